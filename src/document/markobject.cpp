@@ -1,0 +1,557 @@
+#include "document/markobject.h"
+
+#include "document/comparerules.h"
+#include "document/markdocument.h"
+#include "document/pathutils.h"
+
+#include <QDebug>
+#include <QPainterPathStroker>
+#include <cmath>
+
+namespace {
+
+constexpr double kRadToDeg = 57.29577951308232;
+
+// Depth of the world-transform walk in progress on this thread. A damaged
+// file can bring a cyclic parent chain; past the bound the walk stops.
+thread_local int t_worldDepth = 0;
+
+const FillParams& emptyFillParams()
+{
+    static const FillParams kEmpty;
+    return kEmpty;
+}
+
+} // namespace
+
+MarkObject::MarkObject(MarkObjectType type)
+    : m_type(type)
+{
+    for (int g = 0; g < kFillGroupCount; ++g)
+        m_fills[g] = kDefaultFillParams[g];
+}
+
+MarkObject::~MarkObject() = default;
+
+void MarkObject::setDocument(MarkDocument* doc)
+{
+    if (m_document == doc)
+        return;
+    m_document = doc;
+    markDirty(); // the parent lookup goes through the document
+}
+
+void MarkObject::notifyDocument() const
+{
+    if (m_document)
+        m_document->notifyObjectChanged(m_id);
+}
+
+// ---- setters ---------------------------------------------------------------
+
+void MarkObject::setLayerId(quint64 slot)
+{
+    m_layerId = slot;
+}
+
+void MarkObject::setBitmapLayer(quint64 slot)
+{
+    if (m_bitmapLayer == slot)
+        return;
+    m_bitmapLayer = slot;
+    notifyDocument();
+}
+
+void MarkObject::clearBitmapLayer()
+{
+    if (m_bitmapLayer == m_layerId)
+        return;
+    m_bitmapLayer = m_layerId;
+    notifyDocument();
+}
+
+void MarkObject::setBitmapInvert(bool on)
+{
+    if (m_bitmapInvert == on)
+        return;
+    m_bitmapInvert = on;
+    onBitmapInvertChanged();
+    markDirty();
+    onGeometryChanged();
+    notifyDocument();
+}
+
+void MarkObject::setParentGroupId(quint64 id)
+{
+    if (m_parentGroupId == id)
+        return;
+    m_parentGroupId = id;
+    markDirty();
+}
+
+void MarkObject::setVisible(bool on)
+{
+    m_visible = on;
+}
+
+void MarkObject::setLocked(bool on)
+{
+    if (m_locked == on)
+        return;
+    m_locked = on;
+    notifyDocument();
+}
+
+void MarkObject::setZOrder(double z)
+{
+    if (CompareRules::shiftedEqual(m_zOrder, z))
+        return;
+    m_zOrder = z;
+}
+
+void MarkObject::setMarkOrder(int n)
+{
+    m_markOrder = n;
+}
+
+void MarkObject::setPosition(const QPointF& p)
+{
+    if (!CompareRules::isFinite(p)) {
+        qWarning() << "[setPosition] 拒绝写入 NaN/Inf：" << "id=" << m_id << " pos=" << p
+                   << " 原值=" << m_position;
+        return;
+    }
+    if (CompareRules::pointEqual(m_position, p))
+        return;
+    m_position = p;
+    markDirty();
+}
+
+void MarkObject::setRotation(double degrees)
+{
+    if (!std::isfinite(degrees))
+        return;
+    if (CompareRules::shiftedEqual(m_rotation, degrees))
+        return;
+    m_rotation = degrees;
+    markDirty();
+}
+
+void MarkObject::setScale(const QPointF& s)
+{
+    if (!CompareRules::isFinite(s)) {
+        qWarning() << "[setScale] 拒绝写入 NaN/Inf 入参：" << "id=" << m_id << " s=" << s
+                   << " 原值=" << m_scale;
+        return;
+    }
+    QPointF target = s;
+    if (m_keepAspect) {
+        double cx = m_scale.x();
+        double cy = m_scale.y();
+        double rx, ry;
+        if (std::abs(cx) > 1e-9) {
+            rx = s.x() / cx;
+        } else {
+            rx = s.x();
+            cx = 1.0;
+        }
+        if (std::abs(cy) > 1e-9) {
+            ry = s.y() / cy;
+        } else {
+            ry = s.y();
+            cy = 1.0;
+        }
+        const double k = (rx + ry) * 0.5;
+        target = QPointF(cx * k, cy * k);
+        if (!CompareRules::isFinite(target)) {
+            qWarning() << "[setScale] keepAspect 后 target 非有限，拒绝：" << "id=" << m_id
+                       << " s=" << s << " target=" << target;
+            return;
+        }
+    }
+    if (CompareRules::pointEqual(m_scale, target))
+        return;
+    m_scale = target;
+    markDirty();
+    markFillDirty();
+    onGeometryChanged();
+}
+
+void MarkObject::setOrigin(const QPointF& o)
+{
+    if (!CompareRules::isFinite(o)) {
+        qWarning() << "[setOrigin] 拒绝写入 NaN/Inf：" << "id=" << m_id << " o=" << o
+                   << " 原值=" << m_origin;
+        return;
+    }
+    if (CompareRules::pointEqual(m_origin, o))
+        return;
+    m_origin = o;
+    markDirty();
+}
+
+void MarkObject::setExtraTransform(const QTransform& t)
+{
+    if (!CompareRules::isFinite(t)) {
+        qWarning() << "[setExtraTransform] 拒绝写入 NaN/Inf 矩阵：" << "id=" << m_id;
+        return;
+    }
+    if (m_extraTransform == t)
+        return;
+    m_extraTransform = t;
+    markDirty();
+    markFillDirty();
+}
+
+void MarkObject::clearExtraTransform()
+{
+    if (m_extraTransform.type() == QTransform::TxNone)
+        return;
+    m_extraTransform = QTransform();
+    markDirty();
+}
+
+void MarkObject::setShear(double sh, double sv)
+{
+    QTransform t;
+    t.shear(sh, sv);
+    if (!CompareRules::isFinite(t)) {
+        qWarning() << "[setExtraTransform] 拒绝写入 NaN/Inf 矩阵：" << "id=" << m_id;
+        return;
+    }
+    if (m_extraTransform == t)
+        return;
+    m_extraTransform = t;
+    markDirty();
+    markFillDirty();
+}
+
+void MarkObject::setFillFirst(bool on)
+{
+    m_fillFirst = on;
+}
+
+void MarkObject::setOutlineRepeatCount(int n)
+{
+    if (n < 0)
+        n = 0;
+    if (m_outlineRepeatCount == n)
+        return;
+    m_outlineRepeatCount = n;
+    markDirty();
+}
+
+// ---- fill groups -------------------------------------------------------------
+
+const FillParams& MarkObject::fillParams(int group) const
+{
+    if (group < 0 || group >= kFillGroupCount)
+        return emptyFillParams();
+    return m_fills[group];
+}
+
+bool MarkObject::hasFill(int group) const
+{
+    if (group < 0 || group >= kFillGroupCount)
+        return false;
+    return m_fills[group].isActive();
+}
+
+bool MarkObject::hasFill() const
+{
+    for (int g = 0; g < kFillGroupCount; ++g) {
+        if (m_fills[g].isActive())
+            return true;
+    }
+    return false;
+}
+
+// ---- virtual defaults ----------------------------------------------------------
+
+QRectF MarkObject::localBounds() const
+{
+    return computeLocalBounds();
+}
+
+QRectF MarkObject::computeLocalBounds() const
+{
+    return localPath().boundingRect();
+}
+
+const QPainterPath& MarkObject::localMarkPath() const
+{
+    return localPath();
+}
+
+QList<QPointF> MarkObject::controlPoints() const { return {}; }
+void MarkObject::setControlPoint(int, const QPointF&) {}
+Qt::CursorShape MarkObject::controlPointCursor(int) const { return Qt::SizeAllCursor; }
+QPointF MarkObject::effectiveOrigin() const { return m_origin; }
+bool MarkObject::hasBitmap() const { return false; }
+QImage MarkObject::toBitmap() const { return QImage(); }
+bool MarkObject::prefersBitmap() const { return false; }
+bool MarkObject::hasVariableData() const { return false; }
+QString MarkObject::evaluateVariable(int) const { return QString(); }
+int MarkObject::variableCount() const { return 1; }
+std::unique_ptr<MarkObject> MarkObject::toEditableShape() const { return nullptr; }
+QList<quint64> MarkObject::dependentObjectIds() const { return {}; }
+void MarkObject::warmUpForBuild() {}
+void MarkObject::serializeExtra(QJsonObject&) const {}
+void MarkObject::deserializeExtra(const QJsonObject&) {}
+QVariantMap MarkObject::captureExtra() const { return {}; }
+void MarkObject::restoreExtra(const QVariantMap&) {}
+void MarkObject::onBitmapInvertChanged() {}
+
+void MarkObject::markDirty() const
+{
+    m_localTransformDirty = true;
+    m_worldTransformDirty = true;
+    m_worldPathDirty = true;
+    m_worldMarkPathDirty = true;
+    m_worldBoundsDirty = true;
+    m_worldFillPathDirty = true;
+    for (int g = 0; g < kFillGroupCount; ++g)
+        m_groupWorldFillPathDirty[g] = true;
+}
+
+// ---- transforms ------------------------------------------------------------------
+
+QTransform MarkObject::localOffsetTransform() const
+{
+    QTransform t;
+    t.rotate(m_rotation);
+    t.scale(m_scale.x(), m_scale.y());
+    if (!m_extraTransform.isIdentity())
+        t = t * m_extraTransform;
+    return t;
+}
+
+QTransform MarkObject::transform() const
+{
+    if (m_localTransformDirty) {
+        const QPointF o = effectiveOrigin();
+        m_cachedLocalTransform = QTransform::fromTranslate(-o.x(), -o.y()) * localOffsetTransform()
+            * QTransform::fromTranslate(m_position.x(), m_position.y());
+        m_localTransformDirty = false;
+    }
+    return m_cachedLocalTransform;
+}
+
+QTransform MarkObject::worldTransform() const
+{
+    if (!m_worldTransformDirty)
+        return m_cachedWorldTransform;
+
+    QTransform world = transform();
+    bool complete = true;
+    if (m_parentGroupId != 0 && m_document) {
+        if (const MarkObject* parent = m_document->findById(m_parentGroupId)) {
+            if (t_worldDepth >= kParentWalkLimit) {
+                complete = false; // cyclic or absurdly deep chain: stop here
+            } else {
+                ++t_worldDepth;
+                world = world * parent->worldTransform();
+                --t_worldDepth;
+            }
+        }
+    }
+    if (!complete)
+        return world; // not cached: a cut walk must not poison the cache
+    m_cachedWorldTransform = world;
+    m_worldTransformDirty = false;
+    return m_cachedWorldTransform;
+}
+
+QTransform MarkObject::inverseWorldTransform() const
+{
+    bool invertible = false;
+    const QTransform inv = worldTransform().inverted(&invertible);
+    return invertible ? inv : QTransform();
+}
+
+double MarkObject::worldRotation() const
+{
+    const QTransform w = worldTransform();
+    return std::atan2(w.m12(), w.m11()) * kRadToDeg;
+}
+
+double MarkObject::visualRotationDelta(double angle) const
+{
+    const QTransform& e = m_extraTransform;
+    if (e.isIdentity())
+        return angle;
+    QTransform r;
+    r.rotate(angle);
+    bool invertible = false;
+    const QTransform einv = e.inverted(&invertible);
+    if (!invertible)
+        return angle;
+    const QTransform n = e * r * einv;
+    const double det = n.determinant();
+    if (std::isfinite(det) && std::abs(det - 1.0) <= 0.001)
+        return std::atan2(n.m12(), n.m11()) * kRadToDeg;
+    return angle;
+}
+
+const QPainterPath& MarkObject::worldPath() const
+{
+    if (m_worldPathDirty) {
+        m_cachedWorldPath = worldTransform().map(localPath());
+        m_worldPathDirty = false;
+    }
+    return m_cachedWorldPath;
+}
+
+const QPainterPath& MarkObject::worldMarkPath() const
+{
+    if (m_worldMarkPathDirty) {
+        m_cachedWorldMarkPath = worldTransform().map(localMarkPath());
+        m_worldMarkPathDirty = false;
+    }
+    return m_cachedWorldMarkPath;
+}
+
+QRectF MarkObject::worldBounds() const
+{
+    if (m_worldBoundsDirty) {
+        m_cachedWorldBounds = worldTransform().mapRect(localBounds());
+        m_worldBoundsDirty = false;
+    }
+    return m_cachedWorldBounds;
+}
+
+QList<QList<QPointF>> MarkObject::localPoints() const
+{
+    return PathUtils::pathToPoints(localMarkPath());
+}
+
+QList<QList<QPointF>> MarkObject::worldPoints() const
+{
+    return PathUtils::pathToPoints(worldMarkPath());
+}
+
+bool MarkObject::hitTest(const QPointF& worldPoint, double tolerance) const
+{
+    const QRectF b = worldBounds();
+    const QRectF grown(b.x() - tolerance, b.y() - tolerance, b.width() + 2 * tolerance,
+                       b.height() + 2 * tolerance);
+    if (!grown.contains(worldPoint))
+        return false;
+    const QPainterPath& path = localPath();
+    if (path.elementCount() > kHitTestElementLimit)
+        return true;
+    QPainterPathStroker stroker;
+    stroker.setWidth(2.0 * tolerance);
+    return stroker.createStroke(path).contains(inverseWorldTransform().map(worldPoint));
+}
+
+int MarkObject::effectiveOutlineRepeatCount() const
+{
+    if (m_type == MarkObjectType::Group)
+        return 0;
+    if (!m_document || m_parentGroupId == 0)
+        return m_outlineRepeatCount;
+    const MarkObject* outermost = nullptr;
+    quint64 id = m_parentGroupId;
+    for (int step = 0; step < kParentWalkLimit && id != 0; ++step) {
+        const MarkObject* found = m_document->findById(id);
+        if (!found)
+            break;
+        if (found->type() == MarkObjectType::Group)
+            outermost = found;
+        id = found->parentGroupId();
+    }
+    return outermost ? outermost->outlineRepeatCount() : m_outlineRepeatCount;
+}
+
+void MarkObject::copyBaseTo(MarkObject& target, bool copyType) const
+{
+    target.m_id = m_id;
+    if (copyType)
+        target.m_type = m_type;
+    target.m_layerId = m_layerId;
+    target.m_bitmapLayer = m_bitmapLayer;
+    target.m_parentGroupId = m_parentGroupId;
+    target.m_visible = m_visible;
+    target.m_locked = m_locked;
+    target.m_zOrder = m_zOrder;
+    target.m_markOrder = m_markOrder;
+    target.m_position = m_position;
+    target.m_rotation = m_rotation;
+    target.m_scale = m_scale;
+    target.m_origin = m_origin;
+    target.m_keepAspect = m_keepAspect;
+    target.m_extraTransform = m_extraTransform;
+    for (int g = 0; g < kFillGroupCount; ++g)
+        target.m_fills[g] = m_fills[g];
+    target.m_fillFirst = m_fillFirst;
+    target.m_outlineRepeatCount = m_outlineRepeatCount;
+    target.m_bitmapInvert = m_bitmapInvert;
+
+    target.m_localTransformDirty = true;
+    target.m_worldTransformDirty = true;
+    target.m_worldPathDirty = true;
+    target.m_worldMarkPathDirty = true;
+    target.m_worldBoundsDirty = true;
+    target.m_worldFillPathDirty = true;
+    for (int g = 0; g < kFillGroupCount; ++g) {
+        target.m_groupWorldFillPathDirty[g] = true;
+        target.m_cachedGroupWorldFillPaths[g] = QPainterPath();
+        target.m_groupFillLinesDirty[g] = true;
+        target.m_groupRoughLinesDirty[g] = true;
+    }
+    target.m_fillPathDirty = true;
+    target.m_fillLinesDirty = true;
+    target.m_roughLinesDirty = true;
+    target.m_cachedRoughSpacing = -1.0;
+}
+
+QPen MarkObject::makeOutlinePen(const QColor& color, bool dashed)
+{
+    QPen pen(QBrush(color, Qt::SolidPattern), 0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    pen.setCosmetic(true);
+    if (dashed) {
+        pen.setStyle(Qt::DashLine);
+        pen.setCapStyle(Qt::FlatCap);
+    }
+    return pen;
+}
+
+// ---- geometry cache bookkeeping ---------------------------------------------------
+
+void MarkObject::invalidateGeometryCache() const
+{
+    ++m_geometryVersion;
+}
+
+void MarkObject::onGeometryChanged() const
+{
+    if (m_type == MarkObjectType::Group)
+        return;
+    ++m_geometryVersion;
+    if (m_document)
+        m_document->scheduleGeometryRebuild(m_id, false);
+}
+
+void MarkObject::markFillDirty() const
+{
+    m_fillPathDirty = true;
+    m_worldFillPathDirty = true;
+    m_cachedFillPath = QPainterPath();
+    m_cachedWorldFillPath = QPainterPath();
+    for (int g = 0; g < kFillGroupCount; ++g) {
+        m_groupFillPathDirty[g] = true;
+        m_groupWorldFillPathDirty[g] = true;
+        m_groupFillLinesDirty[g] = true;
+        m_groupRoughLinesDirty[g] = true;
+        m_cachedGroupFillPaths[g] = QPainterPath();
+        m_cachedGroupWorldFillPaths[g] = QPainterPath();
+        m_cachedGroupFillLines[g].clear();
+        m_cachedGroupRoughLines[g].clear();
+    }
+    m_fillLinesDirty = true;
+    m_roughLinesDirty = true;
+    m_cachedFillLines.clear();
+    m_cachedRoughLines.clear();
+    m_cachedRoughSpacing = -1.0;
+}

@@ -1,0 +1,219 @@
+#pragma once
+
+#include "document/fillparams.h"
+
+#include <QImage>
+#include <QJsonObject>
+#include <QLineF>
+#include <QList>
+#include <QPainterPath>
+#include <QPen>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <QTransform>
+#include <QVariantMap>
+#include <memory>
+
+class MarkDocument;
+
+enum class MarkObjectType : qint32 {
+    Unknown = 0,
+    Text = 1,
+    Shape = 2,
+    Image = 3,
+    Barcode = 4,
+    QrCode = 5, // reserved, no class
+    Group = 6,
+    IO = 7,
+    Timer = 8,
+};
+
+// Abstract base of every object a job is made of. Holds identity, layers, the
+// transform chain, three fill groups and lazily rebuilt caches. A mark object
+// never emits a signal: the few setters that must reach the document call
+// MarkDocument::notifyObjectChanged, the rest leave reporting to their callers.
+class MarkObject
+{
+public:
+    static constexpr int kFillGroupCount = 3;
+    static constexpr int kHitTestElementLimit = 5000;
+    static constexpr int kParentWalkLimit = 256;
+
+    explicit MarkObject(MarkObjectType type);
+    virtual ~MarkObject();
+
+    MarkObject(const MarkObject&) = delete;
+    MarkObject& operator=(const MarkObject&) = delete;
+
+    // ---- accessors -------------------------------------------------------
+    quint64 id() const { return m_id; }
+    MarkObjectType type() const { return m_type; }
+    const QString& name() const { return m_name; }
+    quint64 layerId() const { return m_layerId; }
+    quint64 bitmapLayer() const { return m_bitmapLayer; }
+    quint64 parentGroupId() const { return m_parentGroupId; }
+    bool isVisible() const { return m_visible; }
+    bool isLocked() const { return m_locked; }
+    double zOrder() const { return m_zOrder; }
+    int markOrder() const { return m_markOrder; }
+    const QPointF& position() const { return m_position; }
+    double rotation() const { return m_rotation; }
+    const QPointF& scale() const { return m_scale; }
+    const QPointF& origin() const { return m_origin; }
+    bool keepAspect() const { return m_keepAspect; }
+    const QTransform& extraTransform() const { return m_extraTransform; }
+    MarkDocument* document() const { return m_document; }
+    bool fillFirst() const { return m_fillFirst; }
+    int outlineRepeatCount() const { return m_outlineRepeatCount; }
+    bool bitmapInvert() const { return m_bitmapInvert; }
+    quint64 geometryVersion() const { return m_geometryVersion; }
+
+    // Identity and ownership are the document's business; these store only.
+    void setId(quint64 id) { m_id = id; }
+    void setName(const QString& name) { m_name = name; }
+    void setKeepAspect(bool on) { m_keepAspect = on; }
+    void setDocument(MarkDocument* doc);
+
+    // ---- setters ---------------------------------------------------------
+    void setLayerId(quint64 slot);
+    void setBitmapLayer(quint64 slot);
+    void clearBitmapLayer();
+    void setBitmapInvert(bool on);
+    void setParentGroupId(quint64 id);
+    void setVisible(bool on);
+    void setLocked(bool on);
+    void setZOrder(double z);
+    void setMarkOrder(int n);
+    virtual void setPosition(const QPointF& p);
+    virtual void setRotation(double degrees);
+    virtual void setScale(const QPointF& s);
+    void setOrigin(const QPointF& o);
+    void setExtraTransform(const QTransform& t);
+    void clearExtraTransform();
+    void setShear(double sh, double sv);
+    void setFillFirst(bool on);
+    void setOutlineRepeatCount(int n);
+
+    // ---- fill groups -----------------------------------------------------
+    const FillParams& fillParams(int group) const;
+    bool hasFill(int group) const;
+    virtual bool hasFill() const;
+
+    // ---- geometry --------------------------------------------------------
+    virtual const QPainterPath& localPath() const = 0;
+    virtual QRectF localBounds() const;
+    virtual bool hitTest(const QPointF& worldPoint, double tolerance) const;
+    virtual const QPainterPath& localMarkPath() const;
+    virtual QList<QPointF> controlPoints() const;
+    virtual void setControlPoint(int index, const QPointF& point);
+    virtual Qt::CursorShape controlPointCursor(int index) const;
+    virtual QPointF effectiveOrigin() const;
+    virtual bool hasBitmap() const;
+    virtual QImage toBitmap() const;
+    virtual bool prefersBitmap() const;
+    virtual bool hasVariableData() const;
+    virtual QString evaluateVariable(int index) const;
+    virtual int variableCount() const;
+    virtual std::unique_ptr<MarkObject> clone() const = 0;
+    virtual void markDirty() const;
+    // A new MarkShape (type Shape) that draws like this object, or null.
+    virtual std::unique_ptr<MarkObject> toEditableShape() const;
+    virtual QList<quint64> dependentObjectIds() const;
+    virtual void warmUpForBuild();
+
+    QTransform transform() const;
+    QTransform localOffsetTransform() const;
+    QTransform worldTransform() const;
+    QTransform inverseWorldTransform() const;
+    double worldRotation() const;
+    double visualRotationDelta(double angle) const;
+    const QPainterPath& worldPath() const;
+    const QPainterPath& worldMarkPath() const;
+    QRectF worldBounds() const;
+    QList<QList<QPointF>> localPoints() const;
+    QList<QList<QPointF>> worldPoints() const;
+
+    int effectiveOutlineRepeatCount() const;
+    void copyBaseTo(MarkObject& target, bool copyType) const;
+    static QPen makeOutlinePen(const QColor& color, bool dashed);
+
+    // ---- geometry cache bookkeeping ----------------------------------------
+    void invalidateGeometryCache() const;
+    void onGeometryChanged() const;
+    void markFillDirty() const;
+
+protected:
+    virtual void serializeExtra(QJsonObject& json) const;
+    virtual void deserializeExtra(const QJsonObject& json);
+    virtual QVariantMap captureExtra() const;
+    virtual void restoreExtra(const QVariantMap& map);
+    virtual QRectF computeLocalBounds() const;
+    virtual void onBitmapInvertChanged();
+
+    void notifyDocument() const;
+
+    // Members in the order of the object model. Caches are mutable because
+    // the const queries fill them.
+    quint64 m_id = 0;
+    MarkObjectType m_type;
+    QString m_name;
+    quint64 m_layerId = 0;
+    quint64 m_bitmapLayer = 0;
+    quint64 m_parentGroupId = 0;
+    bool m_visible = true;
+    bool m_locked = false;
+    double m_zOrder = 0.0;
+    qint32 m_markOrder = 0;
+    QPointF m_position{0, 0};
+    double m_rotation = 0.0;
+    QPointF m_scale{1, 1};
+    QPointF m_origin{0, 0};
+    bool m_keepAspect = true;
+    QTransform m_extraTransform;
+    MarkDocument* m_document = nullptr;
+
+    mutable QTransform m_cachedLocalTransform;
+    mutable QTransform m_cachedWorldTransform;
+    mutable QPainterPath m_cachedWorldPath;
+    mutable QPainterPath m_cachedWorldMarkPath;
+    mutable QRectF m_cachedWorldBounds;
+    mutable bool m_localTransformDirty = true;
+    mutable bool m_worldTransformDirty = true;
+    mutable bool m_worldPathDirty = true;
+    mutable bool m_worldMarkPathDirty = true;
+    mutable bool m_worldBoundsDirty = true;
+
+    FillParams m_fills[kFillGroupCount];
+
+    mutable QPainterPath m_cachedFillPath;
+    mutable bool m_fillPathDirty = true;
+    mutable QList<QLineF> m_cachedFillLines;
+    mutable bool m_fillLinesDirty = true;
+    mutable QPainterPath m_cachedGroupFillPaths[kFillGroupCount];
+    mutable bool m_groupFillPathDirty[kFillGroupCount] = {true, true, true};
+    mutable QList<QLineF> m_cachedRoughLines;
+    mutable double m_cachedRoughSpacing = -1.0;
+    mutable bool m_roughLinesDirty = true;
+    mutable QList<QLineF> m_cachedGroupFillLines[kFillGroupCount];
+    mutable bool m_groupFillLinesDirty[kFillGroupCount] = {true, true, true};
+    mutable QList<QLineF> m_cachedGroupRoughLines[kFillGroupCount];
+    mutable double m_cachedGroupRoughSpacing[kFillGroupCount] = {-1.0, -1.0, -1.0};
+    mutable bool m_groupRoughLinesDirty[kFillGroupCount] = {true, true, true};
+    mutable QPainterPath m_cachedWorldFillPath;
+    mutable bool m_worldFillPathDirty = true;
+    mutable QPainterPath m_cachedGroupWorldFillPaths[kFillGroupCount];
+    mutable bool m_groupWorldFillPathDirty[kFillGroupCount] = {true, true, true};
+
+    bool m_fillFirst = false;
+    qint32 m_outlineRepeatCount = 1;
+
+    mutable quint64 m_geometryVersion = 1;
+    mutable QPainterPath m_closedPath;
+    mutable quint64 m_closedPathVersion = 0;
+    mutable QPainterPath m_insetPaths[kFillGroupCount];
+    mutable quint64 m_insetVersions[kFillGroupCount] = {0, 0, 0};
+    mutable double m_insetDistances[kFillGroupCount] = {-1.0, -1.0, -1.0};
+
+    bool m_bitmapInvert = false;
+};

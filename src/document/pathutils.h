@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QList>
+#include <QPainterPath>
+#include <QPointF>
+
+// The one place where a QPainterPath becomes polylines. Every curve becomes
+// exactly 16 straight segments, uniform in t.
+class PathUtils
+{
+public:
+    static constexpr int kCurveSubdivisions = 16;
+
+    // One point list (at least 2 points) per subpath, in path order.
+    static QList<QList<QPointF>> pathToPoints(const QPainterPath& path);
+    // The lists of pathToPoints one after another, with no separator.
+    static QList<QPointF> pathToFlatPoints(const QPainterPath& path);
+};
