@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "settings/translationmanager.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -10,6 +11,7 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(QStringLiteral("Tarvex"));
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         qInfo() << "[TIME] no display: running on the offscreen platform";
+    TranslationManager::installForCurrentSettings();
 
     MainWindow window;
     window.showMaximized();
