@@ -1,7 +1,7 @@
 #include "fonts/strokefontconverter.h"
 
 #include "fonts/stfformat.h"
-#include "platform/apppaths.h"
+#include "fonts/fontpaths.h"
 
 #include <QDebug>
 #include <QFontMetrics>
@@ -148,7 +148,7 @@ StrokeFontConverter::StrokeFontConverter(QObject* parent)
 
 QString StrokeFontConverter::defaultFontDir()
 {
-    return AppPaths::dataPath(QStringLiteral("nuvfont"));
+    return FontPaths::libraryDir();
 }
 
 QString StrokeFontConverter::makeOutputFileName(const QFont& font, const Params& params)

@@ -52,9 +52,9 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("key");
         QTest::newRow("stop phrase") << QStringLiteral("Arial Single Line Font") << QStringLiteral("arial");
-        QTest::newRow("vendor prefix and separators") << QStringLiteral("JCZ-Hei_Ti 2") << QStringLiteral("heiti2");
+        QTest::newRow("stop word and separators") << QStringLiteral("JCZ-Hei_Ti 2") << QStringLiteral("heiti2");
         QTest::newRow("only stop words") << QStringLiteral("Single-Line Font") << QString();
-        QTest::newRow("ezcad word") << QStringLiteral("EzCad Roman") << QStringLiteral("roman");
+        QTest::newRow("another stop word") << QStringLiteral("EzCad Roman") << QStringLiteral("roman");
         QTest::newRow("cjk letters kept") << QStringLiteral("宋体 (GB)") << QStringLiteral("宋体gb");
         QTest::newRow("symbols above 127 dropped") << QStringLiteral("Sans\u00B7\u2014Mono") << QStringLiteral("sansmono");
         QTest::newRow("lone surrogate dropped")
