@@ -1,6 +1,11 @@
 #include "app/mainwindow.h"
 
 #include "document/markdocument.h"
+#include "fonts/fontimporter.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
@@ -11,3 +16,22 @@ MainWindow::MainWindow(QWidget* parent)
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::onActionImportFont()
+{
+    // While the font manager is open its dialog owns the file dialog and the
+    // message boxes.
+    QWidget* parent = QApplication::activeModalWidget();
+    if (!parent)
+        parent = this;
+    const QString path = QFileDialog::getOpenFileName(
+        parent, tr("导入字库"), QString(),
+        tr("字库文件 (*.jsf *.shx *.stf *.ttf *.otf);;所有文件 (*)"));
+    if (path.isEmpty())
+        return;
+    const FontImporter::Outcome outcome = FontImporter::importFile(path);
+    if (outcome.ok)
+        QMessageBox::information(parent, tr("导入字库"), outcome.message);
+    else
+        QMessageBox::warning(parent, tr("导入字库"), outcome.message);
+}

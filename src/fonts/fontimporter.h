@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// Brings one font file chosen by the user into the system: TrueType/OpenType
+// into the application fonts folder, SHX and stroke fonts into the font
+// library, anything else through the JSF conversion. The caller shows the
+// message; nothing here talks to the user.
+class FontImporter
+{
+public:
+    struct Outcome
+    {
+        bool ok = false;
+        // User text for the success or failure box.
+        QString message;
+        // The installed file on success.
+        QString path;
+    };
+
+    static Outcome importFile(const QString& sourcePath);
+};
