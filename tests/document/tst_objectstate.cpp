@@ -137,6 +137,51 @@ private slots:
         QVERIFY(target->transform() == source->transform());
     }
 
+    void snapshotRoundTrip_data()
+    {
+        QTest::addColumn<QPointF>("position");
+        QTest::addColumn<double>("rotation");
+        QTest::addColumn<QPointF>("scale");
+        QTest::addColumn<QTransform>("extra");
+        QTest::addColumn<int>("repeat");
+        QTest::addColumn<bool>("invert");
+        QTest::newRow("neutral") << QPointF(0, 0) << 0.0 << QPointF(1, 1) << QTransform() << 1
+                                 << false;
+        QTest::newRow("mirrored and sheared")
+            << QPointF(-4, 9.5) << -170.0 << QPointF(-1, 2) << QTransform(1, 0.3, 0.2, 1, 0, 0)
+            << 0 << true;
+        QTest::newRow("tiny and huge") << QPointF(1e-12, 1e12) << 1e-9 << QPointF(1e-6, 1e6)
+                                       << QTransform::fromScale(1, -1) << 7 << false;
+    }
+    void snapshotRoundTrip()
+    {
+        QFETCH(QPointF, position);
+        QFETCH(double, rotation);
+        QFETCH(QPointF, scale);
+        QFETCH(QTransform, extra);
+        QFETCH(int, repeat);
+        QFETCH(bool, invert);
+        auto source = shape();
+        source->setPosition(position);
+        source->setRotation(rotation);
+        source->setKeepAspect(false);
+        source->setScale(scale);
+        source->setExtraTransform(extra);
+        source->setOutlineRepeatCount(repeat);
+        source->setBitmapInvert(invert);
+        const ObjectState s = source->captureState();
+        auto target = shape();
+        target->restoreState(s);
+        QVERIFY(target->captureState() == s);
+        QCOMPARE(target->position(), position);
+        QCOMPARE(target->rotation(), rotation);
+        QCOMPARE(target->scale(), scale);
+        QCOMPARE(target->extraTransform(), extra);
+        QCOMPARE(target->outlineRepeatCount(), repeat);
+        QCOMPARE(target->bitmapInvert(), invert);
+        QVERIFY(!target->keepAspect());
+    }
+
     void nonFiniteSnapshotFields_data()
     {
         QTest::addColumn<QString>("field");
