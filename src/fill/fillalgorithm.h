@@ -16,7 +16,7 @@
 // is locked. Safe to call from the GUI thread and the build thread at once.
 //
 // Every fill ends in bounded time and memory whatever the parameters: see
-// fill/fillcaps.h for the limits.
+// FillAlgorithm::Caps in fill/fillinternal.h for the limits.
 namespace FillAlgorithm {
 
 // A ring is a closed polygon without its closing point; a component is one
