@@ -219,8 +219,75 @@ QList<double> intersectLines(const QList<QLineF>& edges, double y)
     return xs;
 }
 
-bool bowBridgeAllowed(const QList<QLineF>& edges, const QPointF& from, const QPointF& to,
-                      double spacing)
+int bandCount(qsizetype edgeCount, double coverage)
+{
+    constexpr qsizetype kEdgesPerBand = 4;
+    constexpr double kMaxCopiesPerEdge = 16.0;
+    constexpr int kMaxBands = 65536;
+    double bands = double(edgeCount / kEdgesPerBand);
+    // Entries are about edgeCount + coverage * bands.
+    if (coverage > 0.0)
+        bands = std::min(bands, (kMaxCopiesPerEdge - 1.0) * double(edgeCount) / coverage);
+    return int(std::clamp(bands, 1.0, double(kMaxBands)));
+}
+
+EdgeBands::EdgeBands(const QList<QLineF>& edges)
+{
+    bool first = true;
+    double coverageHeight = 0.0;
+    for (const QLineF& e : edges) {
+        const double lo = std::min(e.y1(), e.y2());
+        const double hi = std::max(e.y1(), e.y2());
+        if (!(lo < hi) || !std::isfinite(lo) || !std::isfinite(hi))
+            continue; // never meets a row
+        if (first) {
+            m_minY = lo;
+            m_maxY = hi;
+            first = false;
+        }
+        m_minY = std::min(m_minY, lo);
+        m_maxY = std::max(m_maxY, hi);
+        coverageHeight += hi - lo;
+    }
+    if (first)
+        return;
+    const double height = m_maxY - m_minY;
+    const int bands = bandCount(edges.size(), height > 0.0 ? coverageHeight / height : 0.0);
+    m_bandHeight = height / bands;
+    if (!(m_bandHeight > 0.0) || !std::isfinite(m_bandHeight)) {
+        m_bandHeight = 0.0;
+        m_bands = {edges};
+        return;
+    }
+    m_bands.resize(bands);
+    auto bandOf = [&](double y) {
+        return int(std::clamp(std::floor((y - m_minY) / m_bandHeight), 0.0, double(bands - 1)));
+    };
+    for (const QLineF& e : edges) {
+        const double lo = std::min(e.y1(), e.y2());
+        const double hi = std::max(e.y1(), e.y2());
+        if (!(lo < hi) || !std::isfinite(lo) || !std::isfinite(hi))
+            continue;
+        const int b1 = bandOf(hi);
+        for (int b = bandOf(lo); b <= b1; ++b)
+            m_bands[b].append(e);
+    }
+}
+
+QList<double> EdgeBands::intersect(double y) const
+{
+    if (m_bands.isEmpty() || !(y >= m_minY) || !(y < m_maxY))
+        return {};
+    int band = 0;
+    if (m_bandHeight > 0.0)
+        band = int(std::clamp(std::floor((y - m_minY) / m_bandHeight), 0.0, double(m_bands.size() - 1)));
+    return intersectLines(m_bands.at(band), y);
+}
+
+namespace {
+
+template <typename Crossings>
+bool bridgeInside(Crossings crossings, const QPointF& from, const QPointF& to, double spacing)
 {
     const double length = QLineF(from, to).length();
     if (!(length > 1e-9) || !(spacing > 1e-9))
@@ -232,7 +299,7 @@ bool bowBridgeAllowed(const QList<QLineF>& edges, const QPointF& from, const QPo
         const double t = double(i) / count;
         const double y = from.y() + (to.y() - from.y()) * t;
         const double x = from.x() + (to.x() - from.x()) * t;
-        const QList<double> xs = intersectLines(edges, y);
+        const QList<double> xs = crossings(y);
         if (xs.size() < 2)
             return false;
         bool inside = false;
@@ -246,6 +313,20 @@ bool bowBridgeAllowed(const QList<QLineF>& edges, const QPointF& from, const QPo
             return false;
     }
     return true;
+}
+
+} // namespace
+
+bool bowBridgeAllowed(const QList<QLineF>& edges, const QPointF& from, const QPointF& to,
+                      double spacing)
+{
+    return bridgeInside([&](double y) { return intersectLines(edges, y); }, from, to, spacing);
+}
+
+bool bowBridgeAllowed(const EdgeBands& edges, const QPointF& from, const QPointF& to,
+                      double spacing)
+{
+    return bridgeInside([&](double y) { return edges.intersect(y); }, from, to, spacing);
 }
 
 double rowSpacing(const QList<QLineF>& edges, double height, double spacing)
@@ -377,13 +458,14 @@ QPainterPath parallelFill(const QPainterPath& outline, double spacing, double an
     if (!rowsFor(top, height, s, align, n, start))
         return {};
 
+    const EdgeBands bands(edges);
     QPainterPath hatch;
     bool forward = true;
     for (int i = 0; i <= n; ++i) {
         const double y = double(i) * s + start;
         if (y >= bottom)
             break;
-        const QList<double> xs = intersectLines(edges, y);
+        const QList<double> xs = bands.intersect(y);
         if (xs.size() < 2)
             continue;
         traverseRow(xs, y, forward || !bidirectional, [&](const QPointF& a, const QPointF& b) {
@@ -483,20 +565,21 @@ QPainterPath bowFill(const QPainterPath& outline, double spacing, double angle, 
         if (!(height > 0.0) || !rowsFor(top, height, s, align, n, start))
             continue;
 
+        const EdgeBands bands(region.edges);
         bool forward = true;
         QList<QPointF> pool;
         for (int i = 0; i <= n; ++i) {
             const double y = double(i) * s + start;
             if (y >= bottom)
                 break;
-            const QList<double> xs = intersectLines(region.edges, y);
+            const QList<double> xs = bands.intersect(y);
             if (xs.size() < 2)
                 continue;
             QList<QPointF> ends;
             traverseRow(xs, y, forward, [&](const QPointF& a, const QPointF& b) {
                 if (!pool.isEmpty()) {
                     const int best = nearestPoolPoint(pool, a, reach);
-                    if (best >= 0 && bowBridgeAllowed(region.edges, pool.at(best), a, s)) {
+                    if (best >= 0 && bowBridgeAllowed(bands, pool.at(best), a, s)) {
                         hatch.moveTo(pool.at(best));
                         hatch.lineTo(a);
                         pool.removeAt(best);

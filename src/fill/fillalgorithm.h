@@ -9,6 +9,7 @@
 #include <QTransform>
 
 #include <functional>
+#include <memory>
 
 // Hatch-fill geometry: a closed outline plus one FillParams group in, hatch
 // geometry out, in the outline's own coordinates (mm, degrees). The functions
@@ -18,6 +19,8 @@
 // Every fill ends in bounded time and memory whatever the parameters: see
 // FillAlgorithm::Caps in fill/fillinternal.h for the limits.
 namespace FillAlgorithm {
+
+class EdgeBands;
 
 // A ring is a closed polygon without its closing point; a component is one
 // connected region: its outer ring first, then every ring nested inside it.
@@ -105,6 +108,7 @@ public:
     struct ParallelState
     {
         QList<QLineF> edges;    // inset outline in the row frame
+        std::shared_ptr<const EdgeBands> bands; // edges indexed by y
         QTransform toOutline;   // row frame back to outline coordinates
         double start = 0.0;     // y of row 0
         double bottom = 0.0;    // rows must lie below this
@@ -120,6 +124,7 @@ public:
         struct Component
         {
             QList<QLineF> edges; // row frame, closing edges included
+            std::shared_ptr<const EdgeBands> bands;
             double start = 0.0;
             double bottom = 0.0;
             int rowCount = 0;

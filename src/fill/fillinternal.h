@@ -35,7 +35,7 @@ constexpr double kMaxStippleDots = 10e6;
 // vertices.
 constexpr double kMaxRingPoints = 10e6;
 constexpr double kMaxRingWork = 50e6;
-constexpr double kOffsetCallCost = 64.0;
+constexpr double kOffsetCallCost = 100.0;
 // Ring sets of the resumable contour layers.
 constexpr int kMaxContourLayers = 10000;
 // Ring sets per spiral component.
@@ -54,9 +54,33 @@ QList<QLineF> openEdges(const QPainterPath& path);
 // Crossing list of the horizontal line at y: sorted, even length.
 QList<double> intersectLines(const QList<QLineF>& edges, double y);
 
+// Edges bucketed by y, for the many horizontal lines a fill intersects with
+// one edge list. intersect(y) returns exactly intersectLines(edges, y): the
+// same edges meet the line, by the same rule and arithmetic.
+class EdgeBands
+{
+public:
+    EdgeBands() = default;
+    explicit EdgeBands(const QList<QLineF>& edges);
+    QList<double> intersect(double y) const;
+
+private:
+    QList<QList<QLineF>> m_bands;
+    double m_minY = 0.0;
+    double m_maxY = 0.0;
+    double m_bandHeight = 0.0;
+};
+
+// Number of y bands for edges whose heights add up to `coverage` times the
+// height indexed: a few edges per band, and edges that span many bands are
+// not copied into so many that the index outgrows the edges several times.
+int bandCount(qsizetype edgeCount, double coverage);
+
 // True when the straight bridge from -> to stays inside the region whose
 // row-frame edges are given.
 bool bowBridgeAllowed(const QList<QLineF>& edges, const QPointF& from, const QPointF& to,
+                      double spacing);
+bool bowBridgeAllowed(const EdgeBands& edges, const QPointF& from, const QPointF& to,
                       double spacing);
 
 // Spacing of a scan-line fill: at least the minimum, and coarse enough that
@@ -90,21 +114,21 @@ bool rowsFor(double top, double height, double spacing, FillAlign align, int& n,
 
 // Emits the row's segments (a, b) in traversal order: forward left to right,
 // reverse starting from the right end. Near-empty pairs are skipped.
-template <typename Emit>
-void traverseRow(const QList<double>& xs, double y, bool forward, Emit emit)
+template <typename Out>
+void traverseRow(const QList<double>& xs, double y, bool forward, Out out)
 {
     const qsizetype count = xs.size();
     if (forward) {
         for (qsizetype k = 0; k + 1 < count; k += 2) {
             if (std::fabs(xs.at(k + 1) - xs.at(k)) < kMinSegment)
                 continue;
-            emit(QPointF(xs.at(k), y), QPointF(xs.at(k + 1), y));
+            out(QPointF(xs.at(k), y), QPointF(xs.at(k + 1), y));
         }
     } else {
         for (qsizetype j = count - 2; j >= 0; j -= 2) {
             if (std::fabs(xs.at(j + 1) - xs.at(j)) < kMinSegment)
                 continue;
-            emit(QPointF(xs.at(j + 1), y), QPointF(xs.at(j), y));
+            out(QPointF(xs.at(j + 1), y), QPointF(xs.at(j), y));
         }
     }
 }

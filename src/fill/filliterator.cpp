@@ -137,6 +137,7 @@ bool FillIterator::prepareBow(const QPainterPath& closed, const FillParams& para
             continue;
         BowState::Component component;
         component.edges = region.edges;
+        component.bands = std::make_shared<const EdgeBands>(region.edges);
         component.start = start;
         component.bottom = bottom;
         component.rowCount = n + 1;
@@ -160,6 +161,7 @@ bool FillIterator::prepareParallel(const QPainterPath& outline, double spacing, 
     state.edges = openEdges(rotated);
     if (state.edges.isEmpty())
         return false;
+    state.bands = std::make_shared<const EdgeBands>(state.edges);
 
     const double top = r.y();
     const double bottom = top + r.height();
@@ -210,7 +212,7 @@ bool FillIterator::nextChunk(QList<QLineF>& lines, int budget)
             const double y = double(st.currentRow) * st.spacing + st.start;
             if (y >= st.bottom)
                 break;
-            const QList<double> xs = intersectLines(st.edges, y);
+            const QList<double> xs = st.bands ? st.bands->intersect(y) : intersectLines(st.edges, y);
             if (xs.size() >= 2) {
                 traverseRow(xs, y, !st.bidirectional || st.forward,
                             [&](const QPointF& a, const QPointF& b) {
@@ -291,7 +293,7 @@ bool FillIterator::nextBowChunk(QList<QLineF>& lines, int budget)
             const double y = double(bow.rowIndex) * bow.spacing + c.start;
             if (y >= c.bottom)
                 break;
-            const QList<double> xs = intersectLines(c.edges, y);
+            const QList<double> xs = c.bands ? c.bands->intersect(y) : intersectLines(c.edges, y);
             if (xs.size() >= 2) {
                 QList<QPointF> ends;
                 traverseRow(xs, y, bow.forward, [&](const QPointF& rowA, const QPointF& rowB) {
@@ -300,8 +302,10 @@ bool FillIterator::nextBowChunk(QList<QLineF>& lines, int budget)
                     if (!bow.endPool.isEmpty()) {
                         const int best = nearestPoolPoint(bow.endPool, a, reach);
                         if (best >= 0
-                            && bowBridgeAllowed(c.edges, bow.toRowFrame.map(bow.endPool.at(best)), rowA,
-                                                bow.spacing)) {
+                            && (c.bands ? bowBridgeAllowed(*c.bands, bow.toRowFrame.map(bow.endPool.at(best)),
+                                                           rowA, bow.spacing)
+                                        : bowBridgeAllowed(c.edges, bow.toRowFrame.map(bow.endPool.at(best)),
+                                                           rowA, bow.spacing))) {
                             lines.append(QLineF(bow.endPool.at(best), a));
                             bow.endPool.removeAt(best);
                         }

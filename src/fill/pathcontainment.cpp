@@ -1,20 +1,13 @@
 #include "fill/pathcontainment.h"
 
+#include "fill/fillinternal.h"
+
 #include <QtGlobal>
 
 #include <algorithm>
 #include <cmath>
 
 namespace FillAlgorithm {
-
-namespace {
-
-// Enough bands that a query sees a few edges, few enough that the index stays
-// small next to the edges themselves.
-constexpr int kEdgesPerBand = 4;
-constexpr int kMaxBands = 65536;
-
-} // namespace
 
 PathContainment::PathContainment(const QPainterPath& path)
     : m_useRect(true)
@@ -85,11 +78,14 @@ void PathContainment::buildBands()
         return;
     double minY = m_edges.first().p1.y();
     double maxY = minY;
+    double covered = 0.0;
     for (const Edge& e : std::as_const(m_edges)) {
         minY = std::min({minY, e.p1.y(), e.p2.y()});
         maxY = std::max({maxY, e.p1.y(), e.p2.y()});
+        covered += std::fabs(e.p2.y() - e.p1.y());
     }
-    const int bands = int(std::clamp<qsizetype>(m_edges.size() / kEdgesPerBand, 1, kMaxBands));
+    const double height = maxY - minY;
+    const int bands = bandCount(m_edges.size(), height > 0.0 ? covered / height : 0.0);
     m_minY = minY;
     m_bandHeight = (maxY - minY) / bands;
     if (!(m_bandHeight > 0.0) || !std::isfinite(m_bandHeight)) {

@@ -66,6 +66,7 @@ QPainterPath stippleFill(const QPainterPath& outline, double spacing, double ins
     if (edges.isEmpty())
         return {};
 
+    const EdgeBands bands(edges);
     const double jitter = kJitterFactor * s;
     const double last = top + height;
     double dotsLeft = Caps::kMaxStippleDots;
@@ -77,7 +78,7 @@ QPainterPath stippleFill(const QPainterPath& outline, double spacing, double ins
         const double y = top + i * s;
         if (!(y <= last))
             break;
-        const QList<double> xs = intersectLines(edges, y);
+        const QList<double> xs = bands.intersect(y);
         for (qsizetype j = 0; j + 1 < xs.size() && dotsLeft > 0.0; j += 2) {
             const double lo = xs.at(j);
             const double hi = xs.at(j + 1);

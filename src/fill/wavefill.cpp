@@ -74,6 +74,7 @@ QPainterPath waveFill(const QPainterPath& outline, double spacing, double angle,
     const double taper = kTaperFactor * wavelength;
     const double pitch = pitchFor(s);
 
+    const EdgeBands bands(edges);
     // A hard stop behind waveSpacing's estimate.
     double samplesLeft = 2.0 * Caps::kMaxWaveSamples;
     QPainterPath hatch;
@@ -81,7 +82,7 @@ QPainterPath waveFill(const QPainterPath& outline, double spacing, double angle,
         const double t = y0 + i * s;
         if (!(t < bottom))
             break;
-        const QList<double> xs = intersectLines(edges, t);
+        const QList<double> xs = bands.intersect(t);
         if (xs.size() < 2)
             continue;
         const bool reversed = bidirectional && (i % 2 == 1);
