@@ -1,8 +1,59 @@
 #include "commands/commandexecutor.h"
 
+#include "commands/addobjectcommand.h"
+#include "commands/editguard.h"
+#include "commands/removeobjectcommand.h"
 #include "document/markdocument.h"
+#include "document/markgroup.h"
+#include "document/markobject.h"
+#include "document/markparams.h"
 
+#include <QColor>
+#include <QDateTime>
+#include <QDebug>
+#include <QSet>
 #include <QUndoStack>
+#include <cstring>
+
+namespace {
+
+bool validSlot(int slot)
+{
+    return slot >= 0 && slot < MarkParams::kSlotCount;
+}
+
+// Every leaf before every group, inner groups before the groups holding them,
+// so that undo (which runs in reverse) brings a group back before its members.
+struct RemovalCollector
+{
+    const MarkDocument* document;
+    QSet<quint64> visited;
+    QList<quint64> leaves;
+    QList<quint64> groups;
+
+    void visit(quint64 id, bool respectLock)
+    {
+        if (visited.contains(id))
+            return;
+        visited.insert(id);
+        const MarkObject* object = document->findById(id);
+        if (!object || (respectLock && object->isLocked()))
+            return;
+        if (const auto* group = dynamic_cast<const MarkGroup*>(object)) {
+            for (const quint64 child : group->children())
+                visit(child, false);
+            groups.append(id);
+            return;
+        }
+        leaves.append(id);
+        for (const quint64 dependent : object->dependentObjectIds()) {
+            if (dependent != 0 && dependent != id)
+                visit(dependent, false);
+        }
+    }
+};
+
+} // namespace
 
 CommandExecutor::CommandExecutor(MarkDocument* document, QObject* parent)
     : QObject(parent)
@@ -14,10 +65,142 @@ CommandExecutor::CommandExecutor(MarkDocument* document, QObject* parent)
 
 CommandExecutor::~CommandExecutor() = default;
 
+void CommandExecutor::setMergeClock(MergeClock clock)
+{
+    m_mergeClock = std::move(clock);
+}
+
+qint64 CommandExecutor::mergeClockNow() const
+{
+    return m_mergeClock ? m_mergeClock() : QDateTime::currentMSecsSinceEpoch();
+}
+
+// ---- history -----------------------------------------------------------------
+
+bool CommandExecutor::canUndo() const
+{
+    return m_undoStack->canUndo();
+}
+
+bool CommandExecutor::canRedo() const
+{
+    return m_undoStack->canRedo();
+}
+
 void CommandExecutor::clearHistory()
 {
     m_undoStack->clear();
 }
+
+void CommandExecutor::beginMacro(const QString& text)
+{
+    m_undoStack->beginMacro(text);
+}
+
+void CommandExecutor::endMacro()
+{
+    m_undoStack->endMacro();
+}
+
+bool CommandExecutor::undo()
+{
+    DocumentEditLock lock(m_document);
+    if (!lock) {
+        qWarning() << "[CommandExecutor] 文档已锁定，拒绝撤销";
+        return false;
+    }
+    if (!m_undoStack->canUndo())
+        return false;
+    MarkDocument::BatchGuard batch(m_document);
+    m_undoStack->undo();
+    return true;
+}
+
+bool CommandExecutor::redo()
+{
+    DocumentEditLock lock(m_document);
+    if (!lock) {
+        qWarning() << "[CommandExecutor] 文档已锁定，拒绝撤销";
+        return false;
+    }
+    if (!m_undoStack->canRedo())
+        return false;
+    MarkDocument::BatchGuard batch(m_document);
+    m_undoStack->redo();
+    return true;
+}
+
+// ---- queries -------------------------------------------------------------------
+
+MarkObject* CommandExecutor::findObj(quint64 id) const
+{
+    if (!m_document)
+        return nullptr;
+    MarkObject* object = m_document->findById(id);
+    return object && !object->isLocked() ? object : nullptr;
+}
+
+QRectF CommandExecutor::objectBounds(quint64 id) const
+{
+    if (!m_document || id == 0)
+        return QRectF();
+    const MarkObject* object = m_document->findById(id);
+    if (!object || object->parentGroupId() != 0 || object->localPath().isEmpty())
+        return QRectF();
+    QRectF r = object->worldPath().boundingRect();
+    // A straight line still has a box that can be aligned and hit.
+    r.setWidth(std::max(r.width(), kMinBoundsExtentMM));
+    r.setHeight(std::max(r.height(), kMinBoundsExtentMM));
+    return r;
+}
+
+QRectF CommandExecutor::selectedBounds() const
+{
+    QRectF united;
+    bool any = false;
+    for (const quint64 id : m_selection) {
+        const QRectF r = objectBounds(id);
+        if (r.isNull())
+            continue;
+        united = any ? united.united(r) : r;
+        any = true;
+    }
+    return any ? united : QRectF();
+}
+
+QRectF CommandExecutor::allTopLevelBounds(bool visibleOnly) const
+{
+    if (!m_document)
+        return QRectF();
+    QRectF united;
+    bool any = false;
+    for (const auto& object : m_document->objects()) {
+        if (object->parentGroupId() != 0 || (visibleOnly && !object->isVisible()))
+            continue;
+        if (object->localPath().isEmpty())
+            continue;
+        const QRectF r = object->worldPath().boundingRect();
+        if (!(r.width() > 0.0 && r.height() > 0.0))
+            continue;
+        united = any ? united.united(r) : r;
+        any = true;
+    }
+    return any ? united : QRectF();
+}
+
+QList<quint64> CommandExecutor::filterValid(const QList<quint64>& ids) const
+{
+    QList<quint64> valid;
+    if (!m_document)
+        return valid;
+    for (const quint64 id : ids) {
+        if (m_document->findById(id))
+            valid.append(id);
+    }
+    return valid;
+}
+
+// ---- selection -------------------------------------------------------------------
 
 void CommandExecutor::setSelection(const QList<quint64>& ids)
 {
@@ -27,16 +210,182 @@ void CommandExecutor::setSelection(const QList<quint64>& ids)
     emit selectionChanged(m_selection);
 }
 
+void CommandExecutor::setSelectedIds(const QList<quint64>& ids)
+{
+    if (!m_document)
+        return;
+    QList<quint64> kept;
+    for (const quint64 id : ids) {
+        if (id == 0 || kept.contains(id))
+            continue;
+        const MarkObject* object = m_document->findById(id);
+        if (!object || object->parentGroupId() != 0)
+            continue;
+        kept.append(id);
+    }
+    setSelection(kept);
+}
+
+int CommandExecutor::selectTopLevelObjects(const QList<quint64>& ids)
+{
+    setSelectedIds(ids);
+    return int(m_selection.size());
+}
+
+bool CommandExecutor::selectTopLevelObject(quint64 id)
+{
+    setSelectedIds({id});
+    return !m_selection.isEmpty();
+}
+
 void CommandExecutor::clearSelection()
 {
     setSelection({});
 }
 
-void CommandExecutor::incrementTaskCount()
+int CommandExecutor::addTopLevelObjects(const QList<quint64>& ids)
 {
-    if (!m_document || !m_document->isEditable() || !m_document->tryLock())
-        return;
+    if (!m_document)
+        return 0;
+    const int before = int(m_selection.size());
+    QList<quint64> grown = m_selection;
+    for (const quint64 id : ids) {
+        if (id != 0 && !grown.contains(id))
+            grown.append(id);
+    }
+    setSelectedIds(grown);
+    return int(m_selection.size()) - before;
+}
+
+bool CommandExecutor::addTopLevelObject(quint64 id)
+{
+    return addTopLevelObjects({id}) > 0;
+}
+
+// ---- objects -------------------------------------------------------------------------
+
+quint64 CommandExecutor::addObject(std::unique_ptr<MarkObject> object, const QString& text)
+{
+    DocumentEditLock lock(m_document);
+    if (!lock || !object)
+        return 0;
+    // A new object marks its bitmap on its own layer; a copy keeps its choice.
+    if (object->id() == 0)
+        object->setBitmapLayer(object->layerId());
+    const quint64 id = m_document->allocateId();
+    if (id == 0)
+        return 0; // id range used up (logged by the document)
+    object->setId(id);
+    QString undoText = text;
+    if (undoText.isEmpty())
+        undoText = tr("添加 %1").arg(object->name().isEmpty() ? tr("对象") : object->name());
+    auto* command = new AddObjectCommand(m_document, std::move(object), undoText);
+    m_undoStack->push(command);
+    return command->objectId();
+}
+
+int CommandExecutor::removeObjects(const QList<quint64>& ids)
+{
+    DocumentEditLock lock(m_document);
+    if (!lock)
+        return 0;
+    const QList<quint64> valid = filterValid(ids);
+    if (valid.isEmpty())
+        return 0;
+
+    RemovalCollector collector{m_document, {}, {}, {}};
+    for (const quint64 id : valid)
+        collector.visit(id, true);
+    const QList<quint64> order = collector.leaves + collector.groups;
+    if (order.isEmpty())
+        return 0;
+
+    MarkDocument::BatchGuard batch(m_document);
+    if (order.size() > 1) {
+        m_undoStack->beginMacro(tr("删除 %1 个对象").arg(order.size()));
+        for (const quint64 id : order)
+            m_undoStack->push(new RemoveObjectCommand(m_document, id, tr("删除")));
+        m_undoStack->endMacro();
+    } else {
+        m_undoStack->push(new RemoveObjectCommand(m_document, order.first(), tr("删除对象")));
+    }
+    return int(order.size());
+}
+
+int CommandExecutor::removeObject(quint64 id)
+{
+    DocumentEditLock lock(m_document);
+    if (!lock)
+        return 0;
+    return removeObjects({id});
+}
+
+QList<quint64> CommandExecutor::importObjectsBatch(std::vector<std::unique_ptr<MarkObject>> objects)
+{
+    QList<quint64> added;
+    DocumentEditLock lock(m_document);
+    if (!lock || objects.empty())
+        return added;
+    MarkDocument::BatchGuard batch(m_document);
+    m_document->beginBatchImport();
+    for (auto& object : objects) {
+        if (!object)
+            continue;
+        const quint64 id = m_document->addObject(std::move(object)); // a duplicate id is destroyed
+        if (id != 0)
+            added.append(id);
+    }
+    m_document->endBatchImport();
+    setSelectedIds({});
+    return added;
+}
+
+// ---- layers, locks, task counter ----------------------------------------------------------
+
+bool CommandExecutor::setLayerParams(int slot, const MarkParams& params)
+{
+    DocumentEditLock lock(m_document);
+    if (!lock || !validSlot(slot))
+        return false;
+    if (std::memcmp(&m_document->params(slot), &params, sizeof(MarkParams)) == 0)
+        return false;
+    m_document->setParams(slot, params);
+    return true;
+}
+
+bool CommandExecutor::setLayerColor(int slot, const QColor& color)
+{
+    DocumentEditLock lock(m_document);
+    if (!lock || !validSlot(slot))
+        return false;
+    const QRgb argb = color.rgba();
+    if (m_document->params(slot).color == argb)
+        return false;
+    auto block = std::make_unique<MarkParams>(); // 64 KiB: not on the stack
+    std::memcpy(static_cast<void*>(block.get()), &m_document->params(slot), sizeof(MarkParams));
+    block->color = argb;
+    m_document->setParams(slot, *block);
+    return true;
+}
+
+bool CommandExecutor::setObjectLocked(quint64 id, bool locked)
+{
+    DocumentEditLock lock(m_document);
+    if (!lock)
+        return false;
+    MarkObject* object = m_document->findById(id);
+    if (!object || object->isLocked() == locked)
+        return false;
+    object->setLocked(locked); // reports the change itself
+    return true;
+}
+
+bool CommandExecutor::incrementTaskCount()
+{
+    DocumentEditLock lock(m_document);
+    if (!lock)
+        return false;
     const quint64 count = m_document->m_taskCount.fetch_add(1) + 1;
     emit m_document->taskCountChanged(count);
-    m_document->unlock();
+    return true;
 }

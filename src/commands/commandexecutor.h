@@ -2,17 +2,36 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
 
 class MarkDocument;
+class MarkObject;
+class QColor;
 class QUndoStack;
+struct FillParams;
+struct MarkParams;
 
-// The document's mutation interface: it checks the editable flag and takes
-// the document lock before it changes anything, and records undo steps.
+// The document's mutation interface. Every mutating operation needs the
+// document's editable flag and takes the document lock without waiting; when
+// either fails it does nothing, silently. Each operation's result says whether
+// it changed anything (false, 0 or an empty list otherwise), so a caller never
+// reports success for a refused or empty edit. Undoable edits are one undo
+// step each; layer parameters and colours, object locks and the batch import
+// record none. GUI thread only.
 class CommandExecutor : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int kUndoLimit = 100;
+    static constexpr double kMinBoundsExtentMM = 0.001;
+
+    // Milliseconds since the epoch; stamps the undo steps that merge.
+    using MergeClock = std::function<qint64()>;
 
     CommandExecutor(MarkDocument* document, QObject* parent);
     ~CommandExecutor() override;
@@ -20,22 +39,124 @@ public:
     MarkDocument* document() const { return m_document; }
     QUndoStack* undoStack() const { return m_undoStack; }
 
+    // The system clock unless replaced (tests); an empty clock restores it.
+    void setMergeClock(MergeClock clock);
+    qint64 mergeClockNow() const;
+
+    // ---- history -------------------------------------------------------------
+    bool canUndo() const;
+    bool canRedo() const;
     // Drops every undo and redo step.
     void clearHistory();
+    void beginMacro(const QString& text);
+    void endMacro();
+    // One step inside a document batch; refused with a warning while the
+    // document is not editable or its lock is held elsewhere. True when a
+    // step was undone (redone).
+    bool undo();
+    bool redo();
 
+    // ---- queries (no guard) ------------------------------------------------------
+    // The object, or null when it is missing or locked.
+    MarkObject* findObj(quint64 id) const;
+    // The world bounding rectangle of a top-level object, at least 0.001 mm
+    // wide and high; the null rectangle for a missing, empty or child object.
+    QRectF objectBounds(quint64 id) const;
+    QRectF selectedBounds() const;
+    QRectF allTopLevelBounds(bool visibleOnly) const;
+    // The ids, in order and with repeats, that name objects (locked and
+    // group children included).
+    QList<quint64> filterValid(const QList<quint64>& ids) const;
+
+    // ---- selection (no guard) -----------------------------------------------------
     const QList<quint64>& selection() const { return m_selection; }
+    // Stores the list as given; emits when it differs. setSelectedIds is the
+    // checked form callers use.
     void setSelection(const QList<quint64>& ids);
+    // Keeps, in order and without repeats, the non-zero ids of top-level
+    // objects; emits selectionChanged when that differs from the selection.
+    void setSelectedIds(const QList<quint64>& ids);
+    int selectTopLevelObjects(const QList<quint64>& ids);
+    bool selectTopLevelObject(quint64 id);
     void clearSelection();
+    // How many ids the selection grew by.
+    int addTopLevelObjects(const QList<quint64>& ids);
+    bool addTopLevelObject(quint64 id);
 
-    // Counts one marking task, when the document is editable and this thread
-    // can take the document lock; otherwise does nothing.
-    void incrementTaskCount();
+    // ---- objects -----------------------------------------------------------------
+    // Gives the object a fresh id and adds it as one undo step ("添加 %1" by
+    // default); returns the id, or 0 (the object is then destroyed).
+    quint64 addObject(std::unique_ptr<MarkObject> object, const QString& text);
+    // Removes the objects with their group members and dependents as one undo
+    // step; a locked object named directly is skipped. Returns how many
+    // objects were removed.
+    int removeObjects(const QList<quint64>& ids);
+    int removeObject(quint64 id);
+    // Adds the objects in one document batch without an undo step and clears
+    // the selection; returns the ids added, in order.
+    QList<quint64> importObjectsBatch(std::vector<std::unique_ptr<MarkObject>> objects);
+
+    // ---- layers, locks, task counter (no undo step) ------------------------------
+    bool setLayerParams(int slot, const MarkParams& params);
+    bool setLayerColor(int slot, const QColor& color);
+    bool setObjectLocked(quint64 id, bool locked);
+    // Counts one marking task.
+    bool incrementTaskCount();
+
+    // ---- property setters: one undo step each, nothing for an equal value ---------
+    bool setPosition(quint64 id, const QPointF& position);
+    bool setVisible(quint64 id, bool visible);
+    bool setKeepAspect(quint64 id, bool keepAspect);
+    // The object and its group descendants; a slot outside 0..255 is refused.
+    bool setLayerId(quint64 id, quint64 layer);
+    // A group outside 0..2, or a fill layer outside 0..255, is refused.
+    bool setFillParams(int index, quint64 id, const FillParams& params);
+    bool setFillParams(quint64 id, const FillParams& params);
+    bool setFillFirst(quint64 id, bool fillFirst);
+    bool setOutlineRepeatCount(quint64 id, int count);
+    bool setDrawOutline(quint64 id, bool on);
+    // Needs neither the editable flag nor the lock and changes locked objects
+    // too (numbering runs during a job); a slot outside 0..255 is refused.
+    bool setBitmapLayer(quint64 id, quint64 layer);
+    bool setBitmapInvert(quint64 id, bool invert);
+    bool setName(quint64 id, const QString& name);
+
+    // ---- transforms -----------------------------------------------------------------
+    // About the centre of the object's local bounds, which keeps its place.
+    bool setRotation(quint64 id, double degrees);
+    // About the object's effective origin; the position is not compensated.
+    bool setScale(quint64 id, const QPointF& scale);
+    // Records a finished drag whose after values the objects already show.
+    bool transformObjectsBatch(const QList<quint64>& ids, const QList<QPointF>& oldPositions,
+                               const QList<double>& oldRotations, const QList<QPointF>& oldScales,
+                               const QList<QPointF>& newPositions, const QList<double>& newRotations,
+                               const QList<QPointF>& newScales, const QString& text);
+    // Rotates the unlocked objects about a point; the two lists only need one
+    // entry per id. Returns how many objects were rotated.
+    int rotateObjectsAround(const QList<quint64>& ids, const QPointF& centre, double angleDeg,
+                            const QList<QPointF>& newPositions, const QList<double>& newRotations);
+
+    // ---- mark order and moves ---------------------------------------------------------
+    int topLevelCount() const;
+    // 0 outside 0..topLevelCount()-1.
+    quint64 topLevelIdAt(int index) const;
+    // Numbers the objects (groups by their members) 0, 1, 2, ... in the
+    // given order; a group takes the number of its first member, so the
+    // top-level list shows the order that is marked.
+    bool reorderObjects(const QList<quint64>& ids);
+    // Returns how many objects moved.
+    int moveObjectsTo(const QList<quint64>& ids, const QList<QPointF>& positions);
 
 signals:
     void selectionChanged(const QList<quint64>& ids);
 
 private:
+    // Records the object (and its dependents), runs the change, commits; true
+    // when a step was pushed.
+    bool recordEdit(quint64 id, const QString& text, const std::function<void()>& change);
+
     MarkDocument* m_document;
     QUndoStack* m_undoStack;
     QList<quint64> m_selection;
+    MergeClock m_mergeClock;
 };

@@ -1,0 +1,210 @@
+// Marking order and multi-object moves of CommandExecutor.
+
+#include "commands/commandexecutor.h"
+#include "commands/editguard.h"
+#include "document/comparerules.h"
+#include "document/markdocument.h"
+#include "document/markgroup.h"
+#include "document/markobject.h"
+
+#include <QSet>
+#include <QUndoCommand>
+#include <QUndoStack>
+#include <algorithm>
+
+namespace {
+
+// New mark order numbers for a list of objects. Setting a number reports
+// nothing: the surrounding document batch refreshes the views.
+class ReorderMarkOrderCommand : public QUndoCommand
+{
+public:
+    ReorderMarkOrderCommand(MarkDocument* document, QList<quint64> ids, QList<int> before,
+                            QList<int> after, const QString& text)
+        : m_document(document)
+        , m_ids(std::move(ids))
+        , m_before(std::move(before))
+        , m_after(std::move(after))
+    {
+        setText(text);
+    }
+
+    void undo() override { apply(m_before); }
+    void redo() override { apply(m_after); }
+
+private:
+    void apply(const QList<int>& orders) const
+    {
+        if (!m_document)
+            return;
+        for (qsizetype i = 0; i < m_ids.size(); ++i) {
+            if (MarkObject* object = m_document->findById(m_ids[i]))
+                object->setMarkOrder(orders[i]);
+        }
+    }
+
+    MarkDocument* m_document;
+    QList<quint64> m_ids;
+    QList<int> m_before;
+    QList<int> m_after;
+};
+
+class MoveObjectsCommand : public QUndoCommand
+{
+public:
+    MoveObjectsCommand(MarkDocument* document, QList<quint64> ids, QList<QPointF> before,
+                       QList<QPointF> after, const QString& text)
+        : m_document(document)
+        , m_ids(std::move(ids))
+        , m_before(std::move(before))
+        , m_after(std::move(after))
+    {
+        setText(text);
+    }
+
+    void undo() override { apply(m_before); }
+    void redo() override { apply(m_after); }
+
+private:
+    void apply(const QList<QPointF>& positions) const
+    {
+        if (!m_document)
+            return;
+        for (qsizetype i = 0; i < m_ids.size(); ++i) {
+            MarkObject* object = m_document->findById(m_ids[i]);
+            if (!object)
+                continue;
+            object->setPosition(positions[i]);
+            m_document->notifyObjectChanged(m_ids[i]);
+        }
+    }
+
+    MarkDocument* m_document;
+    QList<quint64> m_ids;
+    QList<QPointF> m_before;
+    QList<QPointF> m_after;
+};
+
+// The top-level objects by ascending mark order; equal numbers keep the
+// document's list order, as the job builder keeps them.
+QList<MarkObject*> collectTopLevelInListOrder(const MarkDocument* document)
+{
+    QList<MarkObject*> list;
+    if (!document)
+        return list;
+    for (const auto& object : document->objects()) {
+        if (object->parentGroupId() == 0)
+            list.append(object.get());
+    }
+    std::stable_sort(list.begin(), list.end(), [](const MarkObject* a, const MarkObject* b) {
+        return a->markOrder() < b->markOrder();
+    });
+    return list;
+}
+
+struct OrderEntry
+{
+    quint64 id;
+    int oldOrder;
+    int newOrder;
+};
+
+// Members take consecutive numbers in the given order. A group takes the
+// number of its first member, so that the top-level list (sorted by number)
+// shows the group where the user put it and the marking follows the same
+// order; a group without members takes a number of its own.
+void flattenForOrder(const MarkDocument* document, MarkObject* object, QList<OrderEntry>& entries,
+                     int& counter, QSet<const MarkObject*>& path)
+{
+    const auto* group = dynamic_cast<const MarkGroup*>(object);
+    if (!group) {
+        entries.append({object->id(), object->markOrder(), counter++});
+        return;
+    }
+    if (path.contains(object))
+        return; // a damaged file can make a group its own descendant
+    path.insert(object);
+    const int first = counter;
+    const qsizetype at = entries.size();
+    for (const quint64 childId : group->children()) {
+        if (MarkObject* child = document->findById(childId))
+            flattenForOrder(document, child, entries, counter, path);
+    }
+    path.remove(object);
+    if (counter == first)
+        entries.append({object->id(), object->markOrder(), counter++});
+    else
+        entries.insert(at, {object->id(), object->markOrder(), first});
+}
+
+} // namespace
+
+int CommandExecutor::topLevelCount() const
+{
+    return int(collectTopLevelInListOrder(m_document).size());
+}
+
+quint64 CommandExecutor::topLevelIdAt(int index) const
+{
+    const QList<MarkObject*> list = collectTopLevelInListOrder(m_document);
+    if (index < 0 || index >= list.size())
+        return 0;
+    return list[index]->id();
+}
+
+bool CommandExecutor::reorderObjects(const QList<quint64>& ids)
+{
+    DocumentEditLock lock(m_document);
+    if (!lock || ids.isEmpty())
+        return false;
+    QList<OrderEntry> entries;
+    QSet<const MarkObject*> path;
+    int counter = 0;
+    for (const quint64 id : ids) {
+        if (MarkObject* object = m_document->findById(id))
+            flattenForOrder(m_document, object, entries, counter, path);
+    }
+    const bool inPlace = std::all_of(entries.cbegin(), entries.cend(),
+                                     [](const OrderEntry& e) { return e.oldOrder == e.newOrder; });
+    if (entries.isEmpty() || inPlace)
+        return false;
+    QList<quint64> entryIds;
+    QList<int> before;
+    QList<int> after;
+    for (const OrderEntry& e : entries) {
+        entryIds.append(e.id);
+        before.append(e.oldOrder);
+        after.append(e.newOrder);
+    }
+    MarkDocument::BatchGuard batch(m_document);
+    m_undoStack->push(new ReorderMarkOrderCommand(m_document, std::move(entryIds), std::move(before),
+                                                  std::move(after), tr("调整打标顺序")));
+    return true;
+}
+
+int CommandExecutor::moveObjectsTo(const QList<quint64>& ids, const QList<QPointF>& positions)
+{
+    DocumentEditLock lock(m_document);
+    if (!lock)
+        return 0;
+    MarkDocument::BatchGuard batch(m_document);
+    if (ids.isEmpty() || ids.size() != positions.size())
+        return 0;
+    QList<quint64> moved;
+    QList<QPointF> before;
+    QList<QPointF> after;
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        const MarkObject* object = findObj(ids[i]);
+        if (!object || CompareRules::pointEqual(object->position(), positions[i]))
+            continue;
+        moved.append(ids[i]);
+        before.append(object->position());
+        after.append(positions[i]);
+    }
+    if (moved.isEmpty())
+        return 0;
+    const int count = int(moved.size());
+    m_undoStack->push(new MoveObjectsCommand(m_document, std::move(moved), std::move(before),
+                                             std::move(after), tr("移动 %1 个对象").arg(count)));
+    return count;
+}

@@ -1,0 +1,77 @@
+#include "commands/statechangecommand.h"
+
+#include "commands/commandexecutor.h"
+#include "document/markdocument.h"
+#include "document/markobject.h"
+
+#include <QDateTime>
+#include <cstdlib>
+#include <utility>
+
+StateChangeCommand::StateChangeCommand(MarkDocument* document, StateMap before, StateMap after,
+                                       const QString& text)
+    : StateChangeCommand(document, std::move(before), std::move(after), text, mergeClockNow(document))
+{
+}
+
+StateChangeCommand::StateChangeCommand(MarkDocument* document, StateMap before, StateMap after,
+                                       const QString& text, qint64 timeMs)
+    : MarkCommand(document, text)
+    , m_before(std::move(before))
+    , m_after(std::move(after))
+    , m_time(timeMs)
+{
+}
+
+StateChangeCommand::~StateChangeCommand() = default;
+
+qint64 StateChangeCommand::mergeClockNow(const MarkDocument* document)
+{
+    if (document && document->executor())
+        return document->executor()->mergeClockNow();
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+void StateChangeCommand::undo()
+{
+    apply(m_before);
+}
+
+void StateChangeCommand::redo()
+{
+    apply(m_after);
+}
+
+void StateChangeCommand::apply(const StateMap& states) const
+{
+    MarkDocument* doc = document();
+    if (!doc)
+        return;
+    for (auto it = states.cbegin(); it != states.cend(); ++it) {
+        MarkObject* object = doc->findById(it.key());
+        // An object locked since the edit keeps what it has now.
+        if (!object || object->isLocked())
+            continue;
+        object->restoreState(it.value());
+        doc->notifyObjectChanged(it.key());
+    }
+}
+
+bool StateChangeCommand::mergeWith(const QUndoCommand* other)
+{
+    const auto* next = dynamic_cast<const StateChangeCommand*>(other);
+    if (!next)
+        return false;
+    if (std::llabs(next->m_time - m_time) > kMergeWindowMs)
+        return false;
+    if (next->m_before.size() != m_after.size())
+        return false;
+    for (auto it = next->m_before.cbegin(); it != next->m_before.cend(); ++it) {
+        if (!m_after.contains(it.key()))
+            return false;
+    }
+    for (auto it = next->m_after.cbegin(); it != next->m_after.cend(); ++it)
+        m_after.insert(it.key(), it.value());
+    m_time = next->m_time;
+    return true;
+}
