@@ -187,7 +187,6 @@ int CommandExecutor::moveObjectsTo(const QList<quint64>& ids, const QList<QPoint
     DocumentEditLock lock(m_document);
     if (!lock)
         return 0;
-    MarkDocument::BatchGuard batch(m_document);
     if (ids.isEmpty() || ids.size() != positions.size())
         return 0;
     QList<quint64> moved;
@@ -204,6 +203,8 @@ int CommandExecutor::moveObjectsTo(const QList<quint64>& ids, const QList<QPoint
     if (moved.isEmpty())
         return 0;
     const int count = int(moved.size());
+    // Opened only now: a refused or empty move leaves no signal behind.
+    MarkDocument::BatchGuard batch(m_document);
     m_undoStack->push(new MoveObjectsCommand(m_document, std::move(moved), std::move(before),
                                              std::move(after), tr("移动 %1 个对象").arg(count)));
     return count;

@@ -83,11 +83,7 @@ bool CommandExecutor::setLayerId(quint64 id, quint64 layer)
     if (!validLayer(layer))
         return false;
     DocumentEditLock lock(m_document);
-    if (!lock)
-        return false;
-    // Open before the lookup: members report their parents once, at its end.
-    MarkDocument::BatchGuard batch(m_document);
-    MarkObject* object = findObj(id);
+    MarkObject* object = lock ? findObj(id) : nullptr;
     if (!object)
         return false;
     QList<MarkObject*> subtree;
@@ -99,6 +95,9 @@ bool CommandExecutor::setLayerId(quint64 id, quint64 layer)
     if (!anyDiffers)
         return false;
 
+    // Members report their parents once, at the end of the batch. Opened only
+    // now: a refused or empty edit leaves no signal behind.
+    MarkDocument::BatchGuard batch(m_document);
     ChangeRecorder recorder(m_document, m_undoStack, tr("改变层归属"));
     for (MarkObject* o : subtree) {
         if (o->layerId() == layer)

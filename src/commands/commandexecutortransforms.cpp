@@ -123,7 +123,6 @@ bool CommandExecutor::transformObjectsBatch(const QList<quint64>& ids, const QLi
     DocumentEditLock lock(m_document);
     if (!lock)
         return false;
-    MarkDocument::BatchGuard batch(m_document);
     const qsizetype n = ids.size();
     if (n == 0 || oldPositions.size() != n || oldRotations.size() != n || oldScales.size() != n
         || newPositions.size() != n || newRotations.size() != n || newScales.size() != n)
@@ -136,7 +135,9 @@ bool CommandExecutor::transformObjectsBatch(const QList<quint64>& ids, const QLi
         before.append({oldPositions[i], oldRotations[i], oldScales[i]});
         after.append({newPositions[i], newRotations[i], newScales[i]});
     }
-    // The caller's text is already translated.
+    // The redo's reports arrive inside one batch. The caller's text is
+    // already translated.
+    MarkDocument::BatchGuard batch(m_document);
     m_undoStack->push(new TransformObjectsCommand(m_document, ids, std::move(before), std::move(after), text));
     return true;
 }
@@ -148,7 +149,6 @@ int CommandExecutor::rotateObjectsAround(const QList<quint64>& ids, const QPoint
     DocumentEditLock lock(m_document);
     if (!lock)
         return 0;
-    MarkDocument::BatchGuard batch(m_document);
     // The lists only vouch for the caller's count: the values are computed
     // from the objects as they stand now.
     if (ids.isEmpty() || newPositions.size() != ids.size() || newRotations.size() != ids.size())
@@ -173,6 +173,7 @@ int CommandExecutor::rotateObjectsAround(const QList<quint64>& ids, const QPoint
     if (kept.isEmpty())
         return 0;
     const int count = int(kept.size());
+    MarkDocument::BatchGuard batch(m_document);
     m_undoStack->push(new TransformObjectsCommand(m_document, std::move(kept), std::move(before),
                                                   std::move(after), tr("旋转 %1 个对象").arg(count)));
     return count;
