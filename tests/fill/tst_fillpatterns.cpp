@@ -194,7 +194,7 @@ private slots:
 
     void waveReversesOddRowsEvenWithoutCrossings()
     {
-        // Row 0 (y = 0.5) misses both pieces; rows 1 and 3 run back.
+        // Row 0 (y = 0.5) misses both shapes; rows 1 and 3 run back.
         QPainterPath p = rect(0, 1, 40, 3);
         p.addRect(50, 0, 1, 0.4);
         const QList<QList<QPointF>> sps = subpaths(FA::waveFill(p, 1.0, 0.0, 0.0, true, FillAlignEdge));
