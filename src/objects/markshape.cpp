@@ -42,11 +42,11 @@ MarkShape::~MarkShape() = default;
 void MarkShape::setScale(const QPointF& s)
 {
     if (!CompareRules::isFinite(s)) {
-        qWarning() << "MarkShape::setScale 收到 NaN/Inf，拒绝：" << s;
+        qWarning().nospace() << "MarkShape::setScale 收到 NaN/Inf，拒绝：" << s;
         return;
     }
     if (std::abs(s.x()) < kZeroScale && std::abs(s.y()) < kZeroScale) {
-        qWarning() << "MarkShape::setScale 收到零倍率，拒绝：" << s;
+        qWarning().nospace() << "MarkShape::setScale 收到零倍率，拒绝：" << s;
         return;
     }
     const QRectF b = m_path.boundingRect();
@@ -302,7 +302,7 @@ void MarkShape::setLineEndpoints(const QPointF& p1, const QPointF& p2)
     if (m_kind != Line)
         return;
     if (!CompareRules::isFinite(p1) || !CompareRules::isFinite(p2)) {
-        qWarning() << "[setLineEndpoints] 端点含 NaN/Inf，拒绝。id=" << m_id << " p1=" << p1
+        qWarning().nospace() << "[setLineEndpoints] 端点含 NaN/Inf，拒绝。id=" << m_id << " p1=" << p1
                    << " p2=" << p2;
         return;
     }
@@ -314,13 +314,13 @@ void MarkShape::setLineEndpoints(const QPointF& p1, const QPointF& p2)
     if (std::abs(c.x()) > kLineCentreTolerance || std::abs(c.y()) > kLineCentreTolerance) {
         const QPointF delta = localOffsetTransform().map(c);
         if (!CompareRules::isFinite(delta)) {
-            qWarning() << "[setLineEndpoints] delta 含 NaN/Inf，拒绝。id=" << m_id << " c=" << c
+            qWarning().nospace() << "[setLineEndpoints] delta 含 NaN/Inf，拒绝。id=" << m_id << " c=" << c
                        << " delta=" << delta;
             return;
         }
         const QPointF newPos = m_position + delta;
         if (!CompareRules::isFinite(newPos)) {
-            qWarning() << "[setLineEndpoints] newPos 含 NaN/Inf，拒绝。id=" << m_id
+            qWarning().nospace() << "[setLineEndpoints] newPos 含 NaN/Inf，拒绝。id=" << m_id
                        << " origPos=" << m_position << " delta=" << delta << " newPos=" << newPos;
             return;
         }
@@ -512,7 +512,7 @@ void MarkShape::centerGeometryAndCompensate()
     const QRectF b = m_path.boundingRect();
     if (!std::isfinite(b.x()) || !std::isfinite(b.y()) || !std::isfinite(b.width())
         || !std::isfinite(b.height())) {
-        qWarning() << "[centerGeometry] bbox 含 NaN/Inf，跳过居中。" << "id=" << m_id << " bbox=" << b
+        qWarning().nospace() << "[centerGeometry] bbox 含 NaN/Inf，跳过居中。" << "id=" << m_id << " bbox=" << b
                    << " elems=" << m_path.elementCount();
         m_origin = QPointF(0, 0);
         return;
@@ -544,7 +544,7 @@ void MarkShape::centerGeometryAndCompensate()
     m_path = candidate;
     const QPointF delta = localOffsetTransform().map(c);
     if (!CompareRules::isFinite(delta)) {
-        qWarning() << "[centerGeometry] 位置补偿 delta 含 NaN/Inf，回滚。" << "id=" << m_id << " c=" << c
+        qWarning().nospace() << "[centerGeometry] 位置补偿 delta 含 NaN/Inf，回滚。" << "id=" << m_id << " c=" << c
                    << " delta=" << delta;
         m_path = previous;
         m_origin = QPointF(0, 0);
@@ -552,7 +552,7 @@ void MarkShape::centerGeometryAndCompensate()
     }
     const QPointF newPos = m_position + delta;
     if (!CompareRules::isFinite(newPos)) {
-        qWarning() << "[centerGeometry] 位置补偿后 pos 含 NaN/Inf，回滚。" << "id=" << m_id
+        qWarning().nospace() << "[centerGeometry] 位置补偿后 pos 含 NaN/Inf，回滚。" << "id=" << m_id
                    << " origPos=" << m_position << " delta=" << delta << " newPos=" << newPos;
         m_path = previous;
         m_origin = QPointF(0, 0);

@@ -117,7 +117,7 @@ void MarkShape::setBezierNodes(const QList<QPointF>& anchors, bool closed)
     for (int i = 0; i < anchors.size(); ++i) {
         const QPointF& p = anchors.at(i);
         if (!CompareRules::isFinite(p)) {
-            qWarning() << "[setBezierNodes] 含 NaN/Inf 点，拒绝。id=" << m_id << " index=" << i
+            qWarning().nospace() << "[setBezierNodes] 含 NaN/Inf 点，拒绝。id=" << m_id << " index=" << i
                        << " p=" << p;
             return;
         }

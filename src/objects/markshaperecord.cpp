@@ -1,4 +1,4 @@
-// The shape's part of an object record (document file) and of an undo
+// What a shape adds to its object record (document file) and to its undo
 // snapshot (memory only).
 
 #include "objects/markshape.h"
@@ -128,7 +128,7 @@ QPainterPath pathFromRecord(const QJsonArray& entries, quint64 id)
     QPainterPath path;
     int count = int(entries.size());
     if (count > MarkShape::kMaxRecordPathElements) {
-        qWarning() << "[deserializeExtra] path 元素过多，截断。id=" << id << " count=" << count
+        qWarning().nospace() << "[deserializeExtra] path 元素过多，截断。id=" << id << " count=" << count
                    << " max=" << MarkShape::kMaxRecordPathElements;
         count = MarkShape::kMaxRecordPathElements;
     }
@@ -159,7 +159,7 @@ QPainterPath pathFromRecord(const QJsonArray& entries, quint64 id)
             const double ex = readNumber(end.at(1), 0);
             const double ey = readNumber(end.at(2), 0);
             if (!std::isfinite(c2x) || !std::isfinite(c2y) || !std::isfinite(ex) || !std::isfinite(ey)) {
-                qWarning() << "[deserializeExtra] curve 控制点含 NaN/Inf，截断。id=" << id;
+                qWarning().nospace() << "[deserializeExtra] curve 控制点含 NaN/Inf，截断。id=" << id;
                 break;
             }
             path.cubicTo(x, y, c2x, c2y, ex, ey);
@@ -237,7 +237,7 @@ void MarkShape::deserializeExtra(const QJsonObject& record)
     QPainterPath path = pathFromRecord(record.value(kPathKey).toArray(), m_id);
     if (path.elementCount() < 2) {
         if (path.elementCount() == 1)
-            qWarning() << "[deserializeExtra] path 解析后元素数 < 2，清空。id=" << m_id;
+            qWarning().nospace() << "[deserializeExtra] path 解析后元素数 < 2，清空。id=" << m_id;
         path = QPainterPath();
     }
     m_path = path;
@@ -250,7 +250,7 @@ void MarkShape::deserializeExtra(const QJsonObject& record)
         const QJsonArray entries = record.value(kBezierNodes).toArray();
         int count = int(entries.size());
         if (count > kMaxRecordBezierNodes) {
-            qWarning() << "[deserializeExtra] bezier 节点过多，截断。id=" << m_id << " count=" << count
+            qWarning().nospace() << "[deserializeExtra] bezier 节点过多，截断。id=" << m_id << " count=" << count
                        << " max=" << kMaxRecordBezierNodes;
             count = kMaxRecordBezierNodes;
         }
@@ -265,7 +265,7 @@ void MarkShape::deserializeExtra(const QJsonObject& record)
             const double oy = readKey(o, kNodeOy, 0);
             if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(ix) || !std::isfinite(iy)
                 || !std::isfinite(ox) || !std::isfinite(oy)) {
-                qWarning() << "[deserializeExtra] bezier 节点含 NaN/Inf，截断。id=" << m_id;
+                qWarning().nospace() << "[deserializeExtra] bezier 节点含 NaN/Inf，截断。id=" << m_id;
                 break;
             }
             m_bezierNodes.append(
@@ -274,7 +274,7 @@ void MarkShape::deserializeExtra(const QJsonObject& record)
         if (m_bezierClosed && m_bezierNodes.size() <= 2)
             m_bezierClosed = false;
         if (m_bezierNodes.size() < 2) {
-            qWarning() << "[deserializeExtra] bezier 节点不足，降级为多段线。id=" << m_id;
+            qWarning().nospace() << "[deserializeExtra] bezier 节点不足，降级为多段线。id=" << m_id;
             if (m_path.elementCount() >= 2) {
                 setDiscretizedPath(m_path, kFallbackCurveSegments);
             } else {
@@ -402,7 +402,7 @@ void MarkShape::restoreExtra(const QVariantMap& map)
         if (bad < 0) {
             m_path = path;
         } else {
-            qWarning() << "[restoreExtra] path 含 NaN/Inf 点，丢弃。" << "id=" << m_id << " index=" << bad;
+            qWarning().nospace() << "[restoreExtra] path 含 NaN/Inf 点，丢弃。" << "id=" << m_id << " index=" << bad;
             m_path = QPainterPath();
         }
     }
@@ -449,7 +449,7 @@ void MarkShape::restoreExtra(const QVariantMap& map)
             const double x = node.value(kNodeX).toDouble();
             const double y = node.value(kNodeY).toDouble();
             if (!std::isfinite(x) || !std::isfinite(y)) {
-                qWarning() << "[restoreExtra] bezier 节点含 NaN/Inf，丢弃。id=" << m_id;
+                qWarning().nospace() << "[restoreExtra] bezier 节点含 NaN/Inf，丢弃。id=" << m_id;
                 continue;
             }
             const bool autoSmooth = node.contains(kNodeAuto) ? node.value(kNodeAuto).toBool() : true;
@@ -461,7 +461,7 @@ void MarkShape::restoreExtra(const QVariantMap& map)
         if (m_bezierNodes.size() <= 2)
             m_bezierClosed = false;
         if (m_bezierNodes.size() < 2) {
-            qWarning() << "[restoreExtra] bezier 节点不足，清空。id=" << m_id;
+            qWarning().nospace() << "[restoreExtra] bezier 节点不足，清空。id=" << m_id;
             m_bezierNodes.clear();
             m_bezierClosed = false;
         } else {
