@@ -735,6 +735,13 @@ void MarkText::rebuildSourceBitmap() const
     const QTransform toImage(sx, 0.0, 0.0, sy, -pb.x() * sx, -pb.y() * sy);
 
     QImage image(size, QImage::Format_ARGB32);
+    if (image.isNull()) {
+        // Up to 8192 x 8192 pixels: the allocation itself can fail.
+        qWarning() << "[MarkText] 位图内存不足" << "id=" << m_id << "size=" << size;
+        m_sourceBitmap = QImage();
+        m_sourceBitmapDirty = false;
+        return;
+    }
     image.fill(Qt::white);
     {
         QPainter painter(&image);

@@ -410,6 +410,29 @@ private slots:
         QCOMPARE(cc.at(0).path.boundingRect().size(), expected.boundingRect().size());
     }
 
+    void layoutModeOutsideTheRangeGivesAnEmptyOutline()
+    {
+        MarkText t;
+        t.setFontSpec(boxFont());
+        t.setText(QStringLiteral("AB"));
+        QVERIFY(!t.localPath().isEmpty());
+        // Files store any integer; only the three known modes place anything.
+        t.setLayoutMode(MarkText::LayoutMode(7));
+        QVERIFY(t.localPath().isEmpty());
+        QVERIFY(t.charCaches().isEmpty());
+    }
+
+    void alignmentOutsideTheRangeIsLeft()
+    {
+        MarkText t;
+        t.setFontSpec(boxFont());
+        t.setText(QStringLiteral("A\nAA"));
+        t.setTextAlign(9);
+        t.localPath();
+        const QList<MarkText::CharCache> cc = t.charCaches();
+        QVERIFY(std::abs(cc.at(0).path.boundingRect().left() - cc.at(1).path.boundingRect().left()) < kEps);
+    }
+
     void perCharacterFillOfAnInactiveGroupIsEmptyAndClean()
     {
         ProbeText t;
