@@ -4,6 +4,7 @@
 #include "document/markdocument.h"
 #include "fonts/nuvfont.h"
 #include "fonts/shxfont.h"
+#include "objects/markshape.h"
 #include "objects/marktext_p.h"
 #include "objects/textbarcodelink.h"
 
@@ -577,6 +578,20 @@ Qt::CursorShape MarkText::controlPointCursor(int) const
 }
 
 // ---- object protocol -----------------------------------------------------------------------------
+
+std::unique_ptr<MarkObject> MarkText::toEditableShape() const
+{
+    if (m_isBitmap)
+        return nullptr;
+    auto shape = std::make_unique<MarkShape>();
+    copyBaseTo(*shape, false);
+    shape->setDiscretizedPath(localPath(), kEditableShapeCurveSegments);
+    for (int g = 0; g < kFillGroupCount; ++g)
+        shape->setFillParams(g, fillParams(g));
+    shape->setOutlineRepeatCount(outlineRepeatCount() > 0 ? 1 : 0);
+    shape->setFillFirst(fillFirst());
+    return shape;
+}
 
 std::unique_ptr<MarkObject> MarkText::clone() const
 {

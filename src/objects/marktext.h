@@ -39,6 +39,8 @@ public:
     // number sources (serial, TCP, CSV) and remote calls and are laid out on
     // the GUI thread; longer input is cut here. Document files are not cut.
     static constexpr int kMaxTextLength = 4096;
+    // Curve subdivision when a text becomes an editable shape.
+    static constexpr int kEditableShapeCurveSegments = 16;
 
     MarkText();
     ~MarkText() override;
@@ -128,6 +130,9 @@ public:
     QImage toBitmap() const override;
     bool prefersBitmap() const override;
     std::unique_ptr<MarkObject> clone() const override;
+    // The outline as a polyline shape with this text's id and fills; none in
+    // bitmap mode.
+    std::unique_ptr<MarkObject> toEditableShape() const override;
     void warmUpForBuild() override;
 
     // The layout engine: the laid-out outline; refills the character list.

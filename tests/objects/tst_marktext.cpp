@@ -1,5 +1,6 @@
 #include "common/testobjects.h"
 #include "document/markdocument.h"
+#include "objects/markshape.h"
 #include "objects/marktext.h"
 #include "objects/textbarcodelink.h"
 #include "texttesthelpers.h"
@@ -500,6 +501,54 @@ private slots:
         QVERIFY(c->numberingConfig() == n);
         QVERIFY(c->charCaches().isEmpty());
         QCOMPARE(c->localPath(), original);
+    }
+
+    void editableShapeKeepsIdentityAndFills_data()
+    {
+        QTest::addColumn<int>("outlineRepeat");
+        QTest::addColumn<int>("expectedRepeat");
+        QTest::newRow("count 3 gives 1") << 3 << 1;
+        QTest::newRow("count 0 gives 0") << 0 << 0;
+    }
+    void editableShapeKeepsIdentityAndFills()
+    {
+        QFETCH(int, outlineRepeat);
+        QFETCH(int, expectedRepeat);
+        MarkText t;
+        t.setId(7);
+        t.setFontSpec(dejaVuSpec(10));
+        t.setText(QStringLiteral("O"));
+        t.setPosition({3, 4});
+        t.setOutlineRepeatCount(outlineRepeat);
+        t.setFillFirst(true);
+        FillParams fill;
+        fill.type = FillParams::Parallel;
+        fill.spacing = 0.2;
+        t.setFillParams(1, fill);
+
+        const std::unique_ptr<MarkObject> converted = t.toEditableShape();
+        QVERIFY(converted);
+        QCOMPARE(converted->type(), MarkObjectType::Shape);
+        QCOMPARE(converted->id(), quint64(7));
+        QCOMPARE(converted->position(), QPointF(3, 4));
+        QCOMPARE(converted->outlineRepeatCount(), expectedRepeat);
+        QVERIFY(converted->fillFirst());
+        QVERIFY(converted->fillParams(1) == fill);
+        // The curves of the glyph are flattened: no curve element survives.
+        const QPainterPath& outline = converted->localPath();
+        QVERIFY(!outline.isEmpty());
+        for (int i = 0; i < outline.elementCount(); ++i)
+            QVERIFY(outline.elementAt(i).type != QPainterPath::CurveToElement);
+        QVERIFY(std::abs(outline.boundingRect().width() - t.localPath().boundingRect().width()) < 0.05);
+    }
+
+    void bitmapTextHasNoEditableShape()
+    {
+        MarkText t;
+        t.setFontSpec(dejaVuSpec(10));
+        t.setText(QStringLiteral("O"));
+        t.setIsBitmap(true);
+        QVERIFY(!t.toEditableShape());
     }
 
     void bitmapSettersRefuseNonPositiveValues_data()
