@@ -190,6 +190,25 @@ QList<QList<QPointF>> finitePointLists(const QPainterPath& path)
     return lists;
 }
 
+QPainterPath finiteOutline(const QPainterPath& outline)
+{
+    bool finite = true;
+    for (int i = 0; i < outline.elementCount() && finite; ++i) {
+        const QPainterPath::Element e = outline.elementAt(i);
+        finite = std::isfinite(e.x) && std::isfinite(e.y);
+    }
+    if (finite)
+        return outline;
+    QPainterPath rebuilt;
+    rebuilt.setFillRule(outline.fillRule());
+    for (const QList<QPointF>& list : finitePointLists(outline)) {
+        rebuilt.moveTo(list.first());
+        for (qsizetype k = 1; k < list.size(); ++k)
+            rebuilt.lineTo(list.at(k));
+    }
+    return rebuilt;
+}
+
 QList<QLineF> openEdges(const QPainterPath& path)
 {
     QList<QLineF> edges;

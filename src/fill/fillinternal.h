@@ -48,6 +48,11 @@ constexpr int kHilbertMaxOrder = 512;
 // than two points are dropped.
 QList<QList<QPointF>> finitePointLists(const QPainterPath& path);
 
+// The outline itself when every element is finite; otherwise rebuilt from
+// finitePointLists. Qt's own path operations (simplified, united, strokes)
+// are not safe on non-finite elements.
+QPainterPath finiteOutline(const QPainterPath& outline);
+
 // Point-to-next edges of every point list (no closing edges).
 QList<QLineF> openEdges(const QPainterPath& path);
 

@@ -48,7 +48,7 @@ QPainterPath hilbertFill(const QPainterPath& outline, double spacing, double ang
 {
     if (outline.isEmpty() || !(spacing > FillParams::kMinSpacing) || !finiteParams(spacing, angle, inset))
         return {};
-    const QPainterPath source = inset > FillParams::kMinInset ? insetOutline(outline, inset) : outline;
+    const QPainterPath source = inset > FillParams::kMinInset ? insetOutline(outline, inset) : finiteOutline(outline);
     if (source.isEmpty())
         return {};
     const QPainterPath rotated = QTransform().rotate(-angle).map(source);

@@ -42,7 +42,7 @@ QPainterPath stippleFill(const QPainterPath& outline, double spacing, double ins
 {
     if (outline.isEmpty() || !(spacing > FillParams::kMinSpacing) || !finiteParams(spacing, 0.0, inset))
         return {};
-    QPainterPath source = inset > FillParams::kMinInset ? insetOutlineClipper(outline, inset) : outline;
+    QPainterPath source = inset > FillParams::kMinInset ? insetOutlineClipper(outline, inset) : finiteOutline(outline);
     if (source.isEmpty())
         return {};
     source = source.simplified();

@@ -46,7 +46,7 @@ QPainterPath waveFill(const QPainterPath& outline, double spacing, double angle,
 {
     if (outline.isEmpty() || !(spacing > FillParams::kMinSpacing) || !finiteParams(spacing, angle, inset))
         return {};
-    const QPainterPath source = inset > FillParams::kMinInset ? insetOutline(outline, inset) : outline;
+    const QPainterPath source = inset > FillParams::kMinInset ? insetOutline(outline, inset) : finiteOutline(outline);
     if (source.isEmpty())
         return {};
     const QPainterPath rotated = QTransform().rotate(-angle).map(source);
@@ -91,7 +91,9 @@ QPainterPath waveFill(const QPainterPath& outline, double spacing, double angle,
             const double b = xs.at(j + 1);
             if (b - c < kMinSpan)
                 continue;
-            const double nD = std::min(std::max(2.0, std::ceil((b - c) / pitch)), samplesLeft);
+            const double nD = std::max(2.0, std::ceil((b - c) / pitch));
+            if (nD + 1.0 > samplesLeft)
+                break;
             const int n = int(nD);
             samplesLeft -= nD + 1.0;
             const double d = (b - c) / n;

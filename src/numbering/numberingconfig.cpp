@@ -1,0 +1,132 @@
+#include "numbering/numberingconfig.h"
+
+#include <QJsonValue>
+#include <QVariant>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QLatin1String kEnabledKey("enabled");
+const QLatin1String kSourceKey("sourceLogicalId");
+const QLatin1String kFormatKey("format");
+const QLatin1String kPrefixKey("prefix");
+const QLatin1String kSuffixKey("suffix");
+const QLatin1String kPaddingKey("padding");
+const QLatin1String kStartKey("startValue");
+const QLatin1String kStepKey("step");
+const QLatin1String kCurrentKey("currentValue");
+
+constexpr qint32 kDefaultPadding = 3;
+constexpr qint64 kDefaultStart = 1;
+constexpr qint64 kDefaultStep = 1;
+
+QString sourceOrLocal(const QString& id)
+{
+    const QString trimmed = id.trimmed();
+    return trimmed.isEmpty() ? QString::fromLatin1(NumberingConfig::kLocalSource) : trimmed;
+}
+
+// A whole JSON number within the 32-bit range; anything else is the default.
+qint32 readPadding(const QJsonValue& v)
+{
+    if (!v.isDouble())
+        return kDefaultPadding;
+    const double d = v.toDouble();
+    if (!std::isfinite(d) || d != std::trunc(d) || d < double(std::numeric_limits<qint32>::min())
+        || d > double(std::numeric_limits<qint32>::max()))
+        return kDefaultPadding;
+    return qint32(d);
+}
+
+// Decimal string (0 when it does not parse), or a number truncated toward
+// zero; other types and a missing key give the fallback.
+qint64 readCounter(const QJsonValue& v, qint64 fallback)
+{
+    if (v.isString()) {
+        bool ok = false;
+        const qint64 n = v.toString().toLongLong(&ok, 10);
+        return ok ? n : 0;
+    }
+    if (v.isDouble()) {
+        const double d = std::trunc(v.toDouble());
+        if (!std::isfinite(d))
+            return fallback;
+        // Outside the 64-bit range the nearest representable value.
+        if (d <= double(std::numeric_limits<qint64>::min()))
+            return std::numeric_limits<qint64>::min();
+        if (d >= double(std::numeric_limits<qint64>::max()))
+            return std::numeric_limits<qint64>::max();
+        return qint64(d);
+    }
+    return fallback;
+}
+
+} // namespace
+
+bool NumberingConfig::operator==(const NumberingConfig& o) const
+{
+    return enabled == o.enabled && sourceLogicalId == o.sourceLogicalId && format == o.format
+        && prefix == o.prefix && suffix == o.suffix && padding == o.padding
+        && startValue == o.startValue && step == o.step && currentValue == o.currentValue;
+}
+
+void NumberingConfig::serialize(QJsonObject& out) const
+{
+    out[kEnabledKey] = enabled;
+    out[kSourceKey] = sourceLogicalId;
+    out[kFormatKey] = format;
+    out[kPrefixKey] = prefix;
+    out[kSuffixKey] = suffix;
+    out[kPaddingKey] = padding;
+    out[kStartKey] = QString::number(startValue);
+    out[kStepKey] = QString::number(step);
+}
+
+void NumberingConfig::deserialize(const QJsonObject& in)
+{
+    const QJsonValue e = in.value(kEnabledKey);
+    enabled = e.isBool() ? e.toBool() : false;
+    const QJsonValue s = in.value(kSourceKey);
+    sourceLogicalId = sourceOrLocal(s.isString() ? s.toString() : QString());
+    const QJsonValue f = in.value(kFormatKey);
+    format = f.isString() ? f.toString() : QString::fromLatin1(kDefaultFormat);
+    prefix = in.value(kPrefixKey).toString();
+    suffix = in.value(kSuffixKey).toString();
+    padding = readPadding(in.value(kPaddingKey));
+    startValue = readCounter(in.value(kStartKey), kDefaultStart);
+    step = readCounter(in.value(kStepKey), kDefaultStep);
+    if (step == 0)
+        step = kDefaultStep;
+}
+
+QVariantMap NumberingConfig::toVariant() const
+{
+    QVariantMap m;
+    m.insert(kEnabledKey, enabled);
+    m.insert(kSourceKey, sourceLogicalId);
+    m.insert(kFormatKey, format);
+    m.insert(kPrefixKey, prefix);
+    m.insert(kSuffixKey, suffix);
+    m.insert(kPaddingKey, padding);
+    m.insert(kStartKey, startValue);
+    m.insert(kStepKey, step);
+    m.insert(kCurrentKey, currentValue);
+    return m;
+}
+
+void NumberingConfig::fromVariant(const QVariantMap& m)
+{
+    enabled = m.value(kEnabledKey, false).toBool();
+    sourceLogicalId = sourceOrLocal(m.value(kSourceKey, QString::fromLatin1(kLocalSource)).toString());
+    format = m.value(kFormatKey, QString::fromLatin1(kDefaultFormat)).toString();
+    prefix = m.value(kPrefixKey).toString();
+    suffix = m.value(kSuffixKey).toString();
+    padding = m.value(kPaddingKey, kDefaultPadding).toInt();
+    startValue = m.value(kStartKey, qint64(0)).toLongLong();
+    step = m.value(kStepKey, kDefaultStep).toLongLong();
+    currentValue = m.value(kCurrentKey, qint64(0)).toLongLong();
+    if (step == 0)
+        step = kDefaultStep;
+}
