@@ -11,10 +11,14 @@
 
 class MarkDocument;
 class MarkObject;
+class MarkText;
 class QColor;
+class QFont;
 class QUndoStack;
 struct FillParams;
+struct FontSpec;
 struct MarkParams;
+struct NumberingConfig;
 
 // The document's mutation interface. Every mutating operation needs the
 // document's editable flag and takes the document lock without waiting; when
@@ -121,6 +125,40 @@ public:
     bool setBitmapInvert(quint64 id, bool invert);
     bool setName(quint64 id, const QString& name);
 
+    // ---- text and content ---------------------------------------------------------------
+    bool setText(quint64 id, const QString& text);
+    bool setFontSpec(quint64 id, const FontSpec& spec);
+    bool setFont(quint64 id, const QFont& font);
+    // A size of 0 or less is refused.
+    bool setTextPixelSize(quint64 id, int pixelSize);
+    bool setNumberingConfig(quint64 id, const NumberingConfig& config);
+    bool setTextCharSpacing(quint64 id, double mm);
+    bool setTextLineSpacing(quint64 id, double mm);
+    bool setTextTextAlign(quint64 id, int align);
+    bool setTextCharSpacingMode(quint64 id, int mode);
+    bool setTextStrictBaselineAlign(quint64 id, bool on);
+    bool setTextPerCharFill(quint64 id, bool on);
+    bool setTextLayoutMode(quint64 id, int mode);
+    bool setTextVertical(quint64 id, bool vertical);
+    // In the arc layout the text moves so that the arc keeps its centre.
+    bool setTextArcDiameter(quint64 id, double mm);
+    bool setTextArcBaseAngle(quint64 id, double degrees);
+    bool setTextArcLimitAngle(quint64 id, bool on);
+    bool setTextArcTotalAngle(quint64 id, double degrees);
+    bool setTextIsBitmap(quint64 id, bool on);
+    // These need a text in bitmap mode.
+    bool setTextDotSpacingH(quint64 id, double mm);
+    bool setTextDotSpacingV(quint64 id, double mm);
+    bool setTextBidirectional(quint64 id, bool on);
+    bool setTextVerticalScan(quint64 id, bool on);
+    bool setTextLongSideMM(quint64 id, double mm);
+    bool setTextSourceLongSidePx(quint64 id, int px);
+    bool setTextBitmapFill(quint64 id, bool on);
+    bool setTextScanOptimize(quint64 id, bool on);
+    // Serial numbering during a job: no editable flag, no lock, locked texts
+    // too, no undo step; the geometry is rebuilt at once.
+    bool setTextForNumbering(quint64 id, const QString& text);
+
     // ---- transforms -----------------------------------------------------------------
     // About the centre of the object's local bounds, which keeps its place.
     bool setRotation(quint64 id, double degrees);
@@ -154,6 +192,9 @@ private:
     // Records the object (and its dependents), runs the change, commits; true
     // when a step was pushed.
     bool recordEdit(quint64 id, const QString& text, const std::function<void()>& change);
+    // The unlocked text, optionally only in bitmap mode; the caller holds the lock.
+    MarkText* findText(quint64 id, bool bitmapOnly = false) const;
+    bool recordArcEdit(MarkText* text, const QString& undoText, const std::function<void()>& change);
 
     MarkDocument* m_document;
     QUndoStack* m_undoStack;
