@@ -1,6 +1,8 @@
 #include "document/markobjectfactory.h"
 
 #include "document/markgroup.h"
+#include "objects/markshape.h"
+#include "objects/marktext.h"
 
 namespace {
 
@@ -17,8 +19,11 @@ std::unique_ptr<MarkObject> MarkObjectFactory::create(MarkObjectType type)
     switch (type) {
     case MarkObjectType::Group:
         return std::make_unique<MarkGroup>();
+    case MarkObjectType::Text:
+        return std::make_unique<MarkText>();
+    case MarkObjectType::Shape:
+        return std::make_unique<MarkShape>();
     // Each remaining class gets its case when it joins the core:
-    //   Text    -> MarkText()        Shape -> MarkShape()
     //   Image   -> MarkImage()       Barcode -> MarkBarcode()
     //   IO      -> MarkIO(MarkIO::Kind(0))   (the record sets the real kind)
     //   Timer   -> MarkTimer(0)              (the record sets the real delay)
