@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/fillparams.h"
+#include "document/objectstate.h"
 
 #include <QImage>
 #include <QJsonObject>
@@ -98,12 +99,21 @@ public:
     // ---- fill groups -----------------------------------------------------
     const FillParams& fillParams(int group) const;
     bool hasFill(int group) const;
-    virtual bool hasFill() const;
+    void setFillParams(int group, const FillParams& params);
+    void setFillEnabled(int group, bool on);
 
-    // ---- geometry --------------------------------------------------------
+    // ---- virtual operations, in the order of the virtual table -------------
     virtual const QPainterPath& localPath() const = 0;
     virtual QRectF localBounds() const;
     virtual bool hitTest(const QPointF& worldPoint, double tolerance) const;
+    // A class that overrides one overload of a fill query must bring the
+    // other into scope (using MarkObject::localFillPath).
+    virtual const QPainterPath& localFillPath(int group) const;
+    virtual bool hasFill() const;
+    virtual const QPainterPath& localFillPath() const;
+    virtual const QPainterPath& worldFillPath() const;
+    virtual const QList<QLineF>& localFillLines() const;
+    virtual const QList<QLineF>& localFillLinesRough(double minSpacing) const;
     virtual const QPainterPath& localMarkPath() const;
     virtual QList<QPointF> controlPoints() const;
     virtual void setControlPoint(int index, const QPointF& point);
@@ -122,6 +132,12 @@ public:
     virtual QList<quint64> dependentObjectIds() const;
     virtual void warmUpForBuild();
 
+    // ---- fill paths and segments (local unless named world) ----------------
+    const QPainterPath& worldFillPath(int group) const;
+    const QList<QLineF>& localFillLines(int group) const;
+    // Coarse preview hatch over the raw outline; needs no geometry cache.
+    const QList<QLineF>& localFillLinesRough(int group, double minSpacing) const;
+
     QTransform transform() const;
     QTransform localOffsetTransform() const;
     QTransform worldTransform() const;
@@ -138,10 +154,24 @@ public:
     void copyBaseTo(MarkObject& target, bool copyType) const;
     static QPen makeOutlinePen(const QColor& color, bool dashed);
 
-    // ---- geometry cache bookkeeping ----------------------------------------
+    // ---- geometry cache (closed and inset outlines) --------------------------
+    bool isGeometryCacheValid() const;
+    // Synchronous; rebuilds only what is stale and notifies nobody.
+    void rebuildGeometryCache();
     void invalidateGeometryCache() const;
     void onGeometryChanged() const;
     void markFillDirty() const;
+    const QPainterPath& cachedClosedPath() const;
+    const QPainterPath& cachedInsetPath(int group) const;
+    // Empty while the geometry cache is stale.
+    const QPainterPath& getFillBoundary(int group) const;
+
+    // ---- record and snapshot ---------------------------------------------------
+    void serialize(QJsonObject& json) const;
+    // Never fails: absent keys take defaults, non-finite numbers neutral values.
+    void deserialize(const QJsonObject& json);
+    ObjectState captureState() const;
+    void restoreState(const ObjectState& state);
 
 protected:
     virtual void serializeExtra(QJsonObject& json) const;
@@ -150,6 +180,13 @@ protected:
     virtual void restoreExtra(const QVariantMap& map);
     virtual QRectF computeLocalBounds() const;
     virtual void onBitmapInvertChanged();
+
+    // Mean of the object's own scale factors; inset and spacing are divided
+    // by it so that they measure nominal millimetres after scaling.
+    double meanScale() const;
+    double localInset(int group) const;
+    double localSpacing(int group) const;
+    bool needsInsetOutline(int group) const;
 
     void notifyDocument() const;
 

@@ -39,6 +39,8 @@ public:
         MarkObject::markDirty();
     }
 
+    int bitmapInvertChanges() const { return m_bitmapInvertChanges; }
+
     static QPainterPath rect(double x, double y, double w, double h)
     {
         QPainterPath p;
@@ -46,7 +48,11 @@ public:
         return p;
     }
 
+protected:
+    void onBitmapInvertChanged() override { ++m_bitmapInvertChanges; }
+
 private:
     QPainterPath m_path;
     mutable int m_markDirtyCalls = 0;
+    int m_bitmapInvertChanges = 0;
 };

@@ -1,0 +1,281 @@
+#include "fill/clipper2offset.h"
+
+#include "fill/fillalgorithm.h"
+#include "fill/fillinternal.h"
+
+#include <QtGlobal>
+
+#include <clipper.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <functional>
+
+namespace FillAlgorithm {
+
+namespace {
+
+// The library refuses coordinates beyond its full range (it throws); stay a
+// little inside so that rounding inside an offset cannot cross it either.
+constexpr double kMaxGridCoord = 4.0e18;
+
+// Offsets smaller than this return their input: the grid cannot express them.
+constexpr double kMinOffsetDelta = 0.5;
+
+ClipperLib::Path toClipper(const Path64& path)
+{
+    ClipperLib::Path out;
+    out.reserve(size_t(path.size()));
+    for (const Point64& p : path)
+        out.emplace_back(ClipperLib::cInt(p.x), ClipperLib::cInt(p.y));
+    return out;
+}
+
+ClipperLib::Paths toClipper(const Paths64& paths)
+{
+    ClipperLib::Paths out;
+    out.reserve(size_t(paths.size()));
+    for (const Path64& p : paths)
+        out.push_back(toClipper(p));
+    return out;
+}
+
+Path64 fromClipper(const ClipperLib::Path& path)
+{
+    Path64 out;
+    out.reserve(qsizetype(path.size()));
+    for (const ClipperLib::IntPoint& p : path)
+        out.append(Point64{qint64(p.X), qint64(p.Y)});
+    return out;
+}
+
+Paths64 fromClipper(const ClipperLib::Paths& paths)
+{
+    Paths64 out;
+    out.reserve(qsizetype(paths.size()));
+    for (const ClipperLib::Path& p : paths)
+        out.append(fromClipper(p));
+    return out;
+}
+
+// Runs one library call; any exception it throws (coordinates out of range,
+// allocation) becomes a failed call instead of crossing the interface.
+bool guarded(const char* what, const std::function<bool()>& call)
+{
+    try {
+        return call();
+    } catch (const std::exception& e) {
+        qWarning() << "[FillAlgorithm]" << what << "failed:" << e.what();
+    } catch (...) {
+        qWarning() << "[FillAlgorithm]" << what << "failed";
+    }
+    return false;
+}
+
+struct Bounds
+{
+    qint64 minX = 0, maxX = 0, minY = 0, maxY = 0;
+    bool valid = false;
+};
+
+Bounds boundsOf(const Paths64& paths)
+{
+    Bounds b;
+    for (const Path64& path : paths) {
+        for (const Point64& p : path) {
+            if (!b.valid) {
+                b.minX = b.maxX = p.x;
+                b.minY = b.maxY = p.y;
+                b.valid = true;
+                continue;
+            }
+            b.minX = std::min(b.minX, p.x);
+            b.maxX = std::max(b.maxX, p.x);
+            b.minY = std::min(b.minY, p.y);
+            b.maxY = std::max(b.maxY, p.y);
+        }
+    }
+    return b;
+}
+
+void collectRings(const ClipperLib::PolyNode* node, Paths64& rings)
+{
+    if (!node->Contour.empty())
+        rings.append(fromClipper(node->Contour));
+    for (const ClipperLib::PolyNode* child : node->Childs)
+        collectRings(child, rings);
+}
+
+} // namespace
+
+bool toGridUnits(double mm, qint64& units)
+{
+    const double v = mm * kGridUnitsPerMm;
+    if (!std::isfinite(v) || std::fabs(v) > kMaxGridCoord)
+        return false;
+    units = qint64(std::llround(v));
+    return true;
+}
+
+Path64 pointsToPath64(const QList<QPointF>& points)
+{
+    Path64 path;
+    path.reserve(points.size());
+    for (const QPointF& p : points) {
+        Point64 q;
+        if (toGridUnits(p.x(), q.x) && toGridUnits(p.y(), q.y))
+            path.append(q);
+    }
+    return path;
+}
+
+QList<QPointF> path64ToPoints(const Path64& path)
+{
+    QList<QPointF> points;
+    points.reserve(path.size());
+    for (const Point64& p : path)
+        points.append(QPointF(double(p.x) / kGridUnitsPerMm, double(p.y) / kGridUnitsPerMm));
+    return points;
+}
+
+Paths64 painterPathToPaths64(const QPainterPath& outline)
+{
+    Paths64 polygons;
+    for (const QList<QPointF>& list : finitePointLists(outline)) {
+        Path64 path = pointsToPath64(list);
+        if (path.size() > 1)
+            polygons.append(path);
+    }
+    if (polygons.isEmpty())
+        return {};
+
+    ClipperLib::Paths solution;
+    const bool ok = guarded("union", [&] {
+        ClipperLib::Clipper clipper;
+        clipper.AddPaths(toClipper(polygons), ClipperLib::ptSubject, true);
+        return clipper.Execute(ClipperLib::ctUnion, solution, ClipperLib::pftEvenOdd,
+                               ClipperLib::pftEvenOdd);
+    });
+    return ok ? fromClipper(solution) : Paths64();
+}
+
+QPainterPath paths64ToPainterPath(const Paths64& paths)
+{
+    QPainterPath out;
+    for (const Path64& path : paths) {
+        if (path.size() < 2)
+            continue;
+        const QList<QPointF> points = path64ToPoints(path);
+        out.moveTo(points.first());
+        for (qsizetype i = 1; i < points.size(); ++i)
+            out.lineTo(points.at(i));
+        out.closeSubpath();
+    }
+    return out;
+}
+
+QList<QLineF> paths64ToLineSegments(const Paths64& paths)
+{
+    QList<QLineF> lines;
+    for (const Path64& path : paths) {
+        if (path.size() < 2)
+            continue;
+        const QList<QPointF> points = path64ToPoints(path);
+        for (qsizetype i = 1; i < points.size(); ++i)
+            lines.append(QLineF(points.at(i - 1), points.at(i)));
+        lines.append(QLineF(points.last(), points.first()));
+    }
+    return lines;
+}
+
+Paths64 offsetPaths64(const Paths64& paths, double delta, OffsetStyle style)
+{
+    if (paths.isEmpty() || std::isnan(delta))
+        return {};
+    if (std::fabs(delta) < kMinOffsetDelta)
+        return paths;
+    if (delta < 0.0) {
+        // Shrinking by more than the whole extent leaves nothing; answering
+        // here also keeps absurd deltas away from the library's arithmetic.
+        const Bounds b = boundsOf(paths);
+        if (!b.valid)
+            return {};
+        const double extent = std::max(double(b.maxX) - double(b.minX), double(b.maxY) - double(b.minY));
+        if (-delta > extent)
+            return {};
+    } else if (delta > kMaxGridCoord) {
+        return {};
+    }
+
+    ClipperLib::Paths solution;
+    const bool ok = guarded("offset", [&] {
+        ClipperLib::ClipperOffset offsetter(style.miterLimit, style.arcTolerance);
+        offsetter.AddPaths(toClipper(paths), ClipperLib::jtMiter, ClipperLib::etClosedPolygon);
+        offsetter.Execute(solution, delta);
+        return true;
+    });
+    return ok ? fromClipper(solution) : Paths64();
+}
+
+QList<Paths64> splitPaths64(const Paths64& paths)
+{
+    QList<Paths64> components;
+    if (paths.isEmpty())
+        return components;
+    ClipperLib::PolyTree tree;
+    const bool ok = guarded("split", [&] {
+        ClipperLib::Clipper clipper;
+        clipper.AddPaths(toClipper(paths), ClipperLib::ptSubject, true);
+        return clipper.Execute(ClipperLib::ctUnion, tree, ClipperLib::pftNonZero,
+                               ClipperLib::pftNonZero);
+    });
+    if (!ok)
+        return components;
+    for (const ClipperLib::PolyNode* outer : tree.Childs) {
+        Paths64 rings;
+        collectRings(outer, rings);
+        components.append(rings);
+    }
+    return components;
+}
+
+double absArea64(const Path64& path)
+{
+    const qsizetype n = path.size();
+    if (n < 3)
+        return 0.0;
+    // Doubles: products of grid coordinates overflow 64 bits long before the
+    // area loses meaningful precision.
+    double sum = 0.0;
+    for (qsizetype i = 0, j = n - 1; i < n; j = i++)
+        sum += (double(path.at(j).x) + double(path.at(i).x)) * (double(path.at(j).y) - double(path.at(i).y));
+    return std::fabs(sum * 0.5);
+}
+
+QPainterPath insetOutlineClipper(const QPainterPath& outline, double inset)
+{
+    if (outline.isEmpty() || !(inset > FillParams::kMinInset))
+        return outline;
+    const Paths64 paths = painterPathToPaths64(outline);
+    if (paths.isEmpty())
+        return {};
+    const Paths64 solution = offsetPaths64(paths, -kGridUnitsPerMm * inset, kInsetOffset);
+    if (solution.isEmpty())
+        return {};
+    return paths64ToPainterPath(solution);
+}
+
+QList<Component> splitComponentsClipper(const QPainterPath& outline)
+{
+    QList<Component> components;
+    for (const Paths64& rings : splitPaths64(painterPathToPaths64(outline))) {
+        Component component;
+        for (const Path64& ring : rings)
+            component.append(path64ToPoints(ring));
+        components.append(component);
+    }
+    return components;
+}
+
+} // namespace FillAlgorithm

@@ -1,0 +1,769 @@
+#include "fill/fillalgorithm.h"
+
+#include "document/pathutils.h"
+#include "fill/clipper2offset.h"
+#include "fill/fillinternal.h"
+
+#include <QElapsedTimer>
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace FillAlgorithm {
+
+namespace {
+
+// A single contour offset step slower than this is worth a warning.
+constexpr qint64 kSlowLayerMs = 500;
+// Thresholds of the contour collapse, in square spacings and spacings.
+constexpr double kTinyAreaFactor = 0.5;
+constexpr double kThinFactor = 1.2;
+
+// ---- contour layers -----------------------------------------------------------
+
+struct LayerStart
+{
+    Paths64 first;
+    double spacing = 0.0; // effective
+    int cap = 0;
+};
+
+QList<RingLoad> ringLoads(const Paths64& paths)
+{
+    QList<RingLoad> loads;
+    for (const Paths64& component : splitPaths64(paths)) {
+        if (component.isEmpty())
+            continue;
+        qint64 minX = 0, maxX = 0, minY = 0, maxY = 0;
+        bool first = true;
+        for (const Point64& p : component.first()) {
+            if (first) {
+                minX = maxX = p.x;
+                minY = maxY = p.y;
+                first = false;
+            }
+            minX = std::min(minX, p.x);
+            maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y);
+            maxY = std::max(maxY, p.y);
+        }
+        double points = 0.0;
+        for (const Path64& ring : component)
+            points += double(ring.size());
+        const double minExtent = std::min(double(maxX) - double(minX), double(maxY) - double(minY));
+        loads.append(RingLoad{minExtent * 0.5 / kGridUnitsPerMm, points});
+    }
+    return loads;
+}
+
+bool contourCommonStart(const QPainterPath& outline, double spacing, double inset, LayerStart& out)
+{
+    if (outline.isEmpty() || !(spacing > FillParams::kMinSpacing) || !finiteParams(spacing, 0.0, inset))
+        return false;
+    Paths64 paths = painterPathToPaths64(outline);
+    if (paths.isEmpty())
+        return false;
+    if (inset > FillParams::kMinInset) {
+        paths = offsetPaths64(paths, -kGridUnitsPerMm * inset, kInsetOffset);
+        if (paths.isEmpty())
+            return false;
+    }
+    out.first = paths;
+    out.spacing = ringSpacing(ringLoads(paths), spacing, 1.0, std::numeric_limits<double>::infinity());
+
+    const QRectF r = outline.boundingRect();
+    double cap = std::ceil(std::min(r.width(), r.height()) * 0.5 / out.spacing) + 2.0;
+    // The steps end anyway when an offset leaves nothing; the cap only has to
+    // be a valid count.
+    if (!std::isfinite(cap) || cap > double(std::numeric_limits<int>::max()))
+        cap = double(std::numeric_limits<int>::max());
+    out.cap = int(cap);
+    return true;
+}
+
+struct LayerStep
+{
+    bool empty = true; // the offset left nothing
+    Paths64 dashes;
+    Paths64 continuing;
+};
+
+// One offset step of the previous continuing rings, with the rings that got
+// too small or too thin collapsed into dashes.
+LayerStep layerStep(const Paths64& current, double spacing, OffsetStyle style, const char* tag,
+                    int layer)
+{
+    LayerStep step;
+    QElapsedTimer timer;
+    timer.start();
+    const Paths64 result = offsetPaths64(current, -kGridUnitsPerMm * spacing, style);
+    const qint64 elapsed = timer.elapsed();
+    if (elapsed > kSlowLayerMs)
+        qWarning().noquote().nospace() << tag << " 单层 Execute 超过 500ms layer=" << layer
+                                       << " elapsed=" << elapsed << "ms";
+    if (result.isEmpty())
+        return step;
+    step.empty = false;
+
+    const double unitSpacing = kGridUnitsPerMm * spacing;
+    const double tinyArea = kTinyAreaFactor * unitSpacing * unitSpacing;
+    for (const Path64& poly : result) {
+        if (poly.isEmpty())
+            continue;
+        qint64 minX = poly.first().x, maxX = minX, minY = poly.first().y, maxY = minY;
+        Point64 left = poly.first(), right = left, low = left, high = left;
+        for (const Point64& p : poly) {
+            if (p.x < left.x)
+                left = p;
+            if (p.x > right.x)
+                right = p;
+            if (p.y < low.y)
+                low = p;
+            if (p.y > high.y)
+                high = p;
+            minX = std::min(minX, p.x);
+            maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y);
+            maxY = std::max(maxY, p.y);
+        }
+        const double minDim = std::min(double(maxY - minY), double(maxX - minX));
+        if (absArea64(poly) < tinyArea) {
+            const qint64 cx = (minX + maxX) / 2;
+            const qint64 cy = (minY + maxY) / 2;
+            step.dashes.append(Path64{Point64{cx, cy}, Point64{cx + 1, cy}});
+        } else if (minDim < kThinFactor * unitSpacing) {
+            auto dist2 = [](const Point64& a, const Point64& b) {
+                const double dx = double(b.x) - double(a.x);
+                const double dy = double(b.y) - double(a.y);
+                return dx * dx + dy * dy;
+            };
+            if (dist2(left, right) >= dist2(low, high))
+                step.dashes.append(Path64{left, right});
+            else
+                step.dashes.append(Path64{low, high});
+        } else {
+            step.continuing.append(poly);
+        }
+    }
+    return step;
+}
+
+} // namespace
+
+// ---- shared helpers ----------------------------------------------------------
+
+bool rowsFor(double top, double height, double spacing, FillAlign align, int& n, double& start)
+{
+    const double nd = std::floor((height - spacing * 0.5) / spacing);
+    if (!(nd >= 0.0) || nd > double(Caps::kMaxRows))
+        return false;
+    n = int(nd);
+    start = align == FillAlignCenter ? top + (height - n * spacing) * 0.5 : top + spacing * 0.5;
+    return true;
+}
+
+int nearestPoolPoint(const QList<QPointF>& pool, const QPointF& a, double reach)
+{
+    int best = -1;
+    double bestDistance = 1e9;
+    for (qsizetype k = 0; k < pool.size(); ++k) {
+        const double d = QLineF(pool.at(k), a).length();
+        if (d < reach && d < bestDistance) {
+            bestDistance = d;
+            best = int(k);
+        }
+    }
+    return best;
+}
+
+QList<QList<QPointF>> finitePointLists(const QPainterPath& path)
+{
+    QList<QList<QPointF>> lists = PathUtils::pathToPoints(path);
+    for (qsizetype i = lists.size() - 1; i >= 0; --i) {
+        QList<QPointF>& list = lists[i];
+        list.removeIf([](const QPointF& p) { return !std::isfinite(p.x()) || !std::isfinite(p.y()); });
+        if (list.size() < 2)
+            lists.removeAt(i);
+    }
+    return lists;
+}
+
+QPainterPath finiteOutline(const QPainterPath& outline)
+{
+    bool finite = true;
+    for (int i = 0; i < outline.elementCount() && finite; ++i) {
+        const QPainterPath::Element e = outline.elementAt(i);
+        finite = std::isfinite(e.x) && std::isfinite(e.y);
+    }
+    if (finite)
+        return outline;
+    QPainterPath rebuilt;
+    rebuilt.setFillRule(outline.fillRule());
+    for (const QList<QPointF>& list : finitePointLists(outline)) {
+        rebuilt.moveTo(list.first());
+        for (qsizetype k = 1; k < list.size(); ++k)
+            rebuilt.lineTo(list.at(k));
+    }
+    return rebuilt;
+}
+
+QList<QLineF> openEdges(const QPainterPath& path)
+{
+    QList<QLineF> edges;
+    for (const QList<QPointF>& list : finitePointLists(path)) {
+        for (qsizetype k = 1; k < list.size(); ++k)
+            edges.append(QLineF(list.at(k - 1), list.at(k)));
+    }
+    return edges;
+}
+
+QList<double> intersectLines(const QList<QLineF>& edges, double y)
+{
+    QList<double> xs;
+    xs.reserve(16);
+    for (const QLineF& e : edges) {
+        const double y1 = e.y1();
+        const double y2 = e.y2();
+        if ((y1 <= y && y < y2) || (y2 <= y && y < y1)) {
+            const double x = (y - y1) / (y2 - y1) * (e.x2() - e.x1()) + e.x1();
+            if (std::isfinite(x))
+                xs.append(x);
+        }
+    }
+    std::sort(xs.begin(), xs.end());
+    if (xs.size() % 2 != 0)
+        xs.removeLast();
+    return xs;
+}
+
+int bandCount(qsizetype edgeCount, double coverage)
+{
+    constexpr qsizetype kEdgesPerBand = 4;
+    constexpr double kMaxCopiesPerEdge = 16.0;
+    constexpr int kMaxBands = 65536;
+    double bands = double(edgeCount / kEdgesPerBand);
+    // Entries are about edgeCount + coverage * bands.
+    if (coverage > 0.0)
+        bands = std::min(bands, (kMaxCopiesPerEdge - 1.0) * double(edgeCount) / coverage);
+    return int(std::clamp(bands, 1.0, double(kMaxBands)));
+}
+
+EdgeBands::EdgeBands(const QList<QLineF>& edges)
+{
+    bool first = true;
+    double coverageHeight = 0.0;
+    for (const QLineF& e : edges) {
+        const double lo = std::min(e.y1(), e.y2());
+        const double hi = std::max(e.y1(), e.y2());
+        if (!(lo < hi) || !std::isfinite(lo) || !std::isfinite(hi))
+            continue; // never meets a row
+        if (first) {
+            m_minY = lo;
+            m_maxY = hi;
+            first = false;
+        }
+        m_minY = std::min(m_minY, lo);
+        m_maxY = std::max(m_maxY, hi);
+        coverageHeight += hi - lo;
+    }
+    if (first)
+        return;
+    const double height = m_maxY - m_minY;
+    const int bands = bandCount(edges.size(), height > 0.0 ? coverageHeight / height : 0.0);
+    m_bandHeight = height / bands;
+    if (!(m_bandHeight > 0.0) || !std::isfinite(m_bandHeight)) {
+        m_bandHeight = 0.0;
+        m_bands = {edges};
+        return;
+    }
+    m_bands.resize(bands);
+    auto bandOf = [&](double y) {
+        return int(std::clamp(std::floor((y - m_minY) / m_bandHeight), 0.0, double(bands - 1)));
+    };
+    for (const QLineF& e : edges) {
+        const double lo = std::min(e.y1(), e.y2());
+        const double hi = std::max(e.y1(), e.y2());
+        if (!(lo < hi) || !std::isfinite(lo) || !std::isfinite(hi))
+            continue;
+        const int b1 = bandOf(hi);
+        for (int b = bandOf(lo); b <= b1; ++b)
+            m_bands[b].append(e);
+    }
+}
+
+QList<double> EdgeBands::intersect(double y) const
+{
+    if (m_bands.isEmpty() || !(y >= m_minY) || !(y < m_maxY))
+        return {};
+    int band = 0;
+    if (m_bandHeight > 0.0)
+        band = int(std::clamp(std::floor((y - m_minY) / m_bandHeight), 0.0, double(m_bands.size() - 1)));
+    return intersectLines(m_bands.at(band), y);
+}
+
+namespace {
+
+template <typename Crossings>
+bool bridgeInside(Crossings crossings, const QPointF& from, const QPointF& to, double spacing)
+{
+    const double length = QLineF(from, to).length();
+    if (!(length > 1e-9) || !(spacing > 1e-9))
+        return false;
+    const double countD = std::clamp(std::ceil(length / (spacing * 0.25)), 2.0, 64.0);
+    const int count = int(countD);
+    const double tol = std::max(1e-6 * spacing, 1e-9);
+    for (int i = 1; i < count; ++i) {
+        const double t = double(i) / count;
+        const double y = from.y() + (to.y() - from.y()) * t;
+        const double x = from.x() + (to.x() - from.x()) * t;
+        const QList<double> xs = crossings(y);
+        if (xs.size() < 2)
+            return false;
+        bool inside = false;
+        for (qsizetype k = 0; k + 1 < xs.size(); k += 2) {
+            if (xs.at(k) - tol <= x && x <= xs.at(k + 1) + tol) {
+                inside = true;
+                break;
+            }
+        }
+        if (!inside)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool bowBridgeAllowed(const QList<QLineF>& edges, const QPointF& from, const QPointF& to,
+                      double spacing)
+{
+    return bridgeInside([&](double y) { return intersectLines(edges, y); }, from, to, spacing);
+}
+
+bool bowBridgeAllowed(const EdgeBands& edges, const QPointF& from, const QPointF& to,
+                      double spacing)
+{
+    return bridgeInside([&](double y) { return edges.intersect(y); }, from, to, spacing);
+}
+
+double rowSpacing(const QList<QLineF>& edges, double height, double spacing)
+{
+    double s = std::max(spacing, Caps::kMinSpacing);
+    if (std::isfinite(height) && height > 0.0)
+        s = std::max(s, height / Caps::kMaxRows);
+    double sumDy = 0.0;
+    for (const QLineF& e : edges) {
+        const double dy = std::fabs(e.y2() - e.y1());
+        if (std::isfinite(dy))
+            sumDy += dy;
+    }
+    if (std::isfinite(sumDy))
+        s = std::max(s, sumDy / Caps::kMaxCrossings);
+    return s;
+}
+
+double ringSpacing(const QList<RingLoad>& loads, double spacing, double stepsPerSet,
+                   double setsPerRegion)
+{
+    double s = std::max(spacing, Caps::kMinSpacing);
+    double maxHalf = 0.0;
+    for (const RingLoad& l : loads)
+        maxHalf = std::max(maxHalf, l.halfExtent);
+    auto fits = [&](double trial) {
+        double work = 0.0;
+        double drawn = 0.0;
+        for (const RingLoad& l : loads) {
+            const double sets = std::min(setsPerRegion, std::ceil(l.halfExtent / trial) + 1.0);
+            work += (l.points + Caps::kOffsetCallCost) * sets * stepsPerSet;
+            drawn += l.points * sets;
+        }
+        return work <= Caps::kMaxRingWork && drawn <= Caps::kMaxRingPoints;
+    };
+    // Each pass grows the spacing by a quarter; past the largest half extent
+    // every region takes at most two ring sets, so this ends quickly.
+    for (int i = 0; i < 1000 && s < maxHalf && !fits(s); ++i)
+        s *= 1.25;
+    return s;
+}
+
+bool finiteParams(double spacing, double angle, double inset)
+{
+    return std::isfinite(spacing) && std::isfinite(angle) && std::isfinite(inset);
+}
+
+// ---- dispatch -------------------------------------------------------------------
+
+QPainterPath generate(const QPainterPath& outline, const FillParams& params)
+{
+    if (params.type == FillParams::None || !(params.spacing > FillParams::kMinSpacing)
+        || outline.isEmpty())
+        return {};
+    if (!finiteParams(params.spacing, params.angle, params.inset))
+        return {};
+
+    const bool bidirectional = params.direction == 1;
+    const double s = params.spacing;
+    const double a = params.angle;
+    const double inset = params.inset;
+    QPainterPath hatch;
+    switch (params.type) {
+    case FillParams::Parallel:
+        hatch = parallelFill(outline, s, a, inset, bidirectional, params.align);
+        break;
+    case FillParams::Cross:
+        hatch.addPath(parallelFill(outline, s, a, inset, bidirectional, params.align));
+        hatch.addPath(parallelFill(outline, s, a + 90.0, inset, bidirectional, params.align));
+        break;
+    case FillParams::Contour:
+        hatch = contourFill(outline, s, inset);
+        break;
+    case FillParams::Bow:
+        hatch = bowFill(outline, s, a, inset, bidirectional, params.align);
+        break;
+    case FillParams::Spiral:
+        hatch = spiralFill(outline, s, inset);
+        break;
+    case FillParams::Wave:
+        hatch = waveFill(outline, s, a, inset, bidirectional, params.align);
+        break;
+    case FillParams::Isoline:
+        hatch = isolineFill(outline, s, inset);
+        break;
+    case FillParams::Stipple:
+        hatch = stippleFill(outline, s, inset);
+        break;
+    case FillParams::Hilbert:
+        hatch = hilbertFill(outline, s, a, inset);
+        break;
+    default:
+        break;
+    }
+
+    if (params.walkEdge) {
+        const QPainterPath edge = closeOpenSubpaths(insetOutlineClipper(outline, inset));
+        if (!edge.isEmpty())
+            hatch.addPath(edge);
+    }
+    return hatch;
+}
+
+// ---- scan-line fills --------------------------------------------------------------
+
+QPainterPath parallelFill(const QPainterPath& outline, double spacing, double angle,
+                          double inset, bool bidirectional, FillAlign align)
+{
+    if (outline.isEmpty() || !(spacing > FillParams::kMinSpacing) || !finiteParams(spacing, angle, inset))
+        return {};
+    const QPainterPath inner = insetOutlineClipper(outline, inset);
+    if (inner.isEmpty())
+        return {};
+    const QPainterPath rotated = QTransform().rotate(-angle).map(inner);
+    const QRectF r = rotated.boundingRect();
+    if (!(r.width() > 0.0) || !(r.height() > 0.0))
+        return {};
+    const double top = r.y();
+    const double bottom = top + r.height();
+    const double height = bottom - top;
+    if (!(height > 0.0) || !std::isfinite(height))
+        return {};
+
+    // The rows all cross the same outline: flatten it once.
+    const QList<QLineF> edges = openEdges(rotated);
+    const double s = rowSpacing(edges, height, spacing);
+    int n = 0;
+    double start = 0.0;
+    if (!rowsFor(top, height, s, align, n, start))
+        return {};
+
+    const EdgeBands bands(edges);
+    QPainterPath hatch;
+    bool forward = true;
+    for (int i = 0; i <= n; ++i) {
+        const double y = double(i) * s + start;
+        if (y >= bottom)
+            break;
+        const QList<double> xs = bands.intersect(y);
+        if (xs.size() < 2)
+            continue;
+        traverseRow(xs, y, forward || !bidirectional, [&](const QPointF& a, const QPointF& b) {
+            hatch.moveTo(a);
+            hatch.lineTo(b);
+        });
+        forward = !forward;
+    }
+    return QTransform().rotate(angle).map(hatch);
+}
+
+QList<double> intersectHorizontal(const QPainterPath& path, double y)
+{
+    return intersectLines(openEdges(path), y);
+}
+
+// ---- contour and bow ------------------------------------------------------------
+
+QPainterPath contourFill(const QPainterPath& outline, double spacing, double inset)
+{
+    if (outline.isEmpty() || !(spacing > FillParams::kMinSpacing))
+        return {};
+    QList<QPainterPath> layers;
+    contourLayersClipper(outline, spacing, inset, layers);
+    QPainterPath hatch;
+    for (const QPainterPath& layer : std::as_const(layers)) {
+        if (!layer.isEmpty())
+            hatch.addPath(layer);
+    }
+    return hatch;
+}
+
+QList<BowRegion> bowRegions(const QList<Component>& components, const QTransform& toRowFrame)
+{
+    QList<BowRegion> regions;
+    regions.reserve(components.size());
+    for (const Component& component : components) {
+        BowRegion region;
+        QPainterPath mapped;
+        for (const Ring& ring : component) {
+            if (ring.size() <= 1)
+                continue;
+            const QPolygonF poly = toRowFrame.map(QPolygonF(ring));
+            for (qsizetype k = 1; k < poly.size(); ++k)
+                region.edges.append(QLineF(poly.at(k - 1), poly.at(k)));
+            region.edges.append(QLineF(poly.last(), poly.first()));
+            mapped.addPolygon(poly);
+        }
+        region.bounds = mapped.boundingRect();
+        regions.append(region);
+    }
+    return regions;
+}
+
+double bowSpacing(const QList<BowRegion>& regions, double spacing)
+{
+    QList<QLineF> edges;
+    double height = 0.0;
+    for (const BowRegion& region : regions) {
+        if (region.edges.isEmpty() || !(region.bounds.width() > 0.0) || !(region.bounds.height() > 0.0))
+            continue;
+        edges.append(region.edges);
+        height += region.bounds.height();
+    }
+    return rowSpacing(edges, height, spacing);
+}
+
+QPainterPath bowFill(const QPainterPath& outline, double spacing, double angle, double inset,
+                     bool bidirectional, FillAlign align)
+{
+    Q_UNUSED(bidirectional) // the bow always alternates
+    if (outline.isEmpty() || !(spacing > FillParams::kMinSpacing) || !finiteParams(spacing, angle, inset))
+        return {};
+    const QPainterPath inner = insetOutlineClipper(outline, inset);
+    if (inner.isEmpty())
+        return {};
+    const QList<Component> components = splitComponentsClipper(inner);
+    if (components.isEmpty())
+        return {};
+
+    const QTransform fwd = QTransform().rotate(-angle);
+    const QTransform back = QTransform().rotate(angle);
+    const QList<BowRegion> regions = bowRegions(components, fwd);
+    const double s = bowSpacing(regions, spacing);
+    const double reach = kBridgeReach * s;
+
+    QPainterPath hatch;
+    for (const BowRegion& region : regions) {
+        const QRectF r = region.bounds;
+        if (!(r.width() > 0.0) || !(r.height() > 0.0))
+            continue;
+        const double top = r.y();
+        const double bottom = top + r.height();
+        const double height = bottom - top;
+        int n = 0;
+        double start = 0.0;
+        if (!(height > 0.0) || !rowsFor(top, height, s, align, n, start))
+            continue;
+
+        const EdgeBands bands(region.edges);
+        bool forward = true;
+        QList<QPointF> pool;
+        for (int i = 0; i <= n; ++i) {
+            const double y = double(i) * s + start;
+            if (y >= bottom)
+                break;
+            const QList<double> xs = bands.intersect(y);
+            if (xs.size() < 2)
+                continue;
+            QList<QPointF> ends;
+            traverseRow(xs, y, forward, [&](const QPointF& a, const QPointF& b) {
+                if (!pool.isEmpty()) {
+                    const int best = nearestPoolPoint(pool, a, reach);
+                    if (best >= 0 && bowBridgeAllowed(bands, pool.at(best), a, s)) {
+                        hatch.moveTo(pool.at(best));
+                        hatch.lineTo(a);
+                        pool.removeAt(best);
+                    }
+                }
+                hatch.moveTo(a);
+                hatch.lineTo(b);
+                ends.append(b);
+            });
+            pool = ends;
+            forward = !forward;
+        }
+    }
+    return back.map(hatch);
+}
+
+// ---- outline services -------------------------------------------------------------
+
+QPainterPath insetOutline(const QPainterPath& outline, double inset)
+{
+    return insetOutlineClipper(outline, inset);
+}
+
+QPainterPath closeOpenSubpaths(const QPainterPath& outline)
+{
+    if (outline.isEmpty())
+        return outline;
+    const QList<QList<QPointF>> lists = finitePointLists(outline);
+    if (lists.isEmpty())
+        return outline;
+    QPainterPath closed;
+    for (const QList<QPointF>& list : lists) {
+        closed.moveTo(list.first());
+        for (qsizetype k = 1; k < list.size(); ++k)
+            closed.lineTo(list.at(k));
+        closed.lineTo(list.first());
+    }
+    return closed.simplified();
+}
+
+// ---- contour layers -----------------------------------------------------------------
+
+int contourLayersClipper(const QPainterPath& outline, double spacing, double inset,
+                         QList<QPainterPath>& layers)
+{
+    layers.clear();
+    LayerStart start;
+    if (!contourCommonStart(outline, spacing, inset, start))
+        return 0;
+    layers.append(paths64ToPainterPath(start.first));
+    Paths64 current = start.first;
+    for (int step = 0; step < start.cap; ++step) {
+        LayerStep next = layerStep(current, start.spacing, kInsetOffset, "[contourLayersClipper]", step);
+        if (next.empty)
+            break;
+        if (!next.dashes.isEmpty())
+            layers.append(paths64ToPainterPath(next.dashes));
+        if (next.continuing.isEmpty())
+            break;
+        layers.append(paths64ToPainterPath(next.continuing));
+        current = std::move(next.continuing);
+    }
+    return int(layers.size());
+}
+
+int contourLayersClipperLines(const QPainterPath& outline, double spacing, double inset,
+                              int maxLayers, QList<QList<QLineF>>& layers)
+{
+    layers.clear();
+    LayerStart start;
+    if (!contourCommonStart(outline, spacing, inset, start))
+        return 0;
+    layers.append(paths64ToLineSegments(start.first));
+    int limit = maxLayers > 0 ? std::min(maxLayers, start.cap) : start.cap;
+    limit = std::min(limit, Caps::kMaxContourLayers);
+    Paths64 current = start.first;
+    for (int step = 0; step < limit; ++step) {
+        LayerStep next = layerStep(current, start.spacing, kInsetOffset, "[contourLayersClipperLines]", step);
+        if (next.empty)
+            break;
+        if (!next.dashes.isEmpty())
+            layers.append(paths64ToLineSegments(next.dashes));
+        if (next.continuing.isEmpty())
+            break;
+        layers.append(paths64ToLineSegments(next.continuing));
+        current = std::move(next.continuing);
+    }
+    return int(layers.size());
+}
+
+struct ContourLayerIterator::State
+{
+    Paths64 current; // what the offsetter holds
+    int layerIndex = 0;
+    int maxLayers = 0;
+    double spacing = 0.0;
+    double inset = 0.0;
+    bool done = true;
+    bool firstLayerEmitted = false;
+};
+
+ContourLayerIterator::ContourLayerIterator()
+    : m_state(new State)
+{
+}
+
+ContourLayerIterator::~ContourLayerIterator()
+{
+    delete m_state;
+}
+
+void ContourLayerIterator::begin(const QPainterPath& outline, double spacing, double inset, int maxLayers)
+{
+    State& st = *m_state;
+    st.current.clear();
+    st.spacing = spacing;
+    st.inset = inset;
+    st.layerIndex = 0;
+    st.done = true;
+    st.firstLayerEmitted = false;
+    LayerStart start;
+    if (!contourCommonStart(outline, spacing, inset, start))
+        return;
+    st.current = start.first;
+    st.spacing = start.spacing;
+    st.maxLayers = std::min(maxLayers > 0 ? std::min(maxLayers, start.cap) : start.cap,
+                            Caps::kMaxContourLayers);
+    st.done = false;
+}
+
+bool ContourLayerIterator::nextLayer(QList<QLineF>& lines)
+{
+    State& st = *m_state;
+    lines.clear();
+    if (st.done)
+        return false;
+    if (!st.firstLayerEmitted) {
+        lines = paths64ToLineSegments(st.current);
+        st.firstLayerEmitted = true;
+        return true;
+    }
+    if (st.layerIndex + 1 >= st.maxLayers) {
+        st.done = true;
+        return false;
+    }
+    LayerStep next = layerStep(st.current, st.spacing, kDefaultOffset, "[ContourLayerIterator]", st.layerIndex);
+    if (next.empty) {
+        st.done = true;
+        return false;
+    }
+    if (!next.dashes.isEmpty())
+        lines = paths64ToLineSegments(next.dashes);
+    if (next.continuing.isEmpty()) {
+        st.done = true;
+        return !lines.isEmpty();
+    }
+    st.current = std::move(next.continuing);
+    ++st.layerIndex;
+    lines.append(paths64ToLineSegments(st.current));
+    return true;
+}
+
+bool ContourLayerIterator::isDone() const
+{
+    return m_state->done;
+}
+
+} // namespace FillAlgorithm

@@ -1,0 +1,156 @@
+#pragma once
+
+#include "fill/fillalgorithm.h"
+
+#include <QLineF>
+#include <QList>
+#include <QPainterPath>
+#include <QPointF>
+#include <QRectF>
+#include <QTransform>
+
+#include <cmath>
+
+// Helpers shared by the fill module's files; not for use outside src/fill/.
+namespace FillAlgorithm {
+
+// Limits that keep every fill bounded in time and memory whatever a record,
+// an RPC call or an import asks for. A fill that would exceed one is made
+// coarser (its spacing raised until it fits), the way the stipple fill caps
+// its cells; the counters are hard stops behind that.
+namespace Caps {
+// Below this the editor does not go either (mm).
+constexpr double kMinSpacing = 0.001;
+// Scan rows per fill (all directions of a cross fill count separately).
+constexpr int kMaxRows = 100000;
+// Row crossings per fill, that is at most half as many segments.
+constexpr double kMaxCrossings = 10e6;
+// Wave samples per fill.
+constexpr double kMaxWaveSamples = 5e6;
+// Stipple grid cells and dots per fill.
+constexpr double kMaxStippleCells = 5e6;
+constexpr double kMaxStippleDots = 10e6;
+// Ring fills (contour, spiral, isoline): vertices drawn, and vertices pushed
+// through offset steps, per fill. kOffsetCallCost is a step's fixed cost in
+// vertices.
+constexpr double kMaxRingPoints = 10e6;
+constexpr double kMaxRingWork = 50e6;
+constexpr double kOffsetCallCost = 100.0;
+// Ring sets of the resumable contour layers.
+constexpr int kMaxContourLayers = 10000;
+// Ring sets per spiral component.
+constexpr int kSpiralSetsPerComponent = 500;
+// Largest Hilbert grid order (points per side).
+constexpr int kHilbertMaxOrder = 512;
+} // namespace Caps
+
+// PathUtils::pathToPoints without non-finite points; lists left with fewer
+// than two points are dropped.
+QList<QList<QPointF>> finitePointLists(const QPainterPath& path);
+
+// The outline itself when every element is finite; otherwise rebuilt from
+// finitePointLists. Qt's own path operations (simplified, united, strokes)
+// are not safe on non-finite elements.
+QPainterPath finiteOutline(const QPainterPath& outline);
+
+// Point-to-next edges of every point list (no closing edges).
+QList<QLineF> openEdges(const QPainterPath& path);
+
+// Crossing list of the horizontal line at y: sorted, even length.
+QList<double> intersectLines(const QList<QLineF>& edges, double y);
+
+// Edges bucketed by y, for the many horizontal lines a fill intersects with
+// one edge list. intersect(y) returns exactly intersectLines(edges, y): the
+// same edges meet the line, by the same rule and arithmetic.
+class EdgeBands
+{
+public:
+    EdgeBands() = default;
+    explicit EdgeBands(const QList<QLineF>& edges);
+    QList<double> intersect(double y) const;
+
+private:
+    QList<QList<QLineF>> m_bands;
+    double m_minY = 0.0;
+    double m_maxY = 0.0;
+    double m_bandHeight = 0.0;
+};
+
+// Number of y bands for edges whose heights add up to `coverage` times the
+// height indexed: a few edges per band, and edges that span many bands are
+// not copied into so many that the index outgrows the edges several times.
+int bandCount(qsizetype edgeCount, double coverage);
+
+// True when the straight bridge from -> to stays inside the region whose
+// row-frame edges are given.
+bool bowBridgeAllowed(const QList<QLineF>& edges, const QPointF& from, const QPointF& to,
+                      double spacing);
+bool bowBridgeAllowed(const EdgeBands& edges, const QPointF& from, const QPointF& to,
+                      double spacing);
+
+// Spacing of a scan-line fill: at least the minimum, and coarse enough that
+// rows and crossings stay within their caps. height is the total height
+// scanned, edges every edge the rows cross.
+double rowSpacing(const QList<QLineF>& edges, double height, double spacing);
+
+// One region of a ring fill: half its smaller extent (mm) and its vertices.
+struct RingLoad
+{
+    double halfExtent = 0.0;
+    double points = 0.0;
+};
+// Spacing of a ring fill: at least the minimum, and coarse enough that the
+// vertices drawn and offset stay within their caps. stepsPerSet is the number
+// of offset steps per drawn ring set; setsPerRegion caps ring sets per region.
+double ringSpacing(const QList<RingLoad>& loads, double spacing, double stepsPerSet,
+                   double setsPerRegion);
+
+// The finite check every pattern applies to its parameters.
+bool finiteParams(double spacing, double angle, double inset);
+
+// Crossings closer than this give no segment.
+constexpr double kMinSegment = 1e-6;
+// A bow bridge must be strictly shorter than this many spacings.
+constexpr double kBridgeReach = 2.5;
+
+// Row plan of a scan-line fill over [top, top + height): the last row index n
+// and the y of row 0. False when there is no row.
+bool rowsFor(double top, double height, double spacing, FillAlign align, int& n, double& start);
+
+// Emits the row's segments (a, b) in traversal order: forward left to right,
+// reverse starting from the right end. Near-empty pairs are skipped.
+template <typename Out>
+void traverseRow(const QList<double>& xs, double y, bool forward, Out out)
+{
+    const qsizetype count = xs.size();
+    if (forward) {
+        for (qsizetype k = 0; k + 1 < count; k += 2) {
+            if (std::fabs(xs.at(k + 1) - xs.at(k)) < kMinSegment)
+                continue;
+            out(QPointF(xs.at(k), y), QPointF(xs.at(k + 1), y));
+        }
+    } else {
+        for (qsizetype j = count - 2; j >= 0; j -= 2) {
+            if (std::fabs(xs.at(j + 1) - xs.at(j)) < kMinSegment)
+                continue;
+            out(QPointF(xs.at(j + 1), y), QPointF(xs.at(j), y));
+        }
+    }
+}
+
+// Index of the pool point nearest to a among those strictly closer than
+// reach; the first of equally near points wins. -1 when none.
+int nearestPoolPoint(const QList<QPointF>& pool, const QPointF& a, double reach);
+
+// One bow region in the row frame: its edges (closing edges included) and the
+// bounds of its rings.
+struct BowRegion
+{
+    QList<QLineF> edges;
+    QRectF bounds;
+};
+QList<BowRegion> bowRegions(const QList<Component>& components, const QTransform& toRowFrame);
+// The one spacing all regions of a bow fill share.
+double bowSpacing(const QList<BowRegion>& regions, double spacing);
+
+} // namespace FillAlgorithm

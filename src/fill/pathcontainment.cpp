@@ -1,0 +1,163 @@
+#include "fill/pathcontainment.h"
+
+#include "fill/fillinternal.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cmath>
+
+namespace FillAlgorithm {
+
+PathContainment::PathContainment(const QPainterPath& path)
+    : m_useRect(true)
+    , m_rect(path.controlPointRect())
+    , m_rule(path.fillRule())
+{
+    if (path.isEmpty()) {
+        m_useRect = false;
+        return;
+    }
+    QPointF lastPt;
+    QPointF lastStart;
+    const int n = path.elementCount();
+    for (int i = 0; i < n; ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        switch (e.type) {
+        case QPainterPath::MoveToElement:
+            if (i > 0)
+                addEdge(lastPt, lastStart, 0);
+            lastStart = lastPt = QPointF(e.x, e.y);
+            break;
+        case QPainterPath::LineToElement:
+            addEdge(lastPt, QPointF(e.x, e.y), 0);
+            lastPt = QPointF(e.x, e.y);
+            break;
+        default:
+            m_fallback = true;
+            m_path = path;
+            m_edges.clear();
+            return;
+        }
+    }
+    if (lastPt != lastStart)
+        addEdge(lastPt, lastStart, 0);
+    buildBands();
+}
+
+PathContainment::PathContainment(const QList<QPolygonF>& polygons, Qt::FillRule rule)
+    : m_polygonCount(int(polygons.size()))
+    , m_perPolygon(true)
+    , m_rule(rule)
+{
+    for (int k = 0; k < polygons.size(); ++k) {
+        const QPolygonF& poly = polygons.at(k);
+        if (poly.isEmpty())
+            continue;
+        for (qsizetype i = 1; i < poly.size(); ++i)
+            addEdge(poly.at(i - 1), poly.at(i), k);
+        if (poly.last() != poly.first())
+            addEdge(poly.last(), poly.first(), k);
+    }
+    buildBands();
+}
+
+void PathContainment::addEdge(const QPointF& a, const QPointF& b, int polygon)
+{
+    // Horizontal and non-finite edges never count a crossing.
+    if (qFuzzyCompare(a.y(), b.y()))
+        return;
+    if (!std::isfinite(a.x()) || !std::isfinite(a.y()) || !std::isfinite(b.x()) || !std::isfinite(b.y()))
+        return;
+    m_edges.append(Edge{a, b, polygon});
+}
+
+void PathContainment::buildBands()
+{
+    if (m_edges.isEmpty())
+        return;
+    double minY = m_edges.first().p1.y();
+    double maxY = minY;
+    double covered = 0.0;
+    for (const Edge& e : std::as_const(m_edges)) {
+        minY = std::min({minY, e.p1.y(), e.p2.y()});
+        maxY = std::max({maxY, e.p1.y(), e.p2.y()});
+        covered += std::fabs(e.p2.y() - e.p1.y());
+    }
+    const double height = maxY - minY;
+    const int bands = bandCount(m_edges.size(), height > 0.0 ? covered / height : 0.0);
+    m_minY = minY;
+    m_bandHeight = (maxY - minY) / bands;
+    if (!(m_bandHeight > 0.0) || !std::isfinite(m_bandHeight)) {
+        m_bandHeight = 0.0;
+        m_bands = {QList<int>()};
+        for (int i = 0; i < m_edges.size(); ++i)
+            m_bands.first().append(i);
+        return;
+    }
+    m_bands.resize(bands);
+    auto bandOf = [&](double y) {
+        const double b = std::floor((y - m_minY) / m_bandHeight);
+        return int(std::clamp(b, 0.0, double(bands - 1)));
+    };
+    for (int i = 0; i < m_edges.size(); ++i) {
+        const Edge& e = m_edges.at(i);
+        const int b0 = bandOf(std::min(e.p1.y(), e.p2.y()));
+        const int b1 = bandOf(std::max(e.p1.y(), e.p2.y()));
+        for (int b = b0; b <= b1; ++b)
+            m_bands[b].append(i);
+    }
+}
+
+bool PathContainment::contains(const QPointF& p) const
+{
+    if (m_fallback)
+        return m_path.contains(p);
+    if (m_useRect && !m_rect.contains(p))
+        return false;
+    if (m_bands.isEmpty())
+        return false;
+    int band = 0;
+    if (m_bandHeight > 0.0) {
+        const double b = std::floor((p.y() - m_minY) / m_bandHeight);
+        if (!(b >= 0.0) || b >= double(m_bands.size()))
+            return false; // no edge spans this y
+        band = int(b);
+    }
+
+    auto insideBy = [&](int winding) {
+        return m_rule == Qt::WindingFill ? winding != 0 : (winding % 2) != 0;
+    };
+    int winding = 0;
+    int polygon = -1;
+    for (int index : m_bands.at(band)) {
+        const Edge& e = m_edges.at(index);
+        if (m_perPolygon && e.polygon != polygon) {
+            if (insideBy(winding))
+                return true;
+            winding = 0;
+            polygon = e.polygon;
+        }
+        // The crossing rule of Qt's own containment tests, operation for
+        // operation, so that results agree to the last bit.
+        double x1 = e.p1.x();
+        double y1 = e.p1.y();
+        double x2 = e.p2.x();
+        double y2 = e.p2.y();
+        int dir = 1;
+        if (y2 < y1) {
+            std::swap(x1, x2);
+            std::swap(y1, y2);
+            dir = -1;
+        }
+        const double y = p.y();
+        if (y >= y1 && y < y2) {
+            const double x = x1 + ((x2 - x1) / (y2 - y1)) * (y - y1);
+            if (x <= p.x())
+                winding += dir;
+        }
+    }
+    return insideBy(winding);
+}
+
+} // namespace FillAlgorithm

@@ -1,0 +1,121 @@
+#include "fill/fillalgorithm.h"
+
+#include "fill/fillinternal.h"
+#include "fill/pathcontainment.h"
+
+#include <QPainterPathStroker>
+
+#include <algorithm>
+#include <cmath>
+
+namespace FillAlgorithm {
+
+namespace {
+
+// All in mm, derived from the spacing s where noted.
+constexpr double kWavelengthFactor = 10.0; // L = 10 s
+constexpr double kAmplitudeFactor = 0.35;  // A = 0.35 s
+constexpr double kTaperFactor = 0.3;       // w = 0.3 L
+constexpr double kMinSpan = 0.1;
+constexpr double kMinPitch = 0.15;
+constexpr double kPitchPerWavelength = 1.0 / 8.0;
+// Width of the band around the outline in which samples still count.
+constexpr double kAcceptanceStroke = 0.4;
+
+double pitchFor(double s)
+{
+    return std::max(kMinPitch, kWavelengthFactor * s * kPitchPerWavelength);
+}
+
+// The row spacing, raised further until the samples of all rows fit the cap.
+double waveSpacing(const QList<QLineF>& edges, double width, double height, double spacing)
+{
+    double s = rowSpacing(edges, height, spacing);
+    auto samples = [&](double trial) {
+        return (height / trial + 1.0) * (width / pitchFor(trial) + 1.0);
+    };
+    for (int i = 0; i < 1000 && samples(s) > Caps::kMaxWaveSamples; ++i)
+        s *= 1.25;
+    return s;
+}
+
+} // namespace
+
+QPainterPath waveFill(const QPainterPath& outline, double spacing, double angle, double inset,
+                      bool bidirectional, FillAlign align)
+{
+    if (outline.isEmpty() || !(spacing > FillParams::kMinSpacing) || !finiteParams(spacing, angle, inset))
+        return {};
+    const QPainterPath source = inset > FillParams::kMinInset ? insetOutline(outline, inset) : finiteOutline(outline);
+    if (source.isEmpty())
+        return {};
+    const QPainterPath rotated = QTransform().rotate(-angle).map(source);
+    const QRectF r = rotated.boundingRect();
+    if (!(r.width() > 0.0) || !(r.height() > 0.0) || !std::isfinite(r.width()) || !std::isfinite(r.height()))
+        return {};
+
+    QPainterPathStroker stroker;
+    stroker.setWidth(kAcceptanceStroke);
+    const PathContainment region(rotated.united(stroker.createStroke(rotated)));
+
+    const QList<QLineF> edges = openEdges(rotated);
+    const double top = r.top();
+    const double height = r.height();
+    const double bottom = top + height;
+    const double s = waveSpacing(edges, r.width(), height, spacing);
+    int m = 0;
+    double y0 = 0.0;
+    if (!rowsFor(top, height, s, align, m, y0))
+        return {};
+
+    const double wavelength = kWavelengthFactor * s;
+    const double k = 2.0 * M_PI / wavelength;
+    const double amplitude = kAmplitudeFactor * s;
+    const double taper = kTaperFactor * wavelength;
+    const double pitch = pitchFor(s);
+
+    const EdgeBands bands(edges);
+    // A hard stop behind waveSpacing's estimate.
+    double samplesLeft = 2.0 * Caps::kMaxWaveSamples;
+    QPainterPath hatch;
+    for (int i = 0; i <= m && samplesLeft > 0.0; ++i) {
+        const double t = y0 + i * s;
+        if (!(t < bottom))
+            break;
+        const QList<double> xs = bands.intersect(t);
+        if (xs.size() < 2)
+            continue;
+        const bool reversed = bidirectional && (i % 2 == 1);
+        for (qsizetype j = 0; j + 1 < xs.size(); j += 2) {
+            const double c = xs.at(j);
+            const double b = xs.at(j + 1);
+            if (b - c < kMinSpan)
+                continue;
+            const double nD = std::max(2.0, std::ceil((b - c) / pitch));
+            if (nD + 1.0 > samplesLeft)
+                break;
+            const int n = int(nD);
+            samplesLeft -= nD + 1.0;
+            const double d = (b - c) / n;
+            bool prevInside = false;
+            for (int jj = 0; jj <= n; ++jj) {
+                const double x = reversed ? b - jj * d : c + jj * d;
+                const double e = std::min(std::fabs(b - x), std::fabs(x - c));
+                const double f = taper > e ? e / taper : 1.0;
+                const double wave = amplitude * f * std::sin(k * x);
+                const QPointF p(x, reversed ? t - wave : t + wave);
+                const bool inside = region.contains(p);
+                if (inside) {
+                    if (prevInside)
+                        hatch.lineTo(p);
+                    else
+                        hatch.moveTo(p);
+                }
+                prevInside = inside;
+            }
+        }
+    }
+    return QTransform().rotate(angle).map(hatch);
+}
+
+} // namespace FillAlgorithm
