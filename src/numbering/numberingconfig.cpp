@@ -1,23 +1,47 @@
 #include "numbering/numberingconfig.h"
 
 #include <QJsonValue>
+#include <QVariant>
 
 #include <cmath>
 #include <limits>
 
 namespace {
 
-const QString kLocalSource = QStringLiteral("local");
-const QString kDefaultFormat = QStringLiteral("{prefix}{n}{suffix}");
+const QLatin1String kEnabledKey("enabled");
+const QLatin1String kSourceKey("sourceLogicalId");
+const QLatin1String kFormatKey("format");
+const QLatin1String kPrefixKey("prefix");
+const QLatin1String kSuffixKey("suffix");
+const QLatin1String kPaddingKey("padding");
+const QLatin1String kStartKey("startValue");
+const QLatin1String kStepKey("step");
+const QLatin1String kCurrentKey("currentValue");
+
+constexpr qint32 kDefaultPadding = 3;
+constexpr qint64 kDefaultStart = 1;
+constexpr qint64 kDefaultStep = 1;
 
 QString sourceOrLocal(const QString& id)
 {
     const QString trimmed = id.trimmed();
-    return trimmed.isEmpty() ? kLocalSource : trimmed;
+    return trimmed.isEmpty() ? QString::fromLatin1(NumberingConfig::kLocalSource) : trimmed;
 }
 
-// Decimal strings are the file form; plain numbers from older writers are
-// truncated toward zero.
+// A whole JSON number within the 32-bit range; anything else is the default.
+qint32 readPadding(const QJsonValue& v)
+{
+    if (!v.isDouble())
+        return kDefaultPadding;
+    const double d = v.toDouble();
+    if (!std::isfinite(d) || d != std::trunc(d) || d < double(std::numeric_limits<qint32>::min())
+        || d > double(std::numeric_limits<qint32>::max()))
+        return kDefaultPadding;
+    return qint32(d);
+}
+
+// Decimal string (0 when it does not parse), or a number truncated toward
+// zero; other types and a missing key give the fallback.
 qint64 readCounter(const QJsonValue& v, qint64 fallback)
 {
     if (v.isString()) {
@@ -26,28 +50,17 @@ qint64 readCounter(const QJsonValue& v, qint64 fallback)
         return ok ? n : 0;
     }
     if (v.isDouble()) {
-        const double d = v.toDouble();
+        const double d = std::trunc(v.toDouble());
         if (!std::isfinite(d))
-            return 0;
-        const double t = std::trunc(d);
-        if (t >= 9.2233720368547758e18)
-            return std::numeric_limits<qint64>::max();
-        if (t <= -9.2233720368547758e18)
+            return fallback;
+        // Outside the 64-bit range the nearest representable value.
+        if (d <= double(std::numeric_limits<qint64>::min()))
             return std::numeric_limits<qint64>::min();
-        return qint64(t);
+        if (d >= double(std::numeric_limits<qint64>::max()))
+            return std::numeric_limits<qint64>::max();
+        return qint64(d);
     }
     return fallback;
-}
-
-int readPadding(const QJsonValue& v)
-{
-    if (!v.isDouble())
-        return 3;
-    const double d = v.toDouble();
-    if (!std::isfinite(d) || d != std::trunc(d) || d < double(std::numeric_limits<qint32>::min())
-        || d > double(std::numeric_limits<qint32>::max()))
-        return 3;
-    return int(d);
 }
 
 } // namespace
@@ -61,59 +74,59 @@ bool NumberingConfig::operator==(const NumberingConfig& o) const
 
 void NumberingConfig::serialize(QJsonObject& out) const
 {
-    out.insert(QStringLiteral("enabled"), enabled);
-    out.insert(QStringLiteral("sourceLogicalId"), sourceLogicalId);
-    out.insert(QStringLiteral("format"), format);
-    out.insert(QStringLiteral("prefix"), prefix);
-    out.insert(QStringLiteral("suffix"), suffix);
-    out.insert(QStringLiteral("padding"), padding);
-    out.insert(QStringLiteral("startValue"), QString::number(startValue));
-    out.insert(QStringLiteral("step"), QString::number(step));
+    out[kEnabledKey] = enabled;
+    out[kSourceKey] = sourceLogicalId;
+    out[kFormatKey] = format;
+    out[kPrefixKey] = prefix;
+    out[kSuffixKey] = suffix;
+    out[kPaddingKey] = padding;
+    out[kStartKey] = QString::number(startValue);
+    out[kStepKey] = QString::number(step);
 }
 
 void NumberingConfig::deserialize(const QJsonObject& in)
 {
-    const QJsonValue en = in.value(QStringLiteral("enabled"));
-    enabled = en.isBool() && en.toBool();
-    const QJsonValue src = in.value(QStringLiteral("sourceLogicalId"));
-    sourceLogicalId = sourceOrLocal(src.isString() ? src.toString() : kLocalSource);
-    const QJsonValue fmt = in.value(QStringLiteral("format"));
-    format = fmt.isString() ? fmt.toString() : kDefaultFormat;
-    prefix = in.value(QStringLiteral("prefix")).toString();
-    suffix = in.value(QStringLiteral("suffix")).toString();
-    padding = readPadding(in.value(QStringLiteral("padding")));
-    startValue = readCounter(in.value(QStringLiteral("startValue")), 1);
-    step = readCounter(in.value(QStringLiteral("step")), 1);
+    const QJsonValue e = in.value(kEnabledKey);
+    enabled = e.isBool() ? e.toBool() : false;
+    const QJsonValue s = in.value(kSourceKey);
+    sourceLogicalId = sourceOrLocal(s.isString() ? s.toString() : QString());
+    const QJsonValue f = in.value(kFormatKey);
+    format = f.isString() ? f.toString() : QString::fromLatin1(kDefaultFormat);
+    prefix = in.value(kPrefixKey).toString();
+    suffix = in.value(kSuffixKey).toString();
+    padding = readPadding(in.value(kPaddingKey));
+    startValue = readCounter(in.value(kStartKey), kDefaultStart);
+    step = readCounter(in.value(kStepKey), kDefaultStep);
     if (step == 0)
-        step = 1;
+        step = kDefaultStep;
 }
 
 QVariantMap NumberingConfig::toVariant() const
 {
-    QVariantMap map;
-    map.insert(QStringLiteral("enabled"), enabled);
-    map.insert(QStringLiteral("sourceLogicalId"), sourceLogicalId);
-    map.insert(QStringLiteral("format"), format);
-    map.insert(QStringLiteral("prefix"), prefix);
-    map.insert(QStringLiteral("suffix"), suffix);
-    map.insert(QStringLiteral("padding"), padding);
-    map.insert(QStringLiteral("startValue"), startValue);
-    map.insert(QStringLiteral("step"), step);
-    map.insert(QStringLiteral("currentValue"), currentValue);
-    return map;
+    QVariantMap m;
+    m.insert(kEnabledKey, enabled);
+    m.insert(kSourceKey, sourceLogicalId);
+    m.insert(kFormatKey, format);
+    m.insert(kPrefixKey, prefix);
+    m.insert(kSuffixKey, suffix);
+    m.insert(kPaddingKey, padding);
+    m.insert(kStartKey, startValue);
+    m.insert(kStepKey, step);
+    m.insert(kCurrentKey, currentValue);
+    return m;
 }
 
-void NumberingConfig::fromVariant(const QVariantMap& map)
+void NumberingConfig::fromVariant(const QVariantMap& m)
 {
-    enabled = map.value(QStringLiteral("enabled"), false).toBool();
-    sourceLogicalId = sourceOrLocal(map.value(QStringLiteral("sourceLogicalId"), kLocalSource).toString());
-    format = map.value(QStringLiteral("format"), kDefaultFormat).toString();
-    prefix = map.value(QStringLiteral("prefix")).toString();
-    suffix = map.value(QStringLiteral("suffix")).toString();
-    padding = map.value(QStringLiteral("padding"), 3).toInt();
-    startValue = map.value(QStringLiteral("startValue"), 0).toLongLong();
-    step = map.value(QStringLiteral("step"), 1).toLongLong();
-    currentValue = map.value(QStringLiteral("currentValue"), 0).toLongLong();
+    enabled = m.value(kEnabledKey, false).toBool();
+    sourceLogicalId = sourceOrLocal(m.value(kSourceKey, QString::fromLatin1(kLocalSource)).toString());
+    format = m.value(kFormatKey, QString::fromLatin1(kDefaultFormat)).toString();
+    prefix = m.value(kPrefixKey).toString();
+    suffix = m.value(kSuffixKey).toString();
+    padding = m.value(kPaddingKey, kDefaultPadding).toInt();
+    startValue = m.value(kStartKey, qint64(0)).toLongLong();
+    step = m.value(kStepKey, kDefaultStep).toLongLong();
+    currentValue = m.value(kCurrentKey, qint64(0)).toLongLong();
     if (step == 0)
-        step = 1;
+        step = kDefaultStep;
 }

@@ -3,29 +3,39 @@
 #include <QJsonObject>
 #include <QString>
 #include <QVariantMap>
+#include <QtGlobal>
 
-// How a text or barcode object's content is produced by numbering: the source
-// that feeds it and the template that renders a value. A plain value type.
+// How a text or barcode object gets a serial number: which source feeds it,
+// the template of the text and the counter of the built-in local source. The
+// objects only store, copy, compare and persist it.
 struct NumberingConfig
 {
+    static constexpr const char* kLocalSource = "local";
+    static constexpr const char* kDefaultFormat = "{prefix}{n}{suffix}";
+
     bool enabled = false;
-    QString sourceLogicalId = QStringLiteral("local");
-    QString format = QStringLiteral("{prefix}{n}{suffix}");
+    QString sourceLogicalId = QLatin1String(kLocalSource);
+    QString format = QLatin1String(kDefaultFormat);
     QString prefix;
     QString suffix;
     qint32 padding = 3;
     qint64 startValue = 1;
     qint64 step = 1;
-    // Position of the built-in local counter; 0 = not initialised. Part of the
-    // snapshot form, not of the file form.
+    // Position of the local counter; 0 = not initialised. Not saved in files.
     qint64 currentValue = 0;
 
     bool isValid() const { return step != 0 && padding >= 0; }
     bool operator==(const NumberingConfig& other) const;
     bool operator!=(const NumberingConfig& other) const { return !(*this == other); }
 
+    // The eight saved keys, start value and step as decimal strings; other
+    // keys of the object are left alone.
     void serialize(QJsonObject& out) const;
+    // Never fails: wrong types and missing keys take the defaults; the
+    // current value is left as it is.
     void deserialize(const QJsonObject& in);
+
+    // All nine fields, for undo snapshots.
     QVariantMap toVariant() const;
     void fromVariant(const QVariantMap& map);
 };

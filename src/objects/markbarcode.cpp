@@ -7,11 +7,16 @@
 
 #include <cmath>
 
-// The custom human-readable text and the editable-shape conversion need the
-// text and shape classes; each part is compiled in once its class exists.
+// The custom human-readable text, the content a linked text shows and the
+// editable-shape conversion need the text and shape classes; each part is
+// compiled in once its class exists.
 #if __has_include("objects/marktext.h")
 #include "objects/marktext.h"
 #define TARVEX_HAVE_MARKTEXT 1
+#endif
+#if __has_include("objects/textbarcodelink.h")
+#include "objects/textbarcodelink.h"
+#define TARVEX_HAVE_TEXTBARCODELINK 1
 #endif
 #if __has_include("objects/markshape.h")
 #include "objects/markshape.h"
@@ -71,12 +76,28 @@ QPainterPath centredScaled(const QPainterPath& path, double s)
     return t.map(path);
 }
 
+#ifdef TARVEX_HAVE_TEXTBARCODELINK
+bool readBarcodeContent(const MarkObject& object, QString* content)
+{
+    const auto* barcode = dynamic_cast<const MarkBarcode*>(&object);
+    if (!barcode)
+        return false;
+    *content = barcode->text();
+    return true;
+}
+#endif
+
 } // namespace
 
 MarkBarcode::MarkBarcode()
     : MarkObject(MarkObjectType::Barcode)
 {
     setOutlineRepeatCount(1);
+#ifdef TARVEX_HAVE_TEXTBARCODELINK
+    // A text can only name a barcode that exists, so installing the reader
+    // with the first barcode is early enough.
+    TextBarcodeLink::setContentReader(&readBarcodeContent);
+#endif
 }
 
 MarkBarcode::~MarkBarcode() = default;

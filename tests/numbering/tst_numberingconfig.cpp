@@ -1,7 +1,29 @@
 #include "numbering/numberingconfig.h"
 
-#include <QJsonObject>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QtTest>
+
+#include <limits>
+
+namespace {
+
+NumberingConfig sample()
+{
+    NumberingConfig c;
+    c.enabled = true;
+    c.sourceLogicalId = QStringLiteral("serial_1");
+    c.format = QStringLiteral("{n:hex}-{date:yyyy}");
+    c.prefix = QStringLiteral("批次");
+    c.suffix = QStringLiteral("/X");
+    c.padding = 8;
+    c.startValue = std::numeric_limits<qint64>::min();
+    c.step = -7;
+    c.currentValue = 123456789012345;
+    return c;
+}
+
+} // namespace
 
 class TestNumberingConfig : public QObject
 {
@@ -13,83 +35,161 @@ private slots:
         QVERIFY(!c.enabled);
         QCOMPARE(c.sourceLogicalId, QStringLiteral("local"));
         QCOMPARE(c.format, QStringLiteral("{prefix}{n}{suffix}"));
+        QVERIFY(c.prefix.isEmpty());
+        QVERIFY(c.suffix.isEmpty());
         QCOMPARE(c.padding, 3);
-        QCOMPARE(c.startValue, 1);
-        QCOMPARE(c.step, 1);
-        QCOMPARE(c.currentValue, 0);
+        QCOMPARE(c.startValue, qint64(1));
+        QCOMPARE(c.step, qint64(1));
+        QCOMPARE(c.currentValue, qint64(0));
         QVERIFY(c.isValid());
-        NumberingConfig fromEmpty;
-        fromEmpty.padding = 9;
-        fromEmpty.deserialize(QJsonObject());
-        QCOMPARE(fromEmpty, c);
     }
 
-    void fileFormReads_data()
+    void validity_data()
     {
-        QTest::addColumn<QJsonObject>("json");
-        QTest::addColumn<QString>("source");
-        QTest::addColumn<int>("padding");
-        QTest::addColumn<qint64>("start");
         QTest::addColumn<qint64>("step");
-        QTest::newRow("blank source") << QJsonObject{{"sourceLogicalId", "  "}} << "local" << 3 << qint64(1) << qint64(1);
-        QTest::newRow("trimmed source") << QJsonObject{{"sourceLogicalId", " csv1 "}} << "csv1" << 3 << qint64(1) << qint64(1);
-        QTest::newRow("fractional padding") << QJsonObject{{"padding", 2.5}} << "local" << 3 << qint64(1) << qint64(1);
-        QTest::newRow("strings") << QJsonObject{{"startValue", "-9000000000"}, {"step", "0"}} << "local" << 3
-                                 << qint64(-9000000000) << qint64(1);
-        QTest::newRow("numbers truncate") << QJsonObject{{"startValue", 7.9}, {"step", -2.5}} << "local" << 3
-                                          << qint64(7) << qint64(-2);
-        QTest::newRow("unparsable") << QJsonObject{{"startValue", "x"}, {"step", true}} << "local" << 3
-                                    << qint64(0) << qint64(1);
+        QTest::addColumn<int>("padding");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("defaults") << qint64(1) << 3 << true;
+        QTest::newRow("step 0") << qint64(0) << 3 << false;
+        QTest::newRow("negative padding") << qint64(1) << -1 << false;
+        QTest::newRow("counting down, no padding") << qint64(-2) << 0 << true;
     }
-    void fileFormReads()
+    void validity()
     {
-        QFETCH(QJsonObject, json);
-        QFETCH(QString, source);
-        QFETCH(int, padding);
-        QFETCH(qint64, start);
         QFETCH(qint64, step);
+        QFETCH(int, padding);
+        QFETCH(bool, valid);
+        NumberingConfig c;
+        c.step = step;
+        c.padding = padding;
+        QCOMPARE(c.isValid(), valid);
+    }
+
+    void equalityIncludesTheCounterPosition()
+    {
+        NumberingConfig a = sample();
+        NumberingConfig b = a;
+        QVERIFY(a == b);
+        b.currentValue += 1;
+        QVERIFY(a != b);
+    }
+
+    void jsonRoundTripLeavesOutTheCounterPosition()
+    {
+        const NumberingConfig c = sample();
+        QJsonObject json;
+        json.insert(QStringLiteral("other"), 5);
+        c.serialize(json);
+        QCOMPARE(json.value("other").toInt(), 5);
+        QCOMPARE(json.size(), 9);
+        QVERIFY(!json.contains("currentValue"));
+        QCOMPARE(json.value("startValue").toString(), QStringLiteral("-9223372036854775808"));
+        QCOMPARE(json.value("step").toString(), QStringLiteral("-7"));
+        QVERIFY(json.value("padding").isDouble());
+
+        const QJsonObject read = QJsonDocument::fromJson(QJsonDocument(json).toJson()).object();
+        NumberingConfig d;
+        d.currentValue = 4;
+        d.deserialize(read);
+        NumberingConfig expected = c;
+        expected.currentValue = 4; // left as it was
+        QVERIFY(d == expected);
+    }
+
+    void emptyObjectReadsAsTheDefaults()
+    {
+        NumberingConfig c = sample();
+        c.currentValue = 0;
+        c.deserialize(QJsonObject());
+        QVERIFY(c == NumberingConfig());
+    }
+
+    void jsonReadCorrections_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("step string 0") << "step" << QJsonValue("0") << QVariant(qint64(1));
+        QTest::newRow("step number 0") << "step" << QJsonValue(0) << QVariant(qint64(1));
+        QTest::newRow("step abc") << "step" << QJsonValue("abc") << QVariant(qint64(1));
+        QTest::newRow("step number -3") << "step" << QJsonValue(-3) << QVariant(qint64(-3));
+        QTest::newRow("start abc") << "startValue" << QJsonValue("abc") << QVariant(qint64(0));
+        QTest::newRow("start 2.9") << "startValue" << QJsonValue(2.9) << QVariant(qint64(2));
+        QTest::newRow("start -2.9") << "startValue" << QJsonValue(-2.9) << QVariant(qint64(-2));
+        QTest::newRow("start bool") << "startValue" << QJsonValue(true) << QVariant(qint64(1));
+        QTest::newRow("start decimal") << "startValue" << QJsonValue("9007199254740993")
+                                       << QVariant(qint64(9007199254740993LL));
+        QTest::newRow("padding string") << "padding" << QJsonValue("5") << QVariant(3);
+        QTest::newRow("padding fraction") << "padding" << QJsonValue(2.5) << QVariant(3);
+        QTest::newRow("padding too large") << "padding" << QJsonValue(4294967296.0) << QVariant(3);
+        QTest::newRow("padding -1 kept") << "padding" << QJsonValue(-1) << QVariant(-1);
+        QTest::newRow("source blank") << "sourceLogicalId" << QJsonValue("  ") << QVariant(QStringLiteral("local"));
+        QTest::newRow("source trimmed") << "sourceLogicalId" << QJsonValue(" csv1 ") << QVariant(QStringLiteral("csv1"));
+        QTest::newRow("source number") << "sourceLogicalId" << QJsonValue(3) << QVariant(QStringLiteral("local"));
+        QTest::newRow("format empty kept") << "format" << QJsonValue("") << QVariant(QString(""));
+        QTest::newRow("format number") << "format" << QJsonValue(1)
+                                       << QVariant(QStringLiteral("{prefix}{n}{suffix}"));
+        QTest::newRow("prefix number") << "prefix" << QJsonValue(1) << QVariant(QString());
+        QTest::newRow("enabled number") << "enabled" << QJsonValue(1) << QVariant(false);
+    }
+    void jsonReadCorrections()
+    {
+        QFETCH(QString, key);
+        QFETCH(QJsonValue, value);
+        QFETCH(QVariant, expected);
+        QJsonObject json;
+        json.insert(key, value);
         NumberingConfig c;
         c.deserialize(json);
-        QCOMPARE(c.sourceLogicalId, source);
-        QCOMPARE(c.padding, padding);
-        QCOMPARE(c.startValue, start);
-        QCOMPARE(c.step, step);
+        const QVariantMap m = c.toVariant();
+        QCOMPARE(m.value(key), expected);
     }
 
-    void roundTrips()
+    void variantRoundTripKeepsEveryField()
     {
-        NumberingConfig c;
-        c.enabled = true;
-        c.sourceLogicalId = "net";
-        c.format = "{n:hex}";
-        c.prefix = "A";
-        c.suffix = "Z";
-        c.padding = 6;
-        c.startValue = -5;
-        c.step = 3;
-        c.currentValue = 40;
-        QJsonObject json;
-        c.serialize(json);
-        QCOMPARE(json.value("startValue").toString(), QStringLiteral("-5"));
-        QVERIFY(!json.contains("currentValue"));
-        NumberingConfig file;
-        file.deserialize(json);
-        NumberingConfig expected = c;
-        expected.currentValue = 0;
-        QCOMPARE(file, expected);
-        NumberingConfig snap;
-        snap.fromVariant(c.toVariant());
-        QCOMPARE(snap, c);
-        QVERIFY(snap != file);
+        const NumberingConfig c = sample();
+        const QVariantMap m = c.toVariant();
+        QCOMPARE(m.size(), 9);
+        QCOMPARE(m.value("currentValue").typeId(), QMetaType::LongLong);
+        QCOMPARE(m.value("padding").typeId(), QMetaType::Int);
+        NumberingConfig d;
+        d.fromVariant(m);
+        QVERIFY(d == c);
     }
 
-    void variantFormDefaults()
+    void variantReadDefaults_data()
     {
+        QTest::addColumn<QString>("remove");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("no start value") << "startValue" << "startValue" << QVariant() << QVariant(qint64(0));
+        QTest::newRow("no step") << "step" << "step" << QVariant() << QVariant(qint64(1));
+        QTest::newRow("step 0") << "" << "step" << QVariant(qint64(0)) << QVariant(qint64(1));
+        QTest::newRow("no source") << "sourceLogicalId" << "sourceLogicalId" << QVariant()
+                                   << QVariant(QStringLiteral("local"));
+        QTest::newRow("blank source") << "" << "sourceLogicalId" << QVariant(QStringLiteral(" "))
+                                      << QVariant(QStringLiteral("local"));
+        QTest::newRow("no format") << "format" << "format" << QVariant()
+                                   << QVariant(QStringLiteral("{prefix}{n}{suffix}"));
+        QTest::newRow("no padding") << "padding" << "padding" << QVariant() << QVariant(3);
+        QTest::newRow("no counter") << "currentValue" << "currentValue" << QVariant() << QVariant(qint64(0));
+        QTest::newRow("step as text") << "" << "step" << QVariant(QStringLiteral("5")) << QVariant(qint64(5));
+    }
+    void variantReadDefaults()
+    {
+        QFETCH(QString, remove);
+        QFETCH(QString, key);
+        QFETCH(QVariant, value);
+        QFETCH(QVariant, expected);
+        QVariantMap m = sample().toVariant();
+        if (!remove.isEmpty())
+            m.remove(remove);
+        if (value.isValid())
+            m.insert(key, value);
         NumberingConfig c;
-        c.fromVariant(QVariantMap{{"step", 0}, {"sourceLogicalId", ""}});
-        QCOMPARE(c.step, 1);
-        QCOMPARE(c.startValue, 0);
-        QCOMPARE(c.sourceLogicalId, QStringLiteral("local"));
+        c.fromVariant(m);
+        QCOMPARE(c.toVariant().value(key), expected);
     }
 };
 
