@@ -1,6 +1,10 @@
 #include "document/markdocument.h"
 #include "objects/markbarcode.h"
 
+#if __has_include("objects/marktext.h")
+#include "objects/marktext.h"
+#endif
+
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -432,6 +436,29 @@ private slots:
         QVERIFY(shape);
         QCOMPARE(shape->type(), MarkObjectType::Shape);
         QCOMPARE(shape->id(), quint64(5));
+#endif
+    }
+
+    void linkedTextFollowsTheContent()
+    {
+        MarkDocument doc;
+        auto ownedBarcode = code128();
+        MarkBarcode* barcode = ownedBarcode.get();
+        const quint64 barcodeId = doc.addObject(std::move(ownedBarcode));
+        barcode->setCustomHrtTextId(barcodeId + 1);
+        QCOMPARE(barcode->dependentObjectIds(), QList<quint64>{barcodeId + 1});
+#if __has_include("objects/marktext.h")
+        auto ownedText = std::make_unique<MarkText>();
+        MarkText* text = ownedText.get();
+        QCOMPARE(doc.addObject(std::move(ownedText)), barcodeId + 1);
+        text->setSourceBarcodeId(barcodeId);
+        barcode->setHrtMode(MarkBarcode::HrtCustomText);
+        QCOMPARE(text->text(), QStringLiteral("ABC"));
+        const QPainterPath before = text->localPath();
+        QVERIFY(!before.isEmpty());
+        barcode->setText("WXYZ");
+        QCOMPARE(text->text(), QStringLiteral("WXYZ"));
+        QVERIFY(text->localPath() != before);
 #endif
     }
 
