@@ -800,7 +800,9 @@ QSize MarkBarcode::markImageSize() const
 
 void MarkBarcode::rebuildMarkImage() const
 {
-    if (!m_markImageStale)
+    // The mark image is resampled from the source: a stale source makes it
+    // stale too, whichever change staled the source.
+    if (!m_markImageStale && !m_sourceStale)
         return;
     rebuildSourceBitmap();
     m_markImage = QImage();

@@ -354,6 +354,15 @@ private slots:
         QVERIFY(near(mark.right(), 8.5));
     }
 
+    void markImageFollowsANewSource()
+    {
+        auto b = code128();
+        b->rebuildMarkImage(); // vector mode: nothing to build
+        QVERIFY(b->toBitmap().isNull());
+        b->setIsBitmap(true);
+        QCOMPARE(b->toBitmap().size(), b->markImageSize());
+    }
+
     void bitmapInvertInvertsTheSource()
     {
         auto b = code128();
