@@ -2,26 +2,13 @@
 
 #include "document/comparerules.h"
 #include "document/markdocument.h"
+#include "objects/markshape.h"
+#include "objects/marktext.h"
+#include "objects/textbarcodelink.h"
 
 #include <QDebug>
 
 #include <cmath>
-
-// The custom human-readable text, the content a linked text shows and the
-// editable-shape conversion need the text and shape classes; each part is
-// compiled in once its class exists.
-#if __has_include("objects/marktext.h")
-#include "objects/marktext.h"
-#define TARVEX_HAVE_MARKTEXT 1
-#endif
-#if __has_include("objects/textbarcodelink.h")
-#include "objects/textbarcodelink.h"
-#define TARVEX_HAVE_TEXTBARCODELINK 1
-#endif
-#if __has_include("objects/markshape.h")
-#include "objects/markshape.h"
-#define TARVEX_HAVE_MARKSHAPE 1
-#endif
 
 namespace {
 
@@ -76,7 +63,7 @@ QPainterPath centredScaled(const QPainterPath& path, double s)
     return t.map(path);
 }
 
-#ifdef TARVEX_HAVE_TEXTBARCODELINK
+// How a linked text reads its barcode's content.
 bool readBarcodeContent(const MarkObject& object, QString* content)
 {
     const auto* barcode = dynamic_cast<const MarkBarcode*>(&object);
@@ -85,7 +72,6 @@ bool readBarcodeContent(const MarkObject& object, QString* content)
     *content = barcode->text();
     return true;
 }
-#endif
 
 } // namespace
 
@@ -93,11 +79,9 @@ MarkBarcode::MarkBarcode()
     : MarkObject(MarkObjectType::Barcode)
 {
     setOutlineRepeatCount(1);
-#ifdef TARVEX_HAVE_TEXTBARCODELINK
     // A text can only name a barcode that exists, so installing the reader
     // with the first barcode is early enough.
     TextBarcodeLink::setContentReader(&readBarcodeContent);
-#endif
 }
 
 MarkBarcode::~MarkBarcode() = default;
@@ -140,10 +124,8 @@ void MarkBarcode::refreshCustomHrt() const
 {
     if (m_customHrtTextId == 0 || !m_document)
         return;
-#ifdef TARVEX_HAVE_MARKTEXT
     if (auto* text = dynamic_cast<MarkText*>(m_document->findById(m_customHrtTextId)))
         text->refreshDerivedContent();
-#endif
 }
 
 void MarkBarcode::dropFallback()
@@ -884,7 +866,6 @@ std::unique_ptr<MarkObject> MarkBarcode::toEditableShape() const
 {
     if (m_isBitmap)
         return nullptr;
-#ifdef TARVEX_HAVE_MARKSHAPE
     auto shape = std::make_unique<MarkShape>();
     copyBaseTo(*shape, false);
     shape->setDiscretizedPath(localPath(), kShapeCurveSegments);
@@ -893,10 +874,6 @@ std::unique_ptr<MarkObject> MarkBarcode::toEditableShape() const
     shape->setOutlineRepeatCount(outlineRepeatCount() > 0 ? 1 : 0);
     shape->setFillFirst(fillFirst());
     return shape;
-#else
-    Q_UNUSED(kShapeCurveSegments);
-    return nullptr;
-#endif
 }
 
 QList<quint64> MarkBarcode::dependentObjectIds() const

@@ -1,9 +1,8 @@
 #include "document/markdocument.h"
 #include "objects/markbarcode.h"
 
-#if __has_include("objects/marktext.h")
+#include "objects/markshape.h"
 #include "objects/marktext.h"
-#endif
 
 #include <QRegularExpression>
 #include <QtTest>
@@ -438,14 +437,24 @@ private slots:
         auto b = code128();
         b->setIsBitmap(true);
         QVERIFY(!b->toEditableShape());
-#if __has_include("objects/markshape.h")
         b->setIsBitmap(false);
         b->setId(5);
-        const auto shape = b->toEditableShape();
+        FillParams fill = b->fillParams(1);
+        fill.type = FillParams::Parallel;
+        fill.spacing = 0.2;
+        b->setFillParams(1, fill);
+        b->setOutlineRepeatCount(3);
+        const auto converted = b->toEditableShape();
+        const auto* shape = dynamic_cast<const MarkShape*>(converted.get());
         QVERIFY(shape);
         QCOMPARE(shape->type(), MarkObjectType::Shape);
+        QCOMPARE(shape->kind(), MarkShape::Polyline);
         QCOMPARE(shape->id(), quint64(5));
-#endif
+        QVERIFY(shape->fillParams(1) == fill);
+        QCOMPARE(shape->outlineRepeatCount(), 1);
+        const QRectF bounds = shape->worldPath().boundingRect();
+        QVERIFY(near(bounds.width(), 17.0, 1e-6));
+        QVERIFY(near(bounds.height(), 10.0, 1e-6));
     }
 
     void linkedTextFollowsTheContent()
@@ -456,7 +465,6 @@ private slots:
         const quint64 barcodeId = doc.addObject(std::move(ownedBarcode));
         barcode->setCustomHrtTextId(barcodeId + 1);
         QCOMPARE(barcode->dependentObjectIds(), QList<quint64>{barcodeId + 1});
-#if __has_include("objects/marktext.h")
         auto ownedText = std::make_unique<MarkText>();
         MarkText* text = ownedText.get();
         QCOMPARE(doc.addObject(std::move(ownedText)), barcodeId + 1);
@@ -468,7 +476,6 @@ private slots:
         barcode->setText("WXYZ");
         QCOMPARE(text->text(), QStringLiteral("WXYZ"));
         QVERIFY(text->localPath() != before);
-#endif
     }
 
     void warmUpBuildsTheBitmap()
