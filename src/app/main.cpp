@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "document/layerfilemanager.h"
 #include "settings/translationmanager.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@ int main(int argc, char* argv[])
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         qInfo() << "[TIME] no display: running on the offscreen platform";
     TranslationManager::installForCurrentSettings();
+    LayerFileManager::ensureInitialized();
 
     MainWindow window;
     window.showMaximized();

@@ -1,5 +1,7 @@
 #include "app/mainwindow.h"
 
+#include "commands/commandexecutor.h"
+#include "document/layerfilemanager.h"
 #include "document/markdocument.h"
 #include "fonts/fontimporter.h"
 
@@ -12,6 +14,10 @@ MainWindow::MainWindow(QWidget* parent)
     , m_document(new MarkDocument(this))
 {
     setWindowTitle(QStringLiteral("Tarvex"));
+    // A new document starts from the operator's default layer parameters.
+    LayerFileManager::applyDefaults(m_document);
+    m_document->setModified(false);
+    m_document->executor()->clearHistory();
     resize(1280, 800);
 }
 

@@ -2,6 +2,7 @@
 
 #include "commands/commandexecutor.h"
 #include "document/comparerules.h"
+#include "document/markgroup.h"
 #include "document/markobject.h"
 #include "settings/appsettings.h"
 
@@ -41,6 +42,189 @@ void setHrtMode(MarkObject*, int) {}
 constexpr int kHrtBuiltIn = 1;
 constexpr int kHrtCustomText = 2;
 } // namespace LinkSeam
+
+// After a load gave fresh ids to objects with id 0 or a duplicate id, the
+// references between the loaded objects still carry the old ids. Each one
+// that names a renumbered id follows the object it evidently meant: a group's
+// child entry goes to an object that claims the group as its parent, a
+// child's parent id to a group that lists it, a text's source to a barcode
+// that names the text and back. Without such evidence a reference keeps
+// naming the object that kept the id, and no relation is added.
+class LoadedIdRepair
+{
+public:
+    using ObjectList = MarkDocument::ObjectList;
+
+    LoadedIdRepair(const ObjectList& objects, const std::vector<quint64>& oldIds,
+                   const std::vector<quint64>& newIds)
+        : m_objects(objects)
+        , m_oldIds(oldIds)
+        , m_newIds(newIds)
+        , m_parentIndex(objects.size(), kNone)
+    {
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            m_holders[oldIds[i]].append(i);
+            if (oldIds[i] != newIds[i])
+                m_renumbered.insert(oldIds[i]);
+            else
+                m_keeper.insert(oldIds[i], i);
+        }
+    }
+
+    // Every decision is taken on the ids as read; the rewrites follow.
+    void run()
+    {
+        resolveParents();
+        resolveChildLists();
+        resolveLinks();
+        for (const auto& [index, parent] : m_newParents)
+            m_objects[index]->setParentGroupId(parent);
+        for (const auto& [group, children] : m_newChildren)
+            group->setChildren(children);
+        for (const auto& [group, snapshots] : m_newSnapshots)
+            group->setChildSnapshots(snapshots);
+        for (const auto& [index, source] : m_newSources)
+            LinkSeam::setSourceBarcodeId(m_objects[index].get(), source);
+        for (const auto& [index, text] : m_newTextIds)
+            LinkSeam::setCustomHrtTextId(m_objects[index].get(), text);
+    }
+
+private:
+    static constexpr std::ptrdiff_t kNone = -1;
+
+    std::ptrdiff_t keeperOf(quint64 id) const
+    {
+        const auto it = m_keeper.constFind(id);
+        return it == m_keeper.constEnd() ? kNone : std::ptrdiff_t(*it);
+    }
+
+    // The loaded objects that carried the id, the one that kept it first.
+    QList<std::size_t> candidatesFor(quint64 id) const
+    {
+        QList<std::size_t> all = m_holders.value(id);
+        const std::ptrdiff_t keeper = keeperOf(id);
+        if (keeper != kNone) {
+            all.removeOne(std::size_t(keeper));
+            all.prepend(std::size_t(keeper));
+        }
+        return all;
+    }
+
+    MarkGroup* groupAt(std::size_t i) const
+    {
+        return dynamic_cast<MarkGroup*>(m_objects[i].get());
+    }
+
+    void resolveParents()
+    {
+        for (std::size_t c = 0; c < m_objects.size(); ++c) {
+            const quint64 parent = m_objects[c]->parentGroupId();
+            if (parent == 0)
+                continue;
+            if (!m_renumbered.contains(parent)) {
+                m_parentIndex[c] = keeperOf(parent);
+                continue;
+            }
+            std::ptrdiff_t chosen = keeperOf(parent);
+            for (const std::size_t g : candidatesFor(parent)) {
+                const MarkGroup* group = groupAt(g);
+                if (group && group->hasChild(m_oldIds[c])) {
+                    chosen = std::ptrdiff_t(g);
+                    break;
+                }
+            }
+            m_parentIndex[c] = chosen;
+            if (chosen != kNone && m_newIds[std::size_t(chosen)] != parent)
+                m_newParents.push_back({c, m_newIds[std::size_t(chosen)]});
+        }
+    }
+
+    void resolveChildLists()
+    {
+        for (std::size_t g = 0; g < m_objects.size(); ++g) {
+            MarkGroup* group = groupAt(g);
+            if (!group)
+                continue;
+            QList<quint64> children = group->children();
+            QHash<quint64, QList<quint64>> placed; // old entry -> new entries, in order
+            QSet<std::size_t> used;
+            bool changed = false;
+            for (quint64& entry : children) {
+                quint64 now = entry;
+                if (m_renumbered.contains(entry)) {
+                    for (const std::size_t c : candidatesFor(entry)) {
+                        if (used.contains(c) || m_parentIndex[c] != std::ptrdiff_t(g))
+                            continue;
+                        used.insert(c);
+                        now = m_newIds[c];
+                        break;
+                    }
+                }
+                placed[entry].append(now);
+                if (now != entry) {
+                    entry = now;
+                    changed = true;
+                }
+            }
+            if (!changed)
+                continue;
+            m_newChildren.push_back({group, children});
+            QList<MarkGroup::ChildSnapshot> snapshots = group->childSnapshots();
+            for (MarkGroup::ChildSnapshot& s : snapshots) {
+                QList<quint64>& queue = placed[s.id];
+                if (!queue.isEmpty())
+                    s.id = queue.takeFirst();
+            }
+            m_newSnapshots.push_back({group, snapshots});
+        }
+    }
+
+    void resolveLinks()
+    {
+        using namespace LinkSeam;
+        for (std::size_t i = 0; i < m_objects.size(); ++i) {
+            const MarkObject* o = m_objects[i].get();
+            if (isText(o)) {
+                const quint64 source = sourceBarcodeId(o);
+                if (!m_renumbered.contains(source))
+                    continue;
+                for (const std::size_t b : candidatesFor(source)) {
+                    const MarkObject* barcode = m_objects[b].get();
+                    if (isBarcode(barcode) && customHrtTextId(barcode) == m_oldIds[i]) {
+                        if (m_newIds[b] != source)
+                            m_newSources.push_back({i, m_newIds[b]});
+                        break;
+                    }
+                }
+            } else if (isBarcode(o)) {
+                const quint64 textId = customHrtTextId(o);
+                if (!m_renumbered.contains(textId))
+                    continue;
+                for (const std::size_t t : candidatesFor(textId)) {
+                    const MarkObject* text = m_objects[t].get();
+                    if (isText(text) && sourceBarcodeId(text) == m_oldIds[i]) {
+                        if (m_newIds[t] != textId)
+                            m_newTextIds.push_back({i, m_newIds[t]});
+                        break;
+                    }
+                }
+            }
+        }
+    }
+
+    const ObjectList& m_objects;
+    const std::vector<quint64>& m_oldIds;
+    const std::vector<quint64>& m_newIds;
+    QHash<quint64, QList<std::size_t>> m_holders;
+    QHash<quint64, std::size_t> m_keeper;
+    QSet<quint64> m_renumbered;
+    std::vector<std::ptrdiff_t> m_parentIndex; // the loaded parent each object meant
+    std::vector<std::pair<std::size_t, quint64>> m_newParents;
+    std::vector<std::pair<MarkGroup*, QList<quint64>>> m_newChildren;
+    std::vector<std::pair<MarkGroup*, QList<MarkGroup::ChildSnapshot>>> m_newSnapshots;
+    std::vector<std::pair<std::size_t, quint64>> m_newSources;
+    std::vector<std::pair<std::size_t, quint64>> m_newTextIds;
+};
 
 } // namespace
 
@@ -125,32 +309,42 @@ quint64 MarkDocument::addObject(std::unique_ptr<MarkObject> object)
 
 void MarkDocument::adoptLoadedObjects(ObjectList objects)
 {
+    objects.erase(std::remove(objects.begin(), objects.end(), nullptr), objects.end());
+    const std::size_t count = objects.size();
+    std::vector<quint64> oldIds(count);
     // Later records win an id, as a plain index insert would have had it.
     QHash<quint64, std::size_t> lastWithId;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        if (!objects[i])
-            continue;
+    for (std::size_t i = 0; i < count; ++i) {
         const quint64 id = objects[i]->id();
+        oldIds[i] = id;
         if (id != 0 && !m_index.contains(id)) {
             lastWithId.insert(id, i);
             m_idCounter = std::max(m_idCounter, id);
         }
     }
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        std::unique_ptr<MarkObject>& object = objects[i];
-        if (!object)
+    std::vector<quint64> newIds = oldIds;
+    bool renumbered = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        const quint64 id = oldIds[i];
+        if (id != 0 && lastWithId.value(id, std::size_t(-1)) == i)
             continue;
-        const quint64 id = object->id();
-        if (id == 0 || lastWithId.value(id, std::size_t(-1)) != i) {
-            quint64 fresh = allocateId();
-            for (quint64 candidate = 1; fresh == 0 && candidate != 0; ++candidate) {
-                if (!m_index.contains(candidate) && !lastWithId.contains(candidate))
-                    fresh = candidate; // range used up: take a free id at load time
-            }
-            qWarning() << "[MarkDocument] 载入对象 id 为 0 或重复，重新分配：" << "id=" << id
-                       << " 新 id=" << fresh;
-            object->setId(fresh);
+        quint64 fresh = allocateId();
+        for (quint64 candidate = 1; fresh == 0 && candidate != 0; ++candidate) {
+            if (!m_index.contains(candidate) && !lastWithId.contains(candidate)
+                && std::find(newIds.begin(), newIds.end(), candidate) == newIds.end())
+                fresh = candidate; // range used up: take a free id at load time
         }
+        qWarning() << "[MarkDocument] 载入对象 id 为 0 或重复，重新分配：" << "id=" << id
+                   << " 新 id=" << fresh;
+        newIds[i] = fresh;
+        renumbered = true;
+    }
+    if (renumbered)
+        LoadedIdRepair(objects, oldIds, newIds).run();
+
+    for (std::size_t i = 0; i < count; ++i) {
+        std::unique_ptr<MarkObject>& object = objects[i];
+        object->setId(newIds[i]);
         object->setDocument(this);
         m_index.insert(object->id(), object.get());
         m_objects.push_back(std::move(object));

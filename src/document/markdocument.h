@@ -1,12 +1,16 @@
 #pragma once
 
 #include "document/markparams.h"
+#include "document/objectpoints.h"
 
 #include <QColor>
 #include <QHash>
 #include <QMutex>
 #include <QObject>
+#include <QPointF>
+#include <QRectF>
 #include <QSet>
+#include <QTransform>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -72,8 +76,30 @@ public:
     // Appends objects read from a file, in order, without signals. Ids are
     // made unique: an object with id 0, or whose id a later object of the
     // batch also carries, gets a fresh id (logged), so that every object has
-    // one index entry and is reached by the deferred rebuild.
+    // one index entry and is reached by the deferred rebuild. References that
+    // evidently meant a renumbered object (its group's child entry, its
+    // children's parent id, the text-barcode link) follow it to the new id.
     void adoptLoadedObjects(ObjectList objects);
+
+    // ---- document file (".nuv") ------------------------------------------------
+    // Writes through a temporary file: the old file stays until the new one
+    // is complete. Changes nothing in the document.
+    bool saveToFile(const QString& path, QString* error = nullptr) const;
+    // All or nothing: every section is read and checked before the document
+    // changes; a failure leaves it exactly as it was, without signals.
+    bool loadFromFile(const QString& path, QString* error = nullptr);
+
+    // ---- geometry extraction (world coordinates, visible objects) -------------
+    QList<ObjectPoints> extractAllPaths() const;
+    QList<ObjectPoints> extractAllPathsByLayerOrder() const;
+    QList<ObjectPoints> extractPathsBySlot(int slot) const;
+    QList<QPointF> extractAllPoints() const;
+    QRectF allObjectsBounds(bool visibleOnly) const;
+    QRectF objectsBounds(const QList<quint64>& ids) const;
+    // Maps every top-level object by t (after its own world transform) by
+    // rewriting position, rotation and scale; refuses what those cannot
+    // express (shear) and changes nothing then.
+    bool bakeTransform(const QTransform& t, QString* error = nullptr);
 
     // ---- flags and state -------------------------------------------------------
     bool isModified() const { return m_modified; }

@@ -247,6 +247,14 @@ bool MarkGroup::hasChild(quint64 id) const
     return m_children.contains(id);
 }
 
+void MarkGroup::setChildren(const QList<quint64>& ids)
+{
+    if (m_children == ids)
+        return;
+    m_children = ids;
+    markDirty();
+}
+
 // ---- own transform -------------------------------------------------------------------
 
 template<typename Setter>

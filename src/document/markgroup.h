@@ -43,6 +43,9 @@ public:
     void addChild(quint64 id);
     void removeChild(quint64 id);
     bool hasChild(quint64 id) const;
+    // Replaces the list as it stands, duplicates included: the loader's id
+    // repair rewrites entries in place.
+    void setChildren(const QList<quint64>& ids);
 
     // The group's own transform moves its children without touching their
     // fields, and leaves the union outline (in the group's frame) valid.

@@ -1,0 +1,236 @@
+// The document file (".nuv"): magic, version, then three length-prefixed
+// sections (compact JSON metadata, compact JSON array of object records, the
+// 256 raw layer blocks). Integers are big-endian.
+
+#include "commands/commandexecutor.h"
+#include "document/markdocument.h"
+#include "document/markobject.h"
+#include "document/markobjectfactory.h"
+#include "document/sectionio.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QTimer>
+#include <cstring>
+
+namespace {
+
+const QByteArray kMagic("TARVEX\0\0", 8);
+constexpr quint32 kFileVersion = 1;
+constexpr quint32 kMaxMetadataBytes = 4194304;     // 4 MiB
+constexpr quint32 kMaxObjectDataBytes = 1073741824; // 1 GiB
+constexpr quint32 kParamDataBytes = MarkParams::kRunSize;
+
+const QLatin1String kAppVersion("appVersion");
+const QLatin1String kEndTcUs("endTcUs");
+const QLatin1String kIdCounter("idCounter");
+const QLatin1String kObjectCount("objectCount");
+const QLatin1String kType("type");
+
+bool fail(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+// Types the file format knows whose class may not be part of this build.
+bool isKnownRecordType(int type)
+{
+    switch (MarkObjectType(type)) {
+    case MarkObjectType::Text:
+    case MarkObjectType::Shape:
+    case MarkObjectType::Image:
+    case MarkObjectType::Barcode:
+    case MarkObjectType::Group:
+    case MarkObjectType::IO:
+    case MarkObjectType::Timer:
+        return true;
+    default:
+        return false;
+    }
+}
+
+double readEndTcUs(const QJsonObject& meta)
+{
+    double v = meta.value(kEndTcUs).toDouble(0.0); // a string reads as 0
+    if (v > DocumentMarkParams::kMaxEndTcUs)
+        v = DocumentMarkParams::kMaxEndTcUs;
+    if (!(v > 0.0))
+        v = 0.0;
+    return v;
+}
+
+quint64 readIdCounter(const QJsonObject& meta)
+{
+    bool ok = false;
+    const quint64 v = meta.value(kIdCounter).toString().toULongLong(&ok, 10);
+    return ok ? v : 0;
+}
+
+} // namespace
+
+bool MarkDocument::saveToFile(const QString& path, QString* error) const
+{
+    QJsonObject meta;
+    meta[kAppVersion] = m_appVersion;
+    meta[kEndTcUs] = m_documentParams.endTcUs;
+    meta[kIdCounter] = QString::number(m_idCounter);
+    meta[kObjectCount] = qint32(m_objects.size());
+    const QByteArray metaBytes = QJsonDocument(meta).toJson(QJsonDocument::Compact);
+
+    QJsonArray records;
+    for (const auto& object : m_objects) {
+        QJsonObject record;
+        object->serialize(record);
+        records.append(record);
+    }
+    const QByteArray objectBytes = QJsonDocument(records).toJson(QJsonDocument::Compact);
+
+    // A section beyond the reader's limit would give a file that cannot be
+    // opened again; refusing keeps the previous file instead.
+    if (quint64(metaBytes.size()) > kMaxMetadataBytes)
+        return fail(error, QStringLiteral("元数据段大小异常"));
+    if (quint64(objectBytes.size()) > kMaxObjectDataBytes)
+        return fail(error, QStringLiteral("对象段大小异常"));
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(error, file.errorString());
+    SectionWriter out(file);
+    out.writeBytes(kMagic);
+    out.writeUInt32(kFileVersion);
+    out.writeUInt32(quint32(metaBytes.size()));
+    out.writeBytes(metaBytes);
+    out.writeUInt32(quint32(objectBytes.size()));
+    out.writeBytes(objectBytes);
+    out.writeUInt32(kParamDataBytes);
+    out.writeBytes(reinterpret_cast<const char*>(m_params.get()), kParamDataBytes);
+    if (!out.ok()) {
+        const QString text = file.errorString();
+        file.cancelWriting();
+        return fail(error, text);
+    }
+    if (!file.commit())
+        return fail(error, file.errorString());
+    return true;
+}
+
+bool MarkDocument::loadFromFile(const QString& path, QString* error)
+{
+    // Phase 1: read and check everything; the document is not touched.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(error, file.errorString());
+    SectionReader in(file);
+
+    QByteArray magic;
+    if (!in.readBytes(kMagic.size(), magic) || magic != kMagic)
+        return fail(error, QStringLiteral("不是有效的 TARVEX 文件"));
+
+    const quint32 version = in.readUInt32();
+    if (version > kFileVersion) {
+        return fail(error, QStringLiteral("文件格式版本 (%1) 高于当前软件支持的版本 (%2)，请升级软件。")
+                               .arg(version)
+                               .arg(kFileVersion));
+    }
+
+    const quint32 metaLength = in.readUInt32();
+    if (metaLength > kMaxMetadataBytes)
+        return fail(error, QStringLiteral("元数据段大小异常"));
+    QByteArray metaBytes;
+    if (!in.readBytes(metaLength, metaBytes))
+        return fail(error, QStringLiteral("元数据读取失败"));
+
+    const quint32 objectLength = in.readUInt32();
+    if (objectLength > kMaxObjectDataBytes)
+        return fail(error, QStringLiteral("对象段大小异常"));
+    QByteArray objectBytes;
+    if (!in.readBytes(objectLength, objectBytes))
+        return fail(error, QStringLiteral("对象数据读取失败"));
+
+    const quint32 paramLength = in.readUInt32();
+    if (paramLength != kParamDataBytes)
+        return fail(error, QStringLiteral("参数段大小不匹配"));
+    QByteArray paramBytes;
+    if (!in.readBytes(kParamDataBytes, paramBytes))
+        return fail(error, QStringLiteral("参数数据读取失败"));
+    file.close();
+
+    // Damaged JSON is not an error: it reads as an empty object or array.
+    const QJsonObject meta = QJsonDocument::fromJson(metaBytes).object();
+    metaBytes.clear();
+    const QJsonValue appVersion = meta.value(kAppVersion);
+    const QJsonArray records = QJsonDocument::fromJson(objectBytes).array();
+    objectBytes.clear();
+
+    // Phase 2: replace the content; nothing can fail from here on.
+    emit documentAboutToReset();
+    m_pendingRebuilds.clear();
+    m_rebuildTimer->stop();
+    destroyObjects();
+    m_idCounter = 0;
+    for (int i = 0; i < MarkParams::kSlotCount; ++i)
+        m_params[i] = MarkParams();
+
+    m_formatVersion = qint32(version);
+    m_appVersion = appVersion.isString() ? appVersion.toString() : QString();
+    m_documentParams.endTcUs = readEndTcUs(meta);
+    m_idCounter = readIdCounter(meta);
+    m_taskCount.store(0);
+    emit taskCountChanged(0);
+
+    ObjectList loaded;
+    loaded.reserve(std::size_t(records.size()));
+    for (const QJsonValue value : records) {
+        const QJsonObject record = value.toObject();
+        const int type = record.value(kType).toInt(0);
+        std::unique_ptr<MarkObject> object = MarkObjectFactory::create(MarkObjectType(type));
+        if (!object) {
+            if (isKnownRecordType(type)) {
+                qWarning() << "[MarkDocument] 载入：此版本无法创建类型" << type << "的对象，跳过。id="
+                           << record.value(QLatin1String("id")).toString();
+            }
+            continue;
+        }
+        object->deserialize(record);
+        loaded.push_back(std::move(object));
+    }
+    adoptLoadedObjects(std::move(loaded));
+    resolveLinks();
+
+    std::memcpy(static_cast<void*>(m_params.get()), paramBytes.constData(), kParamDataBytes);
+    m_filePath = path;
+    if (m_modified) {
+        m_modified = false;
+        emit modifiedChanged(false);
+    }
+    m_currentLayer = 0;
+    emit currentLayerChanged(0);
+    releaseLock();
+    if (!m_editable) {
+        m_editable = true;
+        emit editableChanged(true);
+    }
+
+    // Files written before mark orders existed carry 0 everywhere.
+    bool allZero = true;
+    for (const auto& object : m_objects)
+        allZero = allZero && object->markOrder() == 0;
+    if (allZero) {
+        int order = 0;
+        for (const auto& object : m_objects)
+            object->setMarkOrder(order++);
+    }
+
+    emit documentReset();
+    emit documentParamsChanged();
+    m_executor->clearHistory();
+    m_executor->clearSelection();
+    qInfo() << "[MarkDocument] 已载入" << path << "对象数" << m_objects.size();
+    return true;
+}
