@@ -1,12 +1,15 @@
 #include "commands/commandexecutor.h"
 
 #include "commands/addobjectcommand.h"
+#include "commands/changerecorder.h"
 #include "commands/editguard.h"
 #include "commands/removeobjectcommand.h"
 #include "document/markdocument.h"
 #include "document/markgroup.h"
 #include "document/markobject.h"
 #include "document/markparams.h"
+#include "objects/markbarcode.h"
+#include "objects/marktext.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -300,9 +303,30 @@ int CommandExecutor::removeObjects(const QList<quint64>& ids)
     if (order.isEmpty())
         return 0;
 
+    // A custom human-readable text that goes while its barcode stays: the
+    // barcode drops the link in the same step.
+    const QSet<quint64> removing(order.cbegin(), order.cend());
+    QList<MarkBarcode*> orphaned;
+    for (const quint64 id : order) {
+        const auto* text = dynamic_cast<const MarkText*>(m_document->findById(id));
+        if (!text || text->sourceBarcodeId() == 0 || removing.contains(text->sourceBarcodeId()))
+            continue;
+        auto* barcode = dynamic_cast<MarkBarcode*>(m_document->findById(text->sourceBarcodeId()));
+        if (barcode && !orphaned.contains(barcode))
+            orphaned.append(barcode);
+    }
+
     MarkDocument::BatchGuard batch(m_document);
-    if (order.size() > 1) {
+    if (order.size() > 1 || !orphaned.isEmpty()) {
         m_undoStack->beginMacro(tr("删除 %1 个对象").arg(order.size()));
+        for (MarkBarcode* barcode : orphaned) {
+            ChangeRecorder recorder(m_document, m_undoStack, tr("清除自定义 HRT"));
+            recorder.record(barcode->id());
+            barcode->setHrtMode(MarkBarcode::HrtMode(barcode->hrtMode() & MarkBarcode::HrtBuiltIn));
+            barcode->setCustomHrtTextId(0);
+            recorder.commit();
+            m_document->notifyObjectChanged(barcode->id());
+        }
         for (const quint64 id : order)
             m_undoStack->push(new RemoveObjectCommand(m_document, id, tr("删除")));
         m_undoStack->endMacro();

@@ -11,6 +11,8 @@
 
 class MarkDocument;
 class MarkObject;
+class MarkBarcode;
+class MarkImage;
 class MarkText;
 class QColor;
 class QFont;
@@ -155,9 +157,32 @@ public:
     bool setTextSourceLongSidePx(quint64 id, int px);
     bool setTextBitmapFill(quint64 id, bool on);
     bool setTextScanOptimize(quint64 id, bool on);
-    // Serial numbering during a job: no editable flag, no lock, locked texts
-    // too, no undo step; the geometry is rebuilt at once.
+    // Serial numbering during a job: no editable flag, no lock, locked
+    // objects too, no undo step; the geometry is rebuilt at once.
     bool setTextForNumbering(quint64 id, const QString& text);
+    bool setBarcodeTextForNumbering(quint64 id, const QString& text);
+
+    // ---- bitmaps and barcodes ------------------------------------------------------------
+    bool setImageDotSpacingH(quint64 id, double mm);
+    bool setImageDotSpacingV(quint64 id, double mm);
+    bool setImageBidirectional(quint64 id, bool on);
+    bool setImageVerticalScan(quint64 id, bool on);
+    bool setImageScanOptimize(quint64 id, bool on);
+    // These need a barcode in bitmap mode; the long side also its fixed
+    // long side.
+    bool setBarcodeDotSpacingH(quint64 id, double mm);
+    bool setBarcodeDotSpacingV(quint64 id, double mm);
+    bool setBarcodeBidirectional(quint64 id, bool on);
+    bool setBarcodeVerticalScan(quint64 id, bool on);
+    bool setBarcodeScanOptimize(quint64 id, bool on);
+    bool setBarcodeSourceLongSidePx(quint64 id, int px);
+    bool setBarcodeLongSideMM(quint64 id, double mm);
+    // Linear symbologies only.
+    bool setBarcodeBarHeightMM(quint64 id, double mm);
+    // Clamped to 0..1.
+    bool setBarcodeDotStyle(quint64 id, int style);
+    // Clamped to 10..120; a non-finite value is refused.
+    bool setBarcodeDotSizePercent(quint64 id, double percent);
 
     // ---- transforms -----------------------------------------------------------------
     // About the centre of the object's local bounds, which keeps its place.
@@ -194,6 +219,8 @@ private:
     bool recordEdit(quint64 id, const QString& text, const std::function<void()>& change);
     // The unlocked text, optionally only in bitmap mode; the caller holds the lock.
     MarkText* findText(quint64 id, bool bitmapOnly = false) const;
+    MarkBarcode* findBarcode(quint64 id, bool bitmapOnly = false) const;
+    MarkImage* findImage(quint64 id) const;
     bool recordArcEdit(MarkText* text, const QString& undoText, const std::function<void()>& change);
 
     MarkDocument* m_document;

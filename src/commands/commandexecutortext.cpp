@@ -1,4 +1,4 @@
-// Text setters of CommandExecutor: one recorded undo step per change.
+// Text and content setters of CommandExecutor: one recorded undo step per change.
 
 #include "commands/commandexecutor.h"
 #include "commands/editguard.h"
@@ -6,6 +6,7 @@
 #include "document/markdocument.h"
 #include "fonts/fontspec.h"
 #include "numbering/numberingconfig.h"
+#include "objects/markbarcode.h"
 #include "objects/marktext.h"
 
 namespace {
@@ -42,10 +43,18 @@ bool CommandExecutor::recordArcEdit(MarkText* text, const QString& undoText,
 bool CommandExecutor::setText(quint64 id, const QString& text)
 {
     DocumentEditLock lock(m_document);
-    MarkText* t = lock ? findText(id) : nullptr;
-    if (!t || t->text() == text)
-        return false;
-    return recordEdit(id, tr("修改文字"), [&] { t->setText(text); });
+    MarkObject* object = lock ? findObj(id) : nullptr;
+    if (auto* t = dynamic_cast<MarkText*>(object)) {
+        if (t->text() == text)
+            return false;
+        return recordEdit(id, tr("修改文字"), [&] { t->setText(text); });
+    }
+    if (auto* b = dynamic_cast<MarkBarcode*>(object)) {
+        if (b->text() == text)
+            return false;
+        return recordEdit(id, tr("修改条码内容"), [&] { b->setText(text); });
+    }
+    return false;
 }
 
 bool CommandExecutor::setFontSpec(quint64 id, const FontSpec& spec)
@@ -78,10 +87,18 @@ bool CommandExecutor::setTextPixelSize(quint64 id, int pixelSize)
 bool CommandExecutor::setNumberingConfig(quint64 id, const NumberingConfig& config)
 {
     DocumentEditLock lock(m_document);
-    MarkText* t = lock ? findText(id) : nullptr;
-    if (!t || t->numberingConfig() == config)
-        return false;
-    return recordEdit(id, tr("修改跳号配置"), [&] { t->setNumberingConfig(config); });
+    MarkObject* object = lock ? findObj(id) : nullptr;
+    if (auto* t = dynamic_cast<MarkText*>(object)) {
+        if (t->numberingConfig() == config)
+            return false;
+        return recordEdit(id, tr("修改跳号配置"), [&] { t->setNumberingConfig(config); });
+    }
+    if (auto* b = dynamic_cast<MarkBarcode*>(object)) {
+        if (b->numberingConfig() == config)
+            return false;
+        return recordEdit(id, tr("修改跳号配置"), [&] { b->setNumberingConfig(config); });
+    }
+    return false;
 }
 
 bool CommandExecutor::setTextCharSpacing(quint64 id, double mm)
@@ -291,6 +308,20 @@ bool CommandExecutor::setTextForNumbering(quint64 id, const QString& text)
         return false;
     // Marked next, so built now rather than after the debounce.
     t->rebuildGeometryCache();
+    m_document->cancelPendingRebuild(id);
+    m_document->notifyObjectChanged(id);
+    return true;
+}
+
+bool CommandExecutor::setBarcodeTextForNumbering(quint64 id, const QString& text)
+{
+    if (!m_document)
+        return false;
+    auto* b = dynamic_cast<MarkBarcode*>(m_document->findById(id));
+    if (!b || b->text() == text)
+        return false;
+    b->setText(text);
+    b->rebuildGeometryCache();
     m_document->cancelPendingRebuild(id);
     m_document->notifyObjectChanged(id);
     return true;
