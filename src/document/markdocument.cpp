@@ -4,6 +4,8 @@
 #include "document/comparerules.h"
 #include "document/markgroup.h"
 #include "document/markobject.h"
+#include "objects/markbarcode.h"
+#include "objects/marktext.h"
 #include "settings/appsettings.h"
 
 #include <QDebug>
@@ -28,19 +30,22 @@ bool validSlot(int slot)
 }
 
 namespace LinkSeam {
-// The text-barcode link members belong to the text and barcode classes. Until
-// they exist these read "no link" and change nothing; resolveLinks is written
-// against them so that only these bodies change when the classes arrive.
-bool isText(const MarkObject*) { return false; }
-bool isBarcode(const MarkObject*) { return false; }
-quint64 sourceBarcodeId(const MarkObject*) { return 0; }
-void setSourceBarcodeId(MarkObject*, quint64) {}
-quint64 customHrtTextId(const MarkObject*) { return 0; }
-void setCustomHrtTextId(MarkObject*, quint64) {}
-int hrtMode(const MarkObject*) { return 0; }
-void setHrtMode(MarkObject*, int) {}
-constexpr int kHrtBuiltIn = 1;
-constexpr int kHrtCustomText = 2;
+// The text-barcode link members belong to the text and barcode classes;
+// resolveLinks reaches them only through these.
+MarkText* asText(MarkObject* o) { return dynamic_cast<MarkText*>(o); }
+MarkBarcode* asBarcode(MarkObject* o) { return dynamic_cast<MarkBarcode*>(o); }
+const MarkText* asText(const MarkObject* o) { return dynamic_cast<const MarkText*>(o); }
+const MarkBarcode* asBarcode(const MarkObject* o) { return dynamic_cast<const MarkBarcode*>(o); }
+bool isText(const MarkObject* o) { return asText(o) != nullptr; }
+bool isBarcode(const MarkObject* o) { return asBarcode(o) != nullptr; }
+quint64 sourceBarcodeId(const MarkObject* o) { const MarkText* t = asText(o); return t ? t->sourceBarcodeId() : 0; }
+void setSourceBarcodeId(MarkObject* o, quint64 id) { if (MarkText* t = asText(o)) t->setSourceBarcodeId(id); }
+quint64 customHrtTextId(const MarkObject* o) { const MarkBarcode* b = asBarcode(o); return b ? b->customHrtTextId() : 0; }
+void setCustomHrtTextId(MarkObject* o, quint64 id) { if (MarkBarcode* b = asBarcode(o)) b->setCustomHrtTextId(id); }
+int hrtMode(const MarkObject* o) { const MarkBarcode* b = asBarcode(o); return b ? int(b->hrtMode()) : 0; }
+void setHrtMode(MarkObject* o, int mode) { if (MarkBarcode* b = asBarcode(o)) b->setHrtMode(MarkBarcode::HrtMode(mode)); }
+constexpr int kHrtBuiltIn = MarkBarcode::HrtBuiltIn;
+constexpr int kHrtCustomText = MarkBarcode::HrtCustomText;
 } // namespace LinkSeam
 
 // After a load gave fresh ids to objects with id 0 or a duplicate id, the

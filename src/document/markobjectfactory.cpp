@@ -1,8 +1,12 @@
 #include "document/markobjectfactory.h"
 
 #include "document/markgroup.h"
+#include "objects/markbarcode.h"
+#include "objects/markimage.h"
+#include "objects/markio.h"
 #include "objects/markshape.h"
 #include "objects/marktext.h"
+#include "objects/marktimer.h"
 
 namespace {
 
@@ -23,10 +27,14 @@ std::unique_ptr<MarkObject> MarkObjectFactory::create(MarkObjectType type)
         return std::make_unique<MarkText>();
     case MarkObjectType::Shape:
         return std::make_unique<MarkShape>();
-    // Each remaining class gets its case when it joins the core:
-    //   Image   -> MarkImage()       Barcode -> MarkBarcode()
-    //   IO      -> MarkIO(MarkIO::Kind(0))   (the record sets the real kind)
-    //   Timer   -> MarkTimer(0)              (the record sets the real delay)
+    case MarkObjectType::Image:
+        return std::make_unique<MarkImage>();
+    case MarkObjectType::Barcode:
+        return std::make_unique<MarkBarcode>();
+    case MarkObjectType::IO:
+        return std::make_unique<MarkIO>(MarkIO::Output); // the record sets the real kind
+    case MarkObjectType::Timer:
+        return std::make_unique<MarkTimer>(0); // the record sets the real delay
     default:
         return nullptr;
     }
