@@ -16,6 +16,7 @@ class MarkImage;
 class MarkText;
 class QColor;
 class QFont;
+class QPainterPath;
 class QUndoStack;
 struct FillParams;
 struct FontSpec;
@@ -209,6 +210,40 @@ public:
     bool reorderObjects(const QList<quint64>& ids);
     // Returns how many objects moved.
     int moveObjectsTo(const QList<quint64>& ids, const QList<QPointF>& positions);
+
+    // ---- align, arrays, fill extraction, weld, trim ----
+    // Boxes are the bounds of the world outlines; locked objects are neither
+    // moved nor counted, since undo could not move them back.
+    enum AlignMode : int {
+        AlignLeft = 0,
+        AlignHCenter = 1,
+        AlignRight = 2,
+        AlignTop = 3,
+        AlignVCenter = 4,
+        AlignBottom = 5,
+    };
+    enum DistributeMode : int { DistributeHorizontal = 0, DistributeVertical = 1 };
+    enum DistributeSpacing : int { DistributeCentres = 0, DistributeGaps = 1 };
+    // Needs two objects with a box of positive width and height.
+    bool alignObjects(const QList<quint64>& ids, AlignMode mode);
+    // Needs three; the outermost stay, the others are spaced evenly.
+    bool distributeObjects(const QList<quint64>& ids, DistributeMode mode, DistributeSpacing spacing);
+    // Moves the unlocked selected objects together so that their common box
+    // is centred on the origin, the centre of the mark area.
+    bool centerSelectedObjects();
+    // For every active fill group of every unlocked object, a top-level group
+    // of polylines tracing its hatch; the group is then switched off. One
+    // undo step; false when nothing was extracted.
+    bool extractFillToGroup(const QList<quint64>& ids);
+    // Joins the mark outlines of at least two unlocked top-level objects into
+    // one free-path shape and removes them; bitmap objects and objects that
+    // mark no outline are passed over. The new shape's id, or 0 (the reason
+    // is logged tagged "[weld]").
+    quint64 weldObjects(const QList<quint64>& ids);
+    // Removes the stretch of a shape's outline that cutPath (world
+    // coordinates) runs along. False, with nothing recorded, when nothing is
+    // removed or the trim is refused (logged tagged "[trim]").
+    bool trimObject(quint64 id, const QPainterPath& cutPath);
 
 signals:
     void selectionChanged(const QList<quint64>& ids);
