@@ -271,16 +271,23 @@ private:
     quint64 deepCloneAndCommit(const MarkObject* source, const CloneAdjustment& adjustment,
                                const QString& text);
     // The clone step over a list of sources with one adjustment (a duplicate,
-    // one array cell, a mirror). A custom text whose barcode is also listed is
-    // not copied on its own: it comes once, linked, with each copy of its
-    // barcode, and that copy's id is listed just before the barcode's. The
-    // ids of the top-level copies in creation order; nulls are skipped.
+    // one array cell, a mirror). A custom text whose barcode is copied too
+    // (listed, or inside a listed group) is not copied on its own: it comes
+    // once, linked, with each copy of its barcode, and that copy's id is
+    // listed just before the id of the top-level copy it came with. The ids
+    // of the top-level copies; nulls are skipped.
     QList<quint64> deepCloneAllAndCommit(const QList<const MarkObject*>& sources,
                                          const CloneAdjustment& adjustment, const QString& text);
-    // One level of the clone step; followHrt false copies a barcode without
-    // its custom text (paste relinks listed pairs itself).
+    // What one clone operation has copied so far, for relinking barcodes and
+    // texts among the copies (defined with the clone step).
+    struct CloneSession;
+    // One level of the clone step. followHrt false copies this barcode
+    // without following its custom-text link.
     quint64 cloneRecursive(const MarkObject* object, quint64 parentId, bool top, bool followHrt,
-                           const CloneAdjustment& adjustment, const QString& text);
+                           const CloneAdjustment& adjustment, const QString& text, CloneSession& session);
+    // Links each barcode copy to the copy of its source's custom text when
+    // the operation made one.
+    void relinkClones(const CloneSession& session);
 
 public:
 
