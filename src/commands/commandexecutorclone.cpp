@@ -194,6 +194,9 @@ struct CommandExecutor::CloneSession
     QSet<quint64> members;
     // Texts copied as entries of their own (paste): never followed.
     QSet<quint64> ownTexts;
+    // Listed texts that come with their barcode: adjusted like a listed
+    // object even when the barcode is a group member.
+    QSet<quint64> listedTexts;
     // source id -> id of its (latest) copy
     QHash<quint64, quint64> copies;
     // (source text id, copy id) of the texts copied with their barcodes
@@ -236,8 +239,10 @@ quint64 CommandExecutor::cloneRecursive(const MarkObject* object, quint64 parent
             && !session.ownTexts.contains(hrtId);
         const auto* hrt = follow ? dynamic_cast<const MarkText*>(m_document->findById(hrtId)) : nullptr;
         if (hrt) {
-            // Top-level, and adjusted exactly when its barcode is.
-            textCopyId = cloneRecursive(hrt, 0, top, true, adjustment, text, session);
+            // Top-level, and adjusted when its barcode is or when it was
+            // listed itself.
+            const bool adjust = top || session.listedTexts.contains(hrtId);
+            textCopyId = cloneRecursive(hrt, 0, adjust, true, adjustment, text, session);
             if (auto* textCopy = dynamic_cast<MarkText*>(m_document->findById(textCopyId))) {
                 textCopy->setText(QString());
                 textCopy->setSourceBarcodeId(id);
@@ -328,6 +333,7 @@ QList<quint64> CommandExecutor::deepCloneAllAndCommit(const QList<const MarkObje
         if (barcodeCopied && barcode && barcode->customHrtTextId() == text->id())
             textsWithBarcode.insert(text->id());
     }
+    session.listedTexts = textsWithBarcode;
 
     for (const MarkObject* source : sources) {
         if (!source || textsWithBarcode.contains(source->id()))
