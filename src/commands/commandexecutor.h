@@ -219,8 +219,8 @@ public:
     // as fill-line shapes unless a child is marked as a bitmap.
     bool ungroupObject(quint64 id);
 
-    // Mode bit 1 shows the library's own text line, bit 2 a linked text
-    // object (created when missing, hidden, never deleted, when switched off).
+    // Mode value 1 shows the library's own text line, value 2 a linked text
+    // object (created when missing; when switched off hidden, never deleted).
     bool setBarcodeHrtMode(quint64 id, int mode);
     // A bundle of barcode properties (the keys of applyBarcodePropsTo) as one
     // undo step; false for a missing, locked or non-barcode object.
@@ -290,7 +290,6 @@ private:
     void relinkClones(const CloneSession& session);
 
 public:
-
 signals:
     void selectionChanged(const QList<quint64>& ids);
 
