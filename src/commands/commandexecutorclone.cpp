@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QSet>
 #include <QUndoStack>
+#include <algorithm>
 
 namespace {
 
