@@ -22,6 +22,7 @@ struct FillParams;
 struct FontSpec;
 struct MarkParams;
 struct NumberingConfig;
+struct ObjectState;
 
 // The document's mutation interface. Every mutating operation needs the
 // document's editable flag and takes the document lock without waiting; when
@@ -211,6 +212,85 @@ public:
     // Returns how many objects moved.
     int moveObjectsTo(const QList<quint64>& ids, const QList<QPointF>& positions);
 
+    // ---- grouping, barcode bundle, cloning, control points ----
+    // Groups two or more top-level objects (locked ones too) as one undo step,
+    // on the first member's layer when layerId is 0. The new group's id, or 0.
+    quint64 groupObjects(const QList<quint64>& ids, quint64 layerId);
+    // Dissolves a group (locked or nested ones too); its active hatch stays
+    // as fill-line shapes unless a child is marked as a bitmap.
+    bool ungroupObject(quint64 id);
+
+    // Mode value 1 shows the library's own text line, value 2 a linked text
+    // object (created when missing; when switched off hidden, never deleted).
+    bool setBarcodeHrtMode(quint64 id, int mode);
+    // A bundle of barcode properties (the keys of applyBarcodePropsTo) as one
+    // undo step; false for a missing, locked or non-barcode object.
+    bool applyBarcodeProps(quint64 id, const QVariantMap& props);
+    // No undo, no lock: also for a barcode outside any document. False for a
+    // null barcode or an empty map; unknown keys are ignored.
+    static bool applyBarcodePropsTo(MarkBarcode* barcode, const QVariantMap& props);
+    // The id of the barcode's custom text, linked and refreshed, created (one
+    // undo step of its own) when it has none; 0 when that is refused. Takes
+    // no lock of its own.
+    quint64 ensureCustomHrt(quint64 barcodeId);
+    // Inside an open macro, under the lock.
+    void applyHrtModeInternal(MarkBarcode* barcode, int mode);
+
+    // Copies of the unlocked objects (with group members and custom texts),
+    // moved by the offset; the ids of the top-level copies.
+    QList<quint64> duplicateObjects(const QList<quint64>& ids, const QPointF& offset);
+    // Copies of detached objects centred on a point; layer < 0 keeps each
+    // object's layer. Barcode-text links are rebuilt among the copies only.
+    QList<quint64> pasteObjects(const std::vector<std::unique_ptr<MarkObject>>& objects,
+                                const QPointF& centre, int layer);
+    // Replaces unlocked objects by editable shapes; bitmap-marked objects
+    // (groups excepted) stay. A barcode's custom text is converted with it.
+    bool convertObjectsToEditableShapes(const QList<quint64>& ids);
+
+    // Control points are in the object's local coordinates. A drag: take the
+    // state before, move with updateControlPointDuringDrag (no undo step),
+    // take the state after and commit once.
+    bool updateControlPointDuringDrag(quint64 id, int index, const QPointF& point);
+    bool commitControlPointDrag(quint64 id, const ObjectState& before, const ObjectState& after);
+    bool setControlPoint(quint64 id, int index, const QPointF& point);
+    // Polylines only; index may equal the point count (append).
+    bool insertControlPoint(quint64 id, int index, const QPointF& point);
+    // Polylines of more than two points only.
+    bool removeControlPoint(quint64 id, int index);
+
+private:
+    // Called on every copy the clone step makes at top level (and on the copy
+    // of a top-level barcode's custom text); may be empty.
+    using CloneAdjustment = std::function<void(MarkObject*)>;
+
+    // The clone step shared by duplicate, paste, mirror and the arrays: copies
+    // the source (a document object or a detached one) with its group members
+    // and a barcode's custom text, gives every copy a fresh id and mark order
+    // 0 and pushes one AddObjectCommand per copy (text, or "阵列" when empty).
+    // The id of the top-level copy, 0 when none was made. Checks no guard and
+    // opens no macro: the caller holds the lock and the macro.
+    quint64 deepCloneAndCommit(const MarkObject* source, const CloneAdjustment& adjustment,
+                               const QString& text);
+    // The clone step over a list of sources with one adjustment (a duplicate,
+    // one array cell, a mirror). A custom text whose barcode is copied too
+    // (listed, or inside a listed group) is not copied on its own: it comes
+    // once, linked, with each copy of its barcode, and that copy's id is
+    // listed just before the id of the top-level copy it came with. The ids
+    // of the top-level copies; nulls are skipped.
+    QList<quint64> deepCloneAllAndCommit(const QList<const MarkObject*>& sources,
+                                         const CloneAdjustment& adjustment, const QString& text);
+    // What one clone operation has copied so far, for relinking barcodes and
+    // texts among the copies (defined with the clone step).
+    struct CloneSession;
+    // One level of the clone step. followHrt false copies this barcode
+    // without following its custom-text link.
+    quint64 cloneRecursive(const MarkObject* object, quint64 parentId, bool top, bool followHrt,
+                           const CloneAdjustment& adjustment, const QString& text, CloneSession& session);
+    // Links each barcode copy to the copy of its source's custom text when
+    // the operation made one.
+    void relinkClones(const CloneSession& session);
+
+public:
     // ---- align, arrays, fill extraction, weld, trim ----
     // Boxes are the bounds of the world outlines; locked objects are neither
     // moved nor counted, since undo could not move them back.

@@ -3,6 +3,8 @@
 #include "commands/commandexecutor.h"
 #include "document/markdocument.h"
 #include "document/markobject.h"
+#include "objects/markbarcode.h"
+#include "objects/marktext.h"
 
 #include <QDateTime>
 #include <cstdlib>
@@ -52,8 +54,19 @@ void StateChangeCommand::apply(const StateMap& states) const
         // An object locked since the edit keeps what it has now.
         if (!object || object->isLocked())
             continue;
+        auto* barcode = dynamic_cast<MarkBarcode*>(object);
+        const QString content = barcode ? barcode->text() : QString();
+        const int hrtMode = barcode ? int(barcode->hrtMode()) : 0;
         object->restoreState(it.value());
         doc->notifyObjectChanged(it.key());
+        // A snapshot restores the barcode's members directly; its linked text
+        // shows the content and must be laid out again.
+        if (barcode && (barcode->text() != content || int(barcode->hrtMode()) != hrtMode)) {
+            if (auto* text = dynamic_cast<MarkText*>(doc->findById(barcode->customHrtTextId()))) {
+                text->refreshDerivedContent();
+                doc->notifyObjectChanged(text->id());
+            }
+        }
     }
 }
 

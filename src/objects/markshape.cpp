@@ -115,13 +115,19 @@ std::unique_ptr<MarkObject> MarkShape::toEditableShape() const
 {
     if (m_kind == Path || m_kind == Polyline)
         return nullptr;
+    return editableFrom(*this, m_path, kEditableCurveSegments);
+}
+
+std::unique_ptr<MarkShape> MarkShape::editableFrom(const MarkObject& source, const QPainterPath& outline,
+                                                   int segmentsPerCurve)
+{
     auto shape = std::make_unique<MarkShape>();
-    copyBaseTo(*shape, true);
-    shape->setDiscretizedPath(m_path, kEditableCurveSegments);
+    source.copyBaseTo(*shape, false); // a shape keeps its own type
+    shape->setDiscretizedPath(outline, segmentsPerCurve);
     for (int g = 0; g < kFillGroupCount; ++g)
-        shape->m_fills[g] = m_fills[g];
-    shape->m_outlineRepeatCount = m_outlineRepeatCount > 0 ? 1 : 0;
-    shape->m_fillFirst = m_fillFirst;
+        shape->m_fills[g] = source.fillParams(g);
+    shape->m_outlineRepeatCount = source.outlineRepeatCount() > 0 ? 1 : 0;
+    shape->m_fillFirst = source.fillFirst();
     return shape;
 }
 

@@ -56,6 +56,11 @@ public:
     QPointF effectiveOrigin() const override { return QPointF(0, 0); }
     std::unique_ptr<MarkObject> clone() const override;
     std::unique_ptr<MarkObject> toEditableShape() const override;
+    // The editable-shape form of any object: a polyline of the outline with
+    // the source's base fields (same id), fills, fill-first flag and an
+    // outline repeat count of 1 or 0.
+    static std::unique_ptr<MarkShape> editableFrom(const MarkObject& source, const QPainterPath& outline,
+                                                   int segmentsPerCurve);
 
     // ---- read access -----------------------------------------------------------
     Kind kind() const { return Kind(m_kind); }

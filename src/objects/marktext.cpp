@@ -583,14 +583,7 @@ std::unique_ptr<MarkObject> MarkText::toEditableShape() const
 {
     if (m_isBitmap)
         return nullptr;
-    auto shape = std::make_unique<MarkShape>();
-    copyBaseTo(*shape, false);
-    shape->setDiscretizedPath(localPath(), kEditableShapeCurveSegments);
-    for (int g = 0; g < kFillGroupCount; ++g)
-        shape->setFillParams(g, fillParams(g));
-    shape->setOutlineRepeatCount(outlineRepeatCount() > 0 ? 1 : 0);
-    shape->setFillFirst(fillFirst());
-    return shape;
+    return MarkShape::editableFrom(*this, localPath(), kEditableShapeCurveSegments);
 }
 
 std::unique_ptr<MarkObject> MarkText::clone() const

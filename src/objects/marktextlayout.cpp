@@ -65,7 +65,7 @@ QPainterPath charOutline(const QFont& font, QChar ch)
     return p;
 }
 
-// The font system glyphs are outlined in and the factor back to the spec's size.
+// The font the glyphs are outlined in, and the factor back to the chosen size.
 QFont renderFont(const QFont& specFont, int ps, double* f)
 {
     if (ps <= kRenderPixelSize - 1) {
