@@ -16,6 +16,7 @@ class MarkImage;
 class MarkText;
 class QColor;
 class QFont;
+class QLineF;
 class QPainterPath;
 class QUndoStack;
 struct FillParams;
@@ -324,6 +325,21 @@ public:
     // coordinates) runs along. False, with nothing recorded, when nothing is
     // removed or the trim is refused (logged tagged "[trim]").
     bool trimObject(quint64 id, const QPainterPath& cutPath);
+    // Mirrored copies of the unlocked selected objects about the axis through
+    // two points (mm); the sources stay. The ids of the copies, in selection
+    // order; empty for an axis shorter than 1e-6 mm.
+    QList<quint64> mirrorSelectedObjects(const QLineF& axis);
+    // The sources count as the first instance of the pattern, and copies are
+    // placed by their positions. Both return the valid source ids, then the
+    // copies in creation order; empty when refused.
+    static constexpr qint64 kMaxArrayInstances = 1000;
+    // Row by row, columns × rows cells at most kMaxArrayInstances.
+    QList<quint64> arrayRectangular(const QList<quint64>& ids, int columns, int rows, double dx, double dy);
+    // count instances (2..kMaxArrayInstances) spread over angle degrees about
+    // the centre; a full turn divides the circle evenly, any other angle puts
+    // the last copy at it.
+    QList<quint64> arrayRadial(const QList<quint64>& ids, int count, const QPointF& centre, double angle,
+                               bool rotateCopies);
 
 signals:
     void selectionChanged(const QList<quint64>& ids);

@@ -1,4 +1,4 @@
-// Align, distribute and centre of CommandExecutor.
+// Align, distribute, centre and mirror of CommandExecutor.
 
 #include "commands/changerecorder.h"
 #include "commands/commandexecutor.h"
@@ -6,12 +6,17 @@
 #include "document/markdocument.h"
 #include "document/markobject.h"
 
+#include <QLineF>
+#include <QTransform>
+#include <QUndoStack>
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
 constexpr double kMinMove = 1e-12; // mm
+constexpr double kMinMirrorAxisMM = 1e-6;
+constexpr double kDegreesPerRadian = 57.29577951308232;
 
 QRectF boxOf(const MarkObject& object)
 {
@@ -222,4 +227,38 @@ bool CommandExecutor::centerSelectedObjects()
         m_document->notifyObjectChanged(object->id());
     }
     return recorder.commit();
+}
+
+QList<quint64> CommandExecutor::mirrorSelectedObjects(const QLineF& axis)
+{
+    DocumentEditLock lock(m_document);
+    if (!lock)
+        return {};
+    QList<const MarkObject*> sources;
+    for (const quint64 id : filterValid(m_selection)) {
+        if (const MarkObject* object = findObj(id))
+            sources.append(object);
+    }
+    if (sources.isEmpty() || axis.length() < kMinMirrorAxisMM)
+        return {};
+    const double degrees = std::atan2(axis.dy(), axis.dx()) * kDegreesPerRadian;
+    // Turn the axis onto x, flip y, turn back: L about the origin, M about
+    // the axis's first point.
+    const QTransform linear = QTransform().rotate(-degrees) * QTransform::fromScale(1, -1) * QTransform().rotate(degrees);
+    const QPointF p1 = axis.p1();
+    const QTransform point = QTransform::fromTranslate(-p1.x(), -p1.y()) * linear * QTransform::fromTranslate(p1.x(), p1.y());
+
+    MarkDocument::BatchGuard batch(m_document);
+    m_undoStack->beginMacro(tr("镜像复制 %1 个对象").arg(sources.size()));
+    // Each copy ends with its extra transform followed by the reflection and
+    // then its mirrored position, so it is the exact reflection of its source.
+    const QList<quint64> copies = deepCloneAllAndCommit(
+        sources,
+        [&](MarkObject* copy) {
+            copy->setPosition(point.map(copy->position()));
+            copy->setExtraTransform(copy->extraTransform() * linear);
+        },
+        tr("镜像"));
+    m_undoStack->endMacro();
+    return copies;
 }
