@@ -305,9 +305,9 @@ public:
     };
     enum DistributeMode : int { DistributeHorizontal = 0, DistributeVertical = 1 };
     enum DistributeSpacing : int { DistributeCentres = 0, DistributeGaps = 1 };
-    // Needs two objects with a box of positive width and height.
+    // Needs two unlocked objects; boxes of zero width or height are passed over.
     bool alignObjects(const QList<quint64>& ids, AlignMode mode);
-    // Needs three; the outermost stay, the others are spaced evenly.
+    // Needs three such boxes; the outermost stay, the others are spaced evenly.
     bool distributeObjects(const QList<quint64>& ids, DistributeMode mode, DistributeSpacing spacing);
     // Moves the unlocked selected objects together so that their common box
     // is centred on the origin, the centre of the mark area.
