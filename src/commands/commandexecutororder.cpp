@@ -14,13 +14,13 @@
 
 namespace {
 
-// New mark order numbers for a list of objects. Setting a number reports
-// nothing: the surrounding document batch refreshes the views.
-class ReorderMarkOrderCommand : public QUndoCommand
+// One value per object, before and after; apply writes a value into its object.
+template <typename Value, void (*Apply)(MarkDocument*, MarkObject*, quint64, const Value&)>
+class PerObjectValueCommand : public QUndoCommand
 {
 public:
-    ReorderMarkOrderCommand(MarkDocument* document, QList<quint64> ids, QList<int> before,
-                            QList<int> after, const QString& text)
+    PerObjectValueCommand(MarkDocument* document, QList<quint64> ids, QList<Value> before,
+                          QList<Value> after, const QString& text)
         : m_document(document)
         , m_ids(std::move(ids))
         , m_before(std::move(before))
@@ -33,57 +33,37 @@ public:
     void redo() override { apply(m_after); }
 
 private:
-    void apply(const QList<int>& orders) const
+    void apply(const QList<Value>& values) const
     {
         if (!m_document)
             return;
-        for (qsizetype i = 0; i < m_ids.size(); ++i) {
+        for (qsizetype i = 0; i < m_ids.size() && i < values.size(); ++i) {
             if (MarkObject* object = m_document->findById(m_ids[i]))
-                object->setMarkOrder(orders[i]);
+                Apply(m_document, object, m_ids[i], values[i]);
         }
     }
 
     MarkDocument* m_document;
     QList<quint64> m_ids;
-    QList<int> m_before;
-    QList<int> m_after;
+    QList<Value> m_before;
+    QList<Value> m_after;
 };
 
-class MoveObjectsCommand : public QUndoCommand
+// Setting a mark order reports nothing: the surrounding document batch
+// refreshes the views.
+void applyMarkOrder(MarkDocument*, MarkObject* object, quint64, const int& order)
 {
-public:
-    MoveObjectsCommand(MarkDocument* document, QList<quint64> ids, QList<QPointF> before,
-                       QList<QPointF> after, const QString& text)
-        : m_document(document)
-        , m_ids(std::move(ids))
-        , m_before(std::move(before))
-        , m_after(std::move(after))
-    {
-        setText(text);
-    }
+    object->setMarkOrder(order);
+}
 
-    void undo() override { apply(m_before); }
-    void redo() override { apply(m_after); }
+void applyPosition(MarkDocument* document, MarkObject* object, quint64 id, const QPointF& position)
+{
+    object->setPosition(position);
+    document->notifyObjectChanged(id);
+}
 
-private:
-    void apply(const QList<QPointF>& positions) const
-    {
-        if (!m_document)
-            return;
-        for (qsizetype i = 0; i < m_ids.size(); ++i) {
-            MarkObject* object = m_document->findById(m_ids[i]);
-            if (!object)
-                continue;
-            object->setPosition(positions[i]);
-            m_document->notifyObjectChanged(m_ids[i]);
-        }
-    }
-
-    MarkDocument* m_document;
-    QList<quint64> m_ids;
-    QList<QPointF> m_before;
-    QList<QPointF> m_after;
-};
+using ReorderMarkOrderCommand = PerObjectValueCommand<int, &applyMarkOrder>;
+using MoveObjectsCommand = PerObjectValueCommand<QPointF, &applyPosition>;
 
 // The top-level objects by ascending mark order; equal numbers keep the
 // document's list order, as the job builder keeps them.
