@@ -1,3 +1,4 @@
+#include "common/documenttesthelpers.h"
 #include "document/markdocument.h"
 #include "document/markgroup.h"
 #include "objects/markbarcode.h"
@@ -13,12 +14,6 @@
 #include <QtTest>
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // One object of every class, two of them in a group, with fills and layers.
 void fill(MarkDocument& doc)
@@ -113,7 +108,7 @@ private slots:
 
         // A second save of what was loaded writes the same bytes.
         QVERIFY2(loaded.saveToFile(second, &error), qPrintable(error));
-        QCOMPARE(readAll(second), readAll(first));
+        QCOMPARE(DocumentTest::readFile(second), DocumentTest::readFile(first));
     }
 };
 

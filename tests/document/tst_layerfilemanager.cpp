@@ -1,3 +1,4 @@
+#include "common/documenttesthelpers.h"
 #include "document/layerfilemanager.h"
 #include "document/markdocument.h"
 #include "platform/apppaths.h"
@@ -14,36 +15,12 @@
 #include <sys/resource.h>
 #endif
 
+using namespace DocumentTest;
+
 namespace {
 
 constexpr qint64 kRun = MarkParams::kRunSize;
 
-QByteArray be32(quint32 v)
-{
-    QByteArray b(4, Qt::Uninitialized);
-    qToBigEndian(v, b.data());
-    return b;
-}
-
-QByteArray blocksOf(const MarkDocument& doc)
-{
-    return QByteArray(reinterpret_cast<const char*>(&doc.params(0)), kRun);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-// Every slot different, reserved bytes included.
 void fillPattern(MarkDocument& doc)
 {
     for (int slot = 0; slot < MarkParams::kSlotCount; ++slot) {

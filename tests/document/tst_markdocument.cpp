@@ -1,4 +1,5 @@
 #include "commands/commandexecutor.h"
+#include "common/documenttesthelpers.h"
 #include "common/testobjects.h"
 #include "document/markdocument.h"
 #include "document/markgroup.h"
@@ -59,45 +60,10 @@ void unlockOnOtherThread(MarkDocument& doc)
     std::thread([&] { doc.unlock(); }).join();
 }
 
-// Every document signal as one line, in emission order.
-class SignalLog : public QObject
-{
-public:
-    explicit SignalLog(MarkDocument& doc)
-    {
-        auto id = [this](const char* name) {
-            return [this, name](quint64 v) { lines << QStringLiteral("%1(%2)").arg(name).arg(v); };
-        };
-        auto slot = [this](const char* name) {
-            return [this, name](int v) { lines << QStringLiteral("%1(%2)").arg(name).arg(v); };
-        };
-        auto flag = [this](const char* name) {
-            return [this, name](bool v) {
-                lines << QStringLiteral("%1(%2)").arg(name, v ? "true" : "false");
-            };
-        };
-        auto plain = [this](const char* name) {
-            return [this, name] { lines << QString::fromLatin1(name); };
-        };
-        connect(&doc, &MarkDocument::objectAdded, this, id("objectAdded"));
-        connect(&doc, &MarkDocument::objectRemoved, this, id("objectRemoved"));
-        connect(&doc, &MarkDocument::objectChanged, this, id("objectChanged"));
-        connect(&doc, &MarkDocument::paramsChanged, this, slot("paramsChanged"));
-        connect(&doc, &MarkDocument::paramsReloaded, this, plain("paramsReloaded"));
-        connect(&doc, &MarkDocument::documentParamsChanged, this, plain("documentParamsChanged"));
-        connect(&doc, &MarkDocument::documentAboutToReset, this, plain("documentAboutToReset"));
-        connect(&doc, &MarkDocument::documentReset, this, plain("documentReset"));
-        connect(&doc, &MarkDocument::modifiedChanged, this, flag("modifiedChanged"));
-        connect(&doc, &MarkDocument::currentLayerChanged, this, slot("currentLayerChanged"));
-        connect(&doc, &MarkDocument::editableChanged, this, flag("editableChanged"));
-        connect(&doc, &MarkDocument::batchStarted, this, plain("batchStarted"));
-        connect(&doc, &MarkDocument::batchFinished, this, plain("batchFinished"));
-        connect(&doc, &MarkDocument::taskCountChanged, this, id("taskCountChanged"));
-    }
-    QStringList lines;
-};
 
 } // namespace
+
+using DocumentTest::SignalLog;
 
 class TestMarkDocument : public QObject
 {

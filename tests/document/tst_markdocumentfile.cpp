@@ -1,4 +1,5 @@
 #include "commands/commandexecutor.h"
+#include "common/documenttesthelpers.h"
 #include "document/markdocument.h"
 #include "document/markgroup.h"
 #include "recordedobject.h"
@@ -23,34 +24,11 @@
 #include <unistd.h>
 #endif
 
+using namespace DocumentTest;
+
 namespace {
 
 constexpr quint32 kRun = MarkParams::kRunSize;
-
-QByteArray be32(quint32 v)
-{
-    QByteArray b(4, Qt::Uninitialized);
-    qToBigEndian(v, b.data());
-    return b;
-}
-
-QByteArray blocksOf(const MarkDocument& doc)
-{
-    return QByteArray(reinterpret_cast<const char*>(&doc.params(0)), kRun);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
 
 QByteArray magicAndVersion(quint32 version)
 {
@@ -109,45 +87,6 @@ QJsonObject groupRecord(quint64 id, const QList<quint64>& children)
     return r;
 }
 
-// Every document signal, and the executor's selection signal, in order.
-class SignalLog : public QObject
-{
-public:
-    explicit SignalLog(MarkDocument& doc)
-    {
-        auto number = [this](const char* name) {
-            return [this, name](quint64 v) { lines << QStringLiteral("%1(%2)").arg(name).arg(v); };
-        };
-        auto slot = [this](const char* name) {
-            return [this, name](int v) { lines << QStringLiteral("%1(%2)").arg(name).arg(v); };
-        };
-        auto flag = [this](const char* name) {
-            return [this, name](bool v) {
-                lines << QStringLiteral("%1(%2)").arg(name, v ? "true" : "false");
-            };
-        };
-        auto plain = [this](const char* name) {
-            return [this, name] { lines << QString::fromLatin1(name); };
-        };
-        connect(&doc, &MarkDocument::objectAdded, this, number("objectAdded"));
-        connect(&doc, &MarkDocument::objectRemoved, this, number("objectRemoved"));
-        connect(&doc, &MarkDocument::objectChanged, this, number("objectChanged"));
-        connect(&doc, &MarkDocument::paramsChanged, this, slot("paramsChanged"));
-        connect(&doc, &MarkDocument::paramsReloaded, this, plain("paramsReloaded"));
-        connect(&doc, &MarkDocument::documentParamsChanged, this, plain("documentParamsChanged"));
-        connect(&doc, &MarkDocument::documentAboutToReset, this, plain("documentAboutToReset"));
-        connect(&doc, &MarkDocument::documentReset, this, plain("documentReset"));
-        connect(&doc, &MarkDocument::modifiedChanged, this, flag("modifiedChanged"));
-        connect(&doc, &MarkDocument::currentLayerChanged, this, slot("currentLayerChanged"));
-        connect(&doc, &MarkDocument::editableChanged, this, flag("editableChanged"));
-        connect(&doc, &MarkDocument::batchStarted, this, plain("batchStarted"));
-        connect(&doc, &MarkDocument::batchFinished, this, plain("batchFinished"));
-        connect(&doc, &MarkDocument::taskCountChanged, this, number("taskCountChanged"));
-        connect(doc.executor(), &CommandExecutor::selectionChanged, this,
-                [this](const QList<quint64>&) { lines << QStringLiteral("selectionChanged"); });
-    }
-    QStringList lines;
-};
 
 // A document in the middle of work: objects, changed blocks, modified,
 // not editable, locked, on layer 3, with undo history and a selection.
@@ -295,7 +234,7 @@ private slots:
         MarkDocument doc;
         doc.addObject(std::make_unique<RecordedShape>());
         doc.setFilePath(path("elsewhere.nuv"));
-        SignalLog log(doc);
+        SignalLog log(doc, SignalLog::WithSelection);
         QVERIFY(doc.saveToFile(path("unchanged.nuv")));
         QVERIFY(doc.isModified());
         QCOMPARE(doc.filePath(), path("elsewhere.nuv"));
@@ -426,7 +365,7 @@ private slots:
         MarkDocument doc;
         makeBusy(doc);
         const QStringList before = fingerprint(doc, path("scratch.nuv"));
-        SignalLog log(doc);
+        SignalLog log(doc, SignalLog::WithSelection);
         QString text = "untouched";
         QVERIFY(!doc.loadFromFile(path("refused.nuv"), &text));
         QCOMPARE(text, error);
@@ -441,7 +380,7 @@ private slots:
         QFile probe(missing);
         QVERIFY(!probe.open(QIODevice::ReadOnly));
         MarkDocument doc;
-        SignalLog log(doc);
+        SignalLog log(doc, SignalLog::WithSelection);
         QString text;
         QVERIFY(!doc.loadFromFile(missing, &text));
         QCOMPARE(text, probe.errorString());
@@ -585,7 +524,7 @@ private slots:
                 << shapeRecord(7, 0, {0, 0, 2, 2}) << groupRecord(8, {7}) << QJsonValue(42);
         writeFile(path("types.nuv"), container("{}", json(records)));
         MarkDocument doc;
-        SignalLog log(doc);
+        SignalLog log(doc, SignalLog::WithSelection);
         QVERIFY(doc.loadFromFile(path("types.nuv")));
         QCOMPARE(doc.objects().size(), std::size_t(2));
         QCOMPARE(doc.objects()[0]->id(), quint64(7));
@@ -647,7 +586,7 @@ private slots:
         MarkDocument doc;
         if (busy)
             makeBusy(doc);
-        SignalLog log(doc);
+        SignalLog log(doc, SignalLog::WithSelection);
         QVERIFY(doc.loadFromFile(path("signals.nuv")));
         QCOMPARE(log.lines, expected);
     }

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "commands/commandexecutor.h"
+#include "document/markdocument.h"
+
+#include <QFile>
+#include <QObject>
+#include <QStringList>
+#include <QtEndian>
+#include <QtTest>
+
+// Small helpers shared by the tests of the document and its files.
+namespace DocumentTest {
+
+inline QByteArray be32(quint32 v)
+{
+    QByteArray b(4, Qt::Uninitialized);
+    qToBigEndian(v, b.data());
+    return b;
+}
+
+// The 256 layer blocks as the files store them.
+inline QByteArray blocksOf(const MarkDocument& doc)
+{
+    return QByteArray(reinterpret_cast<const char*>(&doc.params(0)), MarkParams::kRunSize);
+}
+
+inline QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// Every document signal as one line, in emission order; optionally the
+// executor's selection changes too.
+class SignalLog : public QObject
+{
+public:
+    enum Selection { WithoutSelection, WithSelection };
+
+    explicit SignalLog(MarkDocument& doc, Selection selection = WithoutSelection)
+    {
+        auto number = [this](const char* name) {
+            return [this, name](quint64 v) { lines << QStringLiteral("%1(%2)").arg(name).arg(v); };
+        };
+        auto slot = [this](const char* name) {
+            return [this, name](int v) { lines << QStringLiteral("%1(%2)").arg(name).arg(v); };
+        };
+        auto flag = [this](const char* name) {
+            return [this, name](bool v) {
+                lines << QStringLiteral("%1(%2)").arg(name, v ? "true" : "false");
+            };
+        };
+        auto plain = [this](const char* name) {
+            return [this, name] { lines << QString::fromLatin1(name); };
+        };
+        connect(&doc, &MarkDocument::objectAdded, this, number("objectAdded"));
+        connect(&doc, &MarkDocument::objectRemoved, this, number("objectRemoved"));
+        connect(&doc, &MarkDocument::objectChanged, this, number("objectChanged"));
+        connect(&doc, &MarkDocument::paramsChanged, this, slot("paramsChanged"));
+        connect(&doc, &MarkDocument::paramsReloaded, this, plain("paramsReloaded"));
+        connect(&doc, &MarkDocument::documentParamsChanged, this, plain("documentParamsChanged"));
+        connect(&doc, &MarkDocument::documentAboutToReset, this, plain("documentAboutToReset"));
+        connect(&doc, &MarkDocument::documentReset, this, plain("documentReset"));
+        connect(&doc, &MarkDocument::modifiedChanged, this, flag("modifiedChanged"));
+        connect(&doc, &MarkDocument::currentLayerChanged, this, slot("currentLayerChanged"));
+        connect(&doc, &MarkDocument::editableChanged, this, flag("editableChanged"));
+        connect(&doc, &MarkDocument::batchStarted, this, plain("batchStarted"));
+        connect(&doc, &MarkDocument::batchFinished, this, plain("batchFinished"));
+        connect(&doc, &MarkDocument::taskCountChanged, this, number("taskCountChanged"));
+        if (selection == WithSelection) {
+            connect(doc.executor(), &CommandExecutor::selectionChanged, this,
+                    [this](const QList<quint64>&) { lines << QStringLiteral("selectionChanged"); });
+        }
+    }
+    QStringList lines;
+};
+
+} // namespace DocumentTest
