@@ -1,3 +1,4 @@
+#include "barcodetesthelpers.h"
 #include "objects/barcodegenerator.h"
 
 #include <QFontDatabase>
@@ -10,6 +11,8 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+
+using BarcodeTest::rectanglesOf;
 
 namespace {
 
@@ -107,24 +110,6 @@ bool rectNear(const QRectF& a, const QRectF& b, double tol = 1e-6)
 {
     return std::abs(a.left() - b.left()) < tol && std::abs(a.top() - b.top()) < tol
         && std::abs(a.right() - b.right()) < tol && std::abs(a.bottom() - b.bottom()) < tol;
-}
-
-QList<QPolygonF> rectanglesOf(const QPainterPath& path)
-{
-    QList<QPolygonF> rects;
-    for (const QPolygonF& poly : path.toSubpathPolygons()) {
-        if (poly.size() != 5)
-            continue;
-        bool axis = true;
-        for (int i = 0; i + 1 < poly.size(); ++i) {
-            const QPointF d = poly[i + 1] - poly[i];
-            if (std::abs(d.x()) > 1e-9 && std::abs(d.y()) > 1e-9)
-                axis = false;
-        }
-        if (axis)
-            rects << poly;
-    }
-    return rects;
 }
 
 } // namespace

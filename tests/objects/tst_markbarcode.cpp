@@ -1,3 +1,4 @@
+#include "barcodetesthelpers.h"
 #include "document/markdocument.h"
 #include "objects/markbarcode.h"
 
@@ -9,6 +10,8 @@
 
 #include <cmath>
 #include <limits>
+
+using BarcodeTest::rectanglesOf;
 
 namespace {
 
@@ -31,24 +34,6 @@ std::unique_ptr<MarkBarcode> qr(bool bitmap = false)
     auto b = std::make_unique<MarkBarcode>();
     b->setBarcodeParams("hello", kQr, 2, false, bitmap);
     return b;
-}
-
-QList<QPolygonF> rectanglesOf(const QPainterPath& path)
-{
-    QList<QPolygonF> rects;
-    for (const QPolygonF& poly : path.toSubpathPolygons()) {
-        if (poly.size() != 5)
-            continue;
-        bool axis = true;
-        for (int i = 0; i + 1 < poly.size(); ++i) {
-            const QPointF d = poly[i + 1] - poly[i];
-            if (std::abs(d.x()) > 1e-9 && std::abs(d.y()) > 1e-9)
-                axis = false;
-        }
-        if (axis)
-            rects << poly;
-    }
-    return rects;
 }
 
 bool near(double a, double b, double tol = 1e-9)
