@@ -1,6 +1,7 @@
 #include "document/fillparams.h"
 
 #include "document/comparerules.h"
+#include "document/jsonvalues.h"
 
 #include <QJsonValue>
 #include <cmath>
@@ -10,18 +11,9 @@ const FillParams kDefaultFillParams[3] = {FillParams(), FillParams(), FillParams
 
 namespace {
 
-// A JSON number that is integral and fits 32 bits; anything else is the default.
 qint32 readInt(const QJsonObject& json, const char* key, qint32 fallback)
 {
-    const QJsonValue v = json.value(QLatin1String(key));
-    if (!v.isDouble())
-        return fallback;
-    const double d = v.toDouble();
-    if (!std::isfinite(d) || std::floor(d) != d
-        || d < double(std::numeric_limits<qint32>::min())
-        || d > double(std::numeric_limits<qint32>::max()))
-        return fallback;
-    return qint32(d);
+    return JsonValues::wholeInt32(json.value(QLatin1String(key)), fallback);
 }
 
 double readDouble(const QJsonObject& json, const char* key, double fallback)

@@ -1,5 +1,7 @@
 #include "numbering/numberingconfig.h"
 
+#include "document/jsonvalues.h"
+
 #include <QJsonValue>
 #include <QVariant>
 
@@ -26,18 +28,6 @@ QString sourceOrLocal(const QString& id)
 {
     const QString trimmed = id.trimmed();
     return trimmed.isEmpty() ? QString::fromLatin1(NumberingConfig::kLocalSource) : trimmed;
-}
-
-// A whole JSON number within the 32-bit range; anything else is the default.
-qint32 readPadding(const QJsonValue& v)
-{
-    if (!v.isDouble())
-        return kDefaultPadding;
-    const double d = v.toDouble();
-    if (!std::isfinite(d) || d != std::trunc(d) || d < double(std::numeric_limits<qint32>::min())
-        || d > double(std::numeric_limits<qint32>::max()))
-        return kDefaultPadding;
-    return qint32(d);
 }
 
 // Decimal string (0 when it does not parse), or a number truncated toward
@@ -94,7 +84,7 @@ void NumberingConfig::deserialize(const QJsonObject& in)
     format = f.isString() ? f.toString() : QString::fromLatin1(kDefaultFormat);
     prefix = in.value(kPrefixKey).toString();
     suffix = in.value(kSuffixKey).toString();
-    padding = readPadding(in.value(kPaddingKey));
+    padding = JsonValues::wholeInt32(in.value(kPaddingKey), kDefaultPadding);
     startValue = readCounter(in.value(kStartKey), kDefaultStart);
     step = readCounter(in.value(kStepKey), kDefaultStep);
     if (step == 0)

@@ -3,6 +3,7 @@
 
 #include "objects/marktext.h"
 
+#include "document/jsonvalues.h"
 #include "document/markpathjson.h"
 
 #include <QJsonArray>
@@ -62,17 +63,9 @@ bool jsonBool(const QJsonObject& o, QLatin1String key, bool fallback)
     return v.isBool() ? v.toBool() : fallback;
 }
 
-// A whole number within 32 bits; a fraction or anything else is the fallback.
 qint32 jsonInt(const QJsonObject& o, QLatin1String key, qint32 fallback)
 {
-    const QJsonValue v = o.value(key);
-    if (!v.isDouble())
-        return fallback;
-    const double d = v.toDouble();
-    if (!std::isfinite(d) || d != std::trunc(d) || d < double(std::numeric_limits<qint32>::min())
-        || d > double(std::numeric_limits<qint32>::max()))
-        return fallback;
-    return qint32(d);
+    return JsonValues::wholeInt32(o.value(key), fallback);
 }
 
 // Ids are written as decimal strings because JSON numbers lose 64-bit
