@@ -7,4 +7,4 @@ BUILD_DIR="${TARVEX_BUILD_DIR:-$ROOT/build}"
 
 export QT_QPA_PLATFORM=offscreen
 cd "$BUILD_DIR"
-ctest --output-on-failure -j "$(nproc)" "$@"
+ctest --output-on-failure -j "${TARVEX_JOBS:-$(nproc)}" "$@"

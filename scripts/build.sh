@@ -16,4 +16,4 @@ fi
 # With Ninja, automoc is not re-run when a configure adds headers to a target;
 # dropping its stamps makes it re-scan (cheap: unchanged files are not re-mocced).
 find "$BUILD_DIR" -path '*_autogen/timestamp' -delete
-cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+cmake --build "$BUILD_DIR" --parallel "${TARVEX_JOBS:-$(nproc)}"
