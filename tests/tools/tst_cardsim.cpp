@@ -6,9 +6,12 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 using namespace CardPeerTest;
@@ -42,6 +45,7 @@ private slots:
     void newConnectionTakesOver();
     void jobIsRecorded();
     void abortedJobIsRecorded();
+    void garbagePacketsLoseNothing();
 
 private:
     struct Rig
@@ -585,6 +589,63 @@ void TestCardSim::abortedJobIsRecorded()
     QCOMPARE(lines[0].value("end").toString(), QStringLiteral("aborted"));
     QCOMPARE(lines[0].value("packets").toInt(), 10);
     QVERIFY(QFile::exists(dir.filePath(QStringLiteral("job-000001-task-9.svg"))));
+}
+
+void TestCardSim::garbagePacketsLoseNothing()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Rig rig;
+    CardSimConfig config = fastConfig();
+    config.recordDir = dir.path();
+    start(rig, config);
+    if (QTest::currentTestFailed())
+        return;
+
+    // Known and unknown command words with random payloads, including
+    // vectors whose coordinates are not numbers.
+    const quint16 codes[] = {C_BATCH_HEAD, C_VECTOR, C_VECTOR, C_VECTOR, C_MARK_END, STOP_INBUF,
+                             C_SET_OUTPUT_INBUF, C_WAIT_INPUT, C_DELAY, C_SET_OUTPUT, C_SET_LASER_CFG,
+                             C_AXIS_MOVE, C_SET_P_LASER_CFG, C_MARK_START, 0x1234, 0x7FFF, 0x4FFF};
+    QRandomGenerator random(7);
+    QVector<mc_inp_t> junk;
+    for (int i = 0; i < 300; ++i) {
+        mc_inp_t p = packet(0);
+        random.fillRange(reinterpret_cast<quint32*>(&p), int(sizeof p / sizeof(quint32)));
+        p.cmd = codes[random.bounded(int(std::size(codes)))];
+        if (p.cmd == C_VECTOR && i % 3 == 0)
+            put<float>(p, 8, std::numeric_limits<float>::quiet_NaN());
+        // Waits and delays that end, so the whole stream runs.
+        if (p.cmd == C_DELAY)
+            put<quint32>(p, 8, random.bounded(3u));
+        if (p.cmd == C_WAIT_INPUT)
+            put<quint32>(p, 12, 1);
+        junk << p;
+    }
+    junk << batchHead(1) << vector(1, 1, 100, 100, true) << endPacket(C_MARK_END, false);
+    rig.card()->setInputPorts(0xFFFFFF);
+    QVERIFY(rig.peer.waitStatus([](const StaPack_t& r) { return r.inputPorts == 0xFFFFFF; }));
+    rig.peer.send(junk);
+    const qint64 buffered = std::count_if(junk.begin(), junk.end(),
+                                          [](const mc_inp_t& p) { return (p.cmd & 0xC000) == 0; });
+    QTRY_COMPARE(rig.card()->counters().packetsExecuted, buffered);
+    StaPack_t s;
+    QVERIFY(rig.peer.status(&s));
+    QVERIFY(CardAuth::blockIsValid(s.authBlock));
+    QCOMPARE(s.curCmd, C_MARK_END);
+    QCOMPARE(s.freeNodes, 200000);
+
+    const QStringList files = QDir(dir.path()).entryList({QStringLiteral("*.jsonl")}, QDir::Files);
+    QVERIFY(!files.isEmpty());
+    for (const QString& name : files) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        while (!f.atEnd()) {
+            QJsonParseError error;
+            QJsonDocument::fromJson(f.readLine(), &error);
+            QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(name + ": " + error.errorString()));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCardSim)

@@ -203,7 +203,6 @@ void CardSimulator::onNewConnection()
             m_client->deleteLater();
             m_client = nullptr;
             abortAll(QStringLiteral("disconnected"));
-            emit clientDisconnected();
         }
         m_client = socket;
         socket->setReadBufferSize(kReadBufferBytes);
@@ -215,7 +214,6 @@ void CardSimulator::onNewConnection()
         m_garbage += m_garbageOnConnect.load();
         ++m_live.connections;
         qInfo() << "[CardSim] host connected from" << socket->peerAddress().toString() << socket->peerPort();
-        emit clientConnected();
     }
     publish();
     processInput();
@@ -230,7 +228,6 @@ void CardSimulator::onClientGone()
     m_readPaused = false;
     abortAll(QStringLiteral("disconnected"));
     qInfo() << "[CardSim] host disconnected";
-    emit clientDisconnected();
     publish();
 }
 
@@ -442,7 +439,9 @@ qint64 CardSimulator::execute(const Packet& p)
         const float y = field<float>(p, kVecYOffset);
         const bool daMoved = to.daX != m_pos.daX || to.daY != m_pos.daY;
         // Dwell packets leave the millimetres at 0: they hold the scanner.
-        if (x != 0.0f || y != 0.0f || daMoved) {
+        if (!std::isfinite(x) || !std::isfinite(y)) {
+            to.mmKnown = false;
+        } else if (x != 0.0f || y != 0.0f || daMoved) {
             to.mmKnown = true;
             to.mm = QPointF(x, y);
         } else {
@@ -542,14 +541,12 @@ void CardSimulator::endJob(const QString& reason)
     const qint64 packets = m_recorder.packets();
     const qint64 segments = m_recorder.segmentCount();
     QString jsonPath;
-    QString svgPath;
     QString error;
-    if (!m_recorder.finish(m_config.recordDir, reason, &jsonPath, &svgPath, &error))
+    if (!m_recorder.finish(m_config.recordDir, reason, &jsonPath, nullptr, &error))
         qWarning() << "[CardSim] job" << job << "not recorded:" << error;
     ++m_live.jobsEnded;
     qInfo().noquote() << "[CardSim] job" << job << "task" << taskNo << reason << "-" << packets << "vector packets,"
                       << segments << "segments" << (jsonPath.isEmpty() ? QString() : "→ " + jsonPath);
-    emit jobEnded(job, taskNo, reason, jsonPath, svgPath);
 }
 
 void CardSimulator::abortAll(const QString& reason)

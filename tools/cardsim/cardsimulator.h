@@ -72,12 +72,6 @@ public:
     };
     Counters counters() const;
 
-signals:
-    void clientConnected();
-    void clientDisconnected();
-    void jobEnded(int jobNumber, quint64 taskNo, const QString& endReason,
-                  const QString& jsonPath, const QString& svgPath);
-
 private:
     using Packet = mc_inp_t;
     enum class Wait { None, Delay, Input };
