@@ -46,11 +46,14 @@ inline mc_inp_t vector(float x, float y, quint16 daX, quint16 daY, bool laser, q
     put<quint16>(p, 20, daX);
     put<quint16>(p, 22, daY);
     put<quint16>(p, 24, 0xA55A);
-    put<quint8>(p, 28 + 16, 1);             // Q_sw
-    put<quint8>(p, 28 + 17, laser ? 1 : 0); // laser_sw
-    put<quint8>(p, 28 + 20, 1);             // laser_online_sw
-    put<quint8>(p, 28 + 22, 1);             // constant_one
-    put<quint16>(p, 28 + 26, delayUs);
+    mc_laser_op_t op;
+    std::memset(&op, 0, sizeof op);
+    op.Q_sw = 1;
+    op.laser_sw = laser ? 1 : 0;
+    op.laser_online_sw = 1;
+    op.constant_one = 1;
+    op.delay_us = delayUs;
+    put<mc_laser_op_t>(p, 28, op);
     return p;
 }
 

@@ -45,6 +45,7 @@ private slots:
     void newConnectionTakesOver();
     void jobIsRecorded();
     void abortedJobIsRecorded();
+    void guideLaserIsRecordedAsMark();
     void garbagePacketsLoseNothing();
 
 private:
@@ -589,6 +590,41 @@ void TestCardSim::abortedJobIsRecorded()
     QCOMPARE(lines[0].value("end").toString(), QStringLiteral("aborted"));
     QCOMPARE(lines[0].value("packets").toInt(), 10);
     QVERIFY(QFile::exists(dir.filePath(QStringLiteral("job-000001-task-9.svg"))));
+}
+
+void TestCardSim::guideLaserIsRecordedAsMark()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Rig rig;
+    CardSimConfig config = fastConfig();
+    config.recordDir = dir.path();
+    start(rig, config);
+    if (QTest::currentTestFailed())
+        return;
+
+    // A red-light preview: laser off, guide laser on.
+    QVector<mc_inp_t> job{batchHead(0), vector(0, 0, 32768, 32768, false)};
+    for (int i = 1; i <= 20; ++i) {
+        mc_inp_t p = vector(0.01f * float(i), 0, quint16(32768 + 7 * i), 32768, false);
+        mc_laser_op_t op;
+        std::memcpy(&op, reinterpret_cast<const char*>(&p) + 28, sizeof op);
+        op.Q_sw = 0;
+        op.laser_online_sw = 0;
+        op.red_guide_sw = 1;
+        put<mc_laser_op_t>(p, 28, op);
+        job << p;
+    }
+    job << endPacket(C_MARK_END, false);
+    rig.peer.send(job);
+    QTRY_COMPARE(rig.card()->counters().jobsEnded, qint64(1));
+    const QList<QJsonObject> lines = readJsonLines(dir.filePath(QStringLiteral("job-000001-task-0.jsonl")));
+    // The first step leaves the power-on place, whose millimetres the card
+    // does not know: a segment of its own.
+    QCOMPARE(lines.size(), 1 + 2);
+    QCOMPARE(lines[1].value("type").toString(), QStringLiteral("mark"));
+    QCOMPARE(lines[2].value("type").toString(), QStringLiteral("mark"));
+    QCOMPARE(lines[2].value("packets").toInt(), 19);
 }
 
 void TestCardSim::garbagePacketsLoseNothing()

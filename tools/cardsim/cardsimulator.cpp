@@ -23,10 +23,7 @@ constexpr int kVecXOffset = 8;          // float32 mm
 constexpr int kVecYOffset = 12;         // float32 mm
 constexpr int kVecDaXOffset = 20;       // uint16
 constexpr int kVecDaYOffset = 22;       // uint16
-constexpr int kVecOpOffset = 28;        // 32-byte laser operation
-constexpr int kOpLaserSw = 17;          // within the laser operation: uint8
-constexpr int kOpRedGuideSw = 21;       // uint8
-constexpr int kOpDelayUs = 26;          // uint16
+constexpr int kVecOpOffset = 28;        // mc_laser_op_t
 constexpr int kParkDaXOffset = 30;      // end and stop packets: uint16
 constexpr int kParkDaYOffset = 32;      // uint16
 constexpr int kParkFlagOffset = 34;     // uint16, 0xFFFF when a park target is given
@@ -448,12 +445,13 @@ qint64 CardSimulator::execute(const Packet& p)
             to.mmKnown = m_pos.mmKnown;
             to.mm = m_pos.mm;
         }
-        const bool mark = field<quint8>(p, kVecOpOffset + kOpLaserSw) != 0
-            || field<quint8>(p, kVecOpOffset + kOpRedGuideSw) != 0;
+        const mc_laser_op_t op = field<mc_laser_op_t>(p, kVecOpOffset);
+        // The guide laser of a red-light preview draws as a mark too.
+        const bool mark = op.laser_sw != 0 || op.red_guide_sw != 0;
         startJobIfNone(0);
         m_recorder.step(m_pos, to, mark);
         m_pos = to;
-        return 1 + field<quint16>(p, kVecOpOffset + kOpDelayUs) / 10;
+        return 1 + op.delay_us / 10;
     }
     case C_MARK_END: {
         const qint64 steps = park(p);
