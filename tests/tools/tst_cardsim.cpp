@@ -62,14 +62,17 @@ private:
         c.packetsPerSecond = 0;
         return c;
     }
-    // Starts a simulator and connects the peer; QVERIFY-style failures end
-    // the calling test through QTest::currentTestFailed().
-    static void start(Rig& rig, const CardSimConfig& config)
+    static CardSimConfig recordingInto(const QString& dir)
+    {
+        CardSimConfig c = fastConfig();
+        c.recordDir = dir;
+        return c;
+    }
+    // Starts a simulator and connects the peer to it.
+    static bool start(Rig& rig, const CardSimConfig& config = fastConfig())
     {
         rig.sim = std::make_unique<CardSimThread>(config);
-        QString error;
-        QVERIFY2(rig.sim->start(&error), qPrintable(error));
-        QVERIFY(rig.peer.connectTo(rig.sim->port()));
+        return rig.sim->start() && rig.peer.connectTo(rig.sim->port());
     }
 };
 
@@ -118,9 +121,7 @@ QList<QJsonObject> readJsonLines(const QString& path)
 void TestCardSim::statusReplyCarriesOnlyTheCardFields()
 {
     Rig rig;
-    start(rig, fastConfig());
-    if (QTest::currentTestFailed())
-        return;
+    QVERIFY(start(rig));
 
     StaPack_t first;
     StaPack_t second;
@@ -147,9 +148,7 @@ void TestCardSim::statusReplyCarriesOnlyTheCardFields()
 void TestCardSim::statusReplyReportsCardState()
 {
     Rig rig;
-    start(rig, fastConfig());
-    if (QTest::currentTestFailed())
-        return;
+    QVERIFY(start(rig));
 
     rig.peer.send({laserType(9), axisMove(2, 12.5f, 100.0f), axisMove(7, 3.0f, 100.0f),
                    axisMove(1, 4.0f, 0.0f)});
@@ -166,9 +165,7 @@ void TestCardSim::statusReplyReportsCardState()
 void TestCardSim::curCmdIsEndUntilTheNextJobStarts()
 {
     Rig rig;
-    start(rig, fastConfig());
-    if (QTest::currentTestFailed())
-        return;
+    QVERIFY(start(rig));
 
     QVector<mc_inp_t> job{packet(C_MARK_START), batchHead(5)};
     job << straightMark(50, 0, 32768) << endPacket(C_MARK_END, false);
@@ -188,9 +185,7 @@ void TestCardSim::curCmdIsEndUntilTheNextJobStarts()
 void TestCardSim::urgentCommandsOvertakeTheBuffer()
 {
     Rig rig;
-    start(rig, fastConfig());
-    if (QTest::currentTestFailed())
-        return;
+    QVERIFY(start(rig));
 
     rig.peer.send({waitInput(2, true), output(C_SET_OUTPUT_INBUF, 1, true), output(C_SET_OUTPUT, 3, true)});
     StaPack_t s;
@@ -217,9 +212,7 @@ void TestCardSim::outputPortsBecomeBits()
 {
     QFETCH(int, cmd);
     Rig rig;
-    start(rig, fastConfig());
-    if (QTest::currentTestFailed())
-        return;
+    QVERIFY(start(rig));
 
     const quint16 c = quint16(cmd);
     rig.peer.send({output(c, 0, true), output(c, 5, true), output(c, 14, true, 40), output(c, 16, true)});
@@ -231,9 +224,7 @@ void TestCardSim::outputPortsBecomeBits()
 void TestCardSim::delayHoldsTheBufferUntilStop()
 {
     Rig rig;
-    start(rig, fastConfig());
-    if (QTest::currentTestFailed())
-        return;
+    QVERIFY(start(rig));
 
     rig.peer.send({batchHead(1), delay(600000), output(C_SET_OUTPUT_INBUF, 2, true)});
     StaPack_t s;
@@ -251,9 +242,7 @@ void TestCardSim::delayHoldsTheBufferUntilStop()
 void TestCardSim::delayEnds()
 {
     Rig rig;
-    start(rig, fastConfig());
-    if (QTest::currentTestFailed())
-        return;
+    QVERIFY(start(rig));
 
     rig.peer.send({delay(20), output(C_SET_OUTPUT_INBUF, 2, true)});
     QVERIFY(rig.peer.waitStatus([](const StaPack_t& r) { return r.outputPorts == (1u << 2); }));
@@ -277,9 +266,7 @@ void TestCardSim::endAndStopPackets()
     QFETCH(int, expectX);
     QFETCH(int, expectY);
     Rig rig;
-    start(rig, fastConfig());
-    if (QTest::currentTestFailed())
-        return;
+    QVERIFY(start(rig));
 
     rig.peer.send({batchHead(3), vector(5, 6, 40000, 41000, false),
                    endPacket(quint16(cmd), withPark, 1000, 2000, 13.107f)});
@@ -296,9 +283,7 @@ void TestCardSim::setRateHoldsPackets()
     Rig rig;
     CardSimConfig config = fastConfig();
     config.packetsPerSecond = 10;
-    start(rig, config);
-    if (QTest::currentTestFailed())
-        return;
+    QVERIFY(start(rig, config));
 
     QVector<mc_inp_t> job{batchHead(0)};
     job << straightMark(2000, 0, 32768);
@@ -318,9 +303,7 @@ void TestCardSim::fullBufferStopsReading()
     Rig rig;
     CardSimConfig config = fastConfig();
     config.bufferNodes = 100;
-    start(rig, config);
-    if (QTest::currentTestFailed())
-        return;
+    QVERIFY(start(rig, config));
 
     // The wait holds the buffer; 150 packets do not fit behind it.
     QVector<mc_inp_t> job{waitInput(0, true)};
@@ -345,9 +328,7 @@ void TestCardSim::fullBufferStopsReading()
 void TestCardSim::faultNoAnswer()
 {
     Rig rig;
-    start(rig, fastConfig());
-    if (QTest::currentTestFailed())
-        return;
+    QVERIFY(start(rig));
 
     rig.card()->setAnswering(false);
     rig.peer.send(packet(C_GET_STATUS));
@@ -403,9 +384,7 @@ void TestCardSim::faultGarbageBeforeRecord()
 void TestCardSim::faultBadAuthentication()
 {
     Rig rig;
-    start(rig, fastConfig());
-    if (QTest::currentTestFailed())
-        return;
+    QVERIFY(start(rig));
 
     rig.card()->setBadAuthentication(true);
     StaPack_t s;
@@ -421,9 +400,7 @@ void TestCardSim::faultBadAuthentication()
 void TestCardSim::faultStopReading()
 {
     Rig rig;
-    start(rig, fastConfig());
-    if (QTest::currentTestFailed())
-        return;
+    QVERIFY(start(rig));
 
     StaPack_t s;
     QVERIFY(rig.peer.status(&s));
@@ -441,9 +418,7 @@ void TestCardSim::faultStopReading()
 void TestCardSim::faultDropAfterPackets()
 {
     Rig rig;
-    start(rig, fastConfig());
-    if (QTest::currentTestFailed())
-        return;
+    QVERIFY(start(rig));
 
     rig.card()->setDropAfter(3);
     // Status requests do not count.
@@ -466,9 +441,7 @@ void TestCardSim::faultDropAfterPackets()
 void TestCardSim::faultInputsAtGivenTimes()
 {
     Rig rig;
-    start(rig, fastConfig());
-    if (QTest::currentTestFailed())
-        return;
+    QVERIFY(start(rig));
 
     rig.card()->setInputPorts(0x5);
     QVERIFY(rig.peer.waitStatus([](const StaPack_t& r) { return r.inputPorts == 0x5; }));
@@ -480,9 +453,7 @@ void TestCardSim::faultInputsAtGivenTimes()
 void TestCardSim::newConnectionTakesOver()
 {
     Rig rig;
-    start(rig, fastConfig());
-    if (QTest::currentTestFailed())
-        return;
+    QVERIFY(start(rig));
 
     rig.peer.send({batchHead(8), waitInput(0, true)});
     QTRY_COMPARE(rig.card()->counters().packetsReceived, 2);
@@ -500,11 +471,7 @@ void TestCardSim::jobIsRecorded()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     Rig rig;
-    CardSimConfig config = fastConfig();
-    config.recordDir = dir.filePath(QStringLiteral("jobs"));
-    start(rig, config);
-    if (QTest::currentTestFailed())
-        return;
+    QVERIFY(start(rig, recordingInto(dir.filePath(QStringLiteral("jobs")))));
 
     QVector<mc_inp_t> job{packet(C_MARK_START), batchHead(42)};
     // A jump of 4 steps, a straight mark of 100 steps, a corner, 50 steps up.
@@ -573,11 +540,7 @@ void TestCardSim::abortedJobIsRecorded()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     Rig rig;
-    CardSimConfig config = fastConfig();
-    config.recordDir = dir.path();
-    start(rig, config);
-    if (QTest::currentTestFailed())
-        return;
+    QVERIFY(start(rig, recordingInto(dir.path())));
 
     QVector<mc_inp_t> job{batchHead(9)};
     job << straightMark(10, 0, 32768) << waitInput(3, true) << straightMark(10, 5, 40000);
@@ -597,11 +560,7 @@ void TestCardSim::guideLaserIsRecordedAsMark()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     Rig rig;
-    CardSimConfig config = fastConfig();
-    config.recordDir = dir.path();
-    start(rig, config);
-    if (QTest::currentTestFailed())
-        return;
+    QVERIFY(start(rig, recordingInto(dir.path())));
 
     // A red-light preview: laser off, guide laser on.
     QVector<mc_inp_t> job{batchHead(0), vector(0, 0, 32768, 32768, false)};
@@ -632,11 +591,7 @@ void TestCardSim::garbagePacketsLoseNothing()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     Rig rig;
-    CardSimConfig config = fastConfig();
-    config.recordDir = dir.path();
-    start(rig, config);
-    if (QTest::currentTestFailed())
-        return;
+    QVERIFY(start(rig, recordingInto(dir.path())));
 
     // Known and unknown command words with random payloads, including
     // vectors whose coordinates are not numbers.
