@@ -179,7 +179,7 @@ void TestCardSimRecorder::unwritableFolderLeavesNoFile()
     CardSimRecorder::Point pen = at(0, 0);
     walk(rec, pen, QPointF(0, 0), 0.0, 0.01, 10, true);
     QString error;
-    QVERIFY(!rec.finish(blocker, QStringLiteral("done"), nullptr, nullptr, &error));
+    QVERIFY(!rec.finish(blocker, QStringLiteral("done"), nullptr, &error));
     QVERIFY(error.contains(blocker));
     QVERIFY(!rec.isOpen());
 }

@@ -233,8 +233,7 @@ QVector<CardSimRecorder::Segment> CardSimRecorder::segments() const
     return all;
 }
 
-bool CardSimRecorder::finish(const QString& dir, const QString& endReason, QString* jsonPath,
-                             QString* svgPath, QString* error)
+bool CardSimRecorder::finish(const QString& dir, const QString& endReason, QString* jsonPath, QString* error)
 {
     if (!m_open)
         return true;
@@ -262,7 +261,5 @@ bool CardSimRecorder::finish(const QString& dir, const QString& endReason, QStri
         return false;
     if (jsonPath)
         *jsonPath = json;
-    if (svgPath)
-        *svgPath = svg;
     return true;
 }

@@ -45,12 +45,13 @@ public:
     // with the laser (or the guide laser) on when `mark` is set.
     void step(const Point& from, const Point& to, bool mark);
 
-    // Ends the record and writes "<dir>/job-NNNNNN-task-T.jsonl" and ".svg".
+    // Ends the record and, unless `dir` is empty, writes
+    // "<dir>/job-NNNNNN-task-T.jsonl" and the same name with ".svg".
     // `endReason` goes into the first line ("done", "stopped", "aborted", ...).
     // Returns false with `error` set when a file cannot be written; nothing
     // half-written is left behind.
     bool finish(const QString& dir, const QString& endReason, QString* jsonPath = nullptr,
-                QString* svgPath = nullptr, QString* error = nullptr);
+                QString* error = nullptr);
 
     // The segments recorded so far, the open run included.
     QVector<Segment> segments() const;

@@ -330,6 +330,7 @@ void CardSimulator::sendStatus()
     s.inputPorts = m_inputs.load() & kInputMask;
     for (int i = 0; i < kReportedAxes; ++i)
         s.axisPos[i] = m_axisPos[size_t(i)];
+    // The scanner position in DA codes, the unit the card moves in.
     s.galvoPosX = m_pos.daX;
     s.galvoPosY = m_pos.daY;
     s.laserType = m_laserType;
@@ -540,7 +541,7 @@ void CardSimulator::endJob(const QString& reason)
     const qint64 segments = m_recorder.segmentCount();
     QString jsonPath;
     QString error;
-    if (!m_recorder.finish(m_config.recordDir, reason, &jsonPath, nullptr, &error))
+    if (!m_recorder.finish(m_config.recordDir, reason, &jsonPath, &error))
         qWarning() << "[CardSim] job" << job << "not recorded:" << error;
     ++m_live.jobsEnded;
     qInfo().noquote() << "[CardSim] job" << job << "task" << taskNo << reason << "-" << packets << "vector packets,"

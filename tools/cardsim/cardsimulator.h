@@ -8,10 +8,10 @@
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <array>
 #include <atomic>
 #include <deque>
-#include <QSet>
 
 class QTcpServer;
 class QTcpSocket;
@@ -50,7 +50,8 @@ public:
     void injectGarbage(int bytes);          // that many bytes of garbage before the next status record
     void setBadAuthentication(bool on);     // status records carry a failing authenticity block
     void setReading(bool on);               // off: nothing more is read from the link
-    void setDropAfter(qint64 packets);      // drop a connection after that many command packets; 0 = never
+    void setDropAfter(qint64 packets);      // drop a connection after that many packets other than
+                                            // status requests; 0 = never
     void setGarbageOnConnect(int bytes);    // garbage before the first status record of each connection
 
     // Input lines 0..23, now or after `afterMs` milliseconds.
@@ -109,7 +110,7 @@ private:
     quint16 m_curCmd = 0;
     quint16 m_outputs = 0;
     quint16 m_laserType = 0;
-    std::array<float, 6> m_axisPos{};
+    std::array<float, StaPack_t::kAxisCount> m_axisPos{};
     CardSimRecorder::Point m_pos;
     CardSimRecorder m_recorder;
     int m_jobNumber = 0;

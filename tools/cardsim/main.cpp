@@ -33,19 +33,20 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tarvex-cardsim"));
 
+    const CardSimConfig defaults;
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Simulated marking card for Tarvex."));
     parser.addHelpOption();
     const QCommandLineOption listenOpt(QStringLiteral("listen"), QStringLiteral("Address to listen on."),
-                                       QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+                                       QStringLiteral("address"), defaults.address.toString());
     const QCommandLineOption portOpt(QStringLiteral("port"),
                                      QStringLiteral("TCP port; 0 picks a free one and prints it."),
-                                     QStringLiteral("port"), QStringLiteral("8888"));
+                                     QStringLiteral("port"), QString::number(defaults.port));
     const QCommandLineOption bufferOpt(QStringLiteral("buffer"), QStringLiteral("Command buffer size in packets."),
-                                       QStringLiteral("nodes"), QStringLiteral("200000"));
+                                       QStringLiteral("nodes"), QString::number(defaults.bufferNodes));
     const QCommandLineOption rateOpt(QStringLiteral("rate"),
                                      QStringLiteral("Buffered packets run per second; 0 = as fast as possible."),
-                                     QStringLiteral("packets"), QStringLiteral("100000"));
+                                     QStringLiteral("packets"), QString::number(defaults.packetsPerSecond));
     const QCommandLineOption recordOpt(QStringLiteral("record"),
                                        QStringLiteral("Folder for a JSON-lines record and an SVG of every job."),
                                        QStringLiteral("folder"));
