@@ -1,5 +1,9 @@
 #include "common/testcardpeer.h"
 #include "controller/tcpworker.h"
+#include "settings/appsettings.h"
+
+#include <QFile>
+#include <QSettings>
 
 #include <QSignalSpy>
 #include <QThread>
@@ -111,6 +115,23 @@ private slots:
         QTRY_COMPARE(worker->bytesRead.load(), qint64(bytes.size()));
         QCOMPARE(raw.count(), 5);
         QVERIFY(worker->freeNodesKnown.load());
+    }
+
+    // The host checks the card against the constants in its settings.
+    void authenticityConstantsFromSettings()
+    {
+        {
+            QSettings s(AppSettings::configFilePath(), QSettings::IniFormat);
+            s.setValue(QStringLiteral("network/cardAuthKey2"), QStringLiteral("0x1234"));
+        }
+        AppSettings::instance()->resetForTest();
+        QVERIFY(connectWorker());
+        QSignalSpy raw(worker.get(), &TcpWorker::rawStaPackReceived);
+        QVERIFY(waitReplies(10));
+        QTRY_VERIFY(raw.count() >= 5);
+        QVERIFY(!worker->freeNodesKnown.load());
+        QFile::remove(AppSettings::configFilePath());
+        AppSettings::instance()->resetForTest();
     }
 
     void hundredInvalidStatusesInARowDisconnect()
