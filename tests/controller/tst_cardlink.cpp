@@ -248,6 +248,28 @@ private slots:
         QVERIFY(worker->pendingPackets() > 0);
     }
 
+    void droppedLinkCountsTheOpenBatch()
+    {
+        QVERIFY(start(config(1000)));
+        card()->setDropAfter(200);
+        queueJob(3, 1000);
+        QTRY_COMPARE(worker->connectionState.load(), 0);
+        QCOMPARE(worker->batchesStarted.load(), qint64(1));
+        QCOMPARE(worker->batchesAborted.load(), qint64(1));
+        QCOMPARE(worker->batchesConfirmed.load(), qint64(0));
+        QVERIFY(!worker->batchOpen.load());
+    }
+
+    void inputBitsReachTheHost()
+    {
+        QVERIFY(start());
+        QSignalSpy io(worker.get(), &TcpWorker::ioStateChanged);
+        card()->setInputPorts(0x800001u);
+        QTRY_COMPARE(worker->lastInputPorts.load(), 0x800001u);
+        QVERIFY(!io.isEmpty());
+        QCOMPARE(io.last().first().toUInt(), 0x800001u);
+    }
+
     void outputsThroughTheController()
     {
         sim = std::make_unique<CardSimThread>(config());

@@ -5,7 +5,11 @@
 #include "ftheta/fthetatable.h"
 #include "settings/appsettings.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <cstring>
 #include <memory>
@@ -300,6 +304,36 @@ private slots:
         QVERIFY(logged(log, QStringLiteral("[Duzev] F-Theta 校正：已禁用")));
     }
 
+    void greyArrayStartUpWritesTheDefaultCurve()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray oldDir = qgetenv("TARVEX_DATA_DIR");
+        qputenv("TARVEX_DATA_DIR", dir.path().toUtf8());
+        AppSettings::instance()->resetForTest();
+        ctl = std::make_unique<TcpMarkController>();
+        const QString curve = QDir(dir.path()).filePath(QStringLiteral("default.gry"));
+        QVERIFY(QFileInfo::exists(curve));
+        QCOMPARE(AppSettings::instance()->greyCurveFilePath(), curve);
+        QVERIFY(AppSettings::instance()->hasSavedGreyArray());
+        const auto grey = ctl->laserGreyArray();
+        for (int i = 0; i < 256; ++i)
+            QCOMPARE(int(grey[size_t(i)]), 255 - i);
+
+        // With the array cached, the curve file is neither read nor made.
+        AppSettings::GreyArray cached{};
+        cached.fill(9);
+        AppSettings::instance()->setGreyArray(cached);
+        AppSettings::instance()->flushGreyArray();
+        QVERIFY(QFile::remove(curve));
+        ctl = std::make_unique<TcpMarkController>();
+        QVERIFY(!QFileInfo::exists(curve));
+        QCOMPARE(ctl->laserGreyArray(), cached);
+        ctl.reset();
+        qputenv("TARVEX_DATA_DIR", oldDir);
+        AppSettings::instance()->resetForTest();
+    }
+
     void cdnFollowsTheSetting()
     {
         ctl = std::make_unique<TcpMarkController>();
@@ -309,6 +343,10 @@ private slots:
         QCOMPARE(ctl->uncorrectedGalvo()->cdn, quint16(7));
         QVERIFY(logged(log, QStringLiteral("[Duzev] 振镜 CDN → 7")));
         AppSettings::instance()->setGalvoCdn(4);
+        log.clear();
+        // Already held everywhere: nothing to do, nothing logged.
+        QMetaObject::invokeMethod(AppSettings::instance(), "galvoCdnChanged", Q_ARG(ushort, 4));
+        QVERIFY(log.isEmpty());
     }
 };
 

@@ -93,6 +93,20 @@ private slots:
         QCOMPARE(worker->cardFreeNodes.load(), peer->freeNodes);
     }
 
+    void connectWhileConnectedIsRefused()
+    {
+        QVERIFY(connectWorker());
+        QSignalSpy log(worker.get(), &TcpWorker::logMessage);
+        QSignalSpy states(worker.get(), &TcpWorker::connectionStateChanged);
+        const qint64 sent = worker->bytesWritten.load();
+        worker->doConnect(QStringLiteral("127.0.0.1"), peer->port());
+        QCOMPARE(log.count(), 1);
+        QCOMPARE(log.first().first().toString(), QStringLiteral("[TCP] 拒绝：已连接或连接中"));
+        QVERIFY(states.isEmpty());
+        QVERIFY(worker->bytesWritten.load() >= sent);
+        QCOMPARE(worker->connectionState.load(), 2);
+    }
+
     void realignsAfterGarbage_data()
     {
         QTest::addColumn<int>("garbage");
