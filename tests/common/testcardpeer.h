@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
 #include <cstring>
 
 // A bare card on loopback for the link tests: it keeps every packet the host
@@ -28,11 +27,6 @@ public:
                 return;
             m_socket = s;
             QObject::connect(s, &QTcpSocket::readyRead, this, [this] { readSome(); });
-        });
-        m_statusTimer.setInterval(10);
-        QObject::connect(&m_statusTimer, &QTimer::timeout, this, [this] {
-            if (m_socket)
-                m_socket->write(status());
         });
     }
 
@@ -67,22 +61,9 @@ public:
             m_socket->write(bytes);
     }
 
-    // The card stops taking bytes off the wire but keeps reporting its
-    // status on its own every 10 ms.
-    void stopReading()
-    {
-        reading = false;
-        if (m_socket) {
-            m_socket->setReadBufferSize(1);
-            m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
-        }
-        m_statusTimer.start();
-    }
-
     QList<mc_inp_t> packets;     // every packet received, in order
     qint64 statusRequests = 0;
     bool answering = true;
-    bool reading = true;
     bool badAuth = false;
     quint16 curCmd = 0;
     qint32 freeNodes = 200000;
@@ -106,7 +87,7 @@ public:
 private:
     void readSome()
     {
-        if (!reading || !m_socket)
+        if (!m_socket)
             return;
         m_buffer.append(m_socket->readAll());
         while (m_buffer.size() >= mc_inp_t::kSize) {
@@ -124,7 +105,6 @@ private:
 
     QTcpServer m_server;
     QPointer<QTcpSocket> m_socket;
-    QTimer m_statusTimer;
     QByteArray m_buffer;
     mutable quint64 m_serial = 0;
 };

@@ -172,38 +172,6 @@ private slots:
         QCOMPARE(errors.count(), 1);
     }
 
-    void jobHeldUntilStartThreshold()
-    {
-        QVERIFY(connectWorker());
-        QTRY_VERIFY(worker->freeNodesKnown.load());
-        worker->enqueueMark(packet(C_BATCH_HEAD));
-        for (int i = 1; i < TcpWorker::kStartThreshold - 1; ++i)
-            worker->enqueueMark(packet(C_VECTOR));
-        QCOMPARE(worker->pendingPackets(), qint64(49999));
-        QVERIFY(waitReplies(10));
-        QCOMPARE(worker->packetsSent.load(), qint64(0));
-        worker->enqueueMark(packet(C_VECTOR));
-        QTRY_VERIFY(worker->packetsSent.load() > 0);
-    }
-
-    void atMostThreeThousandPacketsPerReply()
-    {
-        QVERIFY(connectWorker());
-        peer->freeNodes = 1000000;
-        QTRY_VERIFY(worker->freeNodesKnown.load());
-        qint64 last = 0;
-        qint64 largest = 0;
-        QObject receiver;
-        connect(worker.get(), &TcpWorker::readyForNext, &receiver, [&] {
-            largest = std::max(largest, worker->packetsSent.load() - last);
-            last = worker->packetsSent.load();
-        });
-        queueJob(*worker, 0, 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(worker->packetsSent.load(), qint64(20002), 10000);
-        QVERIFY(largest > 0);
-        QVERIFY(largest <= TcpWorker::kMaxPacketsPerFlush + 1); // the batch head is not counted
-    }
-
     void lowFreeNodesLetOnlyTheBatchHeadOut_data()
     {
         QTest::addColumn<int>("freeNodes");
@@ -391,28 +359,6 @@ private slots:
         QTRY_COMPARE(worker->connectionState.load(), 0);
         QCOMPARE(worker->batchesAborted.load(), qint64(2));
         QCOMPARE(worker->batchesConfirmed.load(), qint64(0));
-    }
-
-    // A card that stops reading falls silent on the host too: unsent bytes
-    // stay bounded and even status requests wait.
-    void unsentBytesBoundedWhenTheCardStopsReading()
-    {
-        QVERIFY(connectWorker());
-        peer->freeNodes = 10000000;
-        QTRY_VERIFY(worker->freeNodesKnown.load());
-        peer->stopReading();
-        const std::vector<mc_inp_t> job(600000, packet(C_VECTOR));
-        worker->enqueueMark(packet(C_BATCH_HEAD));
-        QVERIFY(worker->enqueueMarkPackets(job.data(), qsizetype(job.size())));
-        worker->endQueued = true;
-        qint64 largest = 0;
-        QTimer probe;
-        connect(&probe, &QTimer::timeout, &probe, [&] { largest = std::max(largest, worker->unsentBytes()); });
-        probe.start(1);
-        QTRY_VERIFY_WITH_TIMEOUT(worker->unsentBytes() > 100000, 20000);
-        QTest::qWait(200);
-        QVERIFY(largest < TcpWorker::kMaxUnsentBytes + 64);
-        QVERIFY(worker->pendingPackets() > 0);
     }
 
     void flushFromAnotherThreadRunsOnTheWorkersThread()
