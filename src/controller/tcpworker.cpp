@@ -114,7 +114,7 @@ bool TcpWorker::enqueueMarkPackets(const mc_inp_t* packets, qsizetype count)
 
 qint64 TcpWorker::normalQueueRoom() const
 {
-    QMutexLocker lock(const_cast<QMutex*>(&mutex));
+    QMutexLocker lock(&mutex);
     return kNormalQueueCapacity - qint64(txQueue.size());
 }
 
@@ -143,7 +143,7 @@ void TcpWorker::clearQueues()
 
 qint64 TcpWorker::pendingPackets() const
 {
-    QMutexLocker lock(const_cast<QMutex*>(&mutex));
+    QMutexLocker lock(&mutex);
     return qint64(txQueue.size() + urgentQueue.size());
 }
 

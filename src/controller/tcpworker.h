@@ -80,7 +80,7 @@ public:
     // A zero packet with the command word and the worker's cdn.
     mc_inp_t makePacket(quint16 cmd) const;
 
-    QMutex mutex;
+    mutable QMutex mutex;
     std::deque<mc_inp_t> txQueue;     // normal queue
     std::deque<mc_inp_t> urgentQueue;
 

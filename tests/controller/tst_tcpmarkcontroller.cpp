@@ -254,11 +254,10 @@ private slots:
         ctl->setLaserGreyArray(grey);
         AppSettings::instance()->setGreyArray(grey);
         ctl->buildRunning = true;
+        QSignalSpy log(ctl.get(), &TcpMarkController::logMessage);
         ctl->connectToDevice(QStringLiteral("127.0.0.1"), peer->port());
-        QTRY_COMPARE(ctl->controllerLaserType(), quint16(8));
-        QTest::qWait(20);
-        Laser* during = ctl->laserTemplate();
-        QCOMPARE(during->type, quint16(0));
+        QTRY_VERIFY(logged(log, QStringLiteral("[Duzev] 打标进行中，暂不切换主线程工艺模板（收到类型 8）")));
+        QCOMPARE(ctl->laserTemplate()->type, quint16(0));
         ctl->applyDeferredModelChanges(); // still building: nothing happens
         QCOMPARE(ctl->laserTemplate()->type, quint16(0));
         ctl->buildRunning = false;
