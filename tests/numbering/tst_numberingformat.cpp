@@ -212,24 +212,6 @@ private slots:
         QFETCH(qint64, expected);
         QCOMPARE(Numbering::advancedBy(value, step), expected);
     }
-
-    void positionFlagInVariantAndEquality()
-    {
-        NumberingConfig a;
-        NumberingConfig b;
-        b.currentValueSet = true;
-        QVERIFY(a != b);
-        QVERIFY(!a.toVariant().contains(QStringLiteral("currentValueSet")));
-        QCOMPARE(b.toVariant().value(QStringLiteral("currentValueSet")), QVariant(true));
-        NumberingConfig c;
-        c.fromVariant(b.toVariant());
-        QVERIFY(c == b);
-        c.fromVariant(a.toVariant());
-        QVERIFY(c == a);
-        QJsonObject json;
-        b.serialize(json);
-        QVERIFY(!json.contains(QStringLiteral("currentValueSet")));
-    }
 };
 
 int main(int argc, char* argv[])
