@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QStandardPaths>
 #include <QtTest>
 
 namespace NumberingTest {
@@ -78,6 +79,23 @@ inline void registerTestFactories()
             *error = QStringLiteral("工厂失败");
         return std::shared_ptr<INumberSource>();
     });
+}
+
+inline SourceConfig sourceConfig(const QString& id, const QString& type, const QJsonObject& params = {})
+{
+    SourceConfig c;
+    c.logicalId = id;
+    c.type = type;
+    c.params = params;
+    return c;
+}
+
+// Once per test program: the per-user folders of the test mode, the test
+// source types.
+inline void prepareTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    registerTestFactories();
 }
 
 // Back to a pool with only "local", no named counters, no files, no settings.

@@ -4,7 +4,6 @@
 
 #include "numberingtesthelpers.h"
 
-#include <QStandardPaths>
 #include <QtTest>
 
 using NumberingTest::readJson;
@@ -44,11 +43,7 @@ class TestNamedSourceStore : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        QStandardPaths::setTestModeEnabled(true);
-        NumberingTest::registerTestFactories();
-    }
+    void initTestCase() { NumberingTest::prepareTestCase(); }
     void init() { NumberingTest::resetNumbering(); }
 
     void folderIsInTheDataFolder()
@@ -89,10 +84,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, error);
-        SourceConfig ext;
-        ext.logicalId = QStringLiteral("ext");
-        ext.type = QStringLiteral("fake");
-        QVERIFY(pool()->addSource(ext, nullptr));
+        QVERIFY(pool()->addSource(NumberingTest::sourceConfig(QStringLiteral("ext"), QStringLiteral("fake")), nullptr));
         writeFile(store()->filePathFor(QStringLiteral("onDisk")), counterJson("onDisk", 3));
         QVERIFY(QFile::remove(store()->create(QStringLiteral("held"), false, nullptr)->filePath()));
         QString text;
@@ -186,10 +178,7 @@ private slots:
     {
         QVERIFY(store()->create(QStringLiteral("A"), false, nullptr));
         writeFile(store()->filePathFor(QStringLiteral("B")), counterJson("B", 1));
-        SourceConfig ext;
-        ext.logicalId = QStringLiteral("ext");
-        ext.type = QStringLiteral("fake");
-        QVERIFY(pool()->addSource(ext, nullptr));
+        QVERIFY(pool()->addSource(NumberingTest::sourceConfig(QStringLiteral("ext"), QStringLiteral("fake")), nullptr));
         QString text;
         QVERIFY(!store()->rename(QStringLiteral("A"), QStringLiteral("B"), &text));
         QCOMPARE(text, QStringLiteral("目标已存在：%1").arg(store()->filePathFor(QStringLiteral("B"))));

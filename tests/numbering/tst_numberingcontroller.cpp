@@ -15,7 +15,6 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QtTest>
 
 #include <csignal>
@@ -95,11 +94,7 @@ class TestNumberingController : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        QStandardPaths::setTestModeEnabled(true);
-        NumberingTest::registerTestFactories();
-    }
+    void initTestCase() { NumberingTest::prepareTestCase(); }
     void init() { NumberingTest::resetNumbering(); }
 
     void localRoundAndRollback()
@@ -155,10 +150,7 @@ private slots:
     {
         MarkDocument doc;
         auto* pool = NumberingSourcePool::instance();
-        SourceConfig fake;
-        fake.logicalId = QStringLiteral("ext");
-        fake.type = QStringLiteral("fake");
-        QVERIFY(pool->addSource(fake, nullptr));
+        QVERIFY(pool->addSource(NumberingTest::sourceConfig(QStringLiteral("ext"), QStringLiteral("fake")), nullptr));
         pool->stopSource(QStringLiteral("ext"));
         const quint64 local = addText(doc, numbered());
         const quint64 ext = addText(doc, numbered(QStringLiteral("ext")));

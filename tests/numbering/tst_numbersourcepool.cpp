@@ -5,25 +5,16 @@
 #include "numberingtesthelpers.h"
 
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QtTest>
 
 using NumberingTest::FakeSource;
+using NumberingTest::sourceConfig;
 
 namespace {
 
 NumberingSourcePool* pool()
 {
     return NumberingSourcePool::instance();
-}
-
-SourceConfig sourceConfig(const QString& id, const QString& type, const QJsonObject& params = {})
-{
-    SourceConfig c;
-    c.logicalId = id;
-    c.type = type;
-    c.params = params;
-    return c;
 }
 
 QStringList ids(const QList<SourceConfig>& configs)
@@ -45,11 +36,7 @@ class TestNumberSourcePool : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        QStandardPaths::setTestModeEnabled(true);
-        NumberingTest::registerTestFactories();
-    }
+    void initTestCase() { NumberingTest::prepareTestCase(); }
     void init() { NumberingTest::resetNumbering(); }
 
     void localIsBuiltInAndRunning()
