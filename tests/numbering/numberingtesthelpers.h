@@ -41,10 +41,9 @@ public:
     {
         NumberingResult r;
         r.ok = true;
-        for (const auto& item : request.items) {
+        for (qsizetype i = 0; i < request.items.size(); ++i) {
             r.values << next;
             r.texts << QString::number(next++);
-            Q_UNUSED(item);
         }
         return r;
     }
