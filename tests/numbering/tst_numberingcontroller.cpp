@@ -277,6 +277,23 @@ private slots:
         QCOMPARE(NumberingTest::readJson(counter->filePath()).value("next").toInteger(), qint64(500));
     }
 
+    void failedCounterSaveWarns()
+    {
+        MarkDocument doc;
+        NamedCounterSource* counter = namedCounter(QStringLiteral("line"));
+        addText(doc, numbered(QStringLiteral("line")));
+        const QString folder = NamedSourceStore::instance()->sourceDir();
+        QVERIFY(QDir(folder).removeRecursively());
+        NumberingController controller;
+        QSignalSpy warnings(&controller, &NumberingController::warning);
+        controller.advance(&doc, {}, 1, 0);
+        QCOMPARE(controller.lastAdvanceCount(), 1);
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY(warnings.at(0).at(0).toString().startsWith(QStringLiteral("跳号源 line 计数保存失败：")));
+        QVERIFY(counter->isDirty());
+        QVERIFY(QDir().mkpath(folder));
+    }
+
     void rollbackGivesNamedValuesBack()
     {
         MarkDocument doc;

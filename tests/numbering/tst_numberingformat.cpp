@@ -143,8 +143,8 @@ private slots:
     {
         QTest::addColumn<QString>("format");
         QTest::addColumn<int>("padding");
-        QTest::newRow("spec width") << "{n:5000d}" << 3;
-        QTest::newRow("zero-filled spec width") << "{n:05000d}" << 3;
+        QTest::newRow("token width") << "{n:5000d}" << 3;
+        QTest::newRow("zero-filled token width") << "{n:05000d}" << 3;
         QTest::newRow("padding") << "{n}" << 5000;
     }
     void widthsAreCapped()
