@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonParseError>
 #include <QSaveFile>
 #include <QTimer>
 #include <cstring>
@@ -53,6 +54,21 @@ bool isKnownRecordType(int type)
     default:
         return false;
     }
+}
+
+// An empty section is an empty document; any other text must parse. The
+// offset is the parser's, in bytes from the start of the section.
+bool parseSection(const QByteArray& bytes, QJsonDocument& out, qsizetype& offset)
+{
+    out = QJsonDocument();
+    if (bytes.isEmpty())
+        return true;
+    QJsonParseError parseError;
+    out = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error == QJsonParseError::NoError)
+        return true;
+    offset = parseError.offset;
+    return false;
 }
 
 double readEndTcUs(const QJsonObject& meta)
@@ -161,12 +177,21 @@ bool MarkDocument::loadFromFile(const QString& path, QString* error)
         return fail(error, QStringLiteral("参数数据读取失败"));
     file.close();
 
-    // Damaged JSON is not an error: it reads as an empty object or array.
-    const QJsonObject meta = QJsonDocument::fromJson(metaBytes).object();
+    // A section that does not parse is refused: loading it as empty would let
+    // the next save overwrite the user's file with nothing.
+    QJsonDocument metaDocument;
+    qsizetype offset = 0;
+    if (!parseSection(metaBytes, metaDocument, offset))
+        return fail(error, QStringLiteral("元数据解析失败 (偏移 %1)").arg(offset));
     metaBytes.clear();
-    const QJsonValue appVersion = meta.value(kAppVersion);
-    const QJsonArray records = QJsonDocument::fromJson(objectBytes).array();
+    QJsonDocument objectDocument;
+    if (!parseSection(objectBytes, objectDocument, offset))
+        return fail(error, QStringLiteral("对象数据解析失败 (偏移 %1)").arg(offset));
     objectBytes.clear();
+    const QJsonObject meta = metaDocument.object();
+    const QJsonValue appVersion = meta.value(kAppVersion);
+    const QJsonArray records = objectDocument.array();
+    objectDocument = QJsonDocument();
 
     // Phase 2: replace the content; nothing can fail from here on.
     emit documentAboutToReset();
@@ -202,6 +227,13 @@ bool MarkDocument::loadFromFile(const QString& path, QString* error)
     }
     adoptLoadedObjects(std::move(loaded));
     resolveLinks();
+    // Groups last: their outline is made of their repaired children.
+    for (const bool groups : {false, true}) {
+        for (const auto& object : m_objects) {
+            if ((object->type() == MarkObjectType::Group) == groups)
+                object->repairOverflowingTransform();
+        }
+    }
 
     std::memcpy(static_cast<void*>(m_params.get()), paramBytes.constData(), kParamDataBytes);
     m_filePath = path;

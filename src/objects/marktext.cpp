@@ -590,7 +590,7 @@ std::unique_ptr<MarkObject> MarkText::clone() const
 {
     auto c = std::make_unique<MarkText>();
     copyBaseTo(*c, true);
-    c->m_text = m_text;
+    c->m_text = boundedText(m_text);
     c->m_sourceBarcodeId = m_sourceBarcodeId;
     c->m_fontSpec = m_fontSpec;
     c->m_nuvCharWidth = m_nuvCharWidth;

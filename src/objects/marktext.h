@@ -35,9 +35,10 @@ public:
     // 600 dots per inch.
     static constexpr double kDefaultDotSpacing = 0.0423333333333333;
     static constexpr int kMaxImageSide = 8192;
-    // Longest text a setter accepts, in UTF-16 code units. Texts arrive from
-    // number sources (serial, TCP, CSV) and remote calls and are laid out on
-    // the GUI thread; longer input is cut here. Document files are not cut.
+    // Longest text the object holds, in UTF-16 code units. Texts arrive from
+    // number sources (serial, TCP, CSV), remote calls, files, snapshots and
+    // copies and are laid out on the GUI thread; longer input is cut on each
+    // of these paths, with a warning.
     static constexpr int kMaxTextLength = 4096;
     // Curve subdivision when a text becomes an editable shape.
     static constexpr int kEditableShapeCurveSegments = 16;

@@ -144,7 +144,7 @@ void MarkText::serializeExtra(QJsonObject& json) const
 void MarkText::deserializeExtra(const QJsonObject& json)
 {
     const QJsonValue text = json.value(kText);
-    m_text = text.isString() ? text.toString() : QString();
+    m_text = text.isString() ? boundedText(text.toString()) : QString();
     m_sourceBarcodeId = jsonId(json, kSourceBarcodeId);
     const QJsonValue font = json.value(kFontSpec);
     m_fontSpec = FontSpec::fromJson(font.isObject() ? font.toObject() : QJsonObject());
@@ -225,7 +225,7 @@ QVariantMap MarkText::captureExtra() const
 
 void MarkText::restoreExtra(const QVariantMap& m)
 {
-    m_text = m.value(kText).toString();
+    m_text = boundedText(m.value(kText).toString());
     m_sourceBarcodeId = m.value(kSourceBarcodeId, QVariant::fromValue<quint64>(0)).toULongLong();
     m_fontSpec = FontSpec::fromVariant(m.value(kFontSpec));
     m_nuvCharWidth = positiveOr(variantNumber(m, kNuvCharWidth, -1.0), -1.0);

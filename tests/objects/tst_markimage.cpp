@@ -32,6 +32,19 @@ QImage gradient(int w, int h, QImage::Format format = QImage::Format_ARGB32)
     return img;
 }
 
+// Every pixel different from its neighbours, written row by row (fast for
+// tens of millions of pixels); opaque, so it survives PNG unchanged.
+QImage patterned(int w, int h)
+{
+    QImage img(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            row[x] = qRgba(x & 0xff, y & 0xff, (x >> 8) ^ (y >> 8), 0xff);
+    }
+    return img;
+}
+
 quint32 crc32(const QByteArray& data)
 {
     quint32 crc = 0xffffffffu;
@@ -334,6 +347,35 @@ private slots:
         QJsonObject again;
         img.serializeExtra(again);
         QVERIFY(again.isEmpty());
+    }
+
+    // Above about 5790 x 5790 pixels Qt's default reader limit refused the
+    // decode: such an image saved, loaded back empty and was then lost.
+    void largeImageKeepsEveryPixel_data()
+    {
+        QTest::addColumn<bool>("throughFile");
+        QTest::newRow("record") << false;
+        QTest::newRow("file") << true;
+    }
+    void largeImageKeepsEveryPixel()
+    {
+        QFETCH(bool, throughFile);
+        const QImage large = patterned(8000, 6000);
+        ImageProbe back;
+        if (throughFile) {
+            QTemporaryDir dir;
+            const QString path = dir.filePath("large.png");
+            QVERIFY(large.save(path));
+            QVERIFY(back.loadFromFile(path));
+        } else {
+            ImageProbe img;
+            img.setImage(large);
+            QJsonObject json;
+            img.serializeExtra(json);
+            back.deserializeExtra(json);
+        }
+        QCOMPARE(back.image().size(), QSize(8000, 6000));
+        QVERIFY(back.image() == large);
     }
 
     void oversizedRecordImageIsRefusedFromItsHeader()
