@@ -20,8 +20,9 @@
 
 namespace {
 
-const QByteArray kMagic("TARVEX\0\0", 8);
-constexpr quint32 kFileVersion = 1;
+const SectionFileFormat kFormat{
+    QByteArray("TARVEX\0\0", 8), 1, QStringLiteral("不是有效的 TARVEX 文件"),
+    QStringLiteral("文件格式版本 (%1) 高于当前软件支持的版本 (%2)，请升级软件。")};
 constexpr quint32 kMaxMetadataBytes = 4194304;     // 4 MiB
 constexpr quint32 kMaxObjectDataBytes = 1073741824; // 1 GiB
 constexpr quint32 kParamDataBytes = MarkParams::kRunSize;
@@ -118,8 +119,8 @@ bool MarkDocument::saveToFile(const QString& path, QString* error) const
     if (!file.open(QIODevice::WriteOnly))
         return fail(error, file.errorString());
     SectionWriter out(file);
-    out.writeBytes(kMagic);
-    out.writeUInt32(kFileVersion);
+    out.writeBytes(kFormat.magic);
+    out.writeUInt32(kFormat.version);
     out.writeUInt32(quint32(metaBytes.size()));
     out.writeBytes(metaBytes);
     out.writeUInt32(quint32(objectBytes.size()));
@@ -140,20 +141,10 @@ bool MarkDocument::loadFromFile(const QString& path, QString* error)
 {
     // Phase 1: read and check everything; the document is not touched.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(error, file.errorString());
+    quint32 version = 0;
+    if (!kFormat.openForReading(file, version, error))
+        return false;
     SectionReader in(file);
-
-    QByteArray magic;
-    if (!in.readBytes(kMagic.size(), magic) || magic != kMagic)
-        return fail(error, QStringLiteral("不是有效的 TARVEX 文件"));
-
-    const quint32 version = in.readUInt32();
-    if (version > kFileVersion) {
-        return fail(error, QStringLiteral("文件格式版本 (%1) 高于当前软件支持的版本 (%2)，请升级软件。")
-                               .arg(version)
-                               .arg(kFileVersion));
-    }
 
     const quint32 metaLength = in.readUInt32();
     if (metaLength > kMaxMetadataBytes)
