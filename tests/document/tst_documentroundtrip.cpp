@@ -1,4 +1,5 @@
 #include "common/documenttesthelpers.h"
+#include "common/imagetesthelpers.h"
 #include "document/markdocument.h"
 #include "document/markgroup.h"
 #include "objects/markbarcode.h"
@@ -62,14 +63,8 @@ void fill(MarkDocument& doc)
     // 32-bit ARGB, the form every loaded image takes, so the bytes can repeat.
     // 6000 x 6000 lies above the image reader's default allocation limit,
     // which once made such an image load back empty.
-    QImage image(6000, 6000, QImage::Format_ARGB32);
-    for (int y = 0; y < image.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            row[x] = qRgba(x & 0xff, y & 0xff, (x >> 8) ^ (y >> 8), 0xff);
-    }
     auto bitmap = std::make_unique<MarkImage>();
-    bitmap->setImage(image);
+    bitmap->setImage(ImageTest::patterned(6000, 6000));
     bitmap->setDotSpacingH(0.05);
     bitmap->setBidirectional(true);
     bitmap->setBitmapInvert(true);

@@ -1,3 +1,4 @@
+#include "common/imagetesthelpers.h"
 #include "objects/markimage.h"
 
 #include <QBuffer>
@@ -29,19 +30,6 @@ QImage gradient(int w, int h, QImage::Format format = QImage::Format_ARGB32)
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             img.setPixelColor(x, y, QColor((x * 7) % 256, (y * 13) % 256, (x + y) % 256));
-    return img;
-}
-
-// Every pixel different from its neighbours, written row by row (fast for
-// tens of millions of pixels); opaque, so it survives PNG unchanged.
-QImage patterned(int w, int h)
-{
-    QImage img(w, h, QImage::Format_ARGB32);
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < w; ++x)
-            row[x] = qRgba(x & 0xff, y & 0xff, (x >> 8) ^ (y >> 8), 0xff);
-    }
     return img;
 }
 
@@ -360,7 +348,7 @@ private slots:
     void largeImageKeepsEveryPixel()
     {
         QFETCH(bool, throughFile);
-        const QImage large = patterned(8000, 6000);
+        const QImage large = ImageTest::patterned(8000, 6000);
         ImageProbe back;
         if (throughFile) {
             QTemporaryDir dir;
