@@ -1,5 +1,6 @@
 #include "commands/commandexecutor.h"
 #include "common/documenttesthelpers.h"
+#include "common/limitscope.h"
 #include "document/markdocument.h"
 #include "document/markgroup.h"
 #include "recordedobject.h"
@@ -20,11 +21,12 @@
 
 #ifdef Q_OS_LINUX
 #include <csignal>
-#include <sys/resource.h>
-#include <unistd.h>
 #endif
 
 using namespace DocumentTest;
+#ifdef Q_OS_LINUX
+using namespace TestLimits;
+#endif
 
 namespace {
 
@@ -142,37 +144,6 @@ QStringList fingerprint(const MarkDocument& doc, const QString& scratch)
     };
 }
 
-#ifdef Q_OS_LINUX
-// Lowers one soft resource limit for the lifetime of the scope.
-class LimitScope
-{
-public:
-    LimitScope(int resource, rlim_t soft)
-        : m_resource(resource)
-    {
-        getrlimit(m_resource, &m_saved);
-        rlimit lowered = m_saved;
-        lowered.rlim_cur = soft;
-        m_ok = setrlimit(m_resource, &lowered) == 0;
-    }
-    ~LimitScope() { setrlimit(m_resource, &m_saved); }
-    bool ok() const { return m_ok; }
-
-private:
-    int m_resource;
-    rlimit m_saved{};
-    bool m_ok = false;
-};
-
-rlim_t currentAddressSpace()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return rlim_t(fields.value(0).toULongLong()) * rlim_t(sysconf(_SC_PAGESIZE));
-}
-#endif
 
 } // namespace
 

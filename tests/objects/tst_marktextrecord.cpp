@@ -1,4 +1,5 @@
 #include "common/documenttesthelpers.h"
+#include "common/limitscope.h"
 #include "common/testobjects.h"
 #include "document/markdocument.h"
 #include "document/markpathjson.h"
@@ -369,6 +370,14 @@ private slots:
     void overlongTextIsCutOnEveryPathIn()
     {
         QFETCH(QString, path);
+#ifdef Q_OS_LINUX
+        // Laying out the uncut text took gigabytes: a regression fails here
+        // instead of taking the machine's memory.
+        const rlim_t now = TestLimits::currentAddressSpace();
+        QVERIFY(now > 0);
+        TestLimits::LimitScope cap(RLIMIT_AS, now + (rlim_t(1) << 30));
+        QVERIFY(cap.ok());
+#endif
         const QString million(1000000, QLatin1Char('9'));
         const QString capped(MarkText::kMaxTextLength, QLatin1Char('9'));
         const QRegularExpression warning(QStringLiteral("^\\[MarkText\\] 文本过长，已截断"));
