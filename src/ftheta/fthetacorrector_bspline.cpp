@@ -23,6 +23,26 @@ double areaParameter(double n, double ratio)
     return p > 0 ? p : 0;
 }
 
+// Control points of the spline through a line of errors, x and y each on
+// their own; empty when either cannot be solved.
+QList<QPointF> interpLine(const QList<QPointF>& values)
+{
+    QList<double> xs;
+    QList<double> ys;
+    for (const QPointF& v : values) {
+        xs.append(v.x());
+        ys.append(v.y());
+    }
+    const QList<double> cx = FThetaCorrectorBSpline::interp1D(xs);
+    const QList<double> cy = FThetaCorrectorBSpline::interp1D(ys);
+    if (cx.size() != values.size() || cy.size() != values.size())
+        return {};
+    QList<QPointF> out;
+    for (qsizetype k = 0; k < values.size(); ++k)
+        out.append(QPointF(cx.at(k), cy.at(k)));
+    return out;
+}
+
 } // namespace
 
 QString FThetaCorrectorBSpline::algorithmId() const
@@ -62,33 +82,24 @@ bool FThetaCorrectorBSpline::build(FThetaTable& table,
     // Interpolate along every row, then along every column of the result.
     QList<QPointF> net(qsizetype(cols) * rows);
     for (int j = 0; j < rows; ++j) {
-        QList<double> xs(cols);
-        QList<double> ys(cols);
-        for (int i = 0; i < cols; ++i) {
-            const QPointF e = nodeError(table, qint64(j) * cols + i);
-            xs[i] = e.x();
-            ys[i] = e.y();
-        }
-        const QList<double> cx = interp1D(xs);
-        const QList<double> cy = interp1D(ys);
-        if (cx.size() != cols || cy.size() != cols)
+        QList<QPointF> line(cols);
+        for (int i = 0; i < cols; ++i)
+            line[i] = nodeError(table, qint64(j) * cols + i);
+        line = interpLine(line);
+        if (line.isEmpty())
             return failBuild(table);
         for (int i = 0; i < cols; ++i)
-            net[j * cols + i] = QPointF(cx.at(i), cy.at(i));
+            net[j * cols + i] = line.at(i);
     }
     for (int i = 0; i < cols; ++i) {
-        QList<double> xs(rows);
-        QList<double> ys(rows);
-        for (int j = 0; j < rows; ++j) {
-            xs[j] = net.at(j * cols + i).x();
-            ys[j] = net.at(j * cols + i).y();
-        }
-        const QList<double> cx = interp1D(xs);
-        const QList<double> cy = interp1D(ys);
-        if (cx.size() != rows || cy.size() != rows)
+        QList<QPointF> line(rows);
+        for (int j = 0; j < rows; ++j)
+            line[j] = net.at(j * cols + i);
+        line = interpLine(line);
+        if (line.isEmpty())
             return failBuild(table);
         for (int j = 0; j < rows; ++j)
-            net[j * cols + i] = QPointF(cx.at(j), cy.at(j));
+            net[j * cols + i] = line.at(j);
     }
 
     QVariantList ctrlPts;

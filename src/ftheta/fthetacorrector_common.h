@@ -22,6 +22,10 @@ constexpr double kDaMax = FThetaTable::kDaMax;
 constexpr int kLutSide = FThetaTable::kLutNodesPerAxis;
 constexpr int kLutCells = FThetaTable::kLutCells;
 
+// Builds take no lock although the build thread may be reading the table:
+// whoever installs a correction builds and swaps it only while no job is
+// being encoded.
+//
 // The first change of every build: the table now belongs to `algorithmId`
 // and its old algorithm data are gone. With `withLut` the lookup table is
 // brought to exactly 65536 cells (added cells aim at the centre).

@@ -220,6 +220,36 @@ private slots:
         QVERIFY(r.x() >= 0 && r.x() <= 1048575 && r.y() >= 0 && r.y() <= 1048575);
     }
 
+    // The direct algorithms convert with the table's own field size and keep
+    // every answer within 0..1048575; without a width x stays at the centre.
+    void directLookupConversion_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<QPointF>("at");
+        QTest::addColumn<QPointF>("da");
+        for (const QString id : {QStringLiteral("polynomial3"), QStringLiteral("tps")}) {
+            QTest::addRow("%s inside", qPrintable(id)) << id << 100.0 << QPointF(20, -10) << QPointF(734003, 419430.5);
+            QTest::addRow("%s beyond the field", qPrintable(id)) << id << 100.0 << QPointF(80, -90) << QPointF(1048575, 0);
+            QTest::addRow("%s far outside", qPrintable(id)) << id << 100.0 << QPointF(1e6, -1e6) << QPointF(1048575, 0);
+            QTest::addRow("%s zero width", qPrintable(id)) << id << 0.0 << QPointF(20, -10) << QPointF(524288, 419430.5);
+        }
+    }
+    void directLookupConversion()
+    {
+        QFETCH(QString, id);
+        QFETCH(double, width);
+        QFETCH(QPointF, at);
+        QFETCH(QPointF, da);
+        FThetaTable t = grid(5, 5);
+        const auto c = corrector(id);
+        QVERIFY(c->build(t, {}));
+        t.fieldWidth = width;
+        const QPointF r = c->lookup(t, at.x(), at.y());
+        QVERIFY2(std::abs(r.x() - da.x()) < 1e-6 && std::abs(r.y() - da.y()) < 1e-6,
+                 qPrintable(QStringLiteral("(%1, %2)").arg(r.x(), 0, 'f', 6).arg(r.y(), 0, 'f', 6)));
+    }
+
     // The direct algorithms keep the numbers of their data parsed beside the
     // data; any change of the data makes lookups read it afresh, so every
     // answer equals the one computed from the variants themselves.

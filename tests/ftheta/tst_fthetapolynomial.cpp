@@ -138,27 +138,6 @@ private slots:
         QVERIFY(std::abs(r.y() - 524497.715) < 1e-6);
     }
 
-    void lookupConvertsWithTheTableField_data()
-    {
-        QTest::addColumn<double>("width");
-        QTest::addColumn<QPointF>("at");
-        QTest::addColumn<QPointF>("da");
-        QTest::newRow("no error") << 100.0 << QPointF(20, -10) << QPointF(734003, 419430.5);
-        QTest::newRow("far outside") << 100.0 << QPointF(1e6, -1e6) << QPointF(1048575, 0);
-        QTest::newRow("zero width") << 0.0 << QPointF(20, -10) << QPointF(524288, 419430.5);
-    }
-    void lookupConvertsWithTheTableField()
-    {
-        QFETCH(double, width);
-        QFETCH(QPointF, at);
-        QFETCH(QPointF, da);
-        FThetaTable t = grid(5, 5);
-        FThetaCorrectorPolynomial c;
-        QVERIFY(c.build(t, {}));
-        t.fieldWidth = width;
-        QCOMPARE(c.lookup(t, at.x(), at.y()), da);
-    }
-
     void missingOrShortCoefficientsAnswerTheCentre_data()
     {
         QTest::addColumn<QVariant>("coeffsX");

@@ -165,28 +165,6 @@ private slots:
         QVERIFY(t.algorithmData.isEmpty());
     }
 
-    void lookupConversion_data()
-    {
-        QTest::addColumn<double>("width");
-        QTest::addColumn<QPointF>("at");
-        QTest::addColumn<QPointF>("da");
-        // Three error-free points: the plain linear mapping.
-        QTest::newRow("inside") << 100.0 << QPointF(20, -10) << QPointF(734003, 419430.5);
-        QTest::newRow("beyond the field") << 100.0 << QPointF(80, -90) << QPointF(1048575, 0);
-        QTest::newRow("zero width") << 0.0 << QPointF(20, -10) << QPointF(524288, 419430.5);
-    }
-    void lookupConversion()
-    {
-        QFETCH(double, width);
-        QFETCH(QPointF, at);
-        QFETCH(QPointF, da);
-        FThetaTable t = scatter({point(-30, -20, 0, 0), point(30, -20, 0, 0), point(0, 30, 0, 0)});
-        FThetaCorrectorTPS c;
-        QVERIFY(c.build(t, {}));
-        t.fieldWidth = width;
-        QVERIFY(near(c.lookup(t, at.x(), at.y()), da));
-    }
-
     void kernel()
     {
         QCOMPARE(FThetaCorrectorTPS::kernel(0), 0.0);
