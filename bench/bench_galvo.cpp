@@ -1,9 +1,11 @@
-// Times the galvo mapping every encoded coordinate goes through: mapToDa16
-// without a correction and with a lookup-table corrector over a 256 x 256
-// table. Figures only: nothing is asserted.
+// Times what every encoded vector packet goes through: the galvo mapping
+// (mapToDa16 without a correction and with a lookup-table corrector over a
+// 256 x 256 table) and the laser operations of marks and dots.
+// Figures only: nothing is asserted.
 
 #include "common/identitylutcorrector.h"
 #include "controller/galvo.h"
+#include "controller/laser.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -63,5 +65,19 @@ int main(int argc, char** argv)
     head->fthetaTable = table;
     head->fthetaCorrector = corrector;
     time(out, "mapToDa16 with a 256 x 256 lookup table", mapOnce);
+
+    const auto laser = LaserFactory::create(0);
+    MarkSequence::Segment seg;
+    time(out, "makeLaserOp", [&](int i) {
+        const mc_laser_op_t op = laser->makeLaserOp(seg, (i & 7) == 0, (i & 7) == 7, false, false,
+                                                    (i & 8) != 0, true, false);
+        return quint32(op.delay_us);
+    });
+    seg.isDot = true;
+    time(out, "makeDotOp", [&](int i) {
+        seg.grey = quint8(i);
+        seg.dotLast = (i & 15) == 15;
+        return quint32(laser->makeDotOp(seg, (i & 15) != 0, false).power_byte);
+    });
     return 0;
 }

@@ -283,7 +283,7 @@ private slots:
         QVERIFY(QDir(dir).exists());
         for (const QString& name : {"b.ftheta", "a.ftheta", "c.txt"})
             TestFiles::writeFile(dir + "/" + name, "{}");
-        QVERIFY(QDir(dir).mkdir("folder.ftheta"));
+        QVERIFY(QDir(dir).mkpath("folder.ftheta"));
         QCOMPARE(FThetaTable::listFiles(), QStringList({"a.ftheta", "b.ftheta"}));
         QCOMPARE(FThetaTable::nameFromPath(dir + "/lens.a.ftheta"), QStringLiteral("lens"));
     }
