@@ -55,6 +55,18 @@ void lutAxis(double p, int& c0, double& f)
     }
 }
 
+// Grid node index and fraction along one axis of n nodes for a position
+// -1..1 over the measured area; the edge nodes hold beyond it.
+void gridAxis(double p, int n, int& i, double& f)
+{
+    double g = (p + 1) * 0.5 * (n - 1);
+    g = std::min(g, double(n - 1));
+    if (!(g > 0))
+        g = 0;
+    i = std::min(int(std::floor(g)), n - 2);
+    f = g - i;
+}
+
 bool finite(const FThetaTable::MeasurePoint& p)
 {
     return std::isfinite(p.theoX) && std::isfinite(p.theoY) && std::isfinite(p.realX)
@@ -117,20 +129,6 @@ QPointF GridCell::error(const FThetaTable& table, int col, int row) const
 {
     return nodeError(table, qint64(row) * cols + col);
 }
-
-namespace {
-
-void gridAxis(double p, int n, int& i, double& f)
-{
-    double g = (p + 1) * 0.5 * (n - 1);
-    g = std::min(g, double(n - 1));
-    if (!(g > 0))
-        g = 0;
-    i = std::min(int(std::floor(g)), n - 2);
-    f = g - i;
-}
-
-} // namespace
 
 bool gridCell(const FThetaTable& table, double u, double v, GridCell& cell)
 {
