@@ -8,7 +8,7 @@
 
 #include <functional>
 
-// Pieces that several correction algorithms share: the build steps every
+// What several correction algorithms share: the build steps every
 // algorithm takes, the grid's node errors, the 256 x 256 lookup table and the
 // conversion of a corrected position into 20-bit DA values.
 namespace FThetaCommon {
