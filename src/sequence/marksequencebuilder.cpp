@@ -15,11 +15,6 @@ namespace {
 
 constexpr double kMinRedPreviewSpeed = 10.0; // mm/s
 
-bool isStepType(qint32 type)
-{
-    return type == 7 || type == 8;
-}
-
 bool isStepKind(qint32 kind)
 {
     return kind == Segment::kOutput || kind == Segment::kWaitInput || kind == Segment::kDelay;
@@ -144,7 +139,7 @@ void ChunkedBuilder::advance()
     m_repeatIndex = 0;
     while (m_nextIndex < m_snapshots.size()) {
         const ObjectSnapshot& s = m_snapshots.at(m_nextIndex++);
-        if (isStepType(s.type)) {
+        if (s.isStep()) {
             if (m_redPreviewActive)
                 continue;
             if (laserParamsForSlot(int(s.layerId)).repeatCount > 0 && !s.packets.isEmpty())

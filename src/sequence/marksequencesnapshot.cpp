@@ -117,11 +117,6 @@ void takeBitmapText(const BitmapObject& object, const ChunkedBuilderOptions& opt
     }
 }
 
-bool isStepType(qint32 type)
-{
-    return type == qint32(MarkObjectType::IO) || type == qint32(MarkObjectType::Timer);
-}
-
 QSet<int> usedSlots(const QList<ObjectSnapshot>& snapshots)
 {
     QSet<int> used{0};
@@ -149,7 +144,7 @@ ObjectSnapshot ChunkedBuilder::buildSnapshotStatic(MarkObject* object, const Chu
     s.markOrder = object->markOrder();
     s.layerId = object->layerId();
     s.bitmapLayer = object->bitmapLayer();
-    if (isStepType(s.type)) {
+    if (s.isStep()) {
         takeStep(object, s);
         return s;
     }
