@@ -137,6 +137,8 @@ public:
     const QList<QLineF>& localFillLines(int group) const;
     // Coarse preview hatch over the raw outline; needs no geometry cache.
     const QList<QLineF>& localFillLinesRough(int group, double minSpacing) const;
+    // True while localFillLines() would regenerate the exact hatch lines.
+    bool fillLinesStale() const { return m_fillLinesDirty; }
 
     QTransform transform() const;
     QTransform localOffsetTransform() const;
