@@ -78,8 +78,10 @@ void PathItem::detachObject()
 {
     if (!m_object)
         return;
-    prepareGeometryChange();
+    // Forgotten first: the object may be gone already (its document is
+    // being destroyed), and the geometry change asks for the bounds.
     m_object = nullptr;
+    prepareGeometryChange();
     m_simplifyTimer->stop();
     m_simplifiedPath = QPainterPath();
     m_elementCount = 0;
