@@ -127,11 +127,6 @@ QList<QLineF> PathItem::thinLines(const QList<QLineF>& source, int limit)
 
 // ---- refresh -------------------------------------------------------------------------------
 
-void PathItem::setSimplified(bool on)
-{
-    m_simplifiedActive = on;
-}
-
 void PathItem::refresh()
 {
     for (FillLineCache& c : m_fillCaches) {

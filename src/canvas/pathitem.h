@@ -91,7 +91,6 @@ private:
     MarkScene* markScene() const;
     double firstViewScale() const;
     void buildSimplifiedPath();
-    void setSimplified(bool on);
     void editText();
     void editBarcode();
 
