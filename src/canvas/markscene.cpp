@@ -163,6 +163,25 @@ void MarkScene::destroyItem(PathItem* item)
     delete item;
 }
 
+void MarkScene::unmapItem(PathItem* item)
+{
+    for (auto it = m_itemsById.begin(); it != m_itemsById.end();) {
+        if (it.value() == item)
+            it = m_itemsById.erase(it);
+        else
+            ++it;
+    }
+}
+
+// While frozen the announcement is owed to the unfreeze.
+void MarkScene::announceContentChange()
+{
+    if (m_frozen)
+        m_refreshPending = true;
+    else
+        emit sceneContentChanged();
+}
+
 void MarkScene::destroyDeferredDeletes()
 {
     const QList<PathItem*> items = std::exchange(m_deferredDeleteItems, {});
@@ -224,12 +243,7 @@ void MarkScene::refreshAllItems()
         const MarkObject* object = item->object();
         if (object && (!m_document || m_document->findById(object->id())))
             continue;
-        for (auto it = m_itemsById.begin(); it != m_itemsById.end();) {
-            if (it.value() == item)
-                it = m_itemsById.erase(it);
-            else
-                ++it;
-        }
+        unmapItem(item);
         m_deferredDeleteItems.removeAll(item);
         destroyItem(item);
     }
@@ -291,10 +305,7 @@ void MarkScene::onObjectAdded(qulonglong id)
     }
     if (MarkObject* object = m_document->findById(id))
         createItemFor(object);
-    if (m_frozen)
-        m_refreshPending = true;
-    else
-        emit sceneContentChanged();
+    announceContentChange();
 }
 
 void MarkScene::onObjectRemoved(qulonglong id)
@@ -309,10 +320,7 @@ void MarkScene::onObjectRemoved(qulonglong id)
         return;
     }
     removeItemFor(id);
-    if (m_frozen)
-        m_refreshPending = true;
-    else
-        emit sceneContentChanged();
+    announceContentChange();
 }
 
 void MarkScene::onObjectChanged(qulonglong id)
@@ -408,10 +416,7 @@ void MarkScene::onBatchFinished()
         setItemIndexMethod(QGraphicsScene::ItemIndexMethod(m_batchSavedIndexMethod));
     refreshSelectionBounds();
     emit batchSelectionSyncRequested();
-    if (m_frozen)
-        m_refreshPending = true;
-    else
-        emit sceneContentChanged();
+    announceContentChange();
 }
 
 void MarkScene::onDocumentAboutToReset()
@@ -465,12 +470,7 @@ void MarkScene::setFrozen(bool frozen)
         }
         const quint64 id = object ? object->id() : 0;
         qWarning().noquote() << "[scene] setFrozen(false): 清理孤儿 PathItem" << id;
-        for (auto it = m_itemsById.begin(); it != m_itemsById.end();) {
-            if (it.value() == item)
-                it = m_itemsById.erase(it);
-            else
-                ++it;
-        }
+        unmapItem(item);
         destroyItem(item);
     }
     if (m_refreshPending) {

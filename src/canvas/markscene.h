@@ -157,6 +157,9 @@ private:
     void updateMovable(PathItem* item);
     void destroyItem(PathItem* item);
     void destroyDeferredDeletes();
+    // Takes the item out of the map under whatever id it stands.
+    void unmapItem(PathItem* item);
+    void announceContentChange();
     QList<PathItem*> selectedObjectItems() const;
     bool allSelectedLocked() const;
     qint64 sliceNow() const;

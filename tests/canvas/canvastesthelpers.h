@@ -1,7 +1,10 @@
 #pragma once
 
+#include "document/fillparams.h"
 #include "document/markdocument.h"
 #include "objects/markshape.h"
+#include "objects/marktext.h"
+#include "objects/texttesthelpers.h"
 
 #include <QImage>
 #include <QLineF>
@@ -54,6 +57,32 @@ inline QList<QPointF> zigzag(int n, double dx = 0.01)
     for (int i = 0; i < n; ++i)
         pts << QPointF(i * dx, (i % 2) * 1.0);
     return pts;
+}
+
+// Parallel hatch of fill group settings.
+inline FillParams hatch(double spacing, double inset = 0.0, qint32 fillLayer = 0)
+{
+    FillParams f;
+    f.type = FillParams::Parallel;
+    f.spacing = spacing;
+    f.inset = inset;
+    f.fillLayer = fillLayer;
+    return f;
+}
+
+// A text in DejaVu Sans (null when that font is missing: the caller skips).
+inline MarkText* addText(MarkDocument& doc, const QString& content, quint64* id = nullptr)
+{
+    if (TextTest::dejaVuFamily().isEmpty())
+        return nullptr;
+    auto text = std::make_unique<MarkText>();
+    text->setFontSpec(TextTest::dejaVuSpec(32));
+    text->setText(content);
+    MarkText* raw = text.get();
+    const quint64 added = doc.addObject(std::move(text));
+    if (id)
+        *id = added;
+    return raw;
 }
 
 } // namespace CanvasTest

@@ -275,17 +275,6 @@ void TestMarkScene::viewScaleFallsBackToOne()
     QCOMPARE(scene.currentViewScale(), 1.0);
 }
 
-namespace {
-
-FillParams hatch(double spacing)
-{
-    FillParams f;
-    f.type = FillParams::Parallel;
-    f.spacing = spacing;
-    return f;
-}
-
-} // namespace
 
 void TestMarkScene::fillRequestIsQueuedOnce()
 {

@@ -1,5 +1,6 @@
 #include "canvas/markscene.h"
 #include "canvas/pathitem.h"
+#include "canvasfixture.h"
 #include "canvastesthelpers.h"
 #include "commands/commandexecutor.h"
 #include "common/recordingprompts.h"
@@ -20,20 +21,6 @@ using namespace CanvasTest;
 
 namespace {
 
-struct Canvas
-{
-    MarkDocument doc;
-    MarkScene scene;
-    QGraphicsView view;
-
-    explicit Canvas(double px = 1.0)
-        : view(&scene)
-    {
-        view.setTransform(QTransform::fromScale(px, px));
-    }
-    void attach() { scene.setDocument(&doc); }
-    PathItem* item(quint64 id) const { return static_cast<PathItem*>(scene.itemForObject(id)); }
-};
 
 void doubleClick(QGraphicsScene& scene, QGraphicsItem* item)
 {
@@ -44,14 +31,6 @@ void doubleClick(QGraphicsScene& scene, QGraphicsItem* item)
     scene.sendEvent(item, &event);
 }
 
-FillParams hatch(double spacing, double inset = 0.0)
-{
-    FillParams f;
-    f.type = FillParams::Parallel;
-    f.spacing = spacing;
-    f.inset = inset;
-    return f;
-}
 
 } // namespace
 
@@ -269,16 +248,13 @@ void TestPathItem::thinnedLinesSpanTheWholeFill()
 
 void TestPathItem::arcTextCentreMarkerIsInsideTheBounds()
 {
-    if (TextTest::dejaVuFamily().isEmpty())
-        QSKIP("DejaVu Sans is not installed");
     Canvas c;
-    auto text = std::make_unique<MarkText>();
-    text->setFontSpec(TextTest::dejaVuSpec(32));
-    text->setText(QStringLiteral("ARC"));
-    text->setLayoutMode(MarkText::Arc);
-    text->setArcDiameter(60);
-    MarkText* raw = text.get();
-    const quint64 id = c.doc.addObject(std::move(text));
+    quint64 id = 0;
+    MarkText* raw = addText(c.doc, QStringLiteral("ARC"), &id);
+    if (!raw)
+        QSKIP("DejaVu Sans is not installed");
+    raw->setLayoutMode(MarkText::Arc);
+    raw->setArcDiameter(60);
     c.attach();
     const QPointF centre = raw->arcCenterLocal();
     const QRectF marker(centre - QPointF(6, 6), centre + QPointF(6, 6));
@@ -307,13 +283,10 @@ void TestPathItem::subPixelEmptyBoundaryDoesNotRebuildAgain()
 
 void TestPathItem::unchangedTextDialogKeepsRedo()
 {
-    if (TextTest::dejaVuFamily().isEmpty())
-        QSKIP("DejaVu Sans is not installed");
     Canvas c;
-    auto text = std::make_unique<MarkText>();
-    text->setFontSpec(TextTest::dejaVuSpec(32));
-    text->setText(QStringLiteral("AB"));
-    const quint64 id = c.doc.addObject(std::move(text));
+    quint64 id = 0;
+    if (!addText(c.doc, QStringLiteral("AB"), &id))
+        QSKIP("DejaVu Sans is not installed");
     c.attach();
     CommandExecutor* ex = c.doc.executor();
     QVERIFY(ex->setTextCharSpacing(id, 1.5));
@@ -328,14 +301,11 @@ void TestPathItem::unchangedTextDialogKeepsRedo()
 
 void TestPathItem::changedTextDialogIsOneStep()
 {
-    if (TextTest::dejaVuFamily().isEmpty())
-        QSKIP("DejaVu Sans is not installed");
     Canvas c;
-    auto text = std::make_unique<MarkText>();
-    text->setFontSpec(TextTest::dejaVuSpec(32));
-    text->setText(QStringLiteral("AB"));
-    MarkText* raw = text.get();
-    const quint64 id = c.doc.addObject(std::move(text));
+    quint64 id = 0;
+    MarkText* raw = addText(c.doc, QStringLiteral("AB"), &id);
+    if (!raw)
+        QSKIP("DejaVu Sans is not installed");
     c.attach();
     RecordingPrompts prompts;
     prompts.textEdit = [](TextEditValues& v) {

@@ -1,5 +1,6 @@
 #include "canvas/markscene.h"
 #include "canvas/pathitem.h"
+#include "canvasfixture.h"
 #include "canvastesthelpers.h"
 #include "commands/commandexecutor.h"
 #include "settings/appsettings.h"
@@ -19,21 +20,17 @@ const QColor kBlue(0, 0, 255);
 // The scene rendered at px pixels per mm; a plain view at the same scale
 // gives the items their screen scale. Source rectangles are shifted by half
 // a pixel, so that a line on a whole millimetre falls on pixel centres.
-struct Canvas
+struct RenderCanvas : CanvasTest::Canvas
 {
-    MarkDocument doc;
-    MarkScene scene;
-    QGraphicsView view;
     double px;
 
-    explicit Canvas(double pixelsPerMM)
-        : view(&scene)
+    explicit RenderCanvas(double pixelsPerMM)
+        : Canvas(pixelsPerMM)
         , px(pixelsPerMM)
     {
-        view.setTransform(QTransform::fromScale(px, px));
         doc.executor()->setLayerColor(1, kRed);
         doc.executor()->setLayerColor(2, kBlue);
-        scene.setDocument(&doc);
+        attach();
     }
 
     // The image of the scene rectangle (left, top, w, h) in mm.
@@ -78,7 +75,7 @@ private slots:
 
 void TestSceneRender::rectangleOutlineLiesOnItsEdges()
 {
-    Canvas c(4.0);
+    RenderCanvas c(4.0);
     c.scene.setGridVisible(false);
     addRect(c.doc, 20, 10, QPointF(), 1);
     // (-20, -15) is pixel (0, 0): the edges x = ±10 are columns 40 and 120,
@@ -114,7 +111,7 @@ void TestSceneRender::gridLinesFollowTheStep()
 {
     // At 2 px/mm the 0.5 mm step grows to 5 mm (10 px); coarse lines every
     // 25 mm.
-    Canvas c(2.0);
+    RenderCanvas c(2.0);
     const QImage image = c.render(QRectF(-50, -50, 100, 100));
     const int row = 103; // y = 1.5 mm: no horizontal line
     for (int x = 1; x < 199; ++x) {
@@ -136,7 +133,7 @@ void TestSceneRender::gridLinesFollowTheStep()
 
 void TestSceneRender::selectedInteriorIsTinted()
 {
-    Canvas c(4.0);
+    RenderCanvas c(4.0);
     c.scene.setGridVisible(false);
     const quint64 id = addRect(c.doc, 20, 10, QPointF(), 1);
     c.scene.itemForObject(id)->setSelected(true);
@@ -148,7 +145,7 @@ void TestSceneRender::selectedInteriorIsTinted()
 
 void TestSceneRender::unmarkedOutlineIsDashed()
 {
-    Canvas c(4.0);
+    RenderCanvas c(4.0);
     c.scene.setGridVisible(false);
     const quint64 id = addRect(c.doc, 20, 10, QPointF(), 1);
     auto gapsOnTopEdge = [&] {
@@ -166,16 +163,12 @@ void TestSceneRender::unmarkedOutlineIsDashed()
 
 void TestSceneRender::hatchStaysInsideTheOutline()
 {
-    Canvas c(4.0);
+    RenderCanvas c(4.0);
     c.scene.setGridVisible(false);
     c.doc.setGeometryDebounceMs(0);
     const quint64 id = addRect(c.doc, 20, 10, QPointF(), 1);
     MarkObject* object = c.doc.findById(id);
-    FillParams fill;
-    fill.type = FillParams::Parallel;
-    fill.spacing = 1.0;
-    fill.fillLayer = 2;
-    object->setFillParams(0, fill);
+    object->setFillParams(0, hatch(1.0, 0.0, 2));
     object->rebuildGeometryCache();
     object->localFillLines();
     c.doc.notifyObjectChanged(id);
@@ -200,7 +193,7 @@ void TestSceneRender::hatchStaysInsideTheOutline()
 
 void TestSceneRender::groupPaintsItsChildren()
 {
-    Canvas c(4.0);
+    RenderCanvas c(4.0);
     c.scene.setGridVisible(false);
     const quint64 a = addRect(c.doc, 8, 8, QPointF(-8, 0), 1);
     const quint64 b = addRect(c.doc, 8, 8, QPointF(8, 0), 1);

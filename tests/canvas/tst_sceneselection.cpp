@@ -1,5 +1,6 @@
 #include "canvas/markscene.h"
 #include "canvas/pathitem.h"
+#include "canvasfixture.h"
 #include "canvastesthelpers.h"
 #include "commands/commandexecutor.h"
 #include "settings/appsettings.h"
@@ -11,32 +12,6 @@
 
 using namespace CanvasTest;
 
-namespace {
-
-// A scene over a document, seen through a plain view at px pixels per mm.
-struct Canvas
-{
-    MarkDocument doc;
-    MarkScene scene;
-    QGraphicsView view;
-
-    explicit Canvas(double px = 1.0)
-        : view(&scene)
-    {
-        view.setTransform(QTransform::fromScale(px, px));
-    }
-    void attach() { scene.setDocument(&doc); }
-    QGraphicsItem* item(quint64 id) const { return scene.itemForObject(id); }
-    void select(const QList<quint64>& ids)
-    {
-        MarkScene::SelectionBatchGuard guard(&scene);
-        scene.clearSelection();
-        for (const quint64 id : ids)
-            item(id)->setSelected(true);
-    }
-};
-
-} // namespace
 
 class TestSceneSelection : public QObject
 {

@@ -1,8 +1,6 @@
 #include "canvas/snapengine.h"
 #include "canvastesthelpers.h"
 #include "commands/commandexecutor.h"
-#include "objects/marktext.h"
-#include "objects/texttesthelpers.h"
 
 #include <QtTest>
 
@@ -140,13 +138,10 @@ void TestSnapEngine::neverSnapsToExcludedHiddenOrGroup()
 void TestSnapEngine::textOffersItsBoxCorners()
 {
     MarkDocument doc;
-    auto text = std::make_unique<MarkText>();
-    if (TextTest::dejaVuFamily().isEmpty())
+    quint64 id = 0;
+    MarkText* raw = addText(doc, QStringLiteral("AB"), &id);
+    if (!raw)
         QSKIP("DejaVu Sans is not installed");
-    text->setFontSpec(TextTest::dejaVuSpec(32));
-    text->setText(QStringLiteral("AB"));
-    MarkText* raw = text.get();
-    const quint64 id = doc.addObject(std::move(text));
     const QRectF local = raw->localBounds();
     QVERIFY(local.width() > 0 && local.height() > 0);
     SnapEngine engine;
