@@ -163,6 +163,16 @@ void MarkScene::destroyItem(PathItem* item)
     delete item;
 }
 
+QList<PathItem*> MarkScene::scenePathItems() const
+{
+    QList<PathItem*> out;
+    for (QGraphicsItem* item : items()) {
+        if (item->type() == PathItem::Type)
+            out.append(static_cast<PathItem*>(item));
+    }
+    return out;
+}
+
 void MarkScene::unmapItem(PathItem* item)
 {
     for (auto it = m_itemsById.begin(); it != m_itemsById.end();) {
@@ -235,11 +245,7 @@ void MarkScene::refreshAllItems()
 {
     for (PathItem* item : std::as_const(m_itemsById))
         refreshItem(item);
-    const QList<QGraphicsItem*> all = items();
-    for (QGraphicsItem* graphicsItem : all) {
-        if (graphicsItem->type() != PathItem::Type)
-            continue;
-        auto* item = static_cast<PathItem*>(graphicsItem);
+    for (PathItem* item : scenePathItems()) {
         const MarkObject* object = item->object();
         if (object && (!m_document || m_document->findById(object->id())))
             continue;
@@ -455,11 +461,7 @@ void MarkScene::setFrozen(bool frozen)
                              << "个";
         destroyDeferredDeletes();
     }
-    const QList<QGraphicsItem*> all = items();
-    for (QGraphicsItem* graphicsItem : all) {
-        if (graphicsItem->type() != PathItem::Type)
-            continue;
-        auto* item = static_cast<PathItem*>(graphicsItem);
+    for (PathItem* item : scenePathItems()) {
         const MarkObject* object = item->object();
         if (object && object->id() == 0)
             continue;

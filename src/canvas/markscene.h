@@ -157,6 +157,8 @@ private:
     void updateMovable(PathItem* item);
     void destroyItem(PathItem* item);
     void destroyDeferredDeletes();
+    // Every object item in the scene, mapped or not.
+    QList<PathItem*> scenePathItems() const;
     // Takes the item out of the map under whatever id it stands.
     void unmapItem(PathItem* item);
     void announceContentChange();

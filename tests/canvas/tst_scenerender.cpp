@@ -71,6 +71,9 @@ private slots:
     void unmarkedOutlineIsDashed();
     void hatchStaysInsideTheOutline();
     void groupPaintsItsChildren();
+    void farZoomDrawsABlock();
+    void subPixelHatchIsASolidRegion();
+    void heavyItemDraggedIsItsBox();
 };
 
 void TestSceneRender::rectangleOutlineLiesOnItsEdges()
@@ -209,6 +212,66 @@ void TestSceneRender::groupPaintsItsChildren()
     QVERIFY(near(image.pixelColor(128, 60), kRed));
     QVERIFY(near(image.pixelColor(112, 44), kRed));
     QVERIFY(isWhite(image.pixelColor(80, 60))); // between the children
+}
+
+void TestSceneRender::farZoomDrawsABlock()
+{
+    // At 0.05 px/mm (level of detail below 0.08) a 200 x 100 mm rectangle
+    // is one filled block of 10 x 5 pixels in its layer colour.
+    AppSettings::instance()->setMarkAreaSize(2000, 2000);
+    RenderCanvas c(0.05);
+    c.scene.setGridVisible(false);
+    addRect(c.doc, 200, 100, QPointF(), 1);
+    const QImage image = c.render(QRectF(-400, -400, 800, 800)); // 40 x 40 px
+    QVERIFY(near(image.pixelColor(20, 20), kRed, 40));
+    QVERIFY(near(image.pixelColor(17, 19), kRed, 40));
+    QVERIFY(isWhite(image.pixelColor(20, 10)));
+}
+
+void TestSceneRender::subPixelHatchIsASolidRegion()
+{
+    // A 0.2 mm pitch at 2 px/mm is 0.4 px: the fill area is solid in the
+    // fill layer's colour, with the outline drawn again on top.
+    RenderCanvas c(2.0);
+    c.scene.setGridVisible(false);
+    c.doc.setGeometryDebounceMs(0);
+    const quint64 id = addRect(c.doc, 20, 10, QPointF(), 1);
+    MarkObject* object = c.doc.findById(id);
+    object->setFillParams(0, hatch(0.2, 0.0, 2));
+    object->rebuildGeometryCache();
+    c.doc.notifyObjectChanged(id);
+    const QImage image = c.render(QRectF(-20, -15, 40, 30)); // 80 x 60 px; edges at 20, 60 and 20, 40
+    for (const QPoint& p : {QPoint(40, 30), QPoint(25, 25), QPoint(55, 35)})
+        QVERIFY(near(image.pixelColor(p), kBlue));
+    QVERIFY(near(image.pixelColor(20, 30), kRed, 60));
+    QVERIFY(isWhite(image.pixelColor(10, 30)));
+}
+
+void TestSceneRender::heavyItemDraggedIsItsBox()
+{
+    RenderCanvas c(4.0);
+    c.scene.setGridVisible(false);
+    // A heavy zigzag between y = 0 and y = 1 mm, 10 mm long.
+    QList<QPointF> points;
+    for (int i = 0; i < 6000; ++i)
+        points << QPointF(i * (10.0 / 5999), (i % 2) * 1.0);
+    const quint64 id = addPolyline(c.doc, points);
+    c.doc.findById(id)->setLayerId(1);
+    c.doc.notifyObjectChanged(id);
+    PathItem* item = c.item(id);
+    QVERIFY(item->isHeavy());
+    const QRectF box = item->mapRectToScene(c.doc.findById(id)->localBounds());
+    item->beginSceneDrag();
+    const QImage image = c.render(QRectF(-10, -10, 20, 20));
+    // The box's left edge is drawn along its whole height, the zigzag is not.
+    auto px = [&](const QPointF& mm) { return QPoint(int(std::lround((mm.x() + 10) * 4)), int(std::lround((mm.y() + 10) * 4))); };
+    const QPoint left = px(box.topLeft());
+    const QPoint bottomLeft = px(box.bottomLeft());
+    for (int y = left.y() + 1; y < bottomLeft.y(); ++y)
+        QVERIFY(near(image.pixelColor(left.x(), y), kRed, 60));
+    const QPoint middle = px(QPointF(box.center().x(), box.top() + 0.5));
+    QVERIFY(isWhite(image.pixelColor(middle)));
+    item->endSceneDrag();
 }
 
 QTEST_MAIN(TestSceneRender)
