@@ -38,8 +38,8 @@ QMessageBox::StandardButton Prompts::message(QWidget* parent, QMessageBox::Icon 
 {
     QMessageBox box(icon, title, text, buttons, parent);
     box.setDefaultButton(defaultButton);
-    if (box.exec() == -1)
-        return QMessageBox::Cancel;
+    box.exec();
+    // NoButton when the box was closed without a button of its own.
     return box.standardButton(box.clickedButton());
 }
 
