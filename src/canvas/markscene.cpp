@@ -117,14 +117,14 @@ PathItem* MarkScene::findTopLevelItemFor(MarkObject* object) const
     for (int step = 0; step < kParentWalkLimit; ++step) {
         const quint64 parentId = current->parentGroupId();
         if (visited.contains(parentId)) {
-            qWarning().noquote() << "[scene] findTopLevelItemFor: parentGroupId 循环引用，"
-                                 << "obj id=" << object->id() << " cycle at=" << parentId;
+            qWarning().noquote().nospace() << "[scene] findTopLevelItemFor: parentGroupId 循环引用，"
+                                           << "obj id=" << object->id() << " cycle at=" << parentId;
             return nullptr;
         }
         const MarkObject* parent = m_document->findById(parentId);
         if (!parent) {
-            qWarning().noquote() << "[scene] findTopLevelItemFor: 父组不存在，"
-                                 << "obj id=" << object->id() << " missing parent=" << parentId;
+            qWarning().noquote().nospace() << "[scene] findTopLevelItemFor: 父组不存在，"
+                                           << "obj id=" << object->id() << " missing parent=" << parentId;
             return nullptr;
         }
         if (parent->parentGroupId() == 0)

@@ -41,6 +41,8 @@ private slots:
     void editableFlagReachesEveryItem();
     void frozenChangesAreSilent();
     void unfreezingDropsOrphansWithAWarning();
+    void topLevelItemThroughBrokenChains_data();
+    void topLevelItemThroughBrokenChains();
     void sceneRectFollowsMarkArea_data();
     void sceneRectFollowsMarkArea();
     void viewScaleFallsBackToOne();
@@ -235,6 +237,48 @@ void TestMarkScene::unfreezingDropsOrphansWithAWarning()
     QTest::ignoreMessage(QtWarningMsg, "[scene] setFrozen(false): 清理孤儿 PathItem 999");
     scene.setFrozen(false);
     QCOMPARE(pathItemCount(scene), 1);
+}
+
+void TestMarkScene::topLevelItemThroughBrokenChains_data()
+{
+    QTest::addColumn<QString>("chain");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("cycle") << "cycle" << "[scene] findTopLevelItemFor: parentGroupId 循环引用，obj id=1 cycle at=1";
+    QTest::newRow("missing parent") << "missing" << "[scene] findTopLevelItemFor: 父组不存在，obj id=1 missing parent=77";
+    QTest::newRow("33 steps, silently") << "deep" << "";
+    QTest::newRow("32 steps reach the top") << "reachable" << "";
+}
+
+void TestMarkScene::topLevelItemThroughBrokenChains()
+{
+    QFETCH(QString, chain);
+    QFETCH(QString, warning);
+    MarkDocument doc;
+    MarkScene scene;
+    // Object i names object i + 1 as its parent; the last one is top-level
+    // unless the chain is broken.
+    const int length = chain == "deep" ? 34 : chain == "reachable" ? 33 : 2;
+    for (int i = 1; i <= length; ++i) {
+        auto object = std::make_unique<TestObject>();
+        object->setId(quint64(i));
+        object->setPath(TestObject::rect(0, 0, 1, 1));
+        object->setParentGroupId(i < length ? quint64(i + 1) : 0);
+        if (chain == "cycle" && i == length)
+            object->setParentGroupId(1);
+        if (chain == "missing" && i == length - 1)
+            object->setParentGroupId(77);
+        doc.addObject(std::move(object));
+    }
+    scene.setDocument(&doc);
+    if (!warning.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
+    PathItem* top = scene.findTopLevelItemFor(doc.findById(1));
+    if (chain == "reachable") {
+        QVERIFY(top);
+        QCOMPARE(top->object()->id(), quint64(length));
+    } else {
+        QVERIFY(!top);
+    }
 }
 
 void TestMarkScene::sceneRectFollowsMarkArea_data()

@@ -60,6 +60,9 @@ private slots:
     void barcodeDialogHonoursLockAndEditable_data();
     void barcodeDialogHonoursLockAndEditable();
     void cancelledDialogChangesNothing();
+    void linkedTextDialogHasTheHrtTitle();
+    void pressOnUnlockedItemHandsTheDragToTheScene();
+    void pressOnLockedItemOnlySelects();
 };
 
 void TestPathItem::boundsArePadded_data()
@@ -370,6 +373,62 @@ void TestPathItem::cancelledDialogChangesNothing()
     prompts.barcodeEdit = [](BarcodeEditValues&) {};
     doubleClick(c.scene, c.item(id));
     QCOMPARE(c.doc.executor()->undoStack()->count(), before);
+}
+
+void TestPathItem::linkedTextDialogHasTheHrtTitle()
+{
+    Canvas c;
+    auto barcode = std::make_unique<MarkBarcode>();
+    barcode->setText(QStringLiteral("12345"));
+    MarkBarcode* raw = barcode.get();
+    const quint64 id = c.doc.addObject(std::move(barcode));
+    c.attach();
+    QVERIFY(c.doc.executor()->setBarcodeHrtMode(id, MarkBarcode::HrtCustomText));
+    const quint64 textId = raw->customHrtTextId();
+    QVERIFY(c.item(textId));
+    RecordingPrompts prompts;
+    doubleClick(c.scene, c.item(textId));
+    QCOMPARE(prompts.calls, QStringList{QStringLiteral("editText|编辑 HRT 文字（内容跟随条码）|12345")});
+}
+
+namespace {
+
+void press(QGraphicsScene& scene, QGraphicsItem* item)
+{
+    QGraphicsSceneMouseEvent event(QEvent::GraphicsSceneMousePress);
+    event.setButton(Qt::LeftButton);
+    event.setButtons(Qt::LeftButton);
+    event.setScenePos(item->sceneBoundingRect().center());
+    event.setAccepted(false);
+    scene.sendEvent(item, &event);
+}
+
+} // namespace
+
+void TestPathItem::pressOnUnlockedItemHandsTheDragToTheScene()
+{
+    Canvas c;
+    const quint64 id = addRect(c.doc, 10, 10);
+    c.attach();
+    QSignalSpy finished(&c.scene, &MarkScene::selectionBatchFinished);
+    press(c.scene, c.item(id));
+    QCOMPARE(c.scene.pressedItem(), c.item(id));
+    QVERIFY(c.item(id)->isSelected());
+    QCOMPARE(finished.count(), 1); // selected by the scene, in one guard
+    QCOMPARE(c.doc.executor()->selection(), QList<quint64>{id});
+}
+
+void TestPathItem::pressOnLockedItemOnlySelects()
+{
+    Canvas c;
+    const quint64 id = addRect(c.doc, 10, 10);
+    c.doc.findById(id)->setLocked(true);
+    c.attach();
+    QSignalSpy finished(&c.scene, &MarkScene::selectionBatchFinished);
+    press(c.scene, c.item(id));
+    QVERIFY(!c.scene.pressedItem());
+    QVERIFY(c.item(id)->isSelected()); // the base handler's selection
+    QCOMPARE(finished.count(), 0);
 }
 
 QTEST_MAIN(TestPathItem)
