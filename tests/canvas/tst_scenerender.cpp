@@ -33,6 +33,18 @@ struct RenderCanvas : CanvasTest::Canvas
         attach();
     }
 
+    // A 20 x 10 mm rectangle at the origin outlined on layer 1 and hatched
+    // on layer 2, its geometry cache built.
+    quint64 addHatchedRect(double spacing)
+    {
+        const quint64 id = addRect(doc, 20, 10, QPointF(), 1);
+        MarkObject* object = doc.findById(id);
+        object->setFillParams(0, hatch(spacing, 0.0, 2));
+        object->rebuildGeometryCache();
+        doc.notifyObjectChanged(id);
+        return id;
+    }
+
     // The image of the scene rectangle (left, top, w, h) in mm.
     QImage render(const QRectF& mm)
     {
@@ -168,13 +180,8 @@ void TestSceneRender::hatchStaysInsideTheOutline()
 {
     RenderCanvas c(4.0);
     c.scene.setGridVisible(false);
-    c.doc.setGeometryDebounceMs(0);
-    const quint64 id = addRect(c.doc, 20, 10, QPointF(), 1);
-    MarkObject* object = c.doc.findById(id);
-    object->setFillParams(0, hatch(1.0, 0.0, 2));
-    object->rebuildGeometryCache();
+    MarkObject* object = c.doc.findById(c.addHatchedRect(1.0));
     object->localFillLines();
-    c.doc.notifyObjectChanged(id);
     QVERIFY(!object->fillLinesStale());
     const QImage image = c.render(QRectF(-20, -15, 40, 30));
     int inside = 0;
@@ -234,12 +241,7 @@ void TestSceneRender::subPixelHatchIsASolidRegion()
     // fill layer's colour, with the outline drawn again on top.
     RenderCanvas c(2.0);
     c.scene.setGridVisible(false);
-    c.doc.setGeometryDebounceMs(0);
-    const quint64 id = addRect(c.doc, 20, 10, QPointF(), 1);
-    MarkObject* object = c.doc.findById(id);
-    object->setFillParams(0, hatch(0.2, 0.0, 2));
-    object->rebuildGeometryCache();
-    c.doc.notifyObjectChanged(id);
+    c.addHatchedRect(0.2);
     const QImage image = c.render(QRectF(-20, -15, 40, 30)); // 80 x 60 px; edges at 20, 60 and 20, 40
     for (const QPoint& p : {QPoint(40, 30), QPoint(25, 25), QPoint(55, 35)})
         QVERIFY(near(image.pixelColor(p), kBlue));
