@@ -81,6 +81,7 @@ private slots:
     void documentTransformActsOnce_data();
     void documentTransformActsOnce();
     void oneMillisecondSlicesGiveTheOneSliceSequence();
+    void sliceEndingInsideAnOutlineResumesAtTheNextPolyline();
     void closeEndsAreJoinedWithoutAJump();
 };
 
@@ -369,6 +370,31 @@ void TestChunkedBuilder::oneMillisecondSlicesGiveTheOneSliceSequence()
     QVERIFY(sameSegments(s.segments, whole.segments));
     QCOMPARE(s.timesMs, whole.timesMs);
     QCOMPARE(s.totalMs, whole.totalMs);
+}
+
+void TestChunkedBuilder::sliceEndingInsideAnOutlineResumesAtTheNextPolyline()
+{
+    ObjectSnapshot a = comb(1, 0, 10);
+    a.outlineRepeatCount = 2;
+    const SnapshotBundle bundle = bundleOf({a, comb(2, 5, 10)});
+    const Sequence whole = build(bundle);
+
+    // A clock that moves 1 ms whenever it is read: every budget check after
+    // the first one in a slice finds the budget spent.
+    qint64 now = 0;
+    ChunkedBuilder b(bundle, {});
+    b.setClock([&now] { return now++; });
+    QList<qsizetype> sizes;
+    while (b.processChunk(2))
+        sizes << b.sequence.segments.size();
+    const Sequence s = b.finalize();
+
+    // 30 polylines, about one per slice: the slices ended inside the objects
+    // (a pass that ends does not test the budget before the next one starts).
+    QVERIFY(sizes.size() >= 20);
+    for (qsizetype i = 1; i < sizes.size(); ++i)
+        QVERIFY(sizes[i] > sizes[i - 1]);
+    QVERIFY(sameSegments(s.segments, whole.segments));
 }
 
 void TestChunkedBuilder::closeEndsAreJoinedWithoutAJump()
