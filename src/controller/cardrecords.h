@@ -151,3 +151,56 @@ static_assert(offsetof(mc_laser_cfg_t, laser_sw_by_em_pa) == 10);
 static_assert(offsetof(mc_laser_cfg_t, reserved0) == 11);
 static_assert(offsetof(mc_laser_cfg_t, online_delay_us) == 12);
 static_assert(offsetof(mc_laser_cfg_t, reserved1) == 14);
+
+#pragma pack(push, 1)
+
+// Laser operation of one vector packet (its bytes 28..59): power and pulse
+// settings, laser switches and the dwell added at the packet. Every reserved
+// byte stays 0.
+struct mc_laser_op_t
+{
+    static constexpr int kSize = 32;
+
+    float power;             // fraction: segment power (%) / 100
+    float keep_power;        // fraction: keep power (%) / 100
+    float freq_hz;           // pulse frequency, Hz
+    float release_us;
+    quint8 Q_sw;             // Q switch
+    quint8 laser_sw;         // laser switch
+    quint8 laser_off;        // switch the laser off at the end of this packet
+    quint8 reserved0;
+    quint8 laser_online_sw;  // 1 except in red-light mode
+    quint8 red_guide_sw;     // guide laser on (red-light mode only)
+    quint8 constant_one;     // 1 in every operation
+    quint8 reserved1;
+    quint8 power_latch;      // take power_byte as this packet's power
+    quint8 reserved2;
+    quint16 delay_us;        // dwell at this packet
+    quint8 power_byte;       // 8-bit power for power_latch
+    quint8 reserved3;
+    quint16 pulse_ns;        // pulse width
+};
+
+#pragma pack(pop)
+
+static_assert(std::is_standard_layout_v<mc_laser_op_t>);
+static_assert(std::is_trivially_copyable_v<mc_laser_op_t>);
+static_assert(sizeof(mc_laser_op_t) == mc_laser_op_t::kSize);
+static_assert(offsetof(mc_laser_op_t, power) == 0);
+static_assert(offsetof(mc_laser_op_t, keep_power) == 4);
+static_assert(offsetof(mc_laser_op_t, freq_hz) == 8);
+static_assert(offsetof(mc_laser_op_t, release_us) == 12);
+static_assert(offsetof(mc_laser_op_t, Q_sw) == 16);
+static_assert(offsetof(mc_laser_op_t, laser_sw) == 17);
+static_assert(offsetof(mc_laser_op_t, laser_off) == 18);
+static_assert(offsetof(mc_laser_op_t, reserved0) == 19);
+static_assert(offsetof(mc_laser_op_t, laser_online_sw) == 20);
+static_assert(offsetof(mc_laser_op_t, red_guide_sw) == 21);
+static_assert(offsetof(mc_laser_op_t, constant_one) == 22);
+static_assert(offsetof(mc_laser_op_t, reserved1) == 23);
+static_assert(offsetof(mc_laser_op_t, power_latch) == 24);
+static_assert(offsetof(mc_laser_op_t, reserved2) == 25);
+static_assert(offsetof(mc_laser_op_t, delay_us) == 26);
+static_assert(offsetof(mc_laser_op_t, power_byte) == 28);
+static_assert(offsetof(mc_laser_op_t, reserved3) == 29);
+static_assert(offsetof(mc_laser_op_t, pulse_ns) == 30);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/commandexecutor.h"
+#include "common/filetesthelpers.h"
 #include "document/markdocument.h"
 
 #include <QFile>
@@ -25,18 +26,8 @@ inline QByteArray blocksOf(const MarkDocument& doc)
     return QByteArray(reinterpret_cast<const char*>(&doc.params(0)), MarkParams::kRunSize);
 }
 
-inline QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-inline void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
+using TestFiles::readFile;
+using TestFiles::writeFile;
 
 // Every document signal as one line, in emission order; optionally the
 // executor's selection changes too.
