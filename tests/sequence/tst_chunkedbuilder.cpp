@@ -1,5 +1,7 @@
 #include "sequencetesthelpers.h"
 
+#include "document/pathutils.h"
+
 #include <QTransform>
 
 using namespace SequenceTest;
@@ -78,6 +80,7 @@ private slots:
     void redLightPreviewsRepeatZeroLayersWithLayerZero();
     void outlineRepeatMarksEachPassFromTheFirstPolyline();
     void outlineUsesTheMarkPathThroughTheWorldTransform();
+    void documentFormMarksTheCanvasOutline();
     void documentTransformActsOnce_data();
     void documentTransformActsOnce();
     void oneMillisecondSlicesGiveTheOneSliceSequence();
@@ -293,6 +296,32 @@ void TestChunkedBuilder::outlineUsesTheMarkPathThroughTheWorldTransform()
     QCOMPARE(seq.segments.size(), 2);
     QCOMPARE(seq.segments[1].start, QPointF(10, 0));
     QCOMPARE(seq.segments[1].end, QPointF(9, 0));
+}
+
+void TestChunkedBuilder::documentFormMarksTheCanvasOutline()
+{
+    MarkDocument doc;
+    setLayer(doc, 2, LaserParams(), 0xFF00FF00u);
+    TestObject* a = addRect(doc, QRectF(1, 2, 4, 3), 2);
+    a->setRotation(30);
+    a->setScale(QPointF(-1, 2));
+    ChunkedBuilder b(&doc, {});
+    QVERIFY(!b.invalidBundle);
+    while (b.processChunk(20)) {
+    }
+    const Sequence s = b.finalize();
+
+    const QList<QList<QPointF>> outline = PathUtils::pathToPoints(a->worldMarkPath());
+    QCOMPARE(outline.size(), 1);
+    QCOMPARE(s.segments.size(), outline[0].size()); // a jump, then one mark per edge
+    QVERIFY(s.segments[0].isJump);
+    for (qsizetype k = 1; k < s.segments.size(); ++k) {
+        QVERIFY(samePoint(s.segments[k].start, outline[0][k - 1]));
+        QVERIFY(samePoint(s.segments[k].end, outline[0][k]));
+        QCOMPARE(s.segments[k].color, QColor::fromRgba(0xFF00FF00u));
+        QCOMPARE(s.segments[k].layer, 2);
+    }
+    QVERIFY(!doc.isLocked());
 }
 
 void TestChunkedBuilder::documentTransformActsOnce_data()
