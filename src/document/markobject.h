@@ -142,6 +142,8 @@ public:
     // empty for an inactive group. Shared by the geometry extraction and the
     // job snapshot so that both mark what the canvas shows.
     const QPainterPath& markedFillPath(int group);
+    // True while localFillLines() would regenerate the exact hatch lines.
+    bool fillLinesStale() const { return m_fillLinesDirty; }
 
     QTransform transform() const;
     QTransform localOffsetTransform() const;
