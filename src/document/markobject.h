@@ -140,6 +140,8 @@ public:
 
     QTransform transform() const;
     QTransform localOffsetTransform() const;
+    // transform() as it would be with the given scale and extra transform.
+    QTransform transformWith(const QPointF& scale, const QTransform& extra) const;
     QTransform worldTransform() const;
     QTransform inverseWorldTransform() const;
     double worldRotation() const;
@@ -172,6 +174,11 @@ public:
     void deserialize(const QJsonObject& json);
     ObjectState captureState() const;
     void restoreState(const ObjectState& state);
+    // A loaded object whose own finite but huge scale or extra transform
+    // throws its outline out of the finite range gets those keys' defaults
+    // back, with a warning; true when it did. Needs the object's real
+    // outline, so the document calls it once the loaded objects are in place.
+    bool repairOverflowingTransform();
 
 protected:
     virtual void serializeExtra(QJsonObject& json) const;

@@ -20,6 +20,21 @@ inline QByteArray be32(quint32 v)
     return b;
 }
 
+// The start of a ".nuv" file.
+inline QByteArray magicAndVersion(quint32 version)
+{
+    return QByteArray("TARVEX\0\0", 8) + be32(version);
+}
+
+// A whole ".nuv" file from its sections.
+inline QByteArray container(const QByteArray& meta, const QByteArray& objects, quint32 version = 1,
+                            quint32 paramLength = MarkParams::kRunSize,
+                            const QByteArray& params = QByteArray(MarkParams::kRunSize, '\0'))
+{
+    return magicAndVersion(version) + be32(quint32(meta.size())) + meta
+        + be32(quint32(objects.size())) + objects + be32(paramLength) + params;
+}
+
 // The 256 layer blocks as the files store them.
 inline QByteArray blocksOf(const MarkDocument& doc)
 {
