@@ -137,6 +137,13 @@ public:
     const QList<QLineF>& localFillLines(int group) const;
     // Coarse preview hatch over the raw outline; needs no geometry cache.
     const QList<QLineF>& localFillLinesRough(int group, double minSpacing) const;
+    // The hatch of an active group as it is marked: worldFillPath(group),
+    // after rebuilding a stale geometry cache (which would yield no lines);
+    // empty for an inactive group. Shared by the geometry extraction and the
+    // job snapshot so that both mark what the canvas shows.
+    const QPainterPath& markedFillPath(int group);
+    // True while localFillLines() would regenerate the exact hatch lines.
+    bool fillLinesStale() const { return m_fillLinesDirty; }
 
     QTransform transform() const;
     QTransform localOffsetTransform() const;

@@ -98,4 +98,32 @@ public:
     QList<Cell> lut;
     QList<MeasurePoint> measures; // row by row
     bool lutDirty = true;
+
+    // Numbers a build parsed out of algorithmData, so that lookups, which run
+    // for every converted point, need not convert variants. They count only
+    // while algorithmData is still the very map they were read from: storing,
+    // clearing, loading or assigning the map parts it from them (a write
+    // detaches the shared map), and lookups then read the map afresh.
+    struct ParsedData
+    {
+        QString algorithmId;   // whose layout the numbers follow
+        QVariantMap source;    // shares the data of the map they came from
+        QList<double> numbers;
+    };
+    ParsedData parsedData;
+
+    // Keeps `numbers` as parsed by `algorithmId` from the current algorithmData.
+    void setParsedAlgorithmData(QLatin1String algorithmId, const QList<double>& numbers)
+    {
+        parsedData = ParsedData{algorithmId, algorithmData, numbers};
+    }
+    // The numbers `algorithmId` parsed from the current algorithmData; null
+    // when they are gone or belong to other data.
+    const QList<double>* parsedAlgorithmData(QLatin1String algorithmId) const
+    {
+        if (algorithmData.isEmpty() || !parsedData.source.isSharedWith(algorithmData)
+            || parsedData.algorithmId != algorithmId)
+            return nullptr;
+        return &parsedData.numbers;
+    }
 };

@@ -15,6 +15,7 @@
 #include <QSize>
 #include <QString>
 #include <QTransform>
+#include <QTypeInfo>
 #include <QtGlobal>
 #include <array>
 
@@ -129,6 +130,9 @@ struct ObjectSnapshot
     QSize sourceBitmapSize{-1, -1};
     QList<mc_inp_t> packets;  // I/O and delay steps: the ready-made packet
     qint32 packetKind = 0;    // 7, 8 or 28 for steps, 0 otherwise
+
+    // An I/O or delay step (MarkObjectType IO or Timer): no geometry.
+    bool isStep() const { return type == 7 || type == 8; }
 };
 
 // Everything a build reads: the snapshots in marking order and the layer
@@ -153,3 +157,8 @@ struct ChunkedBuilderOptions
 };
 
 } // namespace MarkSequence
+
+// Every member moves by plain memory copy, so a growing segment list
+// relocates instead of copying each segment; that keeps long jobs from
+// stalling a build slice.
+Q_DECLARE_TYPEINFO(MarkSequence::Segment, Q_RELOCATABLE_TYPE);
