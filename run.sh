@@ -29,7 +29,32 @@ ini_value() {
 DATA_DIR="${TARVEX_DATA_DIR:-$BUILD_DIR/bin}"
 CARD_IP="$(ini_value "$DATA_DIR/tarvexcfg" network controllerIp)"
 CARD_PORT="$(ini_value "$DATA_DIR/tarvexcfg" network controllerPort)"
-if [ -z "$CARD_IP" ] || { [ "$CARD_IP" = "127.0.0.1" ] && [ "${CARD_PORT:-8888}" = "8888" ]; }; then
+# set_card_address FILE: points the settings at the simulator, keeping every
+# other line (the application reads the address at start-up).
+set_card_address() {
+  mkdir -p "$(dirname "$1")"
+  local tmp="$1.run-tmp"
+  { [ -f "$1" ] && cat "$1"; true; } | awk '
+    /^[ \t]*\[/ {
+      if (inside && !done) { print "controllerIp=127.0.0.1"; print "controllerPort=8888"; done = 1 }
+      inside = ($0 == "[network]")
+    }
+    inside && /^[ \t]*controller(Ip|Port)[ \t]*=/ { next }
+    { print }
+    END {
+      if (!done) {
+        if (!inside) { print ""; print "[network]" }
+        print "controllerIp=127.0.0.1"; print "controllerPort=8888"
+      }
+    }' >"$tmp" && mv "$tmp" "$1"
+}
+
+if [ -z "$CARD_IP" ]; then
+  set_card_address "$DATA_DIR/tarvexcfg"
+  echo "[run] no card address configured: using the card simulator (127.0.0.1:8888)"
+  CARD_IP=127.0.0.1; CARD_PORT=8888
+fi
+if [ "$CARD_IP" = "127.0.0.1" ] && [ "${CARD_PORT:-8888}" = "8888" ]; then
   SIM_LOG="$BUILD_DIR/cardsim.log"
   "$BUILD_DIR/bin/tarvex-cardsim" --listen 127.0.0.1 --port 8888 >"$SIM_LOG" 2>&1 &
   SIM_PID=$!
