@@ -28,6 +28,34 @@ mc_inp_t commandPacket(quint16 cmd, quint16 cdn, quint64 payload = 0)
     return p;
 }
 
+// Red-light mode of a single dot or dwell: the guide laser only, the delay kept.
+void guideOnly(mc_laser_op_t& op)
+{
+    op.Q_sw = 0;
+    op.laser_sw = 0;
+    op.laser_online_sw = 0;
+    op.red_guide_sw = 1;
+}
+
+// The park target and step a packet's park block carries, for the logs.
+struct ParkArgs
+{
+    quint16 x = 0;
+    quint16 y = 0;
+    double step = 0.0;
+};
+
+ParkArgs parkArgs(const mc_inp_t& packet)
+{
+    ParkArgs a;
+    float step = 0.0f;
+    std::memcpy(&a.x, packet.data + 22, sizeof a.x);
+    std::memcpy(&a.y, packet.data + 24, sizeof a.y);
+    std::memcpy(&step, packet.data + 28, sizeof step);
+    a.step = double(step);
+    return a;
+}
+
 } // namespace
 
 bool TcpMarkController::buildInUse() const
@@ -269,15 +297,11 @@ void TcpMarkController::abortMarkingAndPark()
     socketWorker->enqueueUrgent(commandPacket(C_MARK_START, cdn));
     mc_inp_t park = commandPacket(STOP_INBUF, cdn);
     fillParkOperator(park, m_galvo.get());
-    quint16 px = 0;
-    quint16 py = 0;
-    m_galvo->mapToDa16(m_galvo->parkX, m_galvo->parkY, px, py);
-    float step = 0.0f;
-    std::memcpy(&step, park.data + 28, sizeof step);
+    const ParkArgs pa = parkArgs(park);
     emit logMessage(QStringLiteral("[TCP] STOP_INBUF 归位参数：目标 DA(%1, %2)，delta = %3 DA/10μs（%4 mm/s）")
-                        .arg(px)
-                        .arg(py)
-                        .arg(double(step), 0, 'f', 3)
+                        .arg(pa.x)
+                        .arg(pa.y)
+                        .arg(pa.step, 0, 'f', 3)
                         .arg(m_galvo->parkSpeed, 0, 'f', 0));
     socketWorker->enqueueMark(park);
     m_penPos = QPointF(m_galvo->parkX, m_galvo->parkY);
@@ -363,15 +387,11 @@ bool TcpMarkController::startMarking(const MarkSequence::Sequence& seq)
         }
         mc_inp_t end = commandPacket(C_MARK_END, cdn);
         fillParkOperator(end, m_galvo.get());
-        quint16 px = 0;
-        quint16 py = 0;
-        m_galvo->mapToDa16(m_galvo->parkX, m_galvo->parkY, px, py);
-        float step = 0.0f;
-        std::memcpy(&step, end.data + 28, sizeof step);
+        const ParkArgs pa = parkArgs(end);
         emit logMessage(QStringLiteral("[TCP] C_MARK_END 带 park 参数：DA(%1, %2)，delta = %3 DA/10μs")
-                            .arg(px)
-                            .arg(py)
-                            .arg(double(step), 0, 'f', 3));
+                            .arg(pa.x)
+                            .arg(pa.y)
+                            .arg(pa.step, 0, 'f', 3));
         socketWorker->enqueueMark(end);
         socketWorker->endQueued = true;
         const qint64 total = socketWorker->jobPacketCount();
@@ -430,12 +450,8 @@ bool TcpMarkController::sendDot(const QPointF& pos, const MarkSequence::Segment&
         return false;
     const bool simple = m_redLight ? false : (AppSettings::instance()->simpleMarkMode() || seg.simpleMode);
     mc_laser_op_t op = m_laserTemplate->makeDotOp(seg, m_penLaserOn, simple);
-    if (m_redLight) {
-        op.Q_sw = 0;
-        op.laser_sw = 0;
-        op.laser_online_sw = 0;
-        op.red_guide_sw = 1;
-    }
+    if (m_redLight)
+        guideOnly(op);
     socketWorker->enqueueMark(makeVectorPacket(pos, selectedHead(), op));
     m_penLaserOn = m_redLight ? false : laserOnAfter(op);
     m_penLastOp = op;
@@ -448,12 +464,8 @@ bool TcpMarkController::sendDelay(int us)
     if (!socketWorker || !singleStepAllowed())
         return false;
     mc_laser_op_t op = m_laserTemplate->makeDelayOp(us, &m_penLastOp);
-    if (m_redLight) {
-        op.Q_sw = 0;
-        op.laser_sw = 0;
-        op.laser_online_sw = 0;
-        op.red_guide_sw = 1;
-    }
+    if (m_redLight)
+        guideOnly(op);
     mc_inp_t pk = makeVectorPacket(m_penPos, selectedHead(), op);
     std::memset(pk.data, 0, 8); // a dwell carries channel codes only
     socketWorker->enqueueMark(pk);
@@ -520,15 +532,11 @@ void TcpMarkController::sendTestFrame(const QList<std::pair<QPointF, QPointF>>& 
     m_useUncorrected = false;
     mc_inp_t end = commandPacket(C_MARK_END, cdn);
     fillParkOperator(end, m_galvo.get());
-    quint16 px = 0;
-    quint16 py = 0;
-    m_galvo->mapToDa16(m_galvo->parkX, m_galvo->parkY, px, py);
-    float step = 0.0f;
-    std::memcpy(&step, end.data + 28, sizeof step);
+    const ParkArgs pa = parkArgs(end);
     emit logMessage(QStringLiteral("[TCP] 测试帧 C_MARK_END 带 park 参数：DA(%1, %2)，delta = %3 DA/10μs")
-                        .arg(px)
-                        .arg(py)
-                        .arg(double(step), 0, 'f', 3));
+                        .arg(pa.x)
+                        .arg(pa.y)
+                        .arg(pa.step, 0, 'f', 3));
     socketWorker->enqueueMark(end);
     socketWorker->endQueued = true;
     emit logMessage(QStringLiteral("[TCP] ▶ 测试帧入队：%1 段，共 %2 包（%3）")
