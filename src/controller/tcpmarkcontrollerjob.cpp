@@ -94,6 +94,27 @@ void TcpMarkController::stopBuildThread()
     buildWorker = nullptr;
 }
 
+void TcpMarkController::queueBatchOpening(quint64 taskNo)
+{
+    const quint16 cdn = m_galvo->cdn;
+    socketWorker->enqueueUrgent(commandPacket(C_MARK_START, cdn));
+    socketWorker->enqueueMark(commandPacket(C_BATCH_HEAD, cdn, taskNo));
+}
+
+void TcpMarkController::queueParkedEnd(const QString& what)
+{
+    mc_inp_t end = commandPacket(C_MARK_END, m_galvo->cdn);
+    fillParkOperator(end, m_galvo.get());
+    const ParkArgs pa = parkArgs(end);
+    emit logMessage(QStringLiteral("[TCP] %1C_MARK_END 带 park 参数：DA(%2, %3)，delta = %4 DA/10μs")
+                        .arg(what)
+                        .arg(pa.x)
+                        .arg(pa.y)
+                        .arg(pa.step, 0, 'f', 3));
+    socketWorker->enqueueMark(end);
+    socketWorker->endQueued = true;
+}
+
 // ---- asynchronous job ----
 
 bool TcpMarkController::startMarkingAsync(MarkDocument* doc, const MarkOptions& options)
@@ -155,9 +176,7 @@ bool TcpMarkController::startMarkingAsync(MarkDocument* doc, const MarkOptions& 
     socketWorker->jobTotalPackets = 0;
     socketWorker->clearQueues();
 
-    const quint16 cdn = m_galvo->cdn;
-    socketWorker->enqueueUrgent(commandPacket(C_MARK_START, cdn));
-    socketWorker->enqueueMark(commandPacket(C_BATCH_HEAD, cdn, quint64(quint32(taskNo))));
+    queueBatchOpening(quint64(quint32(taskNo)));
     resetPenLaser();
     m_penPos = QPointF(m_galvo->parkX, m_galvo->parkY);
 
@@ -370,9 +389,7 @@ bool TcpMarkController::startMarking(const MarkSequence::Sequence& seq)
         socketWorker->progressBase = socketWorker->packetsSent.load();
         socketWorker->jobTotalPackets = 0;
         socketWorker->clearQueues();
-        const quint16 cdn = m_galvo->cdn;
-        socketWorker->enqueueUrgent(commandPacket(C_MARK_START, cdn));
-        socketWorker->enqueueMark(commandPacket(C_BATCH_HEAD, cdn));
+        queueBatchOpening(0);
         resetPenLaser();
         m_penPos = QPointF(m_galvo->parkX, m_galvo->parkY);
         const qsizetype n = seq.segments.size();
@@ -385,15 +402,7 @@ bool TcpMarkController::startMarking(const MarkSequence::Sequence& seq)
             else
                 encodeSegmentToBuffer(seg, offAtEnd);
         }
-        mc_inp_t end = commandPacket(C_MARK_END, cdn);
-        fillParkOperator(end, m_galvo.get());
-        const ParkArgs pa = parkArgs(end);
-        emit logMessage(QStringLiteral("[TCP] C_MARK_END 带 park 参数：DA(%1, %2)，delta = %3 DA/10μs")
-                            .arg(pa.x)
-                            .arg(pa.y)
-                            .arg(pa.step, 0, 'f', 3));
-        socketWorker->enqueueMark(end);
-        socketWorker->endQueued = true;
+        queueParkedEnd(QString());
         const qint64 total = socketWorker->jobPacketCount();
         socketWorker->jobTotalPackets = total;
         emit logMessage(QStringLiteral("[TCP] ▶ 开始打标：%1 段，共 %2 包，预计 %3 ms").arg(n).arg(total).arg(seq.totalMs));
@@ -485,15 +494,12 @@ void TcpMarkController::sendTestFrame(const QList<std::pair<QPointF, QPointF>>& 
     resetPenLaser();
     socketWorker->clearQueues();
     setOperationState(OperationState::Busy);
-    const quint16 cdn = m_galvo->cdn;
-    socketWorker->enqueueUrgent(commandPacket(C_MARK_START, cdn));
-
+    queueBatchOpening(0);
     qint64 estimate = 2;
     for (const auto& line : lines) {
         const QPointF d = line.second - line.first;
         estimate += std::max<qint64>(1, stepCount(std::hypot(d.x(), d.y()), params.speed));
     }
-    socketWorker->enqueueMark(commandPacket(C_BATCH_HEAD, cdn));
     resetPenLaser();
     m_penPos = QPointF(0, 0);
 
@@ -530,15 +536,7 @@ void TcpMarkController::sendTestFrame(const QList<std::pair<QPointF, QPointF>>& 
         return;
     }
     m_useUncorrected = false;
-    mc_inp_t end = commandPacket(C_MARK_END, cdn);
-    fillParkOperator(end, m_galvo.get());
-    const ParkArgs pa = parkArgs(end);
-    emit logMessage(QStringLiteral("[TCP] 测试帧 C_MARK_END 带 park 参数：DA(%1, %2)，delta = %3 DA/10μs")
-                        .arg(pa.x)
-                        .arg(pa.y)
-                        .arg(pa.step, 0, 'f', 3));
-    socketWorker->enqueueMark(end);
-    socketWorker->endQueued = true;
+    queueParkedEnd(QStringLiteral("测试帧 "));
     emit logMessage(QStringLiteral("[TCP] ▶ 测试帧入队：%1 段，共 %2 包（%3）")
                         .arg(lines.size())
                         .arg(estimate)
