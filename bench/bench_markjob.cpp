@@ -119,22 +119,28 @@ int main(int argc, char** argv)
                 loop.quit();
         });
         mc.connectToDevice(QStringLiteral("127.0.0.1"), sim.port());
-        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+        limit.start(5000);
         loop.exec();
-        QTimer::singleShot(200, &loop, &QEventLoop::quit); // first status: free nodes known
+        limit.start(200); // first status: free nodes known
         loop.exec();
         qint64 packets = 0;
         QObject::connect(&mc, &MarkController::markingBuildFinished,
                          [&](qlonglong, qlonglong total) { packets = total; });
         QObject::connect(&mc, &MarkController::markingFinished, &loop, &QEventLoop::quit);
-        QObject::connect(&mc, &MarkController::markingBuildFailed, &loop, &QEventLoop::quit);
+        QObject::connect(&mc, &MarkController::markingBuildFailed, &loop, [&](const QString& reason) {
+            out << "build failed: " << reason << "\n";
+            loop.quit();
+        });
         QElapsedTimer t;
         t.start();
         if (!mc.startMarkingAsync(&doc, MarkOptions())) {
             out << "job refused\n";
             return 0;
         }
-        QTimer::singleShot(600000, &loop, &QEventLoop::quit);
+        limit.start(600000);
         loop.exec();
         report(out, "end to end", packets, t.elapsed());
     }
