@@ -412,6 +412,43 @@ void addNormalizedText(QPainterPath& path, const zint_vector* v, int symbology, 
     }
 }
 
+// A 1-D symbol encoded for stretching to a target size: its bar geometry,
+// the bars' bounds and the library's whole width (quiet zones included).
+struct Measured1D
+{
+    ZintSymbolPtr symbol;
+    QPainterPath geometry;
+    QRectF bars;
+    double width = 0.0;
+};
+
+bool encodeMeasured1D(const QString& content, int symbology, int scale, const BarcodeHrtOptions& hrt,
+                      bool dotty, double dotSizePercent, Measured1D& out)
+{
+    if (encodeToVector(content, symbology, scale, hrt, dotty, dotSizePercent, out.symbol) != 0)
+        return false;
+    const zint_vector* v = out.symbol->vector;
+    out.geometry = geometryPath(v);
+    out.bars = out.geometry.boundingRect();
+    out.width = v->width;
+    if (out.width <= 1e-6 || out.bars.height() <= 1e-6) {
+        g_lastError = QStringLiteral("条码几何尺寸无效");
+        return false;
+    }
+    return true;
+}
+
+// The human-readable text of a stretched 1-D symbol (empty when it shows none).
+QPainterPath measuredText(const Measured1D& m, int symbology, const BarcodeHrtOptions& hrt, double sx,
+                          double sy)
+{
+    QPainterPath text;
+    const zint_vector* v = m.symbol->vector;
+    if (hrt.show && v->strings)
+        addNormalizedText(text, v, symbology, hrt.boldText, sx, sy, m.bars.top() + m.bars.height());
+    return text;
+}
+
 void drawVectorGeometryColoured(QPainter& painter, const zint_vector* v, const QTransform& t)
 {
     // Slots: 0 white, 1 foreground, 2..8 colours 1..7, 9 anything else.
@@ -492,27 +529,17 @@ QPainterPath BarcodeGenerator::generateVectorNormalized1D(const QString& content
         g_lastError = QStringLiteral("目标物理尺寸无效");
         return {};
     }
-    ZintSymbolPtr symbol;
-    if (encodeToVector(content, symbology, scale, hrt, dotty, dotSizePercent, symbol) != 0)
+    Measured1D m;
+    if (!encodeMeasured1D(content, symbology, scale, hrt, dotty, dotSizePercent, m))
         return {};
-    const zint_vector* v = symbol->vector;
-    const QPainterPath geom = geometryPath(v);
-    const QRectF box = geom.boundingRect();
-    const double w = v->width;
-    const double h = box.height();
-    if (w <= 1e-6 || h <= 1e-6) {
-        g_lastError = QStringLiteral("条码几何尺寸无效");
-        return {};
-    }
-    const double sx = targetWidth / w;
-    const double sy = targetBarHeight / h;
+    const double sx = targetWidth / m.width;
+    const double sy = targetBarHeight / m.bars.height();
     if (!std::isfinite(sx) || !std::isfinite(sy)) {
         g_lastError = QStringLiteral("缩放系数无效");
         return {};
     }
-    QPainterPath path = QTransform::fromScale(sx, sy).map(geom);
-    if (hrt.show && v->strings)
-        addNormalizedText(path, v, symbology, hrt.boldText, sx, sy, box.top() + h);
+    QPainterPath path = QTransform::fromScale(sx, sy).map(m.geometry);
+    path.addPath(measuredText(m, symbology, hrt, sx, sy));
 
     const QRectF c = path.boundingRect();
     if (c.width() <= 0 || c.height() <= 0)
@@ -616,18 +643,9 @@ QImage BarcodeGenerator::generate1D(const QString& content, int symbology, int s
         g_lastError = QStringLiteral("条区像素或目标宽高比无效");
         return {};
     }
-    ZintSymbolPtr symbol;
-    if (encodeToVector(content, symbology, scale, hrt, dotty, dotSizePercent, symbol) != 0)
+    Measured1D m;
+    if (!encodeMeasured1D(content, symbology, scale, hrt, dotty, dotSizePercent, m))
         return {};
-    const zint_vector* v = symbol->vector;
-    const QPainterPath geom = geometryPath(v);
-    const QRectF box = geom.boundingRect();
-    const double W = v->width;
-    const double h = box.height();
-    if (W <= 1e-6 || h <= 1e-6) {
-        g_lastError = QStringLiteral("条码几何尺寸无效");
-        return {};
-    }
     // nearestInt saturates, so absurd aspects cannot overflow before the check.
     const int imgW = qMax(1, nearestInt(aspect * barPixels));
     const qint64 imgH = qint64(barPixels) + qMax(0, nearestInt(textPixels));
@@ -640,19 +658,16 @@ QImage BarcodeGenerator::generate1D(const QString& content, int symbology, int s
         g_lastError = QStringLiteral("条码尺寸超过上限");
         return {};
     }
-    const double sx = imgW / W;
-    const double sy = barPixels / h;
+    const double sx = imgW / m.width;
+    const double sy = barPixels / m.bars.height();
     QPainter painter(&img);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    drawVectorGeometryColoured(painter, v, QTransform::fromScale(sx, sy));
-    if (hrt.show && v->strings) {
-        QPainterPath text;
-        addNormalizedText(text, v, symbology, hrt.boldText, sx, sy, box.top() + h);
-        if (!text.isEmpty()) {
-            painter.setPen(Qt::NoPen);
-            painter.fillPath(text, QBrush(Qt::black));
-        }
+    drawVectorGeometryColoured(painter, m.symbol->vector, QTransform::fromScale(sx, sy));
+    const QPainterPath text = measuredText(m, symbology, hrt, sx, sy);
+    if (!text.isEmpty()) {
+        painter.setPen(Qt::NoPen);
+        painter.fillPath(text, QBrush(Qt::black));
     }
     painter.end();
     return img;
