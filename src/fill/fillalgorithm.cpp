@@ -209,6 +209,19 @@ QPainterPath finiteOutline(const QPainterPath& outline)
     return rebuilt;
 }
 
+bool rotatedFillSource(const QPainterPath& outline, double angle, double inset,
+                       QPainterPath& rotated, QRectF& bounds)
+{
+    const QPainterPath source =
+        inset > FillParams::kMinInset ? insetOutline(outline, inset) : finiteOutline(outline);
+    if (source.isEmpty())
+        return false;
+    rotated = QTransform().rotate(-angle).map(source);
+    bounds = rotated.boundingRect();
+    return bounds.width() > 0.0 && bounds.height() > 0.0 && std::isfinite(bounds.width())
+        && std::isfinite(bounds.height());
+}
+
 QList<QLineF> openEdges(const QPainterPath& path)
 {
     QList<QLineF> edges;
