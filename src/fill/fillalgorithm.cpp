@@ -3,6 +3,7 @@
 #include "document/pathutils.h"
 #include "fill/clipper2offset.h"
 #include "fill/fillinternal.h"
+#include "fill/simplerings.h"
 
 #include <QElapsedTimer>
 #include <QtGlobal>
@@ -635,6 +636,24 @@ QPainterPath insetOutline(const QPainterPath& outline, double inset)
     return insetOutlineClipper(outline, inset);
 }
 
+namespace {
+
+QPainterPath ringsPath(const QList<Ring>& rings)
+{
+    QPainterPath path;
+    for (const Ring& ring : rings) {
+        if (ring.size() < 2)
+            continue;
+        path.moveTo(ring.first());
+        for (qsizetype k = 1; k < ring.size(); ++k)
+            path.lineTo(ring.at(k));
+        path.lineTo(ring.first());
+    }
+    return path;
+}
+
+} // namespace
+
 QPainterPath closeOpenSubpaths(const QPainterPath& outline)
 {
     if (outline.isEmpty())
@@ -642,14 +661,20 @@ QPainterPath closeOpenSubpaths(const QPainterPath& outline)
     const QList<QList<QPointF>> lists = finitePointLists(outline);
     if (lists.isEmpty())
         return outline;
-    QPainterPath closed;
-    for (const QList<QPointF>& list : lists) {
-        closed.moveTo(list.first());
-        for (qsizetype k = 1; k < list.size(); ++k)
-            closed.lineTo(list.at(k));
-        closed.lineTo(list.first());
-    }
-    return closed.simplified();
+    // QPainterPath::simplified is quadratic in the vertex count (seconds at
+    // 1e5 vertices, no end at the record cap). Rings that neither cross nor
+    // touch are their own even-odd normal form and keep their points; the
+    // others go through the even-odd union on the grid.
+    const QList<Ring> rings = closedRings(lists);
+    if (ringsAreSimple(rings))
+        return ringsPath(rings);
+    bool allPlaced = false;
+    const Paths64 polygons = painterPathToPaths64(outline, &allPlaced);
+    if (allPlaced)
+        return paths64ToPainterPath(polygons);
+    // Off the grid: the rings closed but not normalised, the same even-odd
+    // region in bounded time.
+    return ringsPath(rings);
 }
 
 // ---- contour layers -----------------------------------------------------------------
