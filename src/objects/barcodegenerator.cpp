@@ -485,6 +485,31 @@ void drawVectorGeometryColoured(QPainter& painter, const zint_vector* v, const Q
     }
 }
 
+// The symbol in its colours under t, then its text (already placed) in black.
+void paintSymbol(QImage& img, const zint_vector* v, const QTransform& t, const QPainterPath& text)
+{
+    QPainter painter(&img);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    drawVectorGeometryColoured(painter, v, t);
+    if (!text.isEmpty()) {
+        painter.setPen(Qt::NoPen);
+        painter.fillPath(text, QBrush(Qt::black));
+    }
+    painter.end();
+}
+
+// Every generating call starts with a clear error and refuses empty content.
+bool acceptContent(const QString& content)
+{
+    g_lastError.clear();
+    if (content.isEmpty()) {
+        g_lastError = QStringLiteral("输入内容为空");
+        return false;
+    }
+    return true;
+}
+
 QImage blankImage(int w, int h)
 {
     QImage img(w, h, QImage::Format_ARGB32);
@@ -499,11 +524,8 @@ QPainterPath BarcodeGenerator::generateVector(const QString& content, int symbol
                                               const BarcodeHrtOptions& hrt, bool dotty,
                                               double dotSizePercent)
 {
-    g_lastError.clear();
-    if (content.isEmpty()) {
-        g_lastError = QStringLiteral("输入内容为空");
+    if (!acceptContent(content))
         return {};
-    }
     ZintSymbolPtr symbol;
     if (encodeToVector(content, symbology, scale, hrt, dotty, dotSizePercent, symbol) != 0)
         return {};
@@ -519,11 +541,8 @@ QPainterPath BarcodeGenerator::generateVectorNormalized1D(const QString& content
                                                           double targetWidth, double targetBarHeight,
                                                           bool centreOnSymbolWidth)
 {
-    g_lastError.clear();
-    if (content.isEmpty()) {
-        g_lastError = QStringLiteral("输入内容为空");
+    if (!acceptContent(content))
         return {};
-    }
     if (!std::isfinite(targetWidth) || !std::isfinite(targetBarHeight) || targetWidth <= 0
         || targetBarHeight <= 0) {
         g_lastError = QStringLiteral("目标物理尺寸无效");
@@ -553,11 +572,8 @@ QImage BarcodeGenerator::generate(const QString& content, int symbology, int sca
                                   int height, const BarcodeHrtOptions& hrt, double heightFactor,
                                   bool dotty, double dotSizePercent)
 {
-    g_lastError.clear();
-    if (content.isEmpty()) {
-        g_lastError = QStringLiteral("输入内容为空");
+    if (!acceptContent(content))
         return {};
-    }
     ZintSymbolPtr symbol;
     if (encodeToVector(content, symbology, scale, hrt, dotty, dotSizePercent, symbol) != 0)
         return {};
@@ -613,19 +629,10 @@ QImage BarcodeGenerator::generate(const QString& content, int symbology, int sca
         return {};
     }
     const QTransform t = QTransform::fromScale(W / w, H / h);
-    QPainter painter(&img);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
-    drawVectorGeometryColoured(painter, v, t);
-    if (hrt.show) {
-        QPainterPath text;
+    QPainterPath text;
+    if (hrt.show)
         addVectorText(text, v, symbology, hrt.boldText);
-        if (!text.isEmpty()) {
-            painter.setPen(Qt::NoPen);
-            painter.fillPath(t.map(text), QBrush(Qt::black));
-        }
-    }
-    painter.end();
+    paintSymbol(img, v, t, t.map(text));
     return img;
 }
 
@@ -633,11 +640,8 @@ QImage BarcodeGenerator::generate1D(const QString& content, int symbology, int s
                                     double aspect, const BarcodeHrtOptions& hrt, bool dotty,
                                     double dotSizePercent, double textPixels)
 {
-    g_lastError.clear();
-    if (content.isEmpty()) {
-        g_lastError = QStringLiteral("输入内容为空");
+    if (!acceptContent(content))
         return {};
-    }
     if (barPixels <= 0 || !std::isfinite(aspect) || aspect <= 0 || !std::isfinite(textPixels)
         || textPixels < 0) {
         g_lastError = QStringLiteral("条区像素或目标宽高比无效");
@@ -660,16 +664,7 @@ QImage BarcodeGenerator::generate1D(const QString& content, int symbology, int s
     }
     const double sx = imgW / m.width;
     const double sy = barPixels / m.bars.height();
-    QPainter painter(&img);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
-    drawVectorGeometryColoured(painter, m.symbol->vector, QTransform::fromScale(sx, sy));
-    const QPainterPath text = measuredText(m, symbology, hrt, sx, sy);
-    if (!text.isEmpty()) {
-        painter.setPen(Qt::NoPen);
-        painter.fillPath(text, QBrush(Qt::black));
-    }
-    painter.end();
+    paintSymbol(img, m.symbol->vector, QTransform::fromScale(sx, sy), measuredText(m, symbology, hrt, sx, sy));
     return img;
 }
 
