@@ -1,5 +1,7 @@
 #include "app/mainwindow.h"
 #include "document/layerfilemanager.h"
+#include "numbering/namedsourcestore.h"
+#include "numbering/numbersourcepool.h"
 #include "settings/translationmanager.h"
 
 #include <QApplication>
@@ -14,6 +16,12 @@ int main(int argc, char* argv[])
         qInfo() << "[TIME] no display: running on the offscreen platform";
     TranslationManager::installForCurrentSettings();
     LayerFileManager::ensureInitialized();
+    QList<QString> failedSources;
+    NumberingSourcePool::instance()->initialize(&failedSources);
+    if (!failedSources.isEmpty())
+        qWarning().noquote() << "[NumberingSourcePool] 未能启动的数据源:" << failedSources.join(", ");
+    NamedSourceStore::instance()->loadAll();
+    NamedSourceStore::instance()->migrateLegacyConfigs();
 
     MainWindow window;
     window.showMaximized();

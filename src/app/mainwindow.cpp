@@ -1,13 +1,12 @@
 #include "app/mainwindow.h"
 
+#include "canvas/prompts.h"
 #include "commands/commandexecutor.h"
 #include "document/layerfilemanager.h"
 #include "document/markdocument.h"
 #include "fonts/fontimporter.h"
 
 #include <QApplication>
-#include <QFileDialog>
-#include <QMessageBox>
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
@@ -30,14 +29,15 @@ void MainWindow::onActionImportFont()
     QWidget* parent = QApplication::activeModalWidget();
     if (!parent)
         parent = this;
-    const QString path = QFileDialog::getOpenFileName(
+    Prompts& prompts = Prompts::instance();
+    const QString path = prompts.openFileName(
         parent, tr("导入字库"), QString(),
         tr("字库文件 (*.jsf *.shx *.stf *.ttf *.otf);;所有文件 (*)"));
     if (path.isEmpty())
         return;
     const FontImporter::Outcome outcome = FontImporter::importFile(path);
     if (outcome.ok)
-        QMessageBox::information(parent, tr("导入字库"), outcome.message);
+        prompts.information(parent, tr("导入字库"), outcome.message);
     else
-        QMessageBox::warning(parent, tr("导入字库"), outcome.message);
+        prompts.warning(parent, tr("导入字库"), outcome.message);
 }

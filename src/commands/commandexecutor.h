@@ -129,6 +129,11 @@ public:
     bool setBitmapLayer(quint64 id, quint64 layer);
     bool setBitmapInvert(quint64 id, bool invert);
     bool setName(quint64 id, const QString& name);
+    // For edits no setter covers: runs the change on the unlocked object of
+    // an editable document under its lock, records one undo step when it
+    // changed anything and then announces the change. True when a step was
+    // pushed.
+    bool editObject(quint64 id, const QString& undoText, const std::function<void(MarkObject*)>& change);
 
     // ---- text and content ---------------------------------------------------------------
     bool setText(quint64 id, const QString& text);

@@ -50,6 +50,17 @@ bool CommandExecutor::recordEdit(quint64 id, const QString& text, const std::fun
     return recorder.commit();
 }
 
+bool CommandExecutor::editObject(quint64 id, const QString& undoText,
+                                 const std::function<void(MarkObject*)>& change)
+{
+    DocumentEditLock lock(m_document);
+    MarkObject* object = lock ? findObj(id) : nullptr;
+    if (!object || !change || !recordEdit(id, undoText, [&] { change(object); }))
+        return false;
+    m_document->notifyObjectChanged(id);
+    return true;
+}
+
 bool CommandExecutor::setPosition(quint64 id, const QPointF& position)
 {
     DocumentEditLock lock(m_document);

@@ -11,8 +11,9 @@
 
 namespace {
 
-const QByteArray kMagic("NUVLAYER", 8);
-constexpr quint32 kVersion = 1;
+const SectionFileFormat kFormat{QByteArray("NUVLAYER", 8), 1,
+                                QStringLiteral("不是有效的 NUVLAYER 文件"),
+                                QStringLiteral("文件版本（%1）高于当前支持版本（%2）")};
 constexpr qint64 kBlockBytes = MarkParams::kRunSize; // 256 blocks, slot 0 first
 const char* const kFolderName = "nuvlayer";
 const char* const kDefaultFileName = "default.sly";
@@ -49,17 +50,10 @@ bool LayerFileManager::loadIntoDocument(const QString& path, MarkDocument* docum
     if (!document)
         return fail(error, QStringLiteral("文档为空"));
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(error, file.errorString());
+    quint32 version = 0;
+    if (!kFormat.openForReading(file, version, error))
+        return false;
     SectionReader in(file);
-    QByteArray magic;
-    if (!in.readBytes(kMagic.size(), magic) || magic != kMagic)
-        return fail(error, QStringLiteral("不是有效的 NUVLAYER 文件"));
-    const quint32 version = in.readUInt32();
-    if (version > kVersion) {
-        return fail(error,
-                    QStringLiteral("文件版本（%1）高于当前支持版本（%2）").arg(version).arg(kVersion));
-    }
     QByteArray blocks;
     if (!in.readBytes(kBlockBytes, blocks))
         return fail(error, QStringLiteral("参数数据读取不完整"));
@@ -75,8 +69,8 @@ bool LayerFileManager::saveFromDocument(const QString& path, MarkDocument* docum
     if (!file.open(QIODevice::WriteOnly))
         return fail(error, file.errorString());
     SectionWriter out(file);
-    out.writeBytes(kMagic);
-    out.writeUInt32(kVersion);
+    out.writeBytes(kFormat.magic);
+    out.writeUInt32(kFormat.version);
     // The blocks are contiguous in slot order, so one run writes them all.
     out.writeBytes(reinterpret_cast<const char*>(&document->params(0)), kBlockBytes);
     if (!out.ok()) {

@@ -50,11 +50,7 @@ ObjectPoints makeObjectPoints(MarkObject& object)
     if (!bitmap) {
         for (int j = 0; j < MarkObject::kFillGroupCount; ++j) {
             const FillParams& fill = object.fillParams(j);
-            if (!fill.isActive())
-                continue;
-            if (!object.isGeometryCacheValid())
-                object.rebuildGeometryCache();
-            ObjectPoints::Polylines lines = PathUtils::pathToPoints(object.worldFillPath(j));
+            ObjectPoints::Polylines lines = PathUtils::pathToPoints(object.markedFillPath(j));
             if (lines.isEmpty())
                 continue;
             ObjectPoints::Fill& entry = points.fills[std::size_t(j)];

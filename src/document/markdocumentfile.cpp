@@ -13,14 +13,16 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonParseError>
 #include <QSaveFile>
 #include <QTimer>
 #include <cstring>
 
 namespace {
 
-const QByteArray kMagic("TARVEX\0\0", 8);
-constexpr quint32 kFileVersion = 1;
+const SectionFileFormat kFormat{
+    QByteArray("TARVEX\0\0", 8), 1, QStringLiteral("不是有效的 TARVEX 文件"),
+    QStringLiteral("文件格式版本 (%1) 高于当前软件支持的版本 (%2)，请升级软件。")};
 constexpr quint32 kMaxMetadataBytes = 4194304;     // 4 MiB
 constexpr quint32 kMaxObjectDataBytes = 1073741824; // 1 GiB
 constexpr quint32 kParamDataBytes = MarkParams::kRunSize;
@@ -53,6 +55,21 @@ bool isKnownRecordType(int type)
     default:
         return false;
     }
+}
+
+// An empty section is an empty document; any other text must parse. The
+// offset is the parser's, in bytes from the start of the section.
+bool parseSection(const QByteArray& bytes, QJsonDocument& out, qsizetype& offset)
+{
+    out = QJsonDocument();
+    if (bytes.isEmpty())
+        return true;
+    QJsonParseError parseError;
+    out = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error == QJsonParseError::NoError)
+        return true;
+    offset = parseError.offset;
+    return false;
 }
 
 double readEndTcUs(const QJsonObject& meta)
@@ -102,8 +119,8 @@ bool MarkDocument::saveToFile(const QString& path, QString* error) const
     if (!file.open(QIODevice::WriteOnly))
         return fail(error, file.errorString());
     SectionWriter out(file);
-    out.writeBytes(kMagic);
-    out.writeUInt32(kFileVersion);
+    out.writeBytes(kFormat.magic);
+    out.writeUInt32(kFormat.version);
     out.writeUInt32(quint32(metaBytes.size()));
     out.writeBytes(metaBytes);
     out.writeUInt32(quint32(objectBytes.size()));
@@ -124,20 +141,10 @@ bool MarkDocument::loadFromFile(const QString& path, QString* error)
 {
     // Phase 1: read and check everything; the document is not touched.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(error, file.errorString());
+    quint32 version = 0;
+    if (!kFormat.openForReading(file, version, error))
+        return false;
     SectionReader in(file);
-
-    QByteArray magic;
-    if (!in.readBytes(kMagic.size(), magic) || magic != kMagic)
-        return fail(error, QStringLiteral("不是有效的 TARVEX 文件"));
-
-    const quint32 version = in.readUInt32();
-    if (version > kFileVersion) {
-        return fail(error, QStringLiteral("文件格式版本 (%1) 高于当前软件支持的版本 (%2)，请升级软件。")
-                               .arg(version)
-                               .arg(kFileVersion));
-    }
 
     const quint32 metaLength = in.readUInt32();
     if (metaLength > kMaxMetadataBytes)
@@ -161,12 +168,21 @@ bool MarkDocument::loadFromFile(const QString& path, QString* error)
         return fail(error, QStringLiteral("参数数据读取失败"));
     file.close();
 
-    // Damaged JSON is not an error: it reads as an empty object or array.
-    const QJsonObject meta = QJsonDocument::fromJson(metaBytes).object();
+    // A section that does not parse is refused: loading it as empty would let
+    // the next save overwrite the user's file with nothing.
+    QJsonDocument metaDocument;
+    qsizetype offset = 0;
+    if (!parseSection(metaBytes, metaDocument, offset))
+        return fail(error, QStringLiteral("元数据解析失败 (偏移 %1)").arg(offset));
     metaBytes.clear();
-    const QJsonValue appVersion = meta.value(kAppVersion);
-    const QJsonArray records = QJsonDocument::fromJson(objectBytes).array();
+    QJsonDocument objectDocument;
+    if (!parseSection(objectBytes, objectDocument, offset))
+        return fail(error, QStringLiteral("对象数据解析失败 (偏移 %1)").arg(offset));
     objectBytes.clear();
+    const QJsonObject meta = metaDocument.object();
+    const QJsonValue appVersion = meta.value(kAppVersion);
+    const QJsonArray records = objectDocument.array();
+    objectDocument = QJsonDocument();
 
     // Phase 2: replace the content; nothing can fail from here on.
     emit documentAboutToReset();
@@ -202,6 +218,13 @@ bool MarkDocument::loadFromFile(const QString& path, QString* error)
     }
     adoptLoadedObjects(std::move(loaded));
     resolveLinks();
+    // Groups last: their outline is made of their repaired children.
+    for (const bool groups : {false, true}) {
+        for (const auto& object : m_objects) {
+            if ((object->type() == MarkObjectType::Group) == groups)
+                object->repairOverflowingTransform();
+        }
+    }
 
     std::memcpy(static_cast<void*>(m_params.get()), paramBytes.constData(), kParamDataBytes);
     m_filePath = path;

@@ -316,22 +316,36 @@ void MarkObject::markDirty() const
 
 // ---- transforms ------------------------------------------------------------------
 
-QTransform MarkObject::localOffsetTransform() const
+namespace {
+
+QTransform offsetTransform(double rotation, const QPointF& scale, const QTransform& extra)
 {
     QTransform t;
-    t.rotate(m_rotation);
-    t.scale(m_scale.x(), m_scale.y());
-    if (!m_extraTransform.isIdentity())
-        t = t * m_extraTransform;
+    t.rotate(rotation);
+    t.scale(scale.x(), scale.y());
+    if (!extra.isIdentity())
+        t = t * extra;
     return t;
+}
+
+} // namespace
+
+QTransform MarkObject::localOffsetTransform() const
+{
+    return offsetTransform(m_rotation, m_scale, m_extraTransform);
+}
+
+QTransform MarkObject::transformWith(const QPointF& scale, const QTransform& extra) const
+{
+    const QPointF o = effectiveOrigin();
+    return QTransform::fromTranslate(-o.x(), -o.y()) * offsetTransform(m_rotation, scale, extra)
+        * QTransform::fromTranslate(m_position.x(), m_position.y());
 }
 
 QTransform MarkObject::transform() const
 {
     if (m_localTransformDirty) {
-        const QPointF o = effectiveOrigin();
-        m_cachedLocalTransform = QTransform::fromTranslate(-o.x(), -o.y()) * localOffsetTransform()
-            * QTransform::fromTranslate(m_position.x(), m_position.y());
+        m_cachedLocalTransform = transformWith(m_scale, m_extraTransform);
         m_localTransformDirty = false;
     }
     return m_cachedLocalTransform;

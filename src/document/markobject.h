@@ -137,9 +137,18 @@ public:
     const QList<QLineF>& localFillLines(int group) const;
     // Coarse preview hatch over the raw outline; needs no geometry cache.
     const QList<QLineF>& localFillLinesRough(int group, double minSpacing) const;
+    // The hatch of an active group as it is marked: worldFillPath(group),
+    // after rebuilding a stale geometry cache (which would yield no lines);
+    // empty for an inactive group. Shared by the geometry extraction and the
+    // job snapshot so that both mark what the canvas shows.
+    const QPainterPath& markedFillPath(int group);
+    // True while localFillLines() would regenerate the exact hatch lines.
+    bool fillLinesStale() const { return m_fillLinesDirty; }
 
     QTransform transform() const;
     QTransform localOffsetTransform() const;
+    // transform() as it would be with the given scale and extra transform.
+    QTransform transformWith(const QPointF& scale, const QTransform& extra) const;
     QTransform worldTransform() const;
     QTransform inverseWorldTransform() const;
     double worldRotation() const;
@@ -172,6 +181,11 @@ public:
     void deserialize(const QJsonObject& json);
     ObjectState captureState() const;
     void restoreState(const ObjectState& state);
+    // A loaded object whose own finite but huge scale or extra transform
+    // throws its outline out of the finite range gets those keys' defaults
+    // back, with a warning; true when it did. Needs the object's real
+    // outline, so the document calls it once the loaded objects are in place.
+    bool repairOverflowingTransform();
 
 protected:
     virtual void serializeExtra(QJsonObject& json) const;

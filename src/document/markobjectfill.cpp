@@ -251,6 +251,15 @@ const QPainterPath& MarkObject::worldFillPath(int g) const
     return m_cachedGroupWorldFillPaths[g];
 }
 
+const QPainterPath& MarkObject::markedFillPath(int g)
+{
+    if (!validGroup(g) || !fillParams(g).isActive())
+        return emptyPath();
+    if (!isGeometryCacheValid())
+        rebuildGeometryCache();
+    return worldFillPath(g);
+}
+
 const QPainterPath& MarkObject::worldFillPath() const
 {
     if (m_worldFillPathDirty) {

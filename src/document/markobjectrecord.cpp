@@ -174,6 +174,44 @@ void MarkObject::deserialize(const QJsonObject& json)
     ++m_geometryVersion;
 }
 
+namespace {
+
+// Whether the rectangle's corners stay finite under the transform; an affine
+// map is largest at a corner.
+bool mapsFinite(const QTransform& t, const QRectF& r)
+{
+    for (const QPointF& corner : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()}) {
+        if (!CompareRules::isFinite(t.map(corner)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool MarkObject::repairOverflowingTransform()
+{
+    const QRectF bounds = localBounds();
+    if (!CompareRules::isFinite(bounds.topLeft()) || !CompareRules::isFinite(bounds.bottomRight()))
+        return false; // a damaged outline, not a transform fault
+    if (mapsFinite(transformWith(m_scale, m_extraTransform), bounds))
+        return false;
+    if (!mapsFinite(transformWith(QPointF(1, 1), QTransform()), bounds))
+        return false; // position or origin at fault: the defaults here would not help
+    if (!mapsFinite(transformWith(m_scale, QTransform()), bounds)) {
+        qWarning() << "[deserialize] scale 使世界坐标溢出，置 1。id=" << m_id << " scale=" << m_scale;
+        m_scale = QPointF(1, 1);
+    }
+    if (!mapsFinite(transformWith(m_scale, m_extraTransform), bounds)) {
+        qWarning() << "[deserialize] extraTransform 使世界坐标溢出，置单位。id=" << m_id;
+        m_extraTransform = QTransform();
+    }
+    markDirty();
+    markFillDirty();
+    ++m_geometryVersion;
+    return true;
+}
+
 // ---- snapshot -------------------------------------------------------------------
 
 ObjectState MarkObject::captureState() const

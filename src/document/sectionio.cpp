@@ -1,5 +1,6 @@
 #include "document/sectionio.h"
 
+#include <QFile>
 #include <QIODevice>
 #include <QtEndian>
 #include <algorithm>
@@ -11,6 +12,25 @@ namespace {
 constexpr qint64 kSequentialChunk = 1 << 20;
 
 } // namespace
+
+bool SectionFileFormat::openForReading(QFile& file, quint32& versionRead, QString* error) const
+{
+    const auto fail = [error](const QString& text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(file.errorString());
+    SectionReader in(file);
+    QByteArray read;
+    if (!in.readBytes(magic.size(), read) || read != magic)
+        return fail(notThisKind);
+    versionRead = in.readUInt32();
+    if (versionRead > version)
+        return fail(newerVersion.arg(versionRead).arg(version));
+    return true;
+}
 
 SectionReader::SectionReader(QIODevice& device)
     : m_device(device)

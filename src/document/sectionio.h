@@ -1,9 +1,26 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <QtGlobal>
 
+class QFile;
 class QIODevice;
+
+// The start every binary file of the document shares: an 8-byte magic and a
+// 32-bit version no newer than the reader knows, each refused with the
+// file kind's own text.
+struct SectionFileFormat
+{
+    QByteArray magic;
+    quint32 version;      // the newest version this build reads (and writes)
+    QString notThisKind;  // the magic is missing or wrong
+    QString newerVersion; // %1 the version read, %2 the newest known
+
+    // Opens the file and reads the magic and the version; on success the
+    // file stands at the first section.
+    bool openForReading(QFile& file, quint32& version, QString* error) const;
+};
 
 // Reads the fields of the binary document and layer files. Like a data
 // stream, a number that cannot be read whole reads as 0. A section is checked

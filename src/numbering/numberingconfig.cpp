@@ -5,9 +5,6 @@
 #include <QJsonValue>
 #include <QVariant>
 
-#include <cmath>
-#include <limits>
-
 namespace {
 
 const QLatin1String kEnabledKey("enabled");
@@ -19,6 +16,7 @@ const QLatin1String kPaddingKey("padding");
 const QLatin1String kStartKey("startValue");
 const QLatin1String kStepKey("step");
 const QLatin1String kCurrentKey("currentValue");
+const QLatin1String kCurrentSetKey("currentValueSet");
 
 constexpr qint32 kDefaultPadding = 3;
 constexpr qint64 kDefaultStart = 1;
@@ -30,36 +28,14 @@ QString sourceOrLocal(const QString& id)
     return trimmed.isEmpty() ? QString::fromLatin1(NumberingConfig::kLocalSource) : trimmed;
 }
 
-// Decimal string (0 when it does not parse), or a number truncated toward
-// zero; other types and a missing key give the fallback.
-qint64 readCounter(const QJsonValue& v, qint64 fallback)
-{
-    if (v.isString()) {
-        bool ok = false;
-        const qint64 n = v.toString().toLongLong(&ok, 10);
-        return ok ? n : 0;
-    }
-    if (v.isDouble()) {
-        const double d = std::trunc(v.toDouble());
-        if (!std::isfinite(d))
-            return fallback;
-        // Outside the 64-bit range the nearest representable value.
-        if (d <= double(std::numeric_limits<qint64>::min()))
-            return std::numeric_limits<qint64>::min();
-        if (d >= double(std::numeric_limits<qint64>::max()))
-            return std::numeric_limits<qint64>::max();
-        return qint64(d);
-    }
-    return fallback;
-}
-
 } // namespace
 
 bool NumberingConfig::operator==(const NumberingConfig& o) const
 {
     return enabled == o.enabled && sourceLogicalId == o.sourceLogicalId && format == o.format
         && prefix == o.prefix && suffix == o.suffix && padding == o.padding
-        && startValue == o.startValue && step == o.step && currentValue == o.currentValue;
+        && startValue == o.startValue && step == o.step && currentValue == o.currentValue
+        && currentValueSet == o.currentValueSet;
 }
 
 void NumberingConfig::serialize(QJsonObject& out) const
@@ -85,8 +61,8 @@ void NumberingConfig::deserialize(const QJsonObject& in)
     prefix = in.value(kPrefixKey).toString();
     suffix = in.value(kSuffixKey).toString();
     padding = JsonValues::wholeInt32(in.value(kPaddingKey), kDefaultPadding);
-    startValue = readCounter(in.value(kStartKey), kDefaultStart);
-    step = readCounter(in.value(kStepKey), kDefaultStep);
+    startValue = JsonValues::counter64(in.value(kStartKey), kDefaultStart);
+    step = JsonValues::counter64(in.value(kStepKey), kDefaultStep);
     if (step == 0)
         step = kDefaultStep;
 }
@@ -103,6 +79,8 @@ QVariantMap NumberingConfig::toVariant() const
     m.insert(kStartKey, startValue);
     m.insert(kStepKey, step);
     m.insert(kCurrentKey, currentValue);
+    if (currentValueSet)
+        m.insert(kCurrentSetKey, true);
     return m;
 }
 
@@ -117,6 +95,7 @@ void NumberingConfig::fromVariant(const QVariantMap& m)
     startValue = m.value(kStartKey, qint64(0)).toLongLong();
     step = m.value(kStepKey, kDefaultStep).toLongLong();
     currentValue = m.value(kCurrentKey, qint64(0)).toLongLong();
+    currentValueSet = m.value(kCurrentSetKey, false).toBool();
     if (step == 0)
         step = kDefaultStep;
 }

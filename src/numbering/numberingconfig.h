@@ -21,8 +21,12 @@ struct NumberingConfig
     qint32 padding = 3;
     qint64 startValue = 1;
     qint64 step = 1;
-    // Position of the local counter; 0 = not initialised. Not saved in files.
+    // Position of the local counter. Not saved in files. Without
+    // currentValueSet a 0 means "not initialised" (the counter starts at
+    // startValue); every stored position sets the flag, so that a countdown
+    // can pass through 0. Numbering::localValue applies the rule.
     qint64 currentValue = 0;
+    bool currentValueSet = false;
 
     bool isValid() const { return step != 0 && padding >= 0; }
     bool operator==(const NumberingConfig& other) const;
@@ -35,7 +39,8 @@ struct NumberingConfig
     // current value is left as it is.
     void deserialize(const QJsonObject& in);
 
-    // All nine fields, for undo snapshots.
+    // All nine fields (and "currentValueSet" when it is set), for undo
+    // snapshots.
     QVariantMap toVariant() const;
     void fromVariant(const QVariantMap& map);
 };

@@ -421,9 +421,9 @@ void MarkBarcode::setDotSpacingH(double mm)
         qWarning() << "[setDotSpacingH] 拒绝非法入参：" << mm << " id=" << m_id;
         return;
     }
-    if (fuzzyEqual(mm, m_dotSpacingH))
+    if (fuzzyEqual(mm, m_scan.dotSpacingH))
         return;
-    m_dotSpacingH = mm;
+    m_scan.dotSpacingH = mm;
     invalidateMarkImage();
     onGeometryChanged();
     ensureSourceResolution();
@@ -435,9 +435,9 @@ void MarkBarcode::setDotSpacingV(double mm)
         qWarning() << "[setDotSpacingV] 拒绝非法入参：" << mm << " id=" << m_id;
         return;
     }
-    if (fuzzyEqual(mm, m_dotSpacingV))
+    if (fuzzyEqual(mm, m_scan.dotSpacingV))
         return;
-    m_dotSpacingV = mm;
+    m_scan.dotSpacingV = mm;
     invalidateMarkImage();
     onGeometryChanged();
     ensureSourceResolution();
@@ -479,17 +479,17 @@ void MarkBarcode::setDotSizePercent(double percent)
 
 void MarkBarcode::setBidirectional(bool on)
 {
-    m_bidirectional = on;
+    m_scan.bidirectional = on;
 }
 
 void MarkBarcode::setVerticalScan(bool on)
 {
-    m_verticalScan = on;
+    m_scan.verticalScan = on;
 }
 
 void MarkBarcode::setScanOptimize(bool on)
 {
-    m_scanOptimize = on;
+    m_scan.scanOptimize = on;
 }
 
 void MarkBarcode::setNumberingConfig(const NumberingConfig& config)
@@ -683,7 +683,7 @@ void MarkBarcode::rebuildSourceBitmap() const
     } else {
         ensureMetrics();
         const double h = clampedBarHeight();
-        const double pitch = qMax(qMin(m_dotSpacingH, m_dotSpacingV), kMinPitch);
+        const double pitch = qMax(qMin(m_scan.dotSpacingH, m_scan.dotSpacingV), kMinPitch);
         int n = nearestInt(h / pitch) + kBarRowsPad;
         n -= n % kBarRowsAlign;
         n = qBound(kBarRowsMin, n, kBarRowsMax);
@@ -720,8 +720,8 @@ void MarkBarcode::ensureSourceResolution()
 {
     if (!m_isBitmap || !is2DSymbology(m_symbology))
         return;
-    if (!std::isfinite(m_barHeightMM) || !std::isfinite(m_longSideMM) || !std::isfinite(m_dotSpacingH)
-        || !std::isfinite(m_dotSpacingV)) {
+    if (!std::isfinite(m_barHeightMM) || !std::isfinite(m_longSideMM) || !std::isfinite(m_scan.dotSpacingH)
+        || !std::isfinite(m_scan.dotSpacingV)) {
         qWarning() << "[MarkBarcode::ensureSourceResolution] 字段含 NaN/Inf，跳过。" << "id=" << m_id;
         return;
     }
@@ -744,7 +744,7 @@ void MarkBarcode::ensureSourceResolution()
         qWarning() << "[MarkBarcode::ensureSourceResolution] worldScale 非有限，跳过。" << "id=" << m_id;
         return;
     }
-    const double pitch = qMax(qMin(m_dotSpacingH, m_dotSpacingV), kMinPitch);
+    const double pitch = qMax(qMin(m_scan.dotSpacingH, m_scan.dotSpacingV), kMinPitch);
     const double dots = std::ceil(qMax(physW * std::abs(ws.x()), physH * std::abs(ws.y())) / pitch);
     const int n = int(qBound(double(kSourceLongSideMin), dots, double(kSourceLongSideMax)));
     if (n != m_sourceLongSidePx) {
@@ -769,8 +769,8 @@ QSize MarkBarcode::markImageSize() const
     }
     const double physW = std::abs(ws.x() * b.width());
     const double physH = std::abs(ws.y() * b.height());
-    const double pitchH = qMax(m_dotSpacingH, kMinPitch);
-    const double pitchV = qMax(m_dotSpacingV, kMinPitch);
+    const double pitchH = qMax(m_scan.dotSpacingH, kMinPitch);
+    const double pitchV = qMax(m_scan.dotSpacingV, kMinPitch);
     if (!std::isfinite(physW) || !std::isfinite(physH) || !std::isfinite(pitchH)
         || !std::isfinite(pitchV))
         return QSize(-1, -1);
@@ -841,16 +841,12 @@ std::unique_ptr<MarkObject> MarkBarcode::clone() const
     c->m_oneDFixedWidth = m_oneDFixedWidth;
     c->m_oneDTotalWidthMM = m_oneDTotalWidthMM;
     c->m_twoDFixedLongSide = m_twoDFixedLongSide;
-    c->m_dotSpacingH = m_dotSpacingH;
-    c->m_dotSpacingV = m_dotSpacingV;
-    c->m_bidirectional = m_bidirectional;
-    c->m_verticalScan = m_verticalScan;
+    c->m_scan = m_scan;
     c->m_longSideMM = m_longSideMM;
     c->m_sourceLongSidePx = m_sourceLongSidePx;
     c->m_fallbackPath = m_fallbackPath;
     c->m_fallbackActive = m_fallbackActive;
     c->m_fallbackInUse = m_fallbackActive;
-    c->m_scanOptimize = m_scanOptimize;
     c->m_dotStyle = m_dotStyle;
     c->m_dotSizePercent = m_dotSizePercent;
     c->m_numbering = m_numbering;

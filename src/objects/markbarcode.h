@@ -3,6 +3,7 @@
 #include "document/markobject.h"
 #include "numbering/numberingconfig.h"
 #include "objects/barcodegenerator.h"
+#include "objects/bitmapscansettings.h"
 
 #include <QImage>
 #include <QSize>
@@ -23,7 +24,7 @@ public:
         HrtBoth = 3,
     };
 
-    static constexpr double kDefaultDotSpacing = 0.0423333333333333; // 25.4 mm / 600
+    static constexpr double kDefaultDotSpacing = BitmapScanSettings::kDefaultDotSpacing;
     static constexpr double kBarHeightMin = 0.5;
     static constexpr double kBarHeightMax = 200.0;
     static constexpr double kModuleWidthMin = 0.05;
@@ -56,11 +57,11 @@ public:
     bool oneDFixedWidth() const { return m_oneDFixedWidth; }
     double oneDTotalWidthMM() const { return m_oneDTotalWidthMM; }
     bool twoDFixedLongSide() const { return m_twoDFixedLongSide; }
-    double dotSpacingH() const { return m_dotSpacingH; }
-    double dotSpacingV() const { return m_dotSpacingV; }
-    bool bidirectional() const { return m_bidirectional; }
-    bool verticalScan() const { return m_verticalScan; }
-    bool scanOptimize() const { return m_scanOptimize; }
+    double dotSpacingH() const { return m_scan.dotSpacingH; }
+    double dotSpacingV() const { return m_scan.dotSpacingV; }
+    bool bidirectional() const { return m_scan.bidirectional; }
+    bool verticalScan() const { return m_scan.verticalScan; }
+    bool scanOptimize() const { return m_scan.scanOptimize; }
     double longSideMM() const { return m_longSideMM; }
     int sourceLongSidePx() const { return m_sourceLongSidePx; }
     const QPainterPath& fallbackPath() const { return m_fallbackPath; }
@@ -178,10 +179,7 @@ private:
     bool m_oneDFixedWidth = false;
     double m_oneDTotalWidthMM = 30.0;
     bool m_twoDFixedLongSide = true;
-    double m_dotSpacingH = kDefaultDotSpacing;
-    double m_dotSpacingV = kDefaultDotSpacing;
-    bool m_bidirectional = false;
-    bool m_verticalScan = false;
+    BitmapScanSettings m_scan;
     double m_longSideMM = 20.0;
     int m_sourceLongSidePx = 512;
     QPainterPath m_fallbackPath;
@@ -197,7 +195,6 @@ private:
     mutable QImage m_markImage;
     mutable bool m_markImageStale = true;
 
-    bool m_scanOptimize = false;
     int m_dotStyle = 0;
     double m_dotSizePercent = 80.0;
     NumberingConfig m_numbering;

@@ -25,11 +25,6 @@ const QString kHrtEanGuard = QStringLiteral("hrtEanGuard");
 const QString kHrtTextGap = QStringLiteral("hrtTextGap");
 const QString kIsBitmap = QStringLiteral("isBitmap");
 const QString kBarHeight = QStringLiteral("barHeightMM");
-const QString kDotSpacingH = QStringLiteral("dotSpacingH");
-const QString kDotSpacingV = QStringLiteral("dotSpacingV");
-const QString kBidirectional = QStringLiteral("bidirectional");
-const QString kVerticalScan = QStringLiteral("verticalScan");
-const QString kScanOptimize = QStringLiteral("scanOptimize");
 const QString kLongSide = QStringLiteral("longSideMM");
 const QString kSourceLongSide = QStringLiteral("sourceLongSidePx");
 const QString kModuleWidth = QStringLiteral("moduleWidthMM");
@@ -80,11 +75,6 @@ double finiteOr(double v, double fallback)
     return std::isfinite(v) ? v : fallback;
 }
 
-double spacingOr(double v)
-{
-    return std::isfinite(v) && v > 0 ? v : MarkBarcode::kDefaultDotSpacing;
-}
-
 double barHeightOr(double v)
 {
     v = finiteOr(v, kDefaultBarHeight);
@@ -133,11 +123,7 @@ void MarkBarcode::serializeExtra(QJsonObject& json) const
     json.insert(kHrtTextGap, m_hrtTextGap);
     json.insert(kIsBitmap, m_isBitmap);
     json.insert(kBarHeight, m_barHeightMM);
-    json.insert(kDotSpacingH, m_dotSpacingH);
-    json.insert(kDotSpacingV, m_dotSpacingV);
-    json.insert(kBidirectional, m_bidirectional);
-    json.insert(kVerticalScan, m_verticalScan);
-    json.insert(kScanOptimize, m_scanOptimize);
+    m_scan.writeJson(json);
     json.insert(kLongSide, m_longSideMM);
     json.insert(kSourceLongSide, m_sourceLongSidePx);
     json.insert(kModuleWidth, m_moduleWidthMM);
@@ -170,18 +156,12 @@ void MarkBarcode::deserializeExtra(const QJsonObject& json)
     m_hrtTextGap = textGapOr(number(json, kHrtTextGap, 1.0));
     m_isBitmap = flag(json, kIsBitmap, false);
     m_barHeightMM = number(json, kBarHeight, kDefaultBarHeight);
-    m_dotSpacingH = number(json, kDotSpacingH, kDefaultDotSpacing);
-    m_dotSpacingV = number(json, kDotSpacingV, kDefaultDotSpacing);
-    m_bidirectional = flag(json, kBidirectional, false);
-    m_verticalScan = flag(json, kVerticalScan, false);
-    m_scanOptimize = flag(json, kScanOptimize, false);
+    m_scan.readJson(json);
     m_longSideMM = number(json, kLongSide, kDefaultLongSide);
     m_sourceLongSidePx = integer(json, kSourceLongSide, kDefaultSourceLongSide, INT_MIN, INT_MAX);
 
     if (m_scaleFactor < 1)
         m_scaleFactor = kDefaultScale;
-    m_dotSpacingH = spacingOr(m_dotSpacingH);
-    m_dotSpacingV = spacingOr(m_dotSpacingV);
     m_longSideMM = longSideOr(m_longSideMM);
     m_barHeightMM = barHeightOr(m_barHeightMM);
     m_sourceLongSidePx = qBound(kSourceLongSideMin, m_sourceLongSidePx, kSourceLongSideMax);
@@ -224,11 +204,7 @@ QVariantMap MarkBarcode::captureExtra() const
     map.insert(kDotStyle, m_dotStyle);
     map.insert(kDotSize, m_dotSizePercent);
     map.insert(kBarHeight, m_barHeightMM);
-    map.insert(kScanOptimize, m_scanOptimize);
-    map.insert(kBidirectional, m_bidirectional);
-    map.insert(kVerticalScan, m_verticalScan);
-    map.insert(kDotSpacingH, m_dotSpacingH);
-    map.insert(kDotSpacingV, m_dotSpacingV);
+    m_scan.writeVariant(map);
     map.insert(kLongSide, m_longSideMM);
     map.insert(kNumbering, m_numbering.toVariant());
     map.insert(kModuleWidth, m_moduleWidthMM);
@@ -261,18 +237,12 @@ void MarkBarcode::restoreExtra(const QVariantMap& map)
     m_hrtTextGap = textGapOr(value(kHrtTextGap, 1.0).toDouble());
     m_isBitmap = value(kIsBitmap, false).toBool();
     m_barHeightMM = value(kBarHeight, kDefaultBarHeight).toDouble();
-    m_dotSpacingH = value(kDotSpacingH, kDefaultDotSpacing).toDouble();
-    m_dotSpacingV = value(kDotSpacingV, kDefaultDotSpacing).toDouble();
-    m_scanOptimize = value(kScanOptimize, false).toBool();
-    m_bidirectional = value(kBidirectional, false).toBool();
-    m_verticalScan = value(kVerticalScan, false).toBool();
+    m_scan.readVariant(map);
     m_longSideMM = value(kLongSide, kDefaultLongSide).toDouble();
     m_sourceLongSidePx = value(kSourceLongSide, kDefaultSourceLongSide).toInt();
 
     if (m_scaleFactor < 1)
         m_scaleFactor = kDefaultScale;
-    m_dotSpacingH = spacingOr(m_dotSpacingH);
-    m_dotSpacingV = spacingOr(m_dotSpacingV);
     m_longSideMM = longSideOr(m_longSideMM);
     m_barHeightMM = barHeightOr(m_barHeightMM);
     m_dotStyle = qBound(0, value(kDotStyle, 0).toInt(), 1);

@@ -16,12 +16,22 @@ constexpr double kMinWorkingSpacing = 1e-4;
 constexpr double kDegradeTolerance = 0.01;
 const char* const kPngFormat = "PNG";
 
+// Qt's reader refuses images above its own allocation limit (128 MiB by
+// default, about 5790 x 5790 pixels at 32 bits), below the pixel cap: a large
+// image would save but load back empty. The limit is raised per reader to
+// what the cap needs in the widest format a reader decodes into (64 bits per
+// pixel, 16-bit PNG), in MiB.
+constexpr int kBytesPerDecodedPixel = 8;
+constexpr int kDecodeAllocationLimitMiB =
+    int(MarkImage::kMaxSourcePixels * kBytesPerDecodedPixel / (1024 * 1024));
+
 // Reads the header first: an image larger than the pixel cap is refused
-// before any pixel memory is allocated. Qt's own allocation limit stays in
+// before any pixel memory is allocated. The raised allocation limit stays in
 // force for readers that cannot tell the size up front.
 QImage decodeBounded(QIODevice* device, const QByteArray& format, const QString& what)
 {
     QImageReader reader(device, format);
+    reader.setAllocationLimit(kDecodeAllocationLimitMiB);
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > MarkImage::kMaxSourcePixels) {
         qWarning() << "[MarkImage] 图像像素超过上限，拒绝解码：" << what << "size=" << size

@@ -14,8 +14,8 @@ public:
     static constexpr double kDefaultDotSpacing = 0.0423333333333333; // 25.4 mm / 600
     static constexpr int kMaxSamplesPerSide = 8192;
     // Decoded sources (files, records) are refused beyond this many pixels,
-    // checked from the header before decoding: their 32-bit copy stays within
-    // Qt's default image allocation limit.
+    // checked from the header before decoding; the image reader's allocation
+    // limit is raised to what this cap needs.
     static constexpr qint64 kMaxSourcePixels = qint64(8192) * 8192;
 
     MarkImage();

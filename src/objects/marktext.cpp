@@ -343,9 +343,9 @@ void MarkText::setIsBitmap(bool on)
 
 void MarkText::setDotSpacingH(double mm)
 {
-    if (!std::isfinite(mm) || mm <= 0.0 || CompareRules::shiftedEqual(mm, m_dotSpacingH))
+    if (!BitmapScanSettings::isUsableSpacing(mm) || CompareRules::shiftedEqual(mm, m_scan.dotSpacingH))
         return;
-    m_dotSpacingH = mm;
+    m_scan.dotSpacingH = mm;
     invalidateMarkImage();
     markBitmapsDirty();
     onGeometryChanged();
@@ -353,9 +353,9 @@ void MarkText::setDotSpacingH(double mm)
 
 void MarkText::setDotSpacingV(double mm)
 {
-    if (!std::isfinite(mm) || mm <= 0.0 || CompareRules::shiftedEqual(mm, m_dotSpacingV))
+    if (!BitmapScanSettings::isUsableSpacing(mm) || CompareRules::shiftedEqual(mm, m_scan.dotSpacingV))
         return;
-    m_dotSpacingV = mm;
+    m_scan.dotSpacingV = mm;
     invalidateMarkImage();
     markBitmapsDirty();
     onGeometryChanged();
@@ -590,7 +590,7 @@ std::unique_ptr<MarkObject> MarkText::clone() const
 {
     auto c = std::make_unique<MarkText>();
     copyBaseTo(*c, true);
-    c->m_text = m_text;
+    c->m_text = boundedText(m_text);
     c->m_sourceBarcodeId = m_sourceBarcodeId;
     c->m_fontSpec = m_fontSpec;
     c->m_nuvCharWidth = m_nuvCharWidth;
@@ -610,14 +610,10 @@ std::unique_ptr<MarkObject> MarkText::clone() const
     c->m_arcLimitAngle = m_arcLimitAngle;
     c->m_arcTotalAngle = m_arcTotalAngle;
     c->m_isBitmap = m_isBitmap;
-    c->m_dotSpacingH = m_dotSpacingH;
-    c->m_dotSpacingV = m_dotSpacingV;
-    c->m_bidirectional = m_bidirectional;
-    c->m_verticalScan = m_verticalScan;
+    c->m_scan = m_scan;
     c->m_longSideMM = m_longSideMM;
     c->m_sourceLongSidePx = m_sourceLongSidePx;
     c->m_bitmapFill = m_bitmapFill;
-    c->m_scanOptimize = m_scanOptimize;
     c->m_strictBaselineAlign = m_strictBaselineAlign;
     c->m_numberingConfig = m_numberingConfig;
     c->invalidateAllCaches();
@@ -692,8 +688,8 @@ QSize MarkText::imageSizeRule() const
     const double hmm = std::abs(lb.height() * ay);
     if (!std::isfinite(wmm) || !std::isfinite(hmm))
         return QSize(-1, -1);
-    return QSize(roundedPixels(wmm / std::max(m_dotSpacingH, kMinDotPitch)),
-                 roundedPixels(hmm / std::max(m_dotSpacingV, kMinDotPitch)));
+    return QSize(roundedPixels(wmm / std::max(m_scan.dotSpacingH, kMinDotPitch)),
+                 roundedPixels(hmm / std::max(m_scan.dotSpacingV, kMinDotPitch)));
 }
 
 QSize MarkText::markImageSize() const

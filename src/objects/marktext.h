@@ -3,6 +3,7 @@
 #include "document/markobject.h"
 #include "fonts/fontspec.h"
 #include "numbering/numberingconfig.h"
+#include "objects/bitmapscansettings.h"
 
 #include <QImage>
 #include <QList>
@@ -33,11 +34,12 @@ public:
     };
 
     // 600 dots per inch.
-    static constexpr double kDefaultDotSpacing = 0.0423333333333333;
+    static constexpr double kDefaultDotSpacing = BitmapScanSettings::kDefaultDotSpacing;
     static constexpr int kMaxImageSide = 8192;
-    // Longest text a setter accepts, in UTF-16 code units. Texts arrive from
-    // number sources (serial, TCP, CSV) and remote calls and are laid out on
-    // the GUI thread; longer input is cut here. Document files are not cut.
+    // Longest text the object holds, in UTF-16 code units. Texts arrive from
+    // number sources (serial, TCP, CSV), remote calls, files, snapshots and
+    // copies and are laid out on the GUI thread; longer input is cut on each
+    // of these paths, with a warning.
     static constexpr int kMaxTextLength = 4096;
     // Curve subdivision when a text becomes an editable shape.
     static constexpr int kEditableShapeCurveSegments = 16;
@@ -69,14 +71,14 @@ public:
     double arcBaseAngle() const { return m_arcBaseAngle; }
     bool arcLimitAngle() const { return m_arcLimitAngle; }
     double arcTotalAngle() const { return m_arcTotalAngle; }
-    double dotSpacingH() const { return m_dotSpacingH; }
-    double dotSpacingV() const { return m_dotSpacingV; }
-    bool bidirectional() const { return m_bidirectional; }
-    bool verticalScan() const { return m_verticalScan; }
+    double dotSpacingH() const { return m_scan.dotSpacingH; }
+    double dotSpacingV() const { return m_scan.dotSpacingV; }
+    bool bidirectional() const { return m_scan.bidirectional; }
+    bool verticalScan() const { return m_scan.verticalScan; }
     double longSideMM() const { return m_longSideMM; }
     int sourceLongSidePx() const { return m_sourceLongSidePx; }
     bool bitmapFill() const { return m_bitmapFill; }
-    bool scanOptimize() const { return m_scanOptimize; }
+    bool scanOptimize() const { return m_scan.scanOptimize; }
     bool strictBaselineAlign() const { return m_strictBaselineAlign; }
     const NumberingConfig& numberingConfig() const { return m_numberingConfig; }
 
@@ -110,9 +112,9 @@ public:
     void setDotSpacingV(double mm);
     void setBitmapFill(bool on);
     void setLongSideMM(double mm);
-    void setBidirectional(bool on) { m_bidirectional = on; }
-    void setVerticalScan(bool on) { m_verticalScan = on; }
-    void setScanOptimize(bool on) { m_scanOptimize = on; }
+    void setBidirectional(bool on) { m_scan.bidirectional = on; }
+    void setVerticalScan(bool on) { m_scan.verticalScan = on; }
+    void setScanOptimize(bool on) { m_scan.scanOptimize = on; }
     void setSourceLongSidePx(int px);
     // Stores only: the numbering controller changes the text through setText.
     void setNumberingConfig(const NumberingConfig& config);
@@ -192,10 +194,7 @@ private:
     double m_arcBaseAngle = 90.0;
     bool m_arcLimitAngle = false;
     double m_arcTotalAngle = 90.0;
-    double m_dotSpacingH = kDefaultDotSpacing;
-    double m_dotSpacingV = kDefaultDotSpacing;
-    bool m_bidirectional = false;
-    bool m_verticalScan = false;
+    BitmapScanSettings m_scan;
     double m_longSideMM = 20.0;
     qint32 m_sourceLongSidePx = 512;
 
@@ -214,7 +213,6 @@ private:
     mutable bool m_markImageDirty = true;
 
     bool m_bitmapFill = true;
-    bool m_scanOptimize = false;
     bool m_strictBaselineAlign = true;
     NumberingConfig m_numberingConfig;
 };

@@ -35,11 +35,6 @@ const QLatin1String kArcBaseAngle("arcBaseAngle");
 const QLatin1String kArcLimitAngle("arcLimitAngle");
 const QLatin1String kArcTotalAngle("arcTotalAngle");
 const QLatin1String kIsBitmap("isBitmap");
-const QLatin1String kDotSpacingH("dotSpacingH");
-const QLatin1String kDotSpacingV("dotSpacingV");
-const QLatin1String kBidirectional("bidirectional");
-const QLatin1String kVerticalScan("verticalScan");
-const QLatin1String kScanOptimize("scanOptimize");
 const QLatin1String kLongSideMM("longSideMM");
 const QLatin1String kSourceLongSidePx("sourceLongSidePx");
 const QLatin1String kBitmapFill("bitmapFill");
@@ -127,11 +122,7 @@ void MarkText::serializeExtra(QJsonObject& json) const
     json[kArcLimitAngle] = m_arcLimitAngle;
     json[kArcTotalAngle] = m_arcTotalAngle;
     json[kIsBitmap] = m_isBitmap;
-    json[kDotSpacingH] = m_dotSpacingH;
-    json[kDotSpacingV] = m_dotSpacingV;
-    json[kBidirectional] = m_bidirectional;
-    json[kVerticalScan] = m_verticalScan;
-    json[kScanOptimize] = m_scanOptimize;
+    m_scan.writeJson(json);
     json[kLongSideMM] = m_longSideMM;
     json[kSourceLongSidePx] = m_sourceLongSidePx;
     json[kBitmapFill] = m_bitmapFill;
@@ -144,7 +135,7 @@ void MarkText::serializeExtra(QJsonObject& json) const
 void MarkText::deserializeExtra(const QJsonObject& json)
 {
     const QJsonValue text = json.value(kText);
-    m_text = text.isString() ? text.toString() : QString();
+    m_text = text.isString() ? boundedText(text.toString()) : QString();
     m_sourceBarcodeId = jsonId(json, kSourceBarcodeId);
     const QJsonValue font = json.value(kFontSpec);
     m_fontSpec = FontSpec::fromJson(font.isObject() ? font.toObject() : QJsonObject());
@@ -166,17 +157,11 @@ void MarkText::deserializeExtra(const QJsonObject& json)
     m_arcLimitAngle = jsonBool(json, kArcLimitAngle, false);
     m_arcTotalAngle = finiteOr(jsonNumber(json, kArcTotalAngle, 90.0), 90.0);
     m_isBitmap = jsonBool(json, kIsBitmap, false);
-    m_dotSpacingH = jsonNumber(json, kDotSpacingH, kDefaultDotSpacing);
-    m_dotSpacingV = jsonNumber(json, kDotSpacingV, kDefaultDotSpacing);
-    m_bidirectional = jsonBool(json, kBidirectional, false);
-    m_verticalScan = jsonBool(json, kVerticalScan, false);
-    m_scanOptimize = jsonBool(json, kScanOptimize, false);
+    m_scan.readJson(json);
     m_longSideMM = jsonNumber(json, kLongSideMM, kDefaultLongSide);
     m_sourceLongSidePx = jsonInt(json, kSourceLongSidePx, kDefaultSourceLongSidePx);
     m_bitmapFill = jsonBool(json, kBitmapFill, true);
 
-    m_dotSpacingH = positiveOr(m_dotSpacingH, kDefaultDotSpacing);
-    m_dotSpacingV = positiveOr(m_dotSpacingV, kDefaultDotSpacing);
     if (!std::isfinite(m_longSideMM) || m_longSideMM < kMinLongSide)
         m_longSideMM = kDefaultLongSide;
     invalidateAllCaches();
@@ -210,11 +195,7 @@ QVariantMap MarkText::captureExtra() const
     m.insert(kArcLimitAngle, m_arcLimitAngle);
     m.insert(kArcTotalAngle, m_arcTotalAngle);
     m.insert(kIsBitmap, m_isBitmap);
-    m.insert(kDotSpacingH, m_dotSpacingH);
-    m.insert(kDotSpacingV, m_dotSpacingV);
-    m.insert(kBidirectional, m_bidirectional);
-    m.insert(kVerticalScan, m_verticalScan);
-    m.insert(kScanOptimize, m_scanOptimize);
+    m_scan.writeVariant(m);
     m.insert(kLongSideMM, m_longSideMM);
     m.insert(kSourceLongSidePx, int(m_sourceLongSidePx));
     m.insert(kBitmapFill, m_bitmapFill);
@@ -225,7 +206,7 @@ QVariantMap MarkText::captureExtra() const
 
 void MarkText::restoreExtra(const QVariantMap& m)
 {
-    m_text = m.value(kText).toString();
+    m_text = boundedText(m.value(kText).toString());
     m_sourceBarcodeId = m.value(kSourceBarcodeId, QVariant::fromValue<quint64>(0)).toULongLong();
     m_fontSpec = FontSpec::fromVariant(m.value(kFontSpec));
     m_nuvCharWidth = positiveOr(variantNumber(m, kNuvCharWidth, -1.0), -1.0);
@@ -245,11 +226,7 @@ void MarkText::restoreExtra(const QVariantMap& m)
     m_arcLimitAngle = m.value(kArcLimitAngle, false).toBool();
     m_arcTotalAngle = finiteOr(variantNumber(m, kArcTotalAngle, 90.0), 90.0);
     m_isBitmap = m.value(kIsBitmap, false).toBool();
-    m_dotSpacingH = positiveOr(variantNumber(m, kDotSpacingH, kDefaultDotSpacing), kDefaultDotSpacing);
-    m_dotSpacingV = positiveOr(variantNumber(m, kDotSpacingV, kDefaultDotSpacing), kDefaultDotSpacing);
-    m_bidirectional = m.value(kBidirectional, false).toBool();
-    m_verticalScan = m.value(kVerticalScan, false).toBool();
-    m_scanOptimize = m.value(kScanOptimize, false).toBool();
+    m_scan.readVariant(m);
     m_longSideMM = variantNumber(m, kLongSideMM, kDefaultLongSide);
     if (!std::isfinite(m_longSideMM) || m_longSideMM < kMinLongSide)
         m_longSideMM = kDefaultLongSide;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/commandexecutor.h"
+#include "common/filetesthelpers.h"
 #include "document/markdocument.h"
 
 #include <QFile>
@@ -19,24 +20,29 @@ inline QByteArray be32(quint32 v)
     return b;
 }
 
+// The start of a ".nuv" file.
+inline QByteArray magicAndVersion(quint32 version)
+{
+    return QByteArray("TARVEX\0\0", 8) + be32(version);
+}
+
+// A whole ".nuv" file from its sections.
+inline QByteArray container(const QByteArray& meta, const QByteArray& objects, quint32 version = 1,
+                            quint32 paramLength = MarkParams::kRunSize,
+                            const QByteArray& params = QByteArray(MarkParams::kRunSize, '\0'))
+{
+    return magicAndVersion(version) + be32(quint32(meta.size())) + meta
+        + be32(quint32(objects.size())) + objects + be32(paramLength) + params;
+}
+
 // The 256 layer blocks as the files store them.
 inline QByteArray blocksOf(const MarkDocument& doc)
 {
     return QByteArray(reinterpret_cast<const char*>(&doc.params(0)), MarkParams::kRunSize);
 }
 
-inline QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-inline void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
+using TestFiles::readFile;
+using TestFiles::writeFile;
 
 // Every document signal as one line, in emission order; optionally the
 // executor's selection changes too.

@@ -1,4 +1,5 @@
 #include "common/documenttesthelpers.h"
+#include "common/imagetesthelpers.h"
 #include "document/markdocument.h"
 #include "document/markgroup.h"
 #include "objects/markbarcode.h"
@@ -10,6 +11,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -43,20 +45,29 @@ void fill(MarkDocument& doc)
     auto text = std::make_unique<MarkText>();
     text->setText(QStringLiteral("Tarvex 标刻"));
     text->setPosition({10, 30});
+    text->setRotation(15);
+    text->setLayoutMode(MarkText::Arc);
+    text->setIsBitmap(true);
+    text->setDotSpacingV(0.07);
+    text->setVerticalScan(true);
     doc.addObject(std::move(text));
 
     auto barcode = std::make_unique<MarkBarcode>();
     barcode->setSymbology(20); // Code 128
     barcode->setText(QStringLiteral("ABC-123"));
+    barcode->setScale({1.5, 2});
+    barcode->setScanOptimize(true);
+    barcode->setDotSpacingH(0.06);
     doc.addObject(std::move(barcode));
 
     // 32-bit ARGB, the form every loaded image takes, so the bytes can repeat.
-    QImage image(8, 4, QImage::Format_ARGB32);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            image.setPixel(x, y, qRgb(x * 30, x * 30, x * 30));
+    // 6000 x 6000 lies above the image reader's default allocation limit,
+    // which once made such an image load back empty.
     auto bitmap = std::make_unique<MarkImage>();
-    bitmap->setImage(image);
+    bitmap->setImage(ImageTest::patterned(6000, 6000));
+    bitmap->setDotSpacingH(0.05);
+    bitmap->setBidirectional(true);
+    bitmap->setBitmapInvert(true);
     doc.addObject(std::move(bitmap));
 
     auto io = std::make_unique<MarkIO>(MarkIO::WaitInput);
@@ -71,6 +82,35 @@ void fill(MarkDocument& doc)
     DocumentMarkParams p;
     p.endTcUs = 1500;
     doc.setDocumentParams(p);
+}
+
+QJsonObject recordOf(const MarkObject& object)
+{
+    QJsonObject record;
+    object.serialize(record);
+    return record;
+}
+
+// Each object's whole record, key by key, with the object and key named on
+// a mismatch.
+void compareRecords(const MarkDocument& expected, const MarkDocument& actual, const char* stage)
+{
+    QCOMPARE(actual.objects().size(), expected.objects().size());
+    for (std::size_t i = 0; i < expected.objects().size(); ++i) {
+        const QJsonObject a = recordOf(*expected.objects().at(i));
+        const QJsonObject b = recordOf(*actual.objects().at(i));
+        const QString what = QStringLiteral("%1: object %2 (type %3)")
+                                 .arg(QLatin1String(stage))
+                                 .arg(i)
+                                 .arg(a.value(QLatin1String("type")).toInt());
+        QVERIFY2(b.keys() == a.keys(), qPrintable(what + QStringLiteral(": keys")));
+        for (auto it = a.begin(); it != a.end(); ++it) {
+            QVERIFY2(b.value(it.key()) == it.value(),
+                     qPrintable(QStringLiteral("%1: key \"%2\"").arg(what, it.key())));
+        }
+    }
+    QVERIFY2(DocumentTest::blocksOf(actual) == DocumentTest::blocksOf(expected), stage);
+    QCOMPARE(actual.documentParams().endTcUs, expected.documentParams().endTcUs);
 }
 
 } // namespace
@@ -93,22 +133,28 @@ private slots:
 
         MarkDocument loaded;
         QVERIFY2(loaded.loadFromFile(first, &error), qPrintable(error));
-        QCOMPARE(loaded.objects().size(), doc.objects().size());
+        compareRecords(doc, loaded, "first load");
+        if (QTest::currentTestFailed())
+            return;
         for (std::size_t i = 0; i < doc.objects().size(); ++i) {
             const MarkObject* a = doc.objects().at(i).get();
             const MarkObject* b = loaded.objects().at(i).get();
-            QCOMPARE(b->type(), a->type());
-            QCOMPARE(b->id(), a->id());
-            QCOMPARE(b->parentGroupId(), a->parentGroupId());
             QVERIFY2(b->worldBounds() == a->worldBounds(),
                      qPrintable(QStringLiteral("object %1 moved").arg(a->id())));
         }
+        const auto* image = dynamic_cast<const MarkImage*>(loaded.objects().at(5).get());
+        QVERIFY(image);
+        QCOMPARE(image->image().size(), QSize(6000, 6000));
         QCOMPARE(loaded.params(2).laser.power, 42.0);
         QCOMPARE(loaded.documentParams().endTcUs, 1500.0);
 
-        // A second save of what was loaded writes the same bytes.
+        // A second save of what was loaded writes the same bytes and loads
+        // the same records again.
         QVERIFY2(loaded.saveToFile(second, &error), qPrintable(error));
         QCOMPARE(DocumentTest::readFile(second), DocumentTest::readFile(first));
+        MarkDocument again;
+        QVERIFY2(again.loadFromFile(second, &error), qPrintable(error));
+        compareRecords(doc, again, "second load");
     }
 };
 

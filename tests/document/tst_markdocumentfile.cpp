@@ -1,5 +1,6 @@
 #include "commands/commandexecutor.h"
 #include "common/documenttesthelpers.h"
+#include "common/limitscope.h"
 #include "document/markdocument.h"
 #include "document/markgroup.h"
 #include "recordedobject.h"
@@ -20,31 +21,28 @@
 
 #ifdef Q_OS_LINUX
 #include <csignal>
-#include <sys/resource.h>
-#include <unistd.h>
 #endif
 
 using namespace DocumentTest;
+#ifdef Q_OS_LINUX
+using namespace TestLimits;
+#endif
 
 namespace {
 
 constexpr quint32 kRun = MarkParams::kRunSize;
 
-QByteArray magicAndVersion(quint32 version)
-{
-    return QByteArray("TARVEX\0\0", 8) + be32(version);
-}
-
-QByteArray container(const QByteArray& meta, const QByteArray& objects, quint32 version = 1,
-                     quint32 paramLength = kRun, const QByteArray& params = QByteArray(kRun, '\0'))
-{
-    return magicAndVersion(version) + be32(quint32(meta.size())) + meta
-        + be32(quint32(objects.size())) + objects + be32(paramLength) + params;
-}
-
 QByteArray json(const QJsonArray& a)
 {
     return QJsonDocument(a).toJson(QJsonDocument::Compact);
+}
+
+// Where the JSON parser stops in text that does not parse (-1 when it does).
+int parseOffset(const QByteArray& text)
+{
+    QJsonParseError error;
+    QJsonDocument::fromJson(text, &error);
+    return error.error == QJsonParseError::NoError ? -1 : error.offset;
 }
 
 QJsonObject recordOf(const MarkObject& o)
@@ -146,37 +144,6 @@ QStringList fingerprint(const MarkDocument& doc, const QString& scratch)
     };
 }
 
-#ifdef Q_OS_LINUX
-// Lowers one soft resource limit for the lifetime of the scope.
-class LimitScope
-{
-public:
-    LimitScope(int resource, rlim_t soft)
-        : m_resource(resource)
-    {
-        getrlimit(m_resource, &m_saved);
-        rlimit lowered = m_saved;
-        lowered.rlim_cur = soft;
-        m_ok = setrlimit(m_resource, &lowered) == 0;
-    }
-    ~LimitScope() { setrlimit(m_resource, &m_saved); }
-    bool ok() const { return m_ok; }
-
-private:
-    int m_resource;
-    rlimit m_saved{};
-    bool m_ok = false;
-};
-
-rlim_t currentAddressSpace()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return rlim_t(fields.value(0).toULongLong()) * rlim_t(sysconf(_SC_PAGESIZE));
-}
-#endif
 
 } // namespace
 
@@ -356,6 +323,28 @@ private slots:
             << container("{}", "[]", 1, kRun, QByteArray(kRun - 1, '\0')) << "参数数据读取失败";
         QTest::newRow("parameter length only")
             << container("{}", "[]", 1, kRun, QByteArray()) << "参数数据读取失败";
+
+        // Sections that do not parse: loading them empty would let the next
+        // save overwrite the file with nothing.
+        const QByteArray deep = QByteArray(2000, '[') + QByteArray(2000, ']');
+        const QList<std::pair<const char*, QByteArray>> damaged{
+            {"nesting too deep", deep},
+            {"1e999", R"({"endTcUs":1e999})"},
+            {"NaN", R"({"endTcUs":NaN})"},
+            {"cut", R"({"appVersion":"1.0",)"},
+            {"blank", "   "},
+        };
+        for (const auto& [name, bytes] : damaged) {
+            QTest::addRow("metadata %s", name)
+                << container(bytes, "[]")
+                << QStringLiteral("元数据解析失败 (偏移 %1)").arg(parseOffset(bytes));
+            QByteArray records = bytes;
+            if (records.startsWith('{'))
+                records = '[' + records + ']';
+            QTest::addRow("objects %s", name)
+                << container("{}", records)
+                << QStringLiteral("对象数据解析失败 (偏移 %1)").arg(parseOffset(records));
+        }
     }
     void loadRefuses()
     {
@@ -454,8 +443,7 @@ private slots:
         QTest::addColumn<double>("endTcUs");
         QTest::addColumn<quint64>("idCounter");
         QTest::newRow("empty object") << QByteArray("{}") << "" << 0.0 << quint64(0);
-        QTest::newRow("damaged JSON") << QByteArray(R"({"appVersion":"1.0",)") << "" << 0.0
-                                      << quint64(0);
+        QTest::newRow("empty section") << QByteArray() << "" << 0.0 << quint64(0);
         QTest::newRow("an array") << QByteArray(R"(["1.0"])") << "" << 0.0 << quint64(0);
         QTest::newRow("app version") << QByteArray(R"({"appVersion":"2.1.0"})") << "2.1.0" << 0.0
                                      << quint64(0);
@@ -504,15 +492,76 @@ private slots:
         QCOMPARE(doc.allocateId(), quint64(41));
     }
 
-    void damagedObjectSectionGivesAnEmptyDocument()
+    void emptyObjectSectionGivesAnEmptyDocument()
     {
-        writeFile(path("damaged.nuv"), container("{}", R"([{"type":2,"id":"3")"));
+        writeFile(path("empty-objects.nuv"), container("{}", QByteArray()));
         MarkDocument doc;
         makeBusy(doc);
         QString error = "untouched";
-        QVERIFY(doc.loadFromFile(path("damaged.nuv"), &error));
+        QVERIFY(doc.loadFromFile(path("empty-objects.nuv"), &error));
         QCOMPARE(error, QString("untouched"));
         QVERIFY(doc.objects().empty());
+    }
+
+    // Finite but huge factors are no NaN/Inf and passed the record reader,
+    // yet put the outline at infinity in the world. Only the keys at fault
+    // go back to their defaults; a large factor that still fits stays.
+    void overflowingTransformIsRepaired_data()
+    {
+        QTest::addColumn<QJsonObject>("keys");
+        QTest::addColumn<bool>("grouped");
+        QTest::addColumn<QPointF>("scale");
+        QTest::addColumn<bool>("identityExtra");
+        QTest::addColumn<QStringList>("warnings");
+        const QString scaleWarning = "^\\[deserialize\\] scale 使世界坐标溢出，置 1。id= 7 ";
+        const QString extraWarning = "^\\[deserialize\\] extraTransform 使世界坐标溢出，置单位。id= 7$";
+        const QJsonArray hugeExtra{1e308, 0, 0, 0, 1, 0, 0, 0, 1};
+        QTest::newRow("sx 1e308") << QJsonObject{{"sx", 1e308}} << false << QPointF(1, 1) << true
+                                  << QStringList{scaleWarning};
+        QTest::newRow("sy -1e308") << QJsonObject{{"sy", -1e308}} << false << QPointF(1, 1) << true
+                                   << QStringList{scaleWarning};
+        QTest::newRow("extra transform 1e308")
+            << QJsonObject{{"extraTransform", hugeExtra}} << false << QPointF(1, 1) << true
+            << QStringList{extraWarning};
+        QTest::newRow("both") << QJsonObject{{"sx", 1e308}, {"extraTransform", hugeExtra}} << false
+                              << QPointF(1, 1) << true << QStringList{scaleWarning, extraWarning};
+        QTest::newRow("each fits, together too large")
+            << QJsonObject{{"sx", 1e200}, {"extraTransform", QJsonArray{1e200, 0, 0, 0, 1, 0, 0, 0, 1}}}
+            << false << QPointF(1e200, 1) << true << QStringList{extraWarning};
+        QTest::newRow("1e300 still fits")
+            << QJsonObject{{"sx", 1e300}} << false << QPointF(1e300, 1) << true << QStringList();
+        QTest::newRow("group sx 1e308") << QJsonObject{{"sx", 1e308}} << true << QPointF(1, 1) << true
+                                        << QStringList{scaleWarning};
+    }
+    void overflowingTransformIsRepaired()
+    {
+        QFETCH(QJsonObject, keys);
+        QFETCH(bool, grouped);
+        QFETCH(QPointF, scale);
+        QFETCH(bool, identityExtra);
+        QFETCH(QStringList, warnings);
+        QJsonObject damaged = grouped ? groupRecord(7, {8}) : shapeRecord(7, 0, {0, 0, 10, 10});
+        for (auto it = keys.begin(); it != keys.end(); ++it)
+            damaged[it.key()] = it.value();
+        QJsonArray records{damaged};
+        if (grouped)
+            records.append(shapeRecord(8, 7, {0, 0, 10, 10}));
+        writeFile(path("huge.nuv"), container("{}", json(records)));
+        for (const QString& warning : warnings)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
+        MarkDocument doc;
+        QString error;
+        QVERIFY2(doc.loadFromFile(path("huge.nuv"), &error), qPrintable(error));
+        const MarkObject* object = doc.findById(7);
+        QVERIFY(object);
+        QCOMPARE(object->scale(), scale);
+        QCOMPARE(object->extraTransform().isIdentity(), identityExtra);
+        for (const auto& loaded : doc.objects()) {
+            for (const QList<QPointF>& line : loaded->worldPoints()) {
+                for (const QPointF& p : line)
+                    QVERIFY2(std::isfinite(p.x()) && std::isfinite(p.y()), qPrintable(QString::number(loaded->id())));
+            }
+        }
     }
 
     void recordsWithoutAClassAreSkipped()

@@ -1,4 +1,5 @@
 #include "common/testobjects.h"
+#include "document/comparerules.h"
 #include "document/markdocument.h"
 #include "document/markgroup.h"
 #include "platform/apppaths.h"
@@ -354,7 +355,7 @@ private slots:
         MarkDocument doc;
         MarkGroup* a = addGroup(doc);
         MarkGroup* b = addGroup(doc);
-        addChild(doc, b, {0, 0, 3, 3});
+        TestObject* shape = addChild(doc, b, {0, 0, 3, 3});
         a->addChild(b->id());
         b->addChild(a->id());
         a->addChild(a->id());
@@ -364,17 +365,26 @@ private slots:
                                    {"id", QString::number(b->id())},
                                    {"children", QJsonArray{QString::number(a->id()),
                                                            QString::number(a->id()),
+                                                           QString::number(shape->id()),
                                                            QString::number(b->id())}}});
         a->setParentGroupId(b->id());
         b->setParentGroupId(a->id());
         a->setFillParams(0, parallel(1));
         b->setFillParams(0, parallel(1));
         a->markDirty();
-        (void)a->localPath();
-        (void)b->localPath();
-        (void)a->worldTransform();
-        (void)paint(*a);
-        (void)paint(*b);
+        // Each walk ends, and with a bounded result: an outline holds the one
+        // shape (5 elements) at most once per entry of b's list, never the
+        // exponentially many copies an unguarded walk would make.
+        const QPainterPath pathA = a->localPath();
+        const QPainterPath pathB = b->localPath();
+        for (const QPainterPath& path : {pathA, pathB}) {
+            QVERIFY2(path.elementCount() >= 5 && path.elementCount() <= 5 * 4,
+                     qPrintable(QString::number(path.elementCount())));
+            QCOMPARE(path.boundingRect(), QRectF(0, 0, 3, 3));
+        }
+        QVERIFY(CompareRules::isFinite(a->worldTransform()));
+        QVERIFY(!imageIsBlank(paint(*a)));
+        QVERIFY(!imageIsBlank(paint(*b)));
     }
 
     // The preview of a nested group's hatch must be what is marked: the

@@ -181,9 +181,24 @@ private slots:
         a->setParentGroupId(b->id());
         b->setParentGroupId(a->id());
         a->setPosition({1, 0});
-        // Must return at all; the exact value of a broken chain is not meaningful.
-        (void)a->worldTransform();
-        (void)b->effectiveOutlineRepeatCount();
+        // The walk must end: the exact number of steps of a broken chain is
+        // not meaningful, but the result is a translation by at most one
+        // step per level of the bound, and the same every time.
+        const QTransform world = a->worldTransform();
+        QVERIFY(world.isTranslating() && !world.isScaling() && !world.isRotating());
+        QVERIFY2(world.dx() >= 1 && world.dx() <= MarkObject::kParentWalkLimit + 1,
+                 qPrintable(QString::number(world.dx())));
+        QCOMPARE(world.dy(), 0.0);
+        QCOMPARE(a->worldTransform(), world);
+
+        // A shape inside the cycle still finds its groups' repeat count.
+        TestObject* c = addTo(doc);
+        c->setOutlineRepeatCount(1);
+        c->setParentGroupId(a->id());
+        a->setOutlineRepeatCount(3);
+        b->setOutlineRepeatCount(3);
+        QCOMPARE(c->effectiveOutlineRepeatCount(), 3);
+        QCOMPARE(b->effectiveOutlineRepeatCount(), 0); // a group draws no outline itself
     }
 
     void clearExtraTransformOnIdentityDoesNothing()

@@ -191,6 +191,24 @@ private slots:
         c.fromVariant(m);
         QCOMPARE(c.toVariant().value(key), expected);
     }
+
+    void positionFlagInVariantAndEquality()
+    {
+        NumberingConfig a;
+        NumberingConfig b;
+        b.currentValueSet = true;
+        QVERIFY(a != b);
+        QVERIFY(!a.toVariant().contains(QStringLiteral("currentValueSet")));
+        QCOMPARE(b.toVariant().value(QStringLiteral("currentValueSet")), QVariant(true));
+        NumberingConfig c;
+        c.fromVariant(b.toVariant());
+        QVERIFY(c == b);
+        c.fromVariant(a.toVariant());
+        QVERIFY(c == a);
+        QJsonObject json;
+        b.serialize(json);
+        QVERIFY(!json.contains(QStringLiteral("currentValueSet")));
+    }
 };
 
 QTEST_MAIN(TestNumberingConfig)

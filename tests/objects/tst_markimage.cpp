@@ -1,3 +1,4 @@
+#include "common/imagetesthelpers.h"
 #include "objects/markimage.h"
 
 #include <QBuffer>
@@ -334,6 +335,35 @@ private slots:
         QJsonObject again;
         img.serializeExtra(again);
         QVERIFY(again.isEmpty());
+    }
+
+    // Above about 5790 x 5790 pixels Qt's default reader limit refused the
+    // decode: such an image saved, loaded back empty and was then lost.
+    void largeImageKeepsEveryPixel_data()
+    {
+        QTest::addColumn<bool>("throughFile");
+        QTest::newRow("record") << false;
+        QTest::newRow("file") << true;
+    }
+    void largeImageKeepsEveryPixel()
+    {
+        QFETCH(bool, throughFile);
+        const QImage large = ImageTest::patterned(8000, 6000);
+        ImageProbe back;
+        if (throughFile) {
+            QTemporaryDir dir;
+            const QString path = dir.filePath("large.png");
+            QVERIFY(large.save(path));
+            QVERIFY(back.loadFromFile(path));
+        } else {
+            ImageProbe img;
+            img.setImage(large);
+            QJsonObject json;
+            img.serializeExtra(json);
+            back.deserializeExtra(json);
+        }
+        QCOMPARE(back.image().size(), QSize(8000, 6000));
+        QVERIFY(back.image() == large);
     }
 
     void oversizedRecordImageIsRefusedFromItsHeader()

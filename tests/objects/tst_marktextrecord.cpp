@@ -1,3 +1,5 @@
+#include "common/documenttesthelpers.h"
+#include "common/limitscope.h"
 #include "common/testobjects.h"
 #include "document/markdocument.h"
 #include "document/markpathjson.h"
@@ -355,6 +357,72 @@ private slots:
         QCOMPARE(u->ownText(), QStringLiteral("mine"));
         doc.addObject(std::move(loaded));
         QCOMPARE(u->text(), QStringLiteral("(01)123"));
+    }
+
+    // A long text is laid out on the GUI thread: a million characters took
+    // most of a minute. Every path into a text keeps the setter's cap.
+    void overlongTextIsCutOnEveryPathIn_data()
+    {
+        QTest::addColumn<QString>("path");
+        for (const char* path : {"record", "document file", "snapshot", "clone", "paste"})
+            QTest::newRow(path) << QString::fromLatin1(path);
+    }
+    void overlongTextIsCutOnEveryPathIn()
+    {
+        QFETCH(QString, path);
+#ifdef Q_OS_LINUX
+        // Laying out the uncut text took gigabytes: a regression fails here
+        // instead of taking the machine's memory.
+        const rlim_t now = TestLimits::currentAddressSpace();
+        QVERIFY(now > 0);
+        TestLimits::LimitScope cap(RLIMIT_AS, now + (rlim_t(1) << 30));
+        QVERIFY(cap.ok());
+#endif
+        const QString million(1000000, QLatin1Char('9'));
+        const QString capped(MarkText::kMaxTextLength, QLatin1Char('9'));
+        const QRegularExpression warning(QStringLiteral("^\\[MarkText\\] 文本过长，已截断"));
+        QJsonObject json = record(MarkText());
+        json["id"] = QStringLiteral("5");
+        json["text"] = million;
+        QTest::ignoreMessage(QtWarningMsg, warning);
+
+        QString got;
+        if (path == "record") {
+            MarkText t;
+            t.deserialize(json);
+            got = t.ownText();
+        } else if (path == "document file") {
+            QTemporaryDir dir;
+            const QString file = dir.filePath("long.nuv");
+            DocumentTest::writeFile(file, DocumentTest::container(
+                                              "{}", QJsonDocument(QJsonArray{json}).toJson()));
+            MarkDocument doc;
+            QString error;
+            QVERIFY2(doc.loadFromFile(file, &error), qPrintable(error));
+            QCOMPARE(doc.objects().size(), std::size_t(1));
+            got = static_cast<const MarkText*>(doc.objects().front().get())->ownText();
+        } else if (path == "snapshot") {
+            MarkText t;
+            ObjectState s = t.captureState();
+            s.extras["text"] = million;
+            t.restoreState(s);
+            got = t.ownText();
+        } else {
+            MarkText source;
+            source.deserialize(json);
+            if (path == "clone") {
+                got = static_cast<const MarkText*>(source.clone().get())->ownText();
+            } else {
+                MarkDocument doc;
+                std::vector<std::unique_ptr<MarkObject>> clipboard;
+                clipboard.push_back(source.clone());
+                const QList<quint64> pasted = doc.executor()->pasteObjects(clipboard, {0, 0}, 0);
+                QCOMPARE(pasted.size(), 1);
+                got = static_cast<const MarkText*>(doc.findById(pasted.first()))->ownText();
+            }
+        }
+        QCOMPARE(got.size(), capped.size());
+        QCOMPARE(got, capped);
     }
 
     void snapshotRoundTripRestoresEveryMember()

@@ -1,0 +1,156 @@
+// A canvas over 10,000 objects: 500 squares hatched at 0.1 mm, ten
+// polylines of 12,000 points, the rest plain rectangles. Prints the time to
+// attach the document, to import a batch, to repaint a 1920 x 1080 view at
+// three zooms, until every fill is ready (with the longest slice), per snap
+// call, and the peak memory. Figures only: nothing is asserted.
+
+#include "canvas/markscene.h"
+#include "commands/commandexecutor.h"
+#include "document/markdocument.h"
+#include "objects/markshape.h"
+#include "settings/appsettings.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGraphicsView>
+#include <QImage>
+#include <QPainter>
+#include <QTextStream>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kObjects = 10000;
+constexpr int kHatched = 500;
+constexpr int kPolylines = 10;
+constexpr int kPolylinePoints = 12000;
+constexpr int kColumns = 100;
+constexpr double kPitch = 3.0; // mm
+constexpr double kField = kColumns * kPitch;
+constexpr int kImportBatch = 1000;
+constexpr int kSnapCalls = 2000;
+
+QTextStream out(stdout);
+
+std::unique_ptr<MarkObject> makeObject(int i)
+{
+    auto shape = std::make_unique<MarkShape>();
+    const QPointF at(-kField / 2 + (i % kColumns) * kPitch, -kField / 2 + (i / kColumns % kColumns) * kPitch);
+    if (i < kPolylines) {
+        QList<QPointF> points;
+        points.reserve(kPolylinePoints);
+        for (int k = 0; k < kPolylinePoints; ++k)
+            points << QPointF(k * 0.0025, (k % 2) * 0.5 + i * 3.0);
+        shape->setPolyline(points);
+    } else {
+        shape->setRect(QRectF(0, 0, 2.5, 2.5));
+    }
+    shape->setPosition(at);
+    if (i >= kPolylines && i < kPolylines + kHatched) {
+        FillParams fill;
+        fill.type = FillParams::Parallel;
+        fill.spacing = 0.1;
+        shape->setFillParams(0, fill);
+    }
+    return shape;
+}
+
+long peakKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void print(const char* what, double ms)
+{
+    out << qSetFieldWidth(44) << Qt::left << what << qSetFieldWidth(0) << QString::number(ms, 'f', 2)
+        << " ms\n";
+    out.flush();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    AppSettings::instance()->setMarkAreaSize(kField, kField);
+
+    MarkDocument doc;
+    doc.setGeometryDebounceMs(0);
+    {
+        MarkDocument::BatchGuard batch(&doc);
+        for (int i = 0; i < kObjects; ++i)
+            doc.addObject(makeObject(i));
+    }
+    MarkScene scene;
+    QGraphicsView view(&scene);
+    QElapsedTimer timer;
+
+    timer.start();
+    scene.setDocument(&doc);
+    print("setDocument (10,000 objects)", timer.nsecsElapsed() / 1e6);
+
+    std::vector<std::unique_ptr<MarkObject>> batch;
+    for (int i = 0; i < kImportBatch; ++i)
+        batch.push_back(makeObject(kPolylines + kHatched + i));
+    timer.restart();
+    doc.executor()->importObjectsBatch(std::move(batch));
+    print("batch import of 1,000 objects", timer.nsecsElapsed() / 1e6);
+
+    // Every fill is made stale again, as after loading.
+    for (const auto& object : doc.objects()) {
+        if (object->hasFill())
+            object->markFillDirty();
+    }
+    timer.restart();
+    scene.scheduleFillPrecompute();
+    qint64 longestNs = 0;
+    int slices = 0;
+    while (!scene.fillQueue().isEmpty()) {
+        QElapsedTimer slice;
+        slice.start();
+        QMetaObject::invokeMethod(&scene, "processFillComputeQueue", Qt::DirectConnection);
+        longestNs = std::max(longestNs, slice.nsecsElapsed());
+        ++slices;
+    }
+    print("all fills ready", timer.nsecsElapsed() / 1e6);
+    print("  longest slice", longestNs / 1e6);
+    out << "  slices: " << slices << "\n";
+
+    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    for (const double zoom : {0.5, 4.0, 20.0}) {
+        view.setTransform(QTransform::fromScale(zoom, zoom));
+        const QRectF source(-960 / zoom, -540 / zoom, 1920 / zoom, 1080 / zoom);
+        // The first paint fills the line caches; the second is the steady state.
+        for (int pass = 0; pass < 2; ++pass) {
+            image.fill(Qt::black);
+            timer.restart();
+            QPainter painter(&image);
+            scene.render(&painter, QRectF(image.rect()), source);
+            painter.end();
+            const QByteArray label = QStringLiteral("repaint 1920x1080 at %1 px/mm%2")
+                                         .arg(zoom)
+                                         .arg(pass == 0 ? QStringLiteral(" (first)") : QString())
+                                         .toUtf8();
+            print(label.constData(), timer.nsecsElapsed() / 1e6);
+        }
+    }
+
+    view.setTransform(QTransform::fromScale(4, 4));
+    timer.restart();
+    int snapped = 0;
+    for (int i = 0; i < kSnapCalls; ++i) {
+        const QPointF p(-kField / 2 + (i * 7 % 997) * 0.3, -kField / 2 + (i * 13 % 991) * 0.3);
+        snapped += scene.snapEngine().snap(p, 4.0, &doc, 0).kind != SnapEngine::None ? 1 : 0;
+    }
+    print("snap per call", timer.nsecsElapsed() / 1e6 / kSnapCalls);
+    out << "  snapped: " << snapped << " of " << kSnapCalls << "\n";
+    out << "peak memory: " << peakKiB() / 1024 << " MiB\n";
+    return 0;
+}

@@ -1,0 +1,555 @@
+// The scene's mirror of the document: one item per top-level object, kept
+// up to date in normal, batched and frozen mode, and the fill precompute
+// queue that fills hatches in short slices on the GUI thread.
+
+#include "canvas/markscene.h"
+
+#include "canvas/pathitem.h"
+#include "commands/commandexecutor.h"
+#include "document/markdocument.h"
+#include "document/markgroup.h"
+#include "document/markobject.h"
+#include "settings/appsettings.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QGraphicsView>
+#include <QTimer>
+
+MarkScene::MarkScene(QObject* parent)
+    : QGraphicsScene(parent)
+{
+    m_snapEngine.setGridEnabled(false);
+    m_snapEngine.setEndpointEnabled(true);
+    m_snapEngine.setCenterEnabled(true);
+    m_snapEngine.setGridStep(kDefaultGridStep);
+    m_snapEngine.setTolerancePx(SnapEngine::kDefaultTolerancePx);
+    updateSceneRect();
+    connect(this, &QGraphicsScene::selectionChanged, this, &MarkScene::onSelectionChanged);
+    connect(AppSettings::instance(), &AppSettings::markAreaSizeChanged, this, [this] {
+        updateSceneRect();
+        update();
+    });
+}
+
+MarkScene::~MarkScene()
+{
+    // The items reach back into the scene while they go; drop them first.
+    for (auto& connection : m_documentConnections)
+        disconnect(connection);
+    m_documentConnections.clear();
+    clearAllItems();
+}
+
+CommandExecutor* MarkScene::executor() const
+{
+    return m_document ? m_document->executor() : nullptr;
+}
+
+// ---- attaching -------------------------------------------------------------------------
+
+void MarkScene::setDocument(MarkDocument* document)
+{
+    if (document == m_document)
+        return;
+    for (auto& connection : m_documentConnections)
+        disconnect(connection);
+    m_documentConnections.clear();
+    m_document = document;
+    if (document) {
+        auto& c = m_documentConnections;
+        c << connect(document, &MarkDocument::objectAdded, this, &MarkScene::onObjectAdded);
+        c << connect(document, &MarkDocument::objectRemoved, this, &MarkScene::onObjectRemoved);
+        c << connect(document, &MarkDocument::objectChanged, this, &MarkScene::onObjectChanged);
+        c << connect(document, &MarkDocument::documentAboutToReset, this, &MarkScene::onDocumentAboutToReset);
+        c << connect(document, &MarkDocument::documentReset, this, &MarkScene::onDocumentReset);
+        c << connect(document, &MarkDocument::batchStarted, this, &MarkScene::onBatchStarted);
+        c << connect(document, &MarkDocument::batchFinished, this, &MarkScene::onBatchFinished);
+        c << connect(document, &MarkDocument::editableChanged, this, &MarkScene::applyEditableFlag);
+        if (CommandExecutor* ex = document->executor())
+            c << connect(ex, &CommandExecutor::selectionChanged, this, &MarkScene::onExecutorSelectionChanged);
+        c << connect(this, &QGraphicsScene::selectionChanged, this, &MarkScene::pushSelectionToExecutor);
+        // A document that goes first takes its objects along: the items must
+        // not reach them any more.
+        c << connect(document, &QObject::destroyed, this, [this] {
+            for (PathItem* item : std::as_const(m_itemsById))
+                item->detachObject();
+            for (PathItem* item : std::as_const(m_deferredDeleteItems))
+                item->detachObject();
+            m_document = nullptr;
+            for (auto& connection : m_documentConnections)
+                disconnect(connection);
+            m_documentConnections.clear();
+            clearAllItems();
+        });
+    }
+    m_inBatch = false;
+    m_selectionBatchActive = false;
+    m_refreshPending = false;
+    m_applyingExecutorSelection = false;
+    m_deferredAddIds.clear();
+    m_deferredRefreshIds.clear();
+    destroyDeferredDeletes();
+
+    clearAllItems();
+    if (m_document) {
+        for (const auto& object : m_document->objects())
+            createItemFor(object.get());
+    }
+    rebuildSubObjectGeometryAndRefreshAll();
+}
+
+// ---- items ------------------------------------------------------------------------------
+
+QGraphicsItem* MarkScene::itemForObject(quint64 id) const
+{
+    return m_itemsById.value(id, nullptr);
+}
+
+PathItem* MarkScene::findTopLevelItemFor(MarkObject* object) const
+{
+    if (!object || !m_document)
+        return nullptr;
+    if (object->parentGroupId() == 0)
+        return m_itemsById.value(object->id(), nullptr);
+    QSet<quint64> visited{object->id()};
+    const MarkObject* current = object;
+    for (int step = 0; step < kParentWalkLimit; ++step) {
+        const quint64 parentId = current->parentGroupId();
+        if (visited.contains(parentId)) {
+            qWarning().noquote().nospace() << "[scene] findTopLevelItemFor: parentGroupId 循环引用，"
+                                           << "obj id=" << object->id() << " cycle at=" << parentId;
+            return nullptr;
+        }
+        const MarkObject* parent = m_document->findById(parentId);
+        if (!parent) {
+            qWarning().noquote().nospace() << "[scene] findTopLevelItemFor: 父组不存在，"
+                                           << "obj id=" << object->id() << " missing parent=" << parentId;
+            return nullptr;
+        }
+        if (parent->parentGroupId() == 0)
+            return m_itemsById.value(parent->id(), nullptr);
+        visited.insert(parentId);
+        current = parent;
+    }
+    return nullptr;
+}
+
+void MarkScene::createItemFor(MarkObject* object)
+{
+    if (!object || object->parentGroupId() != 0 || m_itemsById.contains(object->id()))
+        return;
+    auto* item = new PathItem(object);
+    addItem(item);
+    m_itemsById.insert(object->id(), item);
+    updateMovable(item);
+}
+
+void MarkScene::removeItemFor(quint64 id)
+{
+    PathItem* item = m_itemsById.take(id);
+    if (item)
+        destroyItem(item);
+}
+
+void MarkScene::destroyItem(PathItem* item)
+{
+    if (!item)
+        return;
+    if (item == m_pressedItem)
+        m_pressedItem = nullptr;
+    if (item->scene() == this)
+        removeItem(item);
+    delete item;
+}
+
+QList<PathItem*> MarkScene::scenePathItems() const
+{
+    QList<PathItem*> out;
+    for (QGraphicsItem* item : items()) {
+        if (item->type() == PathItem::Type)
+            out.append(static_cast<PathItem*>(item));
+    }
+    return out;
+}
+
+void MarkScene::unmapItem(PathItem* item)
+{
+    for (auto it = m_itemsById.begin(); it != m_itemsById.end();) {
+        if (it.value() == item)
+            it = m_itemsById.erase(it);
+        else
+            ++it;
+    }
+}
+
+// While frozen the announcement is owed to the unfreeze.
+void MarkScene::announceContentChange()
+{
+    if (m_frozen)
+        m_refreshPending = true;
+    else
+        emit sceneContentChanged();
+}
+
+void MarkScene::destroyDeferredDeletes()
+{
+    const QList<PathItem*> items = std::exchange(m_deferredDeleteItems, {});
+    for (PathItem* item : items)
+        destroyItem(item);
+}
+
+void MarkScene::clearAllItems()
+{
+    m_deferredAddIds.clear();
+    m_deferredRefreshIds.clear();
+    destroyDeferredDeletes();
+    const QHash<quint64, PathItem*> items = std::exchange(m_itemsById, {});
+    for (PathItem* item : items)
+        destroyItem(item);
+}
+
+void MarkScene::rebuildAll()
+{
+    clearAllItems();
+    if (!m_document)
+        return;
+    for (const auto& object : m_document->objects())
+        createItemFor(object.get());
+}
+
+void MarkScene::updateMovable(PathItem* item)
+{
+    if (!item)
+        return;
+    const bool editable = !m_document || m_document->isEditable();
+    const MarkObject* object = item->object();
+    item->setFlag(QGraphicsItem::ItemIsMovable, editable && (!object || !object->isLocked()));
+}
+
+void MarkScene::applyEditableFlag(bool)
+{
+    for (PathItem* item : std::as_const(m_itemsById))
+        updateMovable(item);
+}
+
+void MarkScene::refreshItem(PathItem* item)
+{
+    if (!item)
+        return;
+    item->refresh();
+    updateMovable(item);
+}
+
+void MarkScene::refreshAllItems()
+{
+    for (PathItem* item : std::as_const(m_itemsById))
+        refreshItem(item);
+    for (PathItem* item : scenePathItems()) {
+        const MarkObject* object = item->object();
+        if (object && (!m_document || m_document->findById(object->id())))
+            continue;
+        unmapItem(item);
+        m_deferredDeleteItems.removeAll(item);
+        destroyItem(item);
+    }
+    refreshSelectionBounds();
+    update();
+}
+
+void MarkScene::rebuildSubObjectGeometryAndRefreshAll()
+{
+    if (!m_document)
+        return;
+    int rebuilt = 0;
+    for (const auto& object : m_document->objects()) {
+        if (object->hasFill() && !object->isGeometryCacheValid()) {
+            object->rebuildGeometryCache();
+            ++rebuilt;
+        }
+    }
+    for (PathItem* item : std::as_const(m_itemsById))
+        refreshItem(item);
+    if (rebuilt > 0)
+        qDebug().noquote() << "[scene] 加载后同步重建几何缓存：" << rebuilt << "个对象";
+    update();
+}
+
+void MarkScene::refreshAfterImport()
+{
+    rebuildSubObjectGeometryAndRefreshAll();
+}
+
+void MarkScene::markItemNeedsRefresh(quint64)
+{
+    m_refreshPending = true;
+}
+
+QRectF MarkScene::allObjectsBounds(bool visibleOnly) const
+{
+    return m_document ? m_document->allObjectsBounds(visibleOnly) : QRectF();
+}
+
+double MarkScene::currentViewScale() const
+{
+    const QList<QGraphicsView*> all = views();
+    if (all.isEmpty())
+        return 1.0;
+    const double s = all.first()->transform().m11();
+    return s > kMinViewScale ? s : 1.0;
+}
+
+// ---- document signals ---------------------------------------------------------------
+
+void MarkScene::onObjectAdded(qulonglong id)
+{
+    if (!m_document)
+        return;
+    if (m_inBatch) {
+        m_deferredAddIds.append(id);
+        return;
+    }
+    if (MarkObject* object = m_document->findById(id))
+        createItemFor(object);
+    announceContentChange();
+}
+
+void MarkScene::onObjectRemoved(qulonglong id)
+{
+    if (m_inBatch) {
+        if (PathItem* item = m_itemsById.take(id)) {
+            // The document has handed the object to a caller that may
+            // destroy it before the batch ends.
+            item->detachObject();
+            m_deferredDeleteItems.append(item);
+        }
+        return;
+    }
+    removeItemFor(id);
+    announceContentChange();
+}
+
+void MarkScene::onObjectChanged(qulonglong id)
+{
+    if (!m_document)
+        return;
+    MarkObject* object = m_document->findById(id);
+    if (!object)
+        return;
+    const bool child = object->parentGroupId() != 0;
+    PathItem* own = m_itemsById.value(id, nullptr);
+
+    if (m_frozen) {
+        if (!child && !own)
+            createItemFor(object);
+        else if (child && own)
+            removeItemFor(id);
+        m_refreshPending = true;
+        return;
+    }
+    if (m_inBatch) {
+        if (!child) {
+            if (own)
+                m_deferredRefreshIds.insert(id);
+            else
+                m_deferredAddIds.append(id);
+            return;
+        }
+        if (own)
+            removeItemFor(id);
+        if (PathItem* top = findTopLevelItemFor(object))
+            m_deferredRefreshIds.insert(top->object()->id());
+        return;
+    }
+
+    if (!child) {
+        if (!own) {
+            createItemFor(object);
+            emit sceneContentChanged();
+        } else {
+            refreshItem(own);
+            emit itemGeometryChanged(own);
+        }
+    } else if (own) {
+        removeItemFor(id);
+        emit sceneContentChanged();
+    } else if (PathItem* top = findTopLevelItemFor(object)) {
+        refreshItem(top);
+        emit itemGeometryChanged(top);
+    }
+    if (const auto* group = dynamic_cast<const MarkGroup*>(object)) {
+        for (const quint64 childId : group->children()) {
+            if (PathItem* item = m_itemsById.value(childId, nullptr))
+                refreshItem(item);
+        }
+    }
+    refreshSelectionBounds();
+}
+
+void MarkScene::onBatchStarted()
+{
+    if (m_inBatch)
+        return;
+    m_inBatch = true;
+    m_deferredAddIds.clear();
+    m_deferredRefreshIds.clear();
+    destroyDeferredDeletes();
+    m_batchSavedIndexMethod = int(itemIndexMethod());
+    if (itemIndexMethod() != QGraphicsScene::NoIndex)
+        setItemIndexMethod(QGraphicsScene::NoIndex);
+}
+
+void MarkScene::onBatchFinished()
+{
+    if (!m_inBatch)
+        return;
+    m_inBatch = false;
+    destroyDeferredDeletes();
+    const QList<quint64> added = std::exchange(m_deferredAddIds, {});
+    for (const quint64 id : added) {
+        if (MarkObject* object = m_document ? m_document->findById(id) : nullptr)
+            createItemFor(object);
+    }
+    if (!m_deferredRefreshIds.isEmpty()) {
+        const QSet<quint64> refresh = std::exchange(m_deferredRefreshIds, {});
+        for (const quint64 id : refresh)
+            refreshItem(m_itemsById.value(id, nullptr));
+    } else if (m_refreshPending) {
+        refreshAllItems();
+        m_refreshPending = false;
+    }
+    if (m_batchSavedIndexMethod != int(QGraphicsScene::NoIndex))
+        setItemIndexMethod(QGraphicsScene::ItemIndexMethod(m_batchSavedIndexMethod));
+    refreshSelectionBounds();
+    emit batchSelectionSyncRequested();
+    announceContentChange();
+}
+
+void MarkScene::onDocumentAboutToReset()
+{
+    clearAllItems();
+    emit documentAboutToReset();
+}
+
+void MarkScene::onDocumentReset()
+{
+    m_inBatch = false;
+    m_selectionBatchActive = false;
+    m_refreshPending = false;
+    m_deferredRefreshIds.clear();
+    clearAllItems();
+    if (m_document) {
+        for (const auto& object : m_document->objects())
+            createItemFor(object.get());
+    }
+    rebuildSubObjectGeometryAndRefreshAll();
+    emit sceneContentChanged();
+    scheduleFillPrecompute();
+}
+
+// ---- frozen mode --------------------------------------------------------------------------
+
+void MarkScene::setFrozen(bool frozen)
+{
+    if (frozen == m_frozen)
+        return;
+    m_frozen = frozen;
+    if (frozen)
+        return;
+    if (!m_deferredDeleteItems.isEmpty()) {
+        qWarning().noquote() << "[scene] setFrozen(false): 清理残留待删 item" << m_deferredDeleteItems.size()
+                             << "个";
+        destroyDeferredDeletes();
+    }
+    for (PathItem* item : scenePathItems()) {
+        const MarkObject* object = item->object();
+        if (object && object->id() == 0)
+            continue;
+        if (object && m_document && m_document->findById(object->id())) {
+            if (m_itemsById.value(object->id(), nullptr) != item)
+                m_itemsById.insert(object->id(), item);
+            continue;
+        }
+        const quint64 id = object ? object->id() : 0;
+        qWarning().noquote() << "[scene] setFrozen(false): 清理孤儿 PathItem" << id;
+        unmapItem(item);
+        destroyItem(item);
+    }
+    if (m_refreshPending) {
+        refreshAllItems();
+        m_refreshPending = false;
+    }
+}
+
+// ---- fill precompute queue --------------------------------------------------------------
+
+void MarkScene::setFillSliceClock(SliceClock clock)
+{
+    m_sliceClock = std::move(clock);
+}
+
+qint64 MarkScene::sliceNow() const
+{
+    if (m_sliceClock)
+        return m_sliceClock();
+    static QElapsedTimer monotonic;
+    if (!monotonic.isValid())
+        monotonic.start();
+    return monotonic.elapsed();
+}
+
+void MarkScene::requestFillCompute(quint64 id)
+{
+    if (m_fillQueued.contains(id))
+        return;
+    m_fillQueued.insert(id);
+    m_fillQueue.append(id);
+    QTimer::singleShot(0, this, &MarkScene::processFillComputeQueue);
+}
+
+void MarkScene::scheduleFillPrecompute()
+{
+    m_fillQueue.clear();
+    m_fillQueued.clear();
+    if (!m_document)
+        return;
+    for (const auto& object : m_document->objects()) {
+        for (int g = 0; g < MarkObject::kFillGroupCount; ++g) {
+            if (!object->fillParams(g).isActive())
+                continue;
+            if (object->fillLinesStale() && !m_fillQueued.contains(object->id())) {
+                m_fillQueued.insert(object->id());
+                m_fillQueue.append(object->id());
+            }
+            break;
+        }
+    }
+    if (!m_fillQueue.isEmpty())
+        QTimer::singleShot(0, this, &MarkScene::processFillComputeQueue);
+}
+
+void MarkScene::processFillComputeQueue()
+{
+    if (m_fillQueue.isEmpty() || !m_document)
+        return;
+    const qint64 start = sliceNow();
+    while (!m_fillQueue.isEmpty()) {
+        const quint64 id = m_fillQueue.takeFirst();
+        m_fillQueued.remove(id);
+        const MarkObject* object = m_document->findById(id);
+        if (!object)
+            continue;
+        object->localFillLines();
+        // Lines that are still stale wait for the geometry rebuild, whose
+        // change notice repaints the item; repainting now would only ask
+        // again and restart the rebuild's debounce.
+        if (!object->fillLinesStale()) {
+            if (PathItem* item = m_itemsById.value(id, nullptr))
+                item->update();
+        }
+        if (sliceNow() - start > kFillSliceBudgetMs)
+            break;
+    }
+    if (!m_fillQueue.isEmpty())
+        QTimer::singleShot(0, this, &MarkScene::processFillComputeQueue);
+}

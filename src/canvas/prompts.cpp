@@ -1,0 +1,127 @@
+#include "canvas/prompts.h"
+
+#include <QColorDialog>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMenu>
+#include <QPoint>
+#include <QUrl>
+
+namespace {
+
+Prompts* g_installed = nullptr;
+
+} // namespace
+
+Prompts::~Prompts()
+{
+    if (g_installed == this)
+        g_installed = nullptr;
+}
+
+Prompts& Prompts::instance()
+{
+    static Prompts defaults;
+    return g_installed ? *g_installed : defaults;
+}
+
+void Prompts::install(Prompts* prompts)
+{
+    g_installed = prompts;
+}
+
+QMessageBox::StandardButton Prompts::message(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                             const QString& text, QMessageBox::StandardButtons buttons,
+                                             QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(icon, title, text, buttons, parent);
+    box.setDefaultButton(defaultButton);
+    box.exec();
+    // NoButton when the box was closed without a button of its own.
+    return box.standardButton(box.clickedButton());
+}
+
+QString Prompts::textInput(QWidget* parent, const QString& title, const QString& label, const QString& initial,
+                           bool* ok)
+{
+    bool accepted = false;
+    const QString text = QInputDialog::getText(parent, title, label, QLineEdit::Normal, initial, &accepted);
+    if (ok)
+        *ok = accepted;
+    return accepted ? text : QString();
+}
+
+QString Prompts::openFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+}
+
+QStringList Prompts::openFileNames(QWidget* parent, const QString& caption, const QString& dir,
+                                   const QString& filter)
+{
+    return QFileDialog::getOpenFileNames(parent, caption, dir, filter);
+}
+
+QString Prompts::saveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+}
+
+QString Prompts::existingDirectory(QWidget* parent, const QString& caption, const QString& dir)
+{
+    return QFileDialog::getExistingDirectory(parent, caption, dir);
+}
+
+QColor Prompts::color(QWidget* parent, const QColor& initial, const QString& title)
+{
+    return QColorDialog::getColor(initial, parent, title);
+}
+
+bool Prompts::openUrl(const QUrl& url)
+{
+    return QDesktopServices::openUrl(url);
+}
+
+int Prompts::runDialog(QDialog* dialog)
+{
+    return dialog ? dialog->exec() : int(QDialog::Rejected);
+}
+
+QAction* Prompts::runMenu(QMenu* menu, const QPoint& globalPos)
+{
+    return menu ? menu->exec(globalPos) : nullptr;
+}
+
+bool Prompts::editText(QWidget*, const QString&, const TextEditValues&, TextEditValues*)
+{
+    return false;
+}
+
+bool Prompts::editBarcode(QWidget*, const QString&, const BarcodeEditValues&, BarcodeEditValues*)
+{
+    return false;
+}
+
+QMessageBox::StandardButton Prompts::information(QWidget* parent, const QString& title, const QString& text)
+{
+    return message(parent, QMessageBox::Information, title, text, QMessageBox::Ok, QMessageBox::NoButton);
+}
+
+QMessageBox::StandardButton Prompts::warning(QWidget* parent, const QString& title, const QString& text)
+{
+    return message(parent, QMessageBox::Warning, title, text, QMessageBox::Ok, QMessageBox::NoButton);
+}
+
+QMessageBox::StandardButton Prompts::critical(QWidget* parent, const QString& title, const QString& text)
+{
+    return message(parent, QMessageBox::Critical, title, text, QMessageBox::Ok, QMessageBox::NoButton);
+}
+
+QMessageBox::StandardButton Prompts::question(QWidget* parent, const QString& title, const QString& text,
+                                              QMessageBox::StandardButtons buttons,
+                                              QMessageBox::StandardButton defaultButton)
+{
+    return message(parent, QMessageBox::Question, title, text, buttons, defaultButton);
+}

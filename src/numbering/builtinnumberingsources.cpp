@@ -1,0 +1,12 @@
+#include "numbering/builtinnumberingsources.h"
+
+#include "numbering/localcountersource.h"
+
+namespace BuiltinNumberingSources {
+
+void registerAll()
+{
+    LocalCounterSource::registerFactory();
+}
+
+} // namespace BuiltinNumberingSources

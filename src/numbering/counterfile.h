@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+// The ".vts" counter files: one JSON object per file, written atomically as
+// indented JSON with sorted keys, each with a "meta" record of the last write.
+namespace CounterFile {
+
+constexpr const char* kExtension = ".vts";
+// Counter files are a few hundred bytes; anything far larger is not one.
+constexpr qint64 kMaxFileSize = 1024 * 1024;
+
+// A file's base name made into a counter name: the characters that file
+// systems refuse become "_", white space at both ends goes.
+QString sanitizeName(const QString& name);
+
+// "updatedAt", "host" and "app" of a write made now.
+QJsonObject meta();
+
+// Replaces the file with the object (old file untouched on any failure);
+// false with the file's error text.
+bool write(const QString& path, const QJsonObject& object, QString* error);
+
+// Reads the file's one JSON object; false with the file's or the parser's
+// error text.
+bool readObject(const QString& path, QJsonObject* object, QString* error);
+
+} // namespace CounterFile

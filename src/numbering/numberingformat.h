@@ -1,0 +1,36 @@
+#pragma once
+
+#include "numbering/numberingconfig.h"
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+
+// The free functions of numbering: the template renderer and the counter
+// arithmetic that every number source shares.
+namespace Numbering {
+
+// Widths and paddings above this are held to it: a document may ask for any
+// width, but a text longer than a text object can hold is of no use (texts
+// are cut at the same length).
+constexpr int kMaxWidth = 4096;
+// Digits of a {random:N} token.
+constexpr int kMaxRandomDigits = 32;
+
+// Renders cfg.format for the value n; the round values give every object of
+// one job the same date, time, UUID, timestamp and random digits (an empty
+// map outside a round). Never fails: malformed pieces come out verbatim.
+QString formatText(const NumberingConfig& cfg, qint64 n, const QHash<QString, QVariant>& roundValues);
+
+// The value the built-in local counter hands out for this configuration: the
+// stored position when there is one, otherwise the start value.
+qint64 localValue(const NumberingConfig& cfg);
+
+// value + step held to the 64-bit range, so a counter at the limit stays
+// there instead of wrapping round to the other end.
+qint64 advancedBy(qint64 value, qint64 step);
+
+// N random decimal digits, the first from 1 to 9.
+QString randomDigits(int count);
+
+} // namespace Numbering

@@ -1,0 +1,364 @@
+// The chunked builder: state, slices, the walk over the snapshots, the layer
+// rules and the set-up of each object.
+
+#include "sequence/marksequencebuilder.h"
+
+#include "document/pathutils.h"
+#include "settings/appsettings.h"
+
+#include <QtDebug>
+#include <algorithm>
+
+namespace MarkSequence {
+
+namespace {
+
+constexpr double kMinRedPreviewSpeed = 10.0; // mm/s
+
+bool isStepKind(qint32 kind)
+{
+    return kind == Segment::kOutput || kind == Segment::kWaitInput || kind == Segment::kDelay;
+}
+
+} // namespace
+
+ChunkedBuilder::ChunkedBuilder(const SnapshotBundle& bundle, const ChunkedBuilderOptions& options)
+    : m_options(options)
+{
+    initSharedState();
+    initFromBundle(bundle);
+}
+
+ChunkedBuilder::ChunkedBuilder(MarkDocument* doc, const ChunkedBuilderOptions& options)
+    : m_options(options)
+{
+    initSharedState();
+    initFromBundle(prepareSnapshots(doc, options));
+}
+
+ChunkedBuilder::~ChunkedBuilder() = default;
+
+void ChunkedBuilder::initSharedState()
+{
+    // A red-light preview is decided here, once; from then on only
+    // m_redPreviewActive tells the walk and the emitters.
+    m_redPreviewActive = false;
+    m_redPreviewSpeed = 0.0;
+    if (m_options.redGuide) {
+        const double speed = AppSettings::instance()->redPreviewSpeed();
+        if (speed > 0.0) {
+            m_redPreviewActive = true;
+            m_redPreviewSpeed = speed;
+        }
+    }
+    m_docTransform = m_options.docTransform;
+
+    sequence = Sequence();
+    m_outlinePaths.clear();
+    for (FillGroupRuntime& group : m_fillGroups) {
+        resetFillGroup(group);
+        group.color = QColor();
+        group.params = LaserParams();
+        group.fillLayer = -1;
+        group.fill = FillParams();
+    }
+    m_snapshots.clear();
+    m_layerParams.clear();
+    m_layerColors.clear();
+    m_pending = false;
+    m_objectActive = false;
+    invalidBundle = false;
+    error.clear();
+    m_initialised = false;
+    m_budgetMs = 0;
+    m_stage = 0;
+    m_fillFirst = false;
+    m_fillGroupIndex = 0;
+    m_repeatIndex = 0;
+    m_nextIndex = 0;
+    m_currentLayer = -1;
+    m_params = LaserParams();
+    m_color = QColor();
+    m_current = ObjectSnapshot();
+
+    // The start position is where the scanner is parked on the card, so it is
+    // already in job coordinates and never goes through the document transform.
+    m_penPos = m_options.startPos;
+    m_hasPenPos = true;
+}
+
+void ChunkedBuilder::initFromBundle(const SnapshotBundle& bundle)
+{
+    if (!bundle.ok) {
+        invalidBundle = true;
+        error = bundle.error;
+        return;
+    }
+    m_snapshots = bundle.snapshots;
+    m_layerParams = bundle.layerParams;
+    m_layerColors = bundle.layerColors;
+    m_initialised = true;
+    m_nextIndex = 0;
+    if (!m_snapshots.isEmpty())
+        advance();
+}
+
+bool ChunkedBuilder::processChunk(int budgetMs)
+{
+    m_budgetMs = std::max(budgetMs, 1);
+    m_timer.restart();
+    while (m_objectActive || m_nextIndex < m_snapshots.size()) {
+        processCurrentObject();
+        if (!m_pending)
+            advance();
+        if (m_timer.elapsed() >= m_budgetMs)
+            break;
+    }
+    return !atEnd();
+}
+
+bool ChunkedBuilder::atEnd() const
+{
+    return !m_objectActive && m_nextIndex >= m_snapshots.size();
+}
+
+Sequence ChunkedBuilder::finalize()
+{
+    // Every segment is in job coordinates when it is appended, so finalising
+    // maps nothing and may run any number of times.
+    computeTiming();
+    return sequence;
+}
+
+void ChunkedBuilder::advance()
+{
+    if (m_objectActive && m_repeatIndex + 1 < m_params.repeatCount) {
+        ++m_repeatIndex;
+        return;
+    }
+    m_repeatIndex = 0;
+    while (m_nextIndex < m_snapshots.size()) {
+        const ObjectSnapshot& s = m_snapshots.at(m_nextIndex++);
+        if (s.isStep()) {
+            if (m_redPreviewActive)
+                continue;
+            if (laserParamsForSlot(int(s.layerId)).repeatCount > 0 && !s.packets.isEmpty())
+                appendStepSegment(s);
+            continue;
+        }
+        const int layer = int(s.layerId);
+        if (layer != m_currentLayer) {
+            const LaserParams p = applyRedPreviewSpeed(laserParamsForSlot(layer));
+            if (p.repeatCount > 0) {
+                m_currentLayer = layer;
+                m_params = p;
+                m_color = layerColorForSlot(layer);
+                loadSnapshot(s);
+                return;
+            }
+        } else if (m_params.repeatCount > 0) {
+            loadSnapshot(s);
+            return;
+        }
+    }
+    m_objectActive = false;
+    m_currentLayer = -1;
+    m_params.repeatCount = 0;
+}
+
+void ChunkedBuilder::loadSnapshot(const ObjectSnapshot& s)
+{
+    m_current = s;
+    m_objectActive = true;
+}
+
+void ChunkedBuilder::appendStepSegment(const ObjectSnapshot& s)
+{
+    Segment seg;
+    // A step is no geometry: it sits at the job origin as the document
+    // transform places it.
+    seg.start = seg.end = m_docTransform.map(QPointF(0, 0));
+    seg.color = QColor();
+    seg.power = 50;
+    seg.speed = 1000;
+    seg.keepPower = 20;
+    seg.releaseTime = 0;
+    seg.frequency = 20;
+    seg.jumpSpeed = 2000;
+    seg.cornerDelay = 0;
+    seg.jumpDelay = 150;
+    seg.laserOnDelay = 150;
+    seg.laserOffDelay = 150;
+    seg.pulseWidthNs = 0;
+    seg.layer = int(s.layerId);
+    seg.kind = isStepKind(s.packetKind) ? s.packetKind : Segment::kOutput;
+    seg.packets = s.packets;
+    sequence.segments.append(seg);
+}
+
+LaserParams ChunkedBuilder::laserParamsForSlot(int slot) const
+{
+    const auto it = m_layerParams.constFind(slot);
+    if (it == m_layerParams.constEnd())
+        return LaserParams();
+    const LaserParams& p = *it;
+    if (slot != 0 && p.useLayer0) {
+        const auto zero = m_layerParams.constFind(0);
+        if (zero != m_layerParams.constEnd()) {
+            LaserParams resolved = *zero;
+            resolved.zHeight = p.zHeight;
+            return resolved;
+        }
+        qWarning().noquote() << "[Builder] 层" << slot << "勾选取0层参数，但 0 层参数缺失";
+    }
+    return p;
+}
+
+LaserParams ChunkedBuilder::applyRedPreviewSpeed(const LaserParams& p) const
+{
+    if (!m_redPreviewActive)
+        return p;
+    // Every layer is previewed with layer 0's parameters (its repeat count
+    // included) at the preview speed, without delays.
+    LaserParams preview = laserParamsForSlot(0);
+    preview.speed = preview.jumpSpeed = std::max(m_redPreviewSpeed, kMinRedPreviewSpeed);
+    preview.cornerDelay = 0;
+    preview.jumpDelay = 0;
+    preview.laserOnDelay = 0;
+    preview.laserOffDelay = 0;
+    return preview;
+}
+
+QColor ChunkedBuilder::layerColorForSlot(int slot) const
+{
+    return m_layerColors.value(slot, QColor(Qt::black));
+}
+
+// ---- object emission ------------------------------------------------------
+
+QTransform ChunkedBuilder::objectTransform() const
+{
+    // The world transform places the object in the document; the document
+    // transform then moves the whole job, once.
+    if (m_docTransform.isIdentity())
+        return m_current.worldTransform;
+    return m_current.worldTransform * m_docTransform;
+}
+
+void ChunkedBuilder::processCurrentObject()
+{
+    if (!m_objectActive)
+        return;
+    if (m_pending) {
+        runPendStages();
+        return;
+    }
+    if (m_options.borderPreview) {
+        emitBorderBox();
+        return;
+    }
+    if (m_current.isBitmap) {
+        emitBitmapObject();
+        return;
+    }
+
+    // The outline is the object's mark path as the canvas draws it.
+    m_outlinePaths.clear();
+    if (m_current.outlineRepeatCount > 0)
+        m_outlinePaths = PathUtils::pathToPoints(objectTransform().map(m_current.localMarkPath));
+    setUpFillGroups();
+    m_fillFirst = m_current.fillFirst;
+    m_fillGroupIndex = 0;
+
+    const bool anyFill = std::any_of(m_fillGroups.begin(), m_fillGroups.end(),
+                                     [](const FillGroupRuntime& g) { return g.active; });
+    if (!anyFill && m_outlinePaths.isEmpty())
+        return;
+    m_pending = true;
+    m_stage = m_fillFirst ? 2 : 1;
+    m_pathCursor = 0;
+    m_outlineRepeatIndex = 0;
+    m_outlineRepeatTotal = m_current.outlineRepeatCount;
+    runPendStages();
+}
+
+void ChunkedBuilder::runPendStages()
+{
+    if (budgetSpent())
+        return;
+    while (m_pending) {
+        if (m_stage == 1) {
+            while (m_outlineRepeatIndex < m_outlineRepeatTotal) {
+                if (!appendPathsResumable(m_outlinePaths, m_color, m_params, m_pathCursor))
+                    return;
+                m_pathCursor = 0;
+                ++m_outlineRepeatIndex;
+            }
+            if (m_fillFirst) {
+                m_pending = false;
+            } else {
+                m_stage = 2;
+                m_fillGroupIndex = 0;
+            }
+        } else if (m_stage == 2) {
+            if (!emitFillsResumable())
+                return;
+            if (m_fillFirst) {
+                m_stage = 1;
+                m_pathCursor = 0;
+            } else {
+                m_pending = false;
+            }
+        } else {
+            m_pending = false;
+        }
+    }
+}
+
+// The per-object part of a group; the iterator is begun afresh for every
+// pass (iteratorStarted false), so it needs no reset of its own.
+void ChunkedBuilder::resetFillGroup(FillGroupRuntime& group)
+{
+    group.active = false;
+    group.outline = QPainterPath();
+    group.repeatTotal = 1;
+    group.repeatIndex = 0;
+    group.iteratorStarted = false;
+    group.precomputedLines = false;
+    group.lines.clear();
+    group.lineCursor = 0;
+}
+
+void ChunkedBuilder::setUpFillGroups()
+{
+    for (FillGroupRuntime& group : m_fillGroups)
+        resetFillGroup(group);
+    // Seam: the fill stage activates the groups here (the model's hatch from
+    // m_current.fillPaths, or a generated one) together with emitFillsResumable.
+}
+
+// Seam: border boxes come with the rest of object emission; until then a
+// border preview marks nothing.
+void ChunkedBuilder::emitBorderBox()
+{
+}
+
+// Seam: bitmap objects (frame, dots and display record) come with bitmap
+// emission; until then they mark nothing.
+void ChunkedBuilder::emitBitmapObject()
+{
+}
+
+// Seam: fill emission; no group is active until it lands.
+bool ChunkedBuilder::emitFillsResumable()
+{
+    return true;
+}
+
+// Seam: bitmap rows.
+void ChunkedBuilder::appendBitmapFromImage(const QTransform&, const QRectF&, const QImage&, bool, bool,
+                                           bool, const QColor&, const LaserParams&)
+{
+}
+
+} // namespace MarkSequence

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "document/markparams.h"
+#include "fill/fillalgorithm.h"
+#include "sequence/marksequence.h"
+
+#include <QColor>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QLineF>
+#include <QList>
+#include <QPainterPath>
+#include <QPointF>
+#include <QString>
+#include <QTransform>
+#include <array>
+
+class MarkDocument;
+class MarkObject;
+
+namespace MarkSequence {
+
+// Rewrites the times and lengths of the sequence from its segments; nothing
+// else changes, so a second call gives the same result.
+void computeSequenceTiming(Sequence& sequence);
+
+// Turns a snapshot bundle into a timed mark sequence in time-budgeted slices,
+// so the build thread can stream the first segments while later objects are
+// still being built. One builder serves one job, on one thread at a time.
+//
+// Calling order: construct; set the field size and sync count; call
+// processChunk until it returns false (reading sequence.segments between
+// calls when streaming); finalize. finalize covers what was built so far and
+// may be called again.
+class ChunkedBuilder
+{
+public:
+    // Resumable state of one fill group of the current object.
+    struct FillGroupRuntime
+    {
+        bool active = false;
+        QColor color;
+        LaserParams params;
+        qint32 fillLayer = -1;
+        FillParams fill;          // as the hatch generator is to see it
+        QPainterPath outline;     // area to hatch, job coordinates
+        qint32 repeatTotal = 1;   // at least 1
+        qint32 repeatIndex = 0;
+        bool iteratorStarted = false;
+        FillAlgorithm::FillIterator iterator;
+        bool precomputedLines = false; // lines given instead of generated
+        QList<QLineF> lines;
+        qint32 lineCursor = 0;
+    };
+
+    ChunkedBuilder(const SnapshotBundle& bundle, const ChunkedBuilderOptions& options);
+    // GUI thread: takes the snapshot itself; a failed snapshot makes an
+    // invalid builder.
+    ChunkedBuilder(MarkDocument* doc, const ChunkedBuilderOptions& options);
+    ~ChunkedBuilder();
+
+    ChunkedBuilder(const ChunkedBuilder&) = delete;
+    ChunkedBuilder& operator=(const ChunkedBuilder&) = delete;
+
+    // Builds for about budgetMs (below 1 means 1); true while work remains.
+    bool processChunk(int budgetMs);
+    bool atEnd() const;
+    // Computes the times and returns a copy of the sequence.
+    Sequence finalize();
+
+    // GUI thread only: freezes the markable objects of the document, in
+    // marking order, with the layer data they use, under the document lock.
+    static SnapshotBundle prepareSnapshots(MarkDocument* doc, const ChunkedBuilderOptions& options);
+    static ObjectSnapshot buildSnapshotStatic(MarkObject* object, const ChunkedBuilderOptions& options);
+
+    // Read-only for callers.
+    bool invalidBundle = false;
+    QString error; // why nothing is built; empty for a valid builder
+    Sequence sequence;
+
+    // Set by callers before the first slice.
+    double fieldWidthMm = 140.0;
+    double fieldHeightMm = 140.0;
+    int galvoSyncs = 14;
+
+private:
+    void initSharedState();
+    void initFromBundle(const SnapshotBundle& bundle);
+    void advance();
+    void loadSnapshot(const ObjectSnapshot& s);
+    void appendStepSegment(const ObjectSnapshot& s);
+
+    // Object emission.
+    void processCurrentObject();
+    void runPendStages();
+    void emitBorderBox();
+    void emitBitmapObject();
+    void setUpFillGroups();
+    static void resetFillGroup(FillGroupRuntime& group);
+    QTransform objectTransform() const;
+
+    // Emitters.
+    bool appendPathsResumable(const QList<QList<QPointF>>& paths, const QColor& color,
+                              const LaserParams& params, int& cursor);
+    void appendRapid(const QPointF& to, const QColor& color, const LaserParams& params);
+    bool emitFillsResumable();
+    void appendBitmapFromImage(const QTransform& transform, const QRectF& rect, const QImage& image,
+                               bool bidirectional, bool verticalScan, bool scanOptimize,
+                               const QColor& color, const LaserParams& params);
+    Segment makeSegment(const QPointF& from, const QPointF& to, const QColor& color,
+                        const LaserParams& params) const;
+    bool budgetSpent() const;
+
+    void computeTiming();
+
+    LaserParams laserParamsForSlot(int slot) const;
+    LaserParams applyRedPreviewSpeed(const LaserParams& p) const;
+    QColor layerColorForSlot(int slot) const;
+
+    QElapsedTimer m_timer;
+    int m_budgetMs = 0;
+    bool m_pending = false;
+    QList<QList<QPointF>> m_outlinePaths; // job coordinates
+    bool m_fillFirst = false;
+    int m_stage = 0; // 1 outline, 2 fills
+    int m_pathCursor = 0;
+    std::array<FillGroupRuntime, kFillGroupCount> m_fillGroups;
+    int m_fillGroupIndex = 0;
+    bool m_initialised = false;
+    ChunkedBuilderOptions m_options;
+    QHash<int, LaserParams> m_layerParams;
+    QHash<int, QColor> m_layerColors;
+    int m_repeatIndex = 0;
+    int m_currentLayer = -1;
+    LaserParams m_params;
+    QColor m_color;
+    QPointF m_penPos;
+    bool m_hasPenPos = true;
+    bool m_redPreviewActive = false;
+    double m_redPreviewSpeed = 0.0;
+    QTransform m_docTransform;
+    QList<ObjectSnapshot> m_snapshots;
+    int m_nextIndex = 0;
+    ObjectSnapshot m_current;
+    bool m_objectActive = false;
+    int m_outlineRepeatTotal = 0;
+    int m_outlineRepeatIndex = 0;
+};
+
+} // namespace MarkSequence
