@@ -2,9 +2,11 @@
 // what every object's geometry cache does after an edit or a load) and prints
 // vertices per second at 10k, 100k and 1M vertices: for a star with a hole
 // (rings that neither cross nor touch, kept as they are), a field of
-// overlapping discs and a star crossed by a bar (both through the even-odd
-// union). QPainterPath::simplified, which the rebuild used before, is timed
-// beside it where it still ends in seconds. Figures only: nothing is asserted.
+// overlapping discs (resolved by the even-odd union on the grid) and a star
+// crossed by a bar (whose many local minima would make that union quadratic,
+// so Qt's simplification resolves it). QPainterPath::simplified, which the
+// rebuild always used before, is timed beside it where it ends in seconds.
+// Figures only: nothing is asserted.
 
 #include "fill/fillalgorithm.h"
 
@@ -61,9 +63,8 @@ QPainterPath discs(int vertices)
     return p;
 }
 
-// The star with a bar across it: the rings cross, so the rebuild goes
-// through the union. Its merging is quadratic in the star's many local
-// minima, so this family stops at 100k vertices.
+// The star with a bar across it: the rings cross, and neither way of
+// resolving them is near-linear here, so this family stops at 100k vertices.
 QPainterPath crossedStar(int vertices)
 {
     QPainterPath p = star(vertices);
@@ -90,7 +91,7 @@ int main(int argc, char** argv)
     };
     const Family families[] = {{"star with hole (rings that neither cross nor touch)", &star, 1000000},
                                {"overlapping discs (union)", &discs, 1000000},
-                               {"star crossed by a bar (union)", &crossedStar, 100000}};
+                               {"star crossed by a bar (Qt's simplification)", &crossedStar, 100000}};
     // Qt's simplification is quadratic: beyond this it would run for minutes.
     constexpr int kSimplifiedLimit = 150000;
     for (const Family& family : families) {

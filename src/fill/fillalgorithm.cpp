@@ -638,6 +638,10 @@ QPainterPath insetOutline(const QPainterPath& outline, double inset)
 
 namespace {
 
+// Above this merge work (about a tenth of a second of it) the grid union
+// falls behind QPainterPath::simplified, which then resolves the rings.
+constexpr double kMaxUnionMergeWork = 2.5e7;
+
 QPainterPath ringsPath(const QList<Ring>& rings)
 {
     QPainterPath path;
@@ -664,10 +668,13 @@ QPainterPath closeOpenSubpaths(const QPainterPath& outline)
     // QPainterPath::simplified is quadratic in the vertex count (seconds at
     // 1e5 vertices, no end at the record cap). Rings that neither cross nor
     // touch are their own even-odd normal form and keep their points; the
-    // others go through the even-odd union on the grid.
+    // others go through the even-odd union on the grid, unless its merging
+    // would cost more than Qt's simplification.
     const QList<Ring> rings = closedRings(lists);
     if (ringsAreSimple(rings))
         return ringsPath(rings);
+    if (unionMergeWork(rings) > kMaxUnionMergeWork)
+        return ringsPath(rings).simplified();
     bool allPlaced = false;
     const Paths64 polygons = painterPathToPaths64(outline, &allPlaced);
     if (allPlaced)

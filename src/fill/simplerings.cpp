@@ -30,8 +30,7 @@ bool onSegment(const Pt& a, const Pt& b, const Pt& p)
         && p.y <= std::max(a.y, b.y);
 }
 
-// Crossing or touching, collinear overlap included. Tested in the given
-// coordinates: a vertex placed on another edge there is exactly on it.
+// Crossing or touching, collinear overlap included.
 bool segmentsMeet(const Pt& a, const Pt& b, const Pt& c, const Pt& d)
 {
     const double d1 = orient(c, d, a);
@@ -48,8 +47,6 @@ struct Edge
 {
     Pt left;  // smaller x, in the sweep frame
     Pt right;
-    Pt from;  // the same edge in the given coordinates, for the meeting test
-    Pt to;
     double slope;
     int ring;
     int index; // edge index within its ring
@@ -124,6 +121,22 @@ QList<Ring> closedRings(const QList<QList<QPointF>>& lists)
     return rings;
 }
 
+double unionMergeWork(const QList<Ring>& rings)
+{
+    double work = 0.0;
+    for (const Ring& ring : rings) {
+        const qsizetype n = ring.size();
+        qsizetype minima = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            const double y = ring.at(i).y();
+            if (y < ring.at((i + n - 1) % n).y() && y <= ring.at((i + 1) % n).y())
+                ++minima;
+        }
+        work += double(minima) * double(n);
+    }
+    return work;
+}
+
 bool ringsAreSimple(const QList<Ring>& rings)
 {
     const double c = std::cos(kSweepTurn);
@@ -157,10 +170,11 @@ bool ringsAreSimple(const QList<Ring>& rings)
                 return false; // vertical in the sweep frame: not worth the special case
             if (b.x < a.x)
                 std::swap(a, b);
-            const QPointF& from = ring.at(i);
-            const QPointF& to = ring.at((i + 1) % n);
-            edges.push_back(Edge{a, b, Pt{from.x(), from.y()}, Pt{to.x(), to.y()},
-                                 (b.y - a.y) / (b.x - a.x), r, i, n});
+            const double slope = (b.y - a.y) / (b.x - a.x);
+            if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)
+                || !std::isfinite(slope))
+                return false; // beyond what the sweep's arithmetic holds
+            edges.push_back(Edge{a, b, slope, r, i, n});
         }
     }
     if (edges.empty())
@@ -189,10 +203,16 @@ bool ringsAreSimple(const QList<Ring>& rings)
     using Line = std::set<int, SweepOrder>;
     Line line(SweepOrder{&edges, &sweepX});
     std::vector<Line::iterator> where(edges.size(), line.end());
+    // The meeting test runs in the given coordinates, where a vertex placed
+    // on another edge is exactly on it.
+    auto given = [&](const Edge& e, int offset) {
+        const QPointF& p = rings.at(e.ring).at((e.index + offset) % e.ringSize);
+        return Pt{p.x(), p.y()};
+    };
     auto meet = [&](int a, int b) {
         const Edge& ea = edges[size_t(a)];
         const Edge& eb = edges[size_t(b)];
-        return !adjacent(ea, eb) && segmentsMeet(ea.from, ea.to, eb.from, eb.to);
+        return !adjacent(ea, eb) && segmentsMeet(given(ea, 0), given(ea, 1), given(eb, 0), given(eb, 1));
     };
 
     for (const Event& ev : events) {

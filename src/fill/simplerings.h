@@ -20,4 +20,9 @@ QList<Ring> closedRings(const QList<QList<QPointF>>& lists);
 // false answer only costs the caller a union.
 bool ringsAreSimple(const QList<Ring>& rings);
 
+// Work the grid union spends merging the pieces it starts at the rings'
+// local minima: per ring its minima (by y) times its points. The union is
+// quadratic in this, not in the point count.
+double unionMergeWork(const QList<Ring>& rings);
+
 } // namespace FillAlgorithm

@@ -536,6 +536,24 @@ private slots:
         QCOMPARE(FA::ringsAreSimple(FA::closedRings(rings)), simple);
     }
 
+    void crossingRingsOfManyMinimaAreResolvedAsBefore()
+    {
+        // A star of 20000 points crossed by a bar: the grid union would merge
+        // its 5000 minima one by one, so Qt's simplification resolves it.
+        QPolygonF star;
+        for (int i = 0; i < 20000; ++i) {
+            const double a = 2 * M_PI * i / 20000;
+            const double r = (i % 2 == 0) ? 50.0 : 48.0;
+            star.append(QPointF(r * std::cos(a), r * std::sin(a)));
+        }
+        QPainterPath outline;
+        outline.addPolygon(star);
+        outline.closeSubpath();
+        outline.addRect(-60, -1, 120, 2);
+        QVERIFY(FA::unionMergeWork(FA::closedRings(PathUtils::pathToPoints(outline))) > 1e8);
+        QCOMPARE(FA::closeOpenSubpaths(outline), formerClose(outline));
+    }
+
     void aStarOfTwoMillionVerticesKeepsItsPoints()
     {
         // Where the former simplification never ended.
