@@ -14,8 +14,9 @@ class NuvFont
 {
 public:
     // A glyph keeps at most this many points, as an SHX glyph does; a glyph
-    // with more is refused whole (with a warning), so that one hostile glyph
-    // cannot exhaust memory.
+    // with more is refused whole (with a warning) before its points are
+    // copied, so the glyph tables stay bounded per glyph whatever a file
+    // holds (the parse itself is bounded by the file size cap).
     static constexpr int kMaxGlyphPoints = 200000;
 
     bool loaded = false;
