@@ -8,6 +8,7 @@
 // rebuild always used before, is timed beside it where it ends in seconds.
 // Figures only: nothing is asserted.
 
+#include "benchshapes.h"
 #include "fill/fillalgorithm.h"
 
 #include <QCoreApplication>
@@ -23,24 +24,7 @@ namespace {
 QPainterPath star(int vertices)
 {
     const int hole = std::max(8, vertices / 10);
-    const int tips = (vertices - hole) / 2;
-    QPolygonF outer;
-    for (int i = 0; i < 2 * tips; ++i) {
-        const double a = M_PI * i / tips;
-        const double r = (i % 2 == 0) ? 50.0 : 48.0;
-        outer.append(QPointF(r * std::cos(a), r * std::sin(a)));
-    }
-    QPainterPath p;
-    p.addPolygon(outer);
-    p.closeSubpath();
-    QPolygonF inner;
-    for (int i = 0; i < hole; ++i) {
-        const double a = 2 * M_PI * i / hole;
-        inner.append(QPointF(15.0 * std::cos(a), 15.0 * std::sin(a)));
-    }
-    p.addPolygon(inner);
-    p.closeSubpath();
-    return p;
+    return BenchShapes::starWithHole((vertices - hole) / 2, 50.0, 48.0, hole, 15.0);
 }
 
 // Discs of 64 vertices on a square grid, each overlapping its neighbours.
