@@ -2,10 +2,10 @@
 // with every pattern at a coarse and a fine spacing, and prints the time per
 // fill and the lines produced per second. Figures only: nothing is asserted.
 
-#include "benchshapes.h"
 #include "document/fillparams.h"
 #include "document/pathutils.h"
 #include "fill/fillalgorithm.h"
+#include "fill/filltesthelpers.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -20,7 +20,7 @@ namespace {
 QPainterPath benchOutline()
 {
     // 1000 star points, 100 mm wide, with a hole of 64.
-    return BenchShapes::starWithHole(500, 50.0, 42.0, 64, 15.0);
+    return FillTest::starWithHole(500, 50.0, 42.0, 15.0);
 }
 
 qint64 lineCount(const QPainterPath& path)

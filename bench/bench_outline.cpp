@@ -8,8 +8,8 @@
 // rebuild always used before, is timed beside it where it ends in seconds.
 // Figures only: nothing is asserted.
 
-#include "benchshapes.h"
 #include "fill/fillalgorithm.h"
+#include "fill/filltesthelpers.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -24,7 +24,7 @@ namespace {
 QPainterPath star(int vertices)
 {
     const int hole = std::max(8, vertices / 10);
-    return BenchShapes::starWithHole((vertices - hole) / 2, 50.0, 48.0, hole, 15.0);
+    return FillTest::starWithHole((vertices - hole) / 2, 50.0, 48.0, 15.0, hole);
 }
 
 // Discs of 64 vertices on a square grid, each overlapping its neighbours.
