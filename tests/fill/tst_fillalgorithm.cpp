@@ -49,13 +49,13 @@ QPainterPath formerClose(const QPainterPath& outline)
 // Area of the even-odd region, sampled on a grid over box.
 double evenOddArea(const QPainterPath& path, const QRectF& box, int steps = 200)
 {
+    QPainterPath even = path;
+    even.setFillRule(Qt::OddEvenFill);
     int inside = 0;
     for (int i = 0; i < steps; ++i) {
         for (int j = 0; j < steps; ++j) {
             const QPointF p(box.left() + (i + 0.5) * box.width() / steps,
                             box.top() + (j + 0.5) * box.height() / steps);
-            QPainterPath even = path;
-            even.setFillRule(Qt::OddEvenFill);
             inside += even.contains(p) ? 1 : 0;
         }
     }
