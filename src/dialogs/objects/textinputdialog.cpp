@@ -131,6 +131,8 @@ void TextInputDialog::setupUi()
     fontInfo = new QLabel(left);
     fontInfo->setObjectName(QStringLiteral("fontInfo"));
     fontInfo->setStyleSheet(QStringLiteral("color: #666;"));
+    // It shows file names, which are no markup.
+    fontInfo->setTextFormat(Qt::PlainText);
     fontInfo->setTextInteractionFlags(Qt::TextSelectableByMouse);
     fileRow->addWidget(m_chooseButton);
     fileRow->addWidget(m_convertButton);

@@ -4,6 +4,7 @@
 #include "dialogs/objects/textinputdialog.h"
 
 #include "canvas/prompts.h"
+#include "fonts/fontpaths.h"
 #include "fonts/strokefontconverter.h"
 
 #include <QAbstractItemView>
@@ -121,7 +122,9 @@ void TextInputDialog::refreshNuvFontList()
     if (isLibraryKind(spec) && !currentPath.isEmpty()) {
         selected = fontTypeCombo->findData(currentPath, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
         if (selected < 1) {
-            if (QFileInfo::exists(currentPath)) {
+            // The name comes from a document: only a plain file inside the
+            // folder counts as there, never one that the name leads out to.
+            if (!FontPaths::libraryFilePath(spec.fileName).isEmpty()) {
                 // Listed whatever the filter and keywords say: it is the
                 // dialog's font.
                 fontTypeCombo->insertItem(1, entryText(spec.fileName), currentPath);

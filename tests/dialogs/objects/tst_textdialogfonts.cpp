@@ -113,6 +113,36 @@ private slots:
         QVERIFY(preview(d)->previewPath.isEmpty());
     }
 
+    void specNameLeadingOutOfTheLibraryIsMissing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("parent folder") << QStringLiteral("../outside.stf");
+        QTest::newRow("sub folder") << QStringLiteral("sub/inner.stf");
+    }
+    void specNameLeadingOutOfTheLibraryIsMissing()
+    {
+        QFETCH(QString, name);
+        fillLibrary();
+        QDir().mkpath(library() + QStringLiteral("/sub"));
+        writeLibraryFile(name, oneStrokeStf());
+        TextInputDialog d(dejaVu());
+        d.setFontSpec(libraryFont(FontSpec::kNuv, name, 30));
+        QComboBox* list = fontList(d);
+        QCOMPARE(list->currentText(), QStringLiteral("⚠ 缺失：") + name);
+        QCOMPARE(list->currentData().toString(), QString());
+        QCOMPARE(list->count(), 6);
+    }
+
+    void fontInfoShowsFileNamesLiterally()
+    {
+        writeLibraryFile(QStringLiteral("<i>x.stf"), oneStrokeStf());
+        TextInputDialog d(dejaVu());
+        fontList(d)->setCurrentIndex(1);
+        auto* info = child<QLabel>(d, "fontInfo");
+        QCOMPARE(info->text(), QStringLiteral("<i>x.stf 30px"));
+        QCOMPARE(info->textFormat(), Qt::PlainText);
+    }
+
     void setFontTypeOnAListedStrokeSpecSelectsIt()
     {
         fillLibrary();
