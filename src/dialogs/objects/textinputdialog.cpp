@@ -1,5 +1,6 @@
 #include "dialogs/objects/textinputdialog.h"
 
+#include "dialogs/objects/textinputdialog_p.h"
 #include "dialogs/objects/textpreviewwidget.h"
 
 #include <QAbstractItemView>
@@ -25,21 +26,6 @@
 
 namespace {
 
-QDoubleSpinBox* realSpin(QWidget* parent, const char* name, double min, double max, double step, int decimals,
-                         double value, const QString& suffix = QString())
-{
-    auto* spin = new QDoubleSpinBox(parent);
-    spin->setObjectName(QLatin1String(name));
-    spin->setRange(min, max);
-    spin->setSingleStep(step);
-    spin->setDecimals(decimals);
-    spin->setSuffix(suffix);
-    spin->setValue(value);
-    // A value counts once typing is finished or the box is stepped.
-    spin->setKeyboardTracking(false);
-    return spin;
-}
-
 template <typename Control, typename Value, typename Setter>
 void setQuietly(Control* control, Value value, Setter setter)
 {
@@ -50,6 +36,8 @@ void setQuietly(Control* control, Value value, Setter setter)
 }
 
 } // namespace
+
+using TextInputDialogDetail::realSpin;
 
 TextInputDialog::TextInputDialog(const QFont& font, QWidget* parent)
     : QDialog(parent)

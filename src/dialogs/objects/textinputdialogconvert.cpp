@@ -3,6 +3,7 @@
 #include "dialogs/objects/textinputdialog.h"
 
 #include "canvas/prompts.h"
+#include "dialogs/objects/textinputdialog_p.h"
 #include "fonts/nuvfont.h"
 
 #include <QComboBox>
@@ -56,20 +57,6 @@ QSpinBox* intRow(QFormLayout* form, QWidget* parent, const QString& label, const
     return spin;
 }
 
-QDoubleSpinBox* realRow(QFormLayout* form, QWidget* parent, const QString& label, const char* name, double min,
-                        double max, double step, int decimals, double value, const QString& tip)
-{
-    auto* spin = new QDoubleSpinBox(parent);
-    spin->setObjectName(QLatin1String(name));
-    spin->setRange(min, max);
-    spin->setSingleStep(step);
-    spin->setDecimals(decimals);
-    spin->setValue(value);
-    spin->setToolTip(tip);
-    form->addRow(label, spin);
-    return spin;
-}
-
 } // namespace
 
 void TextInputDialog::setStrokeConversion(StrokeConversion conversion)
@@ -94,13 +81,15 @@ void TextInputDialog::onConvertToStrokeFont()
     QSpinBox* rasterHeight = intRow(form, &paramsDialog, tr("栅格高 (px)："), "rasterHeightSpin", 64, 1024, 256,
                                     tr("通常与宽相同，保持正方形比例"));
     QDoubleSpinBox* strokeWidth =
-        realRow(form, &paramsDialog, tr("预估笔画宽度 (strw)："), "strokeWidthSpin", 1, 50, 1, 1, 4,
-                tr("字体笔画的大致宽度。粗体/黑体调大，细体调小。建议2~8"));
+        TextInputDialogDetail::realSpin(&paramsDialog, "strokeWidthSpin", 1, 50, 1, 1, 4);
+    strokeWidth->setToolTip(tr("字体笔画的大致宽度。粗体/黑体调大，细体调小。建议2~8"));
+    form->addRow(tr("预估笔画宽度 (strw)："), strokeWidth);
     QSpinBox* groups = intRow(form, &paramsDialog, tr("扫描方向 (ngradient)："), "gradientSpin", 1, 8, 4,
                               tr("扫描方向组数。2=8方向，4=16方向。越大曲线越平滑，但也容易产生碎线。"));
     QDoubleSpinBox* tolerance =
-        realRow(form, &paramsDialog, tr("抽稀容差 (RDP)："), "toleranceSpin", 0.001, 0.1, 0.005, 3, 0.015,
-                tr("折线抽稀容差。越大线条越简练（像手绘），越小越贴合原图（但也更碎）。"));
+        TextInputDialogDetail::realSpin(&paramsDialog, "toleranceSpin", 0.001, 0.1, 0.005, 3, 0.015);
+    tolerance->setToolTip(tr("折线抽稀容差。越大线条越简练（像手绘），越小越贴合原图（但也更碎）。"));
+    form->addRow(tr("抽稀容差 (RDP)："), tolerance);
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &paramsDialog);
     box->button(QDialogButtonBox::Ok)->setText(tr("确定"));
     box->button(QDialogButtonBox::Cancel)->setText(tr("取消"));

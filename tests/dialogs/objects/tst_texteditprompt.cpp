@@ -45,15 +45,6 @@ public:
     }
 };
 
-void doubleClick(QGraphicsScene& scene, QGraphicsItem* item)
-{
-    QGraphicsSceneMouseEvent event(QEvent::GraphicsSceneMouseDoubleClick);
-    event.setButton(Qt::LeftButton);
-    event.setButtons(Qt::LeftButton);
-    event.setScenePos(item->sceneBoundingRect().center());
-    scene.sendEvent(item, &event);
-}
-
 } // namespace
 
 class TestTextEditPrompt : public QObject
@@ -80,27 +71,15 @@ private slots:
         current.arcTotalAngle = 120;
         current.strictBaselineAlign = false;
         DialogDriver driver;
-        TextEditValues seen;
-        driver.change = [&](TextInputDialog& d) {
-            seen.text = d.text();
-            seen.fontSpec = d.fontSpec();
-            seen.layoutMode = d.layoutMode();
-            seen.charSpacing = d.charSpacing();
-            seen.charSpacingMode = d.charSpacingMode();
-            seen.lineSpacing = d.lineSpacing();
-            seen.textAlign = d.textAlign();
-            seen.perCharFill = d.isPerCharFill();
-            seen.arcDiameter = d.arcDiameter();
-            seen.arcBaseAngle = d.arcBaseAngle();
-            seen.arcLimitAngle = d.arcLimitAngle();
-            seen.arcTotalAngle = d.arcTotalAngle();
-            seen.strictBaselineAlign = d.isStrictBaselineAlign();
-            child<QDoubleSpinBox>(d, "charSpacingSpin")->setValue(4);
-        };
+        // Accepted untouched, the dialog gives back what it was shown.
         TextEditValues result;
         QVERIFY(Prompts::instance().editText(nullptr, QStringLiteral("编辑文字"), current, &result));
         QCOMPARE(driver.title, QStringLiteral("编辑文字"));
-        QVERIFY(seen == current);
+        QVERIFY(result == current);
+        QCOMPARE(result.fontSpec.fileName, QStringLiteral("c.stf"));
+        QCOMPARE(result.fontSpec.font.pixelSize(), 44);
+        driver.change = [](TextInputDialog& d) { child<QDoubleSpinBox>(d, "charSpacingSpin")->setValue(4); };
+        QVERIFY(Prompts::instance().editText(nullptr, QStringLiteral("编辑文字"), current, &result));
         TextEditValues expected = current;
         expected.charSpacing = 4;
         QVERIFY(result == expected);
@@ -131,7 +110,7 @@ private slots:
         };
         QUndoStack* stack = c.doc.executor()->undoStack();
         const int before = stack->count();
-        doubleClick(c.scene, c.item(id));
+        CanvasTest::doubleClick(c.scene, c.item(id));
         QCOMPARE(stack->count(), before + (accept ? 1 : 0));
         QCOMPARE(text->charSpacing(), accept ? 2.5 : 0.0);
         QCOMPARE(text->text(), accept ? QStringLiteral("XY") : QStringLiteral("AB"));
