@@ -114,7 +114,6 @@ bool Prompts::editText(QWidget* parent, const QString& title, const TextEditValu
     TextInputDialog dialog(current.fontSpec.font, parent);
     if (!title.isEmpty())
         dialog.setWindowTitle(title);
-    dialog.setFontSpec(current.fontSpec);
     dialog.setLayoutMode(current.layoutMode);
     dialog.setCharSpacing(current.charSpacing);
     dialog.setCharSpacingMode(current.charSpacingMode);
@@ -127,6 +126,9 @@ bool Prompts::editText(QWidget* parent, const QString& title, const TextEditValu
     dialog.setArcTotalAngle(current.arcTotalAngle);
     dialog.setStrictBaselineAlign(current.strictBaselineAlign);
     dialog.setText(current.text);
+    // Last: it rebuilds the preview with all the values above, also when
+    // the text is empty and its change signalled nothing.
+    dialog.setFontSpec(current.fontSpec);
     if (runDialog(&dialog) != QDialog::Accepted)
         return false;
     if (result) {

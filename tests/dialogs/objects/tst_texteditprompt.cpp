@@ -71,11 +71,16 @@ private slots:
         current.arcTotalAngle = 120;
         current.strictBaselineAlign = false;
         DialogDriver driver;
+        bool previewUpToDate = false;
+        driver.change = [&](TextInputDialog& d) {
+            previewUpToDate = preview(d)->previewPath == d.buildPreviewPath(d.fontSpec());
+        };
         // Accepted untouched, the dialog gives back what it was shown.
         TextEditValues result;
         QVERIFY(Prompts::instance().editText(nullptr, QStringLiteral("编辑文字"), current, &result));
         QCOMPARE(driver.title, QStringLiteral("编辑文字"));
         QVERIFY(result == current);
+        QVERIFY(previewUpToDate);
         QCOMPARE(result.fontSpec.fileName, QStringLiteral("c.stf"));
         QCOMPARE(result.fontSpec.font.pixelSize(), 44);
         driver.change = [](TextInputDialog& d) { child<QDoubleSpinBox>(d, "charSpacingSpin")->setValue(4); };
