@@ -1,5 +1,7 @@
 #include "canvas/prompts.h"
 
+#include "dialogs/objects/barcodedialog.h"
+
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QDialog>
@@ -37,6 +39,8 @@ QMessageBox::StandardButton Prompts::message(QWidget* parent, QMessageBox::Icon 
                                              QMessageBox::StandardButton defaultButton)
 {
     QMessageBox box(icon, title, text, buttons, parent);
+    // Texts carry file paths and user content: never read them as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(defaultButton);
     box.exec();
     // NoButton when the box was closed without a button of its own.
@@ -99,9 +103,17 @@ bool Prompts::editText(QWidget*, const QString&, const TextEditValues&, TextEdit
     return false;
 }
 
-bool Prompts::editBarcode(QWidget*, const QString&, const BarcodeEditValues&, BarcodeEditValues*)
+bool Prompts::editBarcode(QWidget* parent, const QString& title, const BarcodeEditValues& current,
+                          BarcodeEditValues* result)
 {
-    return false;
+    BarcodeDialog dialog(current, parent);
+    if (!title.isEmpty())
+        dialog.setWindowTitle(title);
+    if (runDialog(&dialog) != QDialog::Accepted)
+        return false;
+    if (result)
+        *result = dialog.values();
+    return true;
 }
 
 QMessageBox::StandardButton Prompts::information(QWidget* parent, const QString& title, const QString& text)

@@ -49,7 +49,8 @@ public:
     // The chosen action, null when the menu was dismissed.
     virtual QAction* runMenu(QMenu* menu, const QPoint& globalPos);
     // The object dialogs: the current values in, true with the new values
-    // when accepted. Cancelled until the object dialogs are plugged in.
+    // when accepted. The text edit stays cancelled until its dialog is
+    // plugged in; the barcode edit runs the barcode dialog.
     virtual bool editText(QWidget* parent, const QString& title, const TextEditValues& current,
                           TextEditValues* result);
     virtual bool editBarcode(QWidget* parent, const QString& title, const BarcodeEditValues& current,

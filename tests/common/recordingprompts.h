@@ -26,6 +26,9 @@ public:
     QColor colour; // invalid: cancelled
     bool urlOpens = true;
     int dialogResult = 0;
+    // When set, runs each dialog instead (the test plays the user) and its
+    // result is the dialog's.
+    std::function<int(QDialog*)> dialogHandler;
     QAction* menuChoice = nullptr;
     // Edit answers: null cancels; otherwise it changes the values it is given.
     std::function<void(TextEditValues&)> textEdit;
@@ -80,7 +83,7 @@ public:
     int runDialog(QDialog* dialog) override
     {
         calls << QStringLiteral("runDialog|%1|").arg(dialog ? dialog->windowTitle() : QString());
-        return dialogResult;
+        return dialogHandler ? dialogHandler(dialog) : dialogResult;
     }
     QAction* runMenu(QMenu*, const QPoint&) override
     {
