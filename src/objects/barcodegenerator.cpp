@@ -747,7 +747,7 @@ bool BarcodeGenerator::isSymbologyAvailable(int symbology)
 
 bool BarcodeGenerator::hasFixedRatio(int symbology)
 {
-    // Asked once per number: the barcode object asks on every resize.
+    // Built once: the barcode object asks on every rebuild.
     static const QList<int> fixed = [] {
         QList<int> ids;
         for (int id = 1; id <= kLastSymbology; ++id) {

@@ -26,8 +26,8 @@ class BarcodeDialog : public QDialog
     Q_OBJECT
 public:
     explicit BarcodeDialog(QWidget* parent = nullptr);
-    BarcodeDialog(const MarkBarcode* barcode, QWidget* parent = nullptr);
-    BarcodeDialog(const BarcodeEditValues& values, QWidget* parent = nullptr);
+    BarcodeDialog(const MarkBarcode* barcode, QWidget* parent);
+    BarcodeDialog(const BarcodeEditValues& values, QWidget* parent);
     ~BarcodeDialog() override;
 
     QString text() const;

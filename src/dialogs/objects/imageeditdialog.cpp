@@ -1,10 +1,10 @@
 #include "dialogs/objects/imageeditdialog.h"
 
 #include "canvas/prompts.h"
+#include "dialogs/objects/editdialoglayout.h"
 #include "objects/markimage.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -55,12 +55,7 @@ ImageEditDialog::ImageEditDialog(MarkImage* image, QWidget* parent)
     row->addStretch();
     layout->addLayout(row);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(tr("确定"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(tr("取消"));
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    addEditDialogButtons(this);
 
     if (m_image) {
         const QSignalBlocker block(m_invertCheck);

@@ -1,6 +1,6 @@
 #include "dialogs/objects/ioeditdialog.h"
 
-#include "dialogs/objects/editdialogbuttons.h"
+#include "dialogs/objects/editdialoglayout.h"
 #include "objects/markio.h"
 #include "objects/marktimer.h"
 
@@ -13,18 +13,11 @@
 
 namespace {
 
+constexpr Qt::Alignment kLabels = Qt::AlignRight | Qt::AlignVCenter;
+
 constexpr int kWaitKind = 1;
 constexpr int kOutputPortLimit = 15;
 constexpr int kInputPortLimit = 23;
-
-QFormLayout* makeForm(QWidget* parent)
-{
-    auto* form = new QFormLayout(parent);
-    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    form->setContentsMargins(10, 10, 10, 10);
-    form->setSpacing(6);
-    return form;
-}
 
 } // namespace
 
@@ -53,7 +46,7 @@ void IoEditDialog::setupUi(MarkIO* io)
 {
     auto* layout = new QVBoxLayout(this);
     auto* group = new QGroupBox(tr("IO 参数"), this);
-    auto* form = makeForm(group);
+    auto* form = makeEditDialogForm(group, kLabels);
     const bool wait = m_kind == kWaitKind;
 
     m_kindLabel = new QLabel(wait ? tr("等待输入口") : tr("输出口"), group);
@@ -123,7 +116,7 @@ void TimerEditDialog::setupUi(MarkTimer* timer)
 {
     auto* layout = new QVBoxLayout(this);
     auto* group = new QGroupBox(tr("延时参数"), this);
-    auto* form = makeForm(group);
+    auto* form = makeEditDialogForm(group, kLabels);
     m_kindLabel = new QLabel(tr("延时对象"), group);
     m_delaySpin = new QSpinBox(group);
     m_delaySpin->setRange(0, kMaxDelayMs);

@@ -1,6 +1,6 @@
 #include "dialogs/objects/shapeeditdialog.h"
 
-#include "dialogs/objects/editdialogbuttons.h"
+#include "dialogs/objects/editdialoglayout.h"
 #include "objects/markshape.h"
 
 #include <QCheckBox>
@@ -15,6 +15,8 @@
 #include <cmath>
 
 namespace {
+
+constexpr Qt::Alignment kLabels = Qt::AlignRight;
 
 constexpr double kDegPerRad = 57.29577951308232;
 constexpr double kRadPerDeg = 0.017453292519943295;
@@ -46,15 +48,6 @@ QDoubleSpinBox* makeLengthSpin(QWidget* parent, double minimum, double step, dou
     spin->setKeyboardTracking(false);
     spin->setAlignment(Qt::AlignRight);
     return spin;
-}
-
-QFormLayout* makeForm(QWidget* parent)
-{
-    auto* form = new QFormLayout(parent);
-    form->setLabelAlignment(Qt::AlignRight);
-    form->setContentsMargins(10, 10, 10, 10);
-    form->setSpacing(6);
-    return form;
 }
 
 bool fuzzyEqual(double p, double q)
@@ -150,7 +143,7 @@ void ShapeEditDialog::buildRectPage(MarkShape* shape)
     auto* layout = new QVBoxLayout(this);
 
     auto* sizeGroup = new QGroupBox(tr("尺寸"), this);
-    auto* sizeForm = makeForm(sizeGroup);
+    auto* sizeForm = makeEditDialogForm(sizeGroup, kLabels);
     m_rectW = remember(makeLengthSpin(sizeGroup, 0.01, 1, bounds.width() * f.fx), bounds.width());
     m_rectH = remember(makeLengthSpin(sizeGroup, 0.01, 1, bounds.height() * f.fy), bounds.height());
     sizeForm->addRow(tr("宽度："), m_rectW);
@@ -211,7 +204,7 @@ void ShapeEditDialog::buildCirclePage(MarkShape* shape)
     const Factors f = factorsOf(*shape);
     auto* layout = new QVBoxLayout(this);
     auto* group = new QGroupBox(tr("圆形参数"), this);
-    auto* form = makeForm(group);
+    auto* form = makeEditDialogForm(group, kLabels);
     const QPointF pos = shape->position();
     m_circleCx = remember(makePositionSpin(group, pos.x()), pos.x());
     m_circleCy = remember(makePositionSpin(group, pos.y()), pos.y());
@@ -231,7 +224,7 @@ void ShapeEditDialog::buildLinePage(MarkShape* shape)
     const QPointF p2 = world.map(shape->lineP2());
     const auto addGroup = [&](const QString& title, const QPointF& p, QDoubleSpinBox** x, QDoubleSpinBox** y) {
         auto* group = new QGroupBox(title, this);
-        auto* form = makeForm(group);
+        auto* form = makeEditDialogForm(group, kLabels);
         *x = remember(makePositionSpin(group, p.x()), p.x());
         *y = remember(makePositionSpin(group, p.y()), p.y());
         form->addRow(tr("X："), *x);
@@ -248,7 +241,7 @@ void ShapeEditDialog::buildPolygonPage(MarkShape* shape)
     const Factors f = factorsOf(*shape);
     auto* layout = new QVBoxLayout(this);
     auto* group = new QGroupBox(tr("形状参数"), this);
-    auto* form = makeForm(group);
+    auto* form = makeEditDialogForm(group, kLabels);
 
     m_polySides = new QSpinBox(group);
     m_polySides->setRange(3, 1024);
@@ -288,7 +281,7 @@ void ShapeEditDialog::buildPolygonPage(MarkShape* shape)
     layout->addWidget(group);
 
     auto* posGroup = new QGroupBox(tr("位置"), this);
-    auto* posForm = makeForm(posGroup);
+    auto* posForm = makeEditDialogForm(posGroup, kLabels);
     const QPointF pos = shape->position();
     m_polyCx = remember(makePositionSpin(posGroup, pos.x()), pos.x());
     m_polyCy = remember(makePositionSpin(posGroup, pos.y()), pos.y());

@@ -1,4 +1,6 @@
+#include "canvas/canvasfixture.h"
 #include "canvas/objectedits.h"
+#include "commands/commandexecutor.h"
 #include "common/recordingprompts.h"
 #include "dialogs/objects/barcodedialog.h"
 #include "dialogs/objects/manualwindow.h"
@@ -16,6 +18,8 @@
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QGraphicsSceneMouseEvent>
+#include <QUndoStack>
 #include <QtTest>
 
 namespace {
@@ -51,6 +55,16 @@ QSize previewSize(const BarcodeDialog& d)
     return child<QLabel>(d, "preview")->pixmap().size();
 }
 
+// Records like the test double but runs the real barcode dialog.
+struct DialogPrompts : RecordingPrompts
+{
+    bool editBarcode(QWidget* parent, const QString& title, const BarcodeEditValues& current,
+                     BarcodeEditValues* result) override
+    {
+        return Prompts::editBarcode(parent, title, current, result);
+    }
+};
+
 } // namespace
 
 class TestBarcodeDialog : public QObject
@@ -77,6 +91,7 @@ private slots:
     void unlistedSymbologyIsKeptThroughOk_data();
     void unlistedSymbologyIsKeptThroughOk();
     void hibcDataMatrixIsSquare();
+    void canvasDoubleClickEditsThroughTheDialog();
     void manualOpensInOurOwnWindow();
     void manualOnDiskGoesToTheDesktop();
     void screenshot();
@@ -456,6 +471,37 @@ void TestBarcodeDialog::hibcDataMatrixIsSquare()
     const QRectF box = b.localBounds();
     QVERIFY(qAbs(box.width() - box.height()) < 1e-6);
     QVERIFY(qAbs(box.width() - 10.0) < 1e-6);
+}
+
+void TestBarcodeDialog::canvasDoubleClickEditsThroughTheDialog()
+{
+    CanvasTest::Canvas c;
+    auto barcode = std::make_unique<MarkBarcode>();
+    barcode->setSymbology(kEan13);
+    barcode->setText(QStringLiteral("590123412345"));
+    MarkBarcode* raw = barcode.get();
+    const quint64 id = c.doc.addObject(std::move(barcode));
+    c.attach();
+    DialogPrompts prompts;
+    prompts.dialogHandler = [](QDialog* dialog) {
+        dialog->findChild<QLineEdit*>(QStringLiteral("content"))->setText(QStringLiteral("400638133393"));
+        return int(QDialog::Accepted);
+    };
+    QUndoStack* stack = c.doc.executor()->undoStack();
+    const int before = stack->count();
+    QGraphicsSceneMouseEvent event(QEvent::GraphicsSceneMouseDoubleClick);
+    event.setButton(Qt::LeftButton);
+    event.setButtons(Qt::LeftButton);
+    QGraphicsItem* item = c.scene.itemForObject(id);
+    event.setScenePos(item->sceneBoundingRect().center());
+    c.scene.sendEvent(item, &event);
+    QCOMPARE(prompts.calls, QStringList{QStringLiteral("runDialog|编辑条码|")});
+    QCOMPARE(raw->text(), QStringLiteral("400638133393"));
+    QCOMPARE(raw->symbology(), kEan13);
+    QCOMPARE(stack->count(), before + 1);
+    QCOMPARE(stack->undoText(), QStringLiteral("编辑条码"));
+    stack->undo();
+    QCOMPARE(raw->text(), QStringLiteral("590123412345"));
 }
 
 void TestBarcodeDialog::manualOpensInOurOwnWindow()

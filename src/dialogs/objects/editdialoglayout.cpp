@@ -1,8 +1,9 @@
-#include "dialogs/objects/editdialogbuttons.h"
+#include "dialogs/objects/editdialoglayout.h"
 
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -18,4 +19,13 @@ QDialogButtonBox* addEditDialogButtons(QDialog* dialog)
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     return buttons;
+}
+
+QFormLayout* makeEditDialogForm(QWidget* parent, Qt::Alignment labelAlignment)
+{
+    auto* form = new QFormLayout(parent);
+    form->setLabelAlignment(labelAlignment);
+    form->setContentsMargins(10, 10, 10, 10);
+    form->setSpacing(6);
+    return form;
 }
