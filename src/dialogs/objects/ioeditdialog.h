@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QDialog>
 
 class MarkIO;
@@ -13,6 +14,9 @@ class QSpinBox;
 // built for.
 class IoEditDialog : public QDialog
 {
+    // Texts in their own context, without a meta-object of their own.
+    Q_DECLARE_TR_FUNCTIONS(IoEditDialog)
+
 public:
     IoEditDialog(MarkIO* io, QWidget* parent = nullptr);
 
@@ -35,6 +39,9 @@ private:
 // Edits the delay of a delay step, with the delay in words beside it.
 class TimerEditDialog : public QDialog
 {
+    // Texts in their own context, without a meta-object of their own.
+    Q_DECLARE_TR_FUNCTIONS(TimerEditDialog)
+
 public:
     static constexpr int kMaxDelayMs = 3600000;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QHash>
 
@@ -13,6 +14,9 @@ class QSpinBox;
 // back through the shape's setters (the caller records the undo step).
 class ShapeEditDialog : public QDialog
 {
+    // Texts in their own context, without a meta-object of their own.
+    Q_DECLARE_TR_FUNCTIONS(ShapeEditDialog)
+
 public:
     enum class Page { None, Rect, Circle, Line, Polygon };
 
