@@ -1,6 +1,7 @@
 #include "dialogs/objects/shapeeditdialog.h"
 
 #include "dialogs/objects/editdialoglayout.h"
+#include "document/comparerules.h"
 #include "objects/markshape.h"
 
 #include <QCheckBox>
@@ -24,19 +25,6 @@ constexpr double kMinFactor = 1e-6;
 constexpr double kSharpCorner = 1e-9;
 constexpr double kMinLineLength = 1e-6;
 
-QDoubleSpinBox* makePositionSpin(QWidget* parent, double value)
-{
-    auto* spin = new QDoubleSpinBox(parent);
-    spin->setRange(-1000000, 1000000);
-    spin->setDecimals(3);
-    spin->setSingleStep(1);
-    spin->setSuffix(QStringLiteral(" mm"));
-    spin->setValue(value);
-    spin->setKeyboardTracking(false);
-    spin->setAlignment(Qt::AlignRight);
-    return spin;
-}
-
 QDoubleSpinBox* makeLengthSpin(QWidget* parent, double minimum, double step, double value)
 {
     auto* spin = new QDoubleSpinBox(parent);
@@ -50,11 +38,9 @@ QDoubleSpinBox* makeLengthSpin(QWidget* parent, double minimum, double step, dou
     return spin;
 }
 
-bool fuzzyEqual(double p, double q)
+QDoubleSpinBox* makePositionSpin(QWidget* parent, double value)
 {
-    const double a = 1.0 + p;
-    const double b = 1.0 + q;
-    return std::abs(a - b) * 1000000000000.0 <= std::min(std::abs(a), std::abs(b));
+    return makeLengthSpin(parent, -1000000, 1, value);
 }
 
 // Size factors of the shape's own scale. A mirror shows a positive size and
@@ -179,8 +165,9 @@ void ShapeEditDialog::buildRectPage(MarkShape* shape)
     layout->addWidget(cornerGroup);
 
     const double tl = m_cornerTL->value();
-    const bool uniform = fuzzyEqual(m_cornerTR->value(), tl) && fuzzyEqual(m_cornerBR->value(), tl)
-        && fuzzyEqual(m_cornerBL->value(), tl);
+    using CompareRules::shiftedEqual;
+    const bool uniform = shiftedEqual(m_cornerTR->value(), tl) && shiftedEqual(m_cornerBR->value(), tl)
+        && shiftedEqual(m_cornerBL->value(), tl);
     {
         const QSignalBlocker block(m_uniformCorner);
         m_uniformCorner->setChecked(uniform);
@@ -260,7 +247,7 @@ void ShapeEditDialog::buildPolygonPage(MarkShape* shape)
     m_polyStartAngle->setValue(shape->polyStartAngle() * kDegPerRad);
     remember(m_polyStartAngle, shape->polyStartAngle());
     m_polyRegular = new QCheckBox(tr("正多边形（宽高相等）"), group);
-    m_polyRegular->setChecked(fuzzyEqual(m_polyW->value(), m_polyH->value()));
+    m_polyRegular->setChecked(CompareRules::shiftedEqual(m_polyW->value(), m_polyH->value()));
     m_polyStar = new QCheckBox(tr("星形 (Star)"), group);
     m_polyStar->setChecked(shape->polyStar());
     m_polyInner = new QDoubleSpinBox(group);
