@@ -1,6 +1,7 @@
 #include "canvas/prompts.h"
 
 #include "dialogs/objects/textinputdialog.h"
+#include "dialogs/objects/barcodedialog.h"
 
 #include <QColorDialog>
 #include <QDesktopServices>
@@ -40,7 +41,7 @@ QMessageBox::StandardButton Prompts::message(QWidget* parent, QMessageBox::Icon 
                                              QMessageBox::StandardButton defaultButton)
 {
     QMessageBox box(icon, title, text, buttons, parent);
-    // Texts carry file paths and library errors: never read them as markup.
+    // Texts carry file paths and user content: never read them as markup.
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(defaultButton);
     box.exec();
@@ -149,9 +150,17 @@ bool Prompts::editText(QWidget* parent, const QString& title, const TextEditValu
     return true;
 }
 
-bool Prompts::editBarcode(QWidget*, const QString&, const BarcodeEditValues&, BarcodeEditValues*)
+bool Prompts::editBarcode(QWidget* parent, const QString& title, const BarcodeEditValues& current,
+                          BarcodeEditValues* result)
 {
-    return false;
+    BarcodeDialog dialog(current, parent);
+    if (!title.isEmpty())
+        dialog.setWindowTitle(title);
+    if (runDialog(&dialog) != QDialog::Accepted)
+        return false;
+    if (result)
+        *result = dialog.values();
+    return true;
 }
 
 QMessageBox::StandardButton Prompts::information(QWidget* parent, const QString& title, const QString& text)

@@ -52,8 +52,7 @@ public:
     // The chosen action, null when the menu was dismissed.
     virtual QAction* runMenu(QMenu* menu, const QPoint& globalPos);
     // The object dialogs: the current values in, true with the new values
-    // when accepted. The text dialog runs through runDialog(); the barcode
-    // edit stays cancelled until its dialog exists.
+    // when accepted. Both run their dialog through runDialog().
     virtual bool editText(QWidget* parent, const QString& title, const TextEditValues& current,
                           TextEditValues* result);
     virtual bool editBarcode(QWidget* parent, const QString& title, const BarcodeEditValues& current,
