@@ -117,6 +117,7 @@ private slots:
     void modelHatchRepeatsWithItsEdge();
     void simpleModeFillLines();
     void fillsResumeUnderABudget();
+    void everyEmissionInOneMillisecondSlices();
 };
 
 void TestObjectEmission::borderBoxOfARotatedSquare()
@@ -430,6 +431,54 @@ void TestObjectEmission::fillsResumeUnderABudget()
     }
     // The replayed hatch of b, twice per pass of the layer.
     QVERIFY(markLines(s, kFillSlot).size() > 4 * 40);
+}
+
+void TestObjectEmission::everyEmissionInOneMillisecondSlices()
+{
+    // Outline passes, generated, replayed and edge-walked hatches and bitmap
+    // rows, built in 1 ms slices of the real clock, give the one-slice
+    // sequence.
+    ObjectSnapshot a = squareSnapshot(1, 30);
+    a.outlineRepeatCount = 2;
+    a.fills[0] = fillOf(FillParams::Parallel, 0.02, 30);
+    a.fills[0].walkEdge = true;
+    a.fills[1] = fillOf(FillParams::Hilbert, 0.5);
+    a.fills[1].walkEdge = true;
+    ObjectSnapshot b = squareSnapshot(2, 8);
+    b.fillFirst = true;
+    QPainterPath hatch;
+    for (int i = 0; i < 4000; ++i) {
+        hatch.moveTo(0, i * 0.002);
+        hatch.lineTo(8, i * 0.002);
+    }
+    b.fillPaths[0] = hatch;
+    b.fills[0] = fillOf(FillParams::Parallel, 0.002);
+    b.fills[0].repeatCount = 2;
+    ObjectSnapshot c;
+    c.id = 3;
+    c.type = qint32(MarkObjectType::Image);
+    c.isBitmap = true;
+    c.bitmap = QImage(300, 200, QImage::Format_RGB32);
+    c.bitmap.fill(qRgb(20, 40, 60));
+    c.localBounds = QRectF(40, 0, 15, 10);
+    c.localPath.addRect(c.localBounds);
+    c.localMarkPath = c.localPath;
+    const SnapshotBundle bundle = bundleOf({a, b, c});
+    const Sequence whole = build(bundle, {}, 1000000);
+
+    ChunkedBuilder sliced(bundle, {});
+    while (sliced.processChunk(1)) {
+    }
+    const Sequence s = sliced.finalize();
+    QVERIFY(whole.segments.size() > 100000);
+    QCOMPARE(s.segments.size(), whole.segments.size());
+    for (qsizetype i = 0; i < s.segments.size(); ++i) {
+        if (s.segments[i].start != whole.segments[i].start || s.segments[i].end != whole.segments[i].end
+            || s.segments[i].layer != whole.segments[i].layer || s.segments[i].isJump != whole.segments[i].isJump)
+            QFAIL(qPrintable(QStringLiteral("segment %1 differs").arg(i)));
+    }
+    QCOMPARE(s.images.size(), 1);
+    QCOMPARE(s.totalMs, whole.totalMs);
 }
 
 QTEST_GUILESS_MAIN(TestObjectEmission)
