@@ -414,12 +414,8 @@ void TestBitmapRows::rowsResumeUnderABudget()
     QVERIFY(sizes.size() >= 150);
     for (qsizetype i = 1; i < sizes.size(); ++i)
         QVERIFY(sizes[i] > sizes[i - 1]);
-    QCOMPARE(s.segments.size(), whole.segments.size());
-    for (qsizetype i = 0; i < s.segments.size(); ++i) {
-        QCOMPARE(s.segments[i].start, whole.segments[i].start);
-        QCOMPARE(s.segments[i].isDot, whole.segments[i].isDot);
-        QCOMPARE(s.segments[i].dotLast, whole.segments[i].dotLast);
-    }
+    QVERIFY(whole.segments.size() > 2 * (50 * 60 + 30 * 20) * 3);
+    QVERIFY(sameSegments(s.segments, whole.segments));
     QCOMPARE(s.images.size(), 4);
     QCOMPARE(whole.images.size(), 4);
 }

@@ -422,13 +422,7 @@ void TestObjectEmission::fillsResumeUnderABudget()
         ++slices;
     const Sequence s = sliced.finalize();
     QVERIFY(slices > 100);
-    QCOMPARE(s.segments.size(), whole.segments.size());
-    for (qsizetype i = 0; i < s.segments.size(); ++i) {
-        QCOMPARE(s.segments[i].start, whole.segments[i].start);
-        QCOMPARE(s.segments[i].end, whole.segments[i].end);
-        QCOMPARE(s.segments[i].layer, whole.segments[i].layer);
-        QCOMPARE(s.segments[i].isJump, whole.segments[i].isJump);
-    }
+    QVERIFY(sameSegments(s.segments, whole.segments));
     // The replayed hatch of b, twice per pass of the layer.
     QVERIFY(markLines(s, kFillSlot).size() > 4 * 40);
 }
@@ -471,12 +465,7 @@ void TestObjectEmission::everyEmissionInOneMillisecondSlices()
     }
     const Sequence s = sliced.finalize();
     QVERIFY(whole.segments.size() > 100000);
-    QCOMPARE(s.segments.size(), whole.segments.size());
-    for (qsizetype i = 0; i < s.segments.size(); ++i) {
-        if (s.segments[i].start != whole.segments[i].start || s.segments[i].end != whole.segments[i].end
-            || s.segments[i].layer != whole.segments[i].layer || s.segments[i].isJump != whole.segments[i].isJump)
-            QFAIL(qPrintable(QStringLiteral("segment %1 differs").arg(i)));
-    }
+    QVERIFY(sameSegments(s.segments, whole.segments));
     QCOMPARE(s.images.size(), 1);
     QCOMPARE(s.totalMs, whole.totalMs);
 }
