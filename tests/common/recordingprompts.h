@@ -2,7 +2,9 @@
 
 #include "canvas/prompts.h"
 
+#include <QAction>
 #include <QDialog>
+#include <QMenu>
 #include <QStringList>
 #include <QUrl>
 #include <functional>
@@ -27,6 +29,9 @@ public:
     bool urlOpens = true;
     int dialogResult = 0;
     QAction* menuChoice = nullptr;
+    // When set, the menu answers with its first action of this text instead.
+    QString menuChoiceText;
+    QStringList lastMenuTexts;
     // Edit answers: null cancels; otherwise it changes the values it is given.
     std::function<void(TextEditValues&)> textEdit;
     std::function<void(BarcodeEditValues&)> barcodeEdit;
@@ -82,10 +87,17 @@ public:
         calls << QStringLiteral("runDialog|%1|").arg(dialog ? dialog->windowTitle() : QString());
         return dialogResult;
     }
-    QAction* runMenu(QMenu*, const QPoint&) override
+    QAction* runMenu(QMenu* menu, const QPoint&) override
     {
         calls << QStringLiteral("runMenu||");
-        return menuChoice;
+        lastMenuTexts.clear();
+        QAction* byText = nullptr;
+        for (QAction* action : menu ? menu->actions() : QList<QAction*>()) {
+            lastMenuTexts << action->text();
+            if (!byText && !menuChoiceText.isEmpty() && action->text() == menuChoiceText)
+                byText = action;
+        }
+        return menuChoiceText.isEmpty() ? menuChoice : byText;
     }
     bool editText(QWidget*, const QString& title, const TextEditValues& current, TextEditValues* result) override
     {
