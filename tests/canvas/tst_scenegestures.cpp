@@ -140,6 +140,7 @@ private slots:
     void menuEnabling();
     void insertNodeBesideSegment();
     void pasteWhereTheMenuOpened();
+    void bezierInsertBesideTheCurveNotOnAHandle();
 };
 
 void TestSceneGestures::init()
@@ -657,6 +658,7 @@ void TestSceneGestures::programmaticTransforms()
     QVERIFY(near(object->position(), position, 1e-9));
     QVERIFY(near(object->scale(), scale, 1e-12));
     QCOMPARE(object->rotation(), rotation);
+    QVERIFY(near(c.item(id)->pos(), position, 1e-9));
     QVERIFY(object->keepAspect());
     QCOMPARE(c.doc.findById(locked)->position(), QPointF(-30, 0));
     QCOMPARE(c.doc.findById(locked)->scale(), QPointF(1, 1));
@@ -909,6 +911,31 @@ void TestSceneGestures::pasteWhereTheMenuOpened()
     prompts.menuChoiceText = QStringLiteral("none");
     QApplication::sendEvent(&c.scene, &event);
     QCOMPARE(int(c.doc.objects().size()), 2);
+}
+
+void TestSceneGestures::bezierInsertBesideTheCurveNotOnAHandle()
+{
+    Canvas c(2.0);
+    quint64 id = 0;
+    MarkShape* shape = addBezier(c.doc, QPointF(-5, 0), QPointF(5, 0), &id);
+    c.attach();
+    c.select({id});
+    const QTransform w = shape->worldTransform();
+    const QPointF handle = w.map(shape->bezierNodes().at(1).anchor + QPointF(5, 0));
+    QCOMPARE(c.scene.findInsertTarget(handle).kind, MarkScene::InsertTarget::None);
+    // The curve runs along y = 0 between the anchors; 3 pixels beside it.
+    const QPointF middle = (shape->bezierNodes().at(1).anchor + shape->bezierNodes().at(2).anchor) / 2;
+    const QPointF beside = w.map(middle) + QPointF(0, 1.5);
+    const MarkScene::InsertTarget target = c.scene.findInsertTarget(beside);
+    QCOMPARE(target.kind, MarkScene::InsertTarget::Bezier);
+    QCOMPARE(target.id, id);
+    RecordingPrompts prompts;
+    prompts.menuChoiceText = QStringLiteral("增加节点");
+    QGraphicsSceneContextMenuEvent event(QEvent::GraphicsSceneContextMenu);
+    event.setScenePos(beside);
+    QApplication::sendEvent(&c.scene, &event);
+    QCOMPARE(shape->bezierNodes().size(), 4);
+    QCOMPARE(lastStep(c), QStringLiteral("拖拽控制点"));
 }
 
 QTEST_MAIN(TestSceneGestures)
