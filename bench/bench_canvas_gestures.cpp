@@ -114,6 +114,7 @@ int main(int argc, char** argv)
              Qt::LeftButton);
     }
     print("rotation move", timer.nsecsElapsed() / 1e6 / kMoves);
+    out << "  rotating: " << (scene.isRotating() ? "yes" : "no") << "\n";
     send(scene, QEvent::GraphicsSceneMouseRelease, handle, Qt::NoButton);
 
     // Trim hover on a long bar crossed by 1,000 lines, beside the grid.
@@ -130,9 +131,14 @@ int main(int argc, char** argv)
             doc.addObject(std::move(line));
         }
     }
+    const QRectF bar = doc.objects().at(kObjects)->worldBounds();
+    int hovered = 0;
     timer.restart();
-    for (int i = 0; i < kHoverMoves; ++i)
-        scene.updateTrimHover(QPointF(-kField / 2 + 0.1 + i * 0.5, kField / 2 + 20));
+    for (int i = 0; i < kHoverMoves; ++i) {
+        scene.updateTrimHover(QPointF(bar.left() + 0.1 + i * 0.5, bar.top()));
+        hovered += scene.trimHoverPath().isEmpty() ? 0 : 1;
+    }
     print("trim hover", timer.nsecsElapsed() / 1e6 / kHoverMoves);
+    out << "  hovered: " << hovered << " of " << kHoverMoves << "\n";
     return 0;
 }

@@ -72,14 +72,14 @@ void MarkScene::updateTrimHover(const QPointF& p)
     const double tol = AppSettings::instance()->cropIntersectionToleranceMM();
     const QList<QLineF> segments = TrimHover::segmentsOf(PathUtils::pathToPoints(target->worldPath()));
     const QRectF targetBounds = target->worldPath().boundingRect();
-    QList<QPointF> cuts;
+    QList<TrimHover::PointLists> others;
     for (const auto& other : m_document->objects()) {
         if (other->id() == id || !marksOutline(*other))
             continue;
-        if (!TrimHover::boundsNear(targetBounds, other->worldPath().boundingRect(), tol))
-            continue;
-        TrimHover::addCutPoints(segments, PathUtils::pathToPoints(other->worldPath()), tol, cuts);
+        if (TrimHover::boundsNear(targetBounds, other->worldPath().boundingRect(), tol))
+            others.append(PathUtils::pathToPoints(other->worldPath()));
     }
+    const QList<QPointF> cuts = TrimHover::cutPoints(segments, others, tol);
     const QList<QLineF> spans = TrimHover::splitSpans(segments, cuts);
     const int start = TrimHover::nearestSpan(spans, p, reach);
     if (start < 0) {

@@ -121,10 +121,11 @@ bool crossing(const QLineF& target, const QLineF& other, double tol, QPointF* po
     return true;
 }
 
-void addCutPoints(const QList<QLineF>& target, const PointLists& other, double tol, QList<QPointF>& cuts)
+QList<QPointF> cutPoints(const QList<QLineF>& target, const QList<PointLists>& others, double tol)
 {
+    QList<QPointF> cuts;
     if (target.isEmpty())
-        return;
+        return cuts;
     QList<QRectF> boxes;
     boxes.reserve(target.size());
     for (const QLineF& s : target)
@@ -139,36 +140,39 @@ void addCutPoints(const QList<QLineF>& target, const PointLists& other, double t
         grid.forEachNear(box, [&](int i) { near.push_back(i); });
         std::sort(near.begin(), near.end());
     };
-    for (const QList<QPointF>& list : other) {
-        for (int k = 1; k < list.size(); ++k) {
-            const QLineF q(list.at(k - 1), list.at(k));
-            candidates(boxOf(q, tol));
-            for (const int i : near) {
-                QPointF hit;
-                if (crossing(target.at(i), q, tol, &hit))
-                    set.add(hit);
+    for (const PointLists& other : others) {
+        for (const QList<QPointF>& list : other) {
+            for (int k = 1; k < list.size(); ++k) {
+                const QLineF q(list.at(k - 1), list.at(k));
+                candidates(boxOf(q, tol));
+                for (const int i : near) {
+                    QPointF hit;
+                    if (crossing(target.at(i), q, tol, &hit))
+                        set.add(hit);
+                }
             }
-        }
-        if (list.isEmpty())
-            continue;
-        QList<QPointF> ends{list.first()};
-        if (list.size() > 1)
-            ends.append(list.last());
-        for (const QPointF& end : std::as_const(ends)) {
-            candidates(QRectF(end, end).adjusted(-tol, -tol, tol, tol));
-            for (const int i : near) {
-                const QLineF& s = target.at(i);
-                const QPointF d = s.p2() - s.p1();
-                const double l2 = length2(d);
-                if (l2 < kDegenerate2)
-                    continue;
-                const double t = std::clamp(QPointF::dotProduct(end - s.p1(), d) / l2, 0.0, 1.0);
-                const QPointF foot = s.p1() + d * t;
-                if (dist(end, foot) < tol)
-                    set.add(foot);
+            if (list.isEmpty())
+                continue;
+            QList<QPointF> ends{list.first()};
+            if (list.size() > 1)
+                ends.append(list.last());
+            for (const QPointF& end : std::as_const(ends)) {
+                candidates(QRectF(end, end).adjusted(-tol, -tol, tol, tol));
+                for (const int i : near) {
+                    const QLineF& s = target.at(i);
+                    const QPointF d = s.p2() - s.p1();
+                    const double l2 = length2(d);
+                    if (l2 < kDegenerate2)
+                        continue;
+                    const double t = std::clamp(QPointF::dotProduct(end - s.p1(), d) / l2, 0.0, 1.0);
+                    const QPointF foot = s.p1() + d * t;
+                    if (dist(end, foot) < tol)
+                        set.add(foot);
+                }
             }
         }
     }
+    return cuts;
 }
 
 QList<QLineF> splitSpans(const QList<QLineF>& segments, const QList<QPointF>& cuts)

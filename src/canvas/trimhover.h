@@ -21,11 +21,11 @@ QList<QLineF> segmentsOf(const PointLists& lists);
 // within tol; false for degenerate segments.
 bool crossing(const QLineF& target, const QLineF& other, double tol, QPointF* point);
 
-// Adds to cuts the crossings of every segment of the other outline's lists
-// with the target segments, and the feet of the lists' end points that stop
-// within tol of a target segment; a point closer than tol to a kept one is
-// not added.
-void addCutPoints(const QList<QLineF>& target, const PointLists& other, double tol, QList<QPointF>& cuts);
+// The crossings of every segment of the other outlines' lists with the
+// target segments, and the feet of the lists' end points that stop within
+// tol of a target segment, outline by outline; a point closer than tol to
+// one found before is left out.
+QList<QPointF> cutPoints(const QList<QLineF>& target, const QList<PointLists>& others, double tol);
 
 // The target segments split at every cut point's projection strictly inside.
 QList<QLineF> splitSpans(const QList<QLineF>& segments, const QList<QPointF>& cuts);

@@ -15,9 +15,7 @@ QList<QLineF> hover(const PointLists& target, const QList<PointLists>& others, c
                     double reach = 1.0)
 {
     const QList<QLineF> segments = segmentsOf(target);
-    QList<QPointF> cuts;
-    for (const PointLists& other : others)
-        addCutPoints(segments, other, kTol, cuts);
+    const QList<QPointF> cuts = cutPoints(segments, others, kTol);
     const QList<QLineF> spans = splitSpans(segments, cuts);
     return growRun(spans, nearestSpan(spans, p, reach), cuts, kTol);
 }
@@ -74,15 +72,13 @@ void TestTrimHover::runs()
 
 void TestTrimHover::parallelOverlapCutsAtItsMiddle()
 {
-    QList<QPointF> cuts;
-    addCutPoints(segmentsOf(kRect), {{QPointF(4, 0), QPointF(8, 0)}}, kTol, cuts);
+    const QList<QPointF> cuts = cutPoints(segmentsOf(kRect), {{{QPointF(4, 0), QPointF(8, 0)}}}, kTol);
     QVERIFY(cuts.contains(QPointF(6, 0)));
 }
 
 void TestTrimHover::endPointNearAnEdgeCutsAtItsFoot()
 {
-    QList<QPointF> cuts;
-    addCutPoints(segmentsOf(kRect), {{QPointF(7, -5), QPointF(7, -0.005)}}, kTol, cuts);
+    const QList<QPointF> cuts = cutPoints(segmentsOf(kRect), {{{QPointF(7, -5), QPointF(7, -0.005)}}}, kTol);
     QCOMPARE(cuts.size(), 1);
     QVERIFY(QLineF(cuts.first(), QPointF(7, 0)).length() < 1e-9);
 }
