@@ -56,12 +56,7 @@ int main(int argc, char** argv)
     AppSettings::instance()->setMarkAreaSize(kField, kField);
 
     MarkDocument doc;
-    doc.setGeometryDebounceMs(0);
-    {
-        MarkDocument::BatchGuard batch(&doc);
-        for (int i = 0; i < kObjects; ++i)
-            doc.addObject(makeObject(i));
-    }
+    fillDocument(doc);
     MarkScene scene;
     QGraphicsView view(&scene);
     QElapsedTimer timer;

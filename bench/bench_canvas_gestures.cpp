@@ -52,12 +52,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     AppSettings::instance()->setMarkAreaSize(kField, kField);
     MarkDocument doc;
-    doc.setGeometryDebounceMs(0);
-    {
-        MarkDocument::BatchGuard batch(&doc);
-        for (int i = 0; i < kObjects; ++i)
-            doc.addObject(makeObject(i));
-    }
+    fillDocument(doc);
     MarkScene scene;
     QGraphicsView view(&scene);
     view.setTransform(QTransform::fromScale(4, 4));

@@ -4,6 +4,7 @@
 // polylines of 12,000 points, the rest plain 2.5 mm squares, on a 3 mm grid.
 
 #include "document/fillparams.h"
+#include "document/markdocument.h"
 #include "objects/markshape.h"
 
 #include <QList>
@@ -41,6 +42,15 @@ inline std::unique_ptr<MarkObject> makeObject(int i)
         shape->setFillParams(0, fill);
     }
     return shape;
+}
+
+// All of them, added in one batch, geometry rebuilt without delay.
+inline void fillDocument(MarkDocument& doc)
+{
+    doc.setGeometryDebounceMs(0);
+    MarkDocument::BatchGuard batch(&doc);
+    for (int i = 0; i < kObjects; ++i)
+        doc.addObject(makeObject(i));
 }
 
 } // namespace CanvasBench

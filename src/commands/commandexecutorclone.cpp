@@ -112,7 +112,9 @@ void placeAtTopLevel(MarkObject* copy, const MarkObject& source)
     copy->restoreState(state);
 }
 
-void collectMembers(const MarkDocument* document, const MarkObject* object, QSet<quint64>& members)
+// Every member of the group at any depth; find(id) names the objects.
+template<typename Find>
+void collectMembers(const Find& find, const MarkObject* object, QSet<quint64>& members)
 {
     const auto* group = dynamic_cast<const MarkGroup*>(object);
     if (!group)
@@ -121,7 +123,7 @@ void collectMembers(const MarkDocument* document, const MarkObject* object, QSet
         if (members.contains(childId))
             continue; // a damaged file can make a group its own descendant
         members.insert(childId);
-        collectMembers(document, document->findById(childId), members);
+        collectMembers(find, find(childId), members);
     }
 }
 
@@ -219,15 +221,7 @@ struct CommandExecutor::CloneSession
 
     void collectMembers(const MarkDocument* document, const MarkObject* object)
     {
-        const auto* group = dynamic_cast<const MarkGroup*>(object);
-        if (!group)
-            return;
-        for (const quint64 childId : group->children()) {
-            if (members.contains(childId))
-                continue; // a damaged file can make a group its own descendant
-            members.insert(childId);
-            collectMembers(document, find(document, childId));
-        }
+        ::collectMembers([this, document](quint64 id) { return find(document, id); }, object, members);
     }
 };
 
@@ -514,7 +508,7 @@ bool CommandExecutor::convertObjectsToEditableShapes(const QList<quint64>& ids)
     m_undoStack->beginMacro(tr("转换为可编辑图形"));
     Conversion conversion{m_document, m_undoStack, tr("转换图形"), {}, {}};
     for (const MarkObject* source : sources)
-        collectMembers(m_document, source, conversion.members);
+        collectMembers([this](quint64 id) { return m_document->findById(id); }, source, conversion.members);
     QList<quint64> removal;
     for (const MarkObject* source : sources) {
         if (!conversion.converted.contains(source->id()))

@@ -113,8 +113,8 @@ private slots:
     void shiftDragMovesTheSelection();
     void shiftPressWithOnlyLockedDoesNothing();
     void altCyclesStackedItems();
-    void editableLostMidDragPutsItemsBack();
-    void refusedCommitPutsItemsBack();
+    void jobTakesTheDocumentMidDrag_data();
+    void jobTakesTheDocumentMidDrag();
     void boostedItemForgottenWhenItsObjectGoes();
     void centreClickRestoresTheIndex();
     // transforms
@@ -415,10 +415,19 @@ void TestSceneGestures::altCyclesStackedItems()
     QCOMPARE(stack(c)->count(), 0);
 }
 
-// A job takes the document mid-drag: the drag ends at once, the items stand
-// on their objects again and the release records nothing.
-void TestSceneGestures::editableLostMidDragPutsItemsBack()
+void TestSceneGestures::jobTakesTheDocumentMidDrag_data()
 {
+    QTest::addColumn<bool>("lockOnly");
+    QTest::newRow("editable flag cleared") << false;
+    QTest::newRow("lock held by a job's thread at release") << true;
+}
+
+// A job takes the document mid-drag: the items stand on their objects again
+// (at once when the flag goes, at the refused commit otherwise) and nothing
+// is recorded.
+void TestSceneGestures::jobTakesTheDocumentMidDrag()
+{
+    QFETCH(bool, lockOnly);
     Canvas c(4.0);
     const quint64 a = addRect(c.doc, 10, 10);
     c.attach();
@@ -426,32 +435,21 @@ void TestSceneGestures::editableLostMidDragPutsItemsBack()
     m.press(QPointF(4, 0));
     m.move(QPointF(14, 0));
     QCOMPARE(c.item(a)->pos(), QPointF(10, 0));
-    c.doc.setEditable(false);
-    QVERIFY(!c.scene.isActuallyDragging());
-    QCOMPARE(c.item(a)->pos(), QPointF(0, 0));
-    QVERIFY(!c.item(a)->isSceneDragging());
-    m.move(QPointF(20, 0));
-    m.release(QPointF(20, 0));
-    c.doc.setEditable(true);
-    QCOMPARE(c.item(a)->pos(), QPointF(0, 0));
-    QCOMPARE(stack(c)->count(), 0);
-}
-
-void TestSceneGestures::refusedCommitPutsItemsBack()
-{
-    Canvas c(4.0);
-    const quint64 a = addRect(c.doc, 10, 10);
-    c.attach();
-    SceneMouse m{c.scene, {}};
-    m.press(QPointF(4, 0));
-    m.move(QPointF(14, 0));
-    {
+    if (lockOnly) {
         const LockedElsewhere job(c.doc);
         m.release(QPointF(14, 0));
+    } else {
+        c.doc.setEditable(false);
+        QVERIFY(!c.scene.isActuallyDragging());
+        QCOMPARE(c.item(a)->pos(), QPointF(0, 0));
+        QVERIFY(!c.item(a)->isSceneDragging());
+        m.move(QPointF(20, 0));
+        m.release(QPointF(20, 0));
+        c.doc.setEditable(true);
     }
-    QCOMPARE(stack(c)->count(), 0);
     QCOMPARE(c.item(a)->pos(), QPointF(0, 0));
     QCOMPARE(c.doc.findById(a)->position(), QPointF(0, 0));
+    QCOMPARE(stack(c)->count(), 0);
 }
 
 void TestSceneGestures::boostedItemForgottenWhenItsObjectGoes()
