@@ -5,12 +5,12 @@
 
 #include <QGraphicsScene>
 #include <QHash>
-#include <QPainterPath>
 #include <QLineF>
 #include <QList>
-#include <QTransform>
+#include <QPainterPath>
 #include <QPolygonF>
 #include <QSet>
+#include <QTransform>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -19,8 +19,8 @@ class CommandExecutor;
 class MarkDocument;
 class MarkObject;
 class PathItem;
-class QMenu;
 class QAction;
+class QMenu;
 
 // The editing canvas: mirrors the attached document with one PathItem per
 // top-level object (group members are drawn by their group's item), draws
