@@ -32,20 +32,11 @@ namespace {
 constexpr int kImportBatch = 1000;
 constexpr int kSnapCalls = 2000;
 
-QTextStream out(stdout);
-
 long peakKiB()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
-}
-
-void print(const char* what, double ms)
-{
-    out << qSetFieldWidth(44) << Qt::left << what << qSetFieldWidth(0) << QString::number(ms, 'f', 2)
-        << " ms\n";
-    out.flush();
 }
 
 } // namespace

@@ -28,14 +28,6 @@ constexpr int kMoves = 50;
 constexpr int kTrimLines = 1000;
 constexpr int kHoverMoves = 50;
 
-QTextStream out(stdout);
-
-void print(const char* what, double ms)
-{
-    out << qSetFieldWidth(44) << Qt::left << what << qSetFieldWidth(0) << QString::number(ms, 'f', 3) << " ms\n";
-    out.flush();
-}
-
 void send(QGraphicsScene& scene, QEvent::Type type, const QPointF& p, Qt::MouseButtons held)
 {
     QGraphicsSceneMouseEvent event(type);
@@ -86,16 +78,16 @@ int main(int argc, char** argv)
         send(scene, QEvent::GraphicsSceneMouseMove, start + QPointF(i * 0.2, 0), Qt::LeftButton);
         repaint();
     }
-    print("drag move with repaint", timer.nsecsElapsed() / 1e6 / kMoves);
+    print("drag move with repaint", timer.nsecsElapsed() / 1e6 / kMoves, 3);
     timer.restart();
     send(scene, QEvent::GraphicsSceneMouseRelease, start + QPointF(kMoves * 0.2, 0), Qt::NoButton);
-    print("drag commit", timer.nsecsElapsed() / 1e6);
+    print("drag commit", timer.nsecsElapsed() / 1e6, 3);
     timer.restart();
     doc.executor()->undo();
-    print("drag undo", timer.nsecsElapsed() / 1e6);
+    print("drag undo", timer.nsecsElapsed() / 1e6, 3);
     timer.restart();
     doc.executor()->redo();
-    print("drag redo", timer.nsecsElapsed() / 1e6);
+    print("drag redo", timer.nsecsElapsed() / 1e6, 3);
 
     // Handle rotation of the selection.
     const QPointF handle = scene.multiRotateHandleCenter();
@@ -108,7 +100,7 @@ int main(int argc, char** argv)
         send(scene, QEvent::GraphicsSceneMouseMove, pivot + QPointF(std::cos(a), std::sin(a)) * radius,
              Qt::LeftButton);
     }
-    print("rotation move", timer.nsecsElapsed() / 1e6 / kMoves);
+    print("rotation move", timer.nsecsElapsed() / 1e6 / kMoves, 3);
     out << "  rotating: " << (scene.isRotating() ? "yes" : "no") << "\n";
     send(scene, QEvent::GraphicsSceneMouseRelease, handle, Qt::NoButton);
 
@@ -133,7 +125,7 @@ int main(int argc, char** argv)
         scene.updateTrimHover(QPointF(bar.left() + 0.1 + i * 0.5, bar.top()));
         hovered += scene.trimHoverPath().isEmpty() ? 0 : 1;
     }
-    print("trim hover", timer.nsecsElapsed() / 1e6 / kHoverMoves);
+    print("trim hover", timer.nsecsElapsed() / 1e6 / kHoverMoves, 3);
     out << "  hovered: " << hovered << " of " << kHoverMoves << "\n";
     return 0;
 }

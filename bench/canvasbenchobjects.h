@@ -1,7 +1,8 @@
 #pragma once
 
-// The canvas benchmarks' objects: 500 squares hatched at 0.1 mm, ten
-// polylines of 12,000 points, the rest plain 2.5 mm squares, on a 3 mm grid.
+// What the canvas benchmarks share: their objects (500 squares hatched at
+// 0.1 mm, ten polylines of 12,000 points, the rest plain 2.5 mm squares, on
+// a 3 mm grid) and their figure lines.
 
 #include "document/fillparams.h"
 #include "document/markdocument.h"
@@ -9,6 +10,8 @@
 
 #include <QList>
 #include <QPointF>
+#include <QString>
+#include <QTextStream>
 #include <memory>
 
 namespace CanvasBench {
@@ -51,6 +54,16 @@ inline void fillDocument(MarkDocument& doc)
     MarkDocument::BatchGuard batch(&doc);
     for (int i = 0; i < kObjects; ++i)
         doc.addObject(makeObject(i));
+}
+
+inline QTextStream out(stdout);
+
+// One figure line: the label padded to 44 columns, the milliseconds.
+inline void print(const char* what, double ms, int decimals = 2)
+{
+    out << qSetFieldWidth(44) << Qt::left << what << qSetFieldWidth(0) << QString::number(ms, 'f', decimals)
+        << " ms\n";
+    out.flush();
 }
 
 } // namespace CanvasBench
