@@ -3,6 +3,7 @@
 #include "canvasfixture.h"
 #include "canvastesthelpers.h"
 #include "commands/commandexecutor.h"
+#include "objects/markshape.h"
 #include "scenemouse.h"
 #include "settings/appsettings.h"
 
@@ -68,6 +69,7 @@ private slots:
     void rotateHandleWhereTheSceneSaysItIs();
     void dragShowsOnlyTheSnapMarker();
     void outlineFollowsATenMillimetreDrag();
+    void openBezierShowsItsInnerHandlesOnly();
 };
 
 void TestSceneOverlays::lockedObjectHasAGreyOutlineOnly()
@@ -139,6 +141,31 @@ void TestSceneOverlays::outlineFollowsATenMillimetreDrag()
     const QImage image = render(c.scene);
     QCOMPARE(count(image, kSingleOutline, newPlace), before);
     QCOMPARE(count(image, kSingleOutline, QRectF(-6, -6, 9.5, 12)), 0);
+}
+
+void TestSceneOverlays::openBezierShowsItsInnerHandlesOnly()
+{
+    Canvas c(kPx);
+    auto shape = std::make_unique<MarkShape>();
+    shape->setBezierNodes({QPointF(-10, 0), QPointF(10, 0)}, false);
+    shape->setBezierNodeHandles(0, QPointF(-6, 0), QPointF(0, -6));
+    shape->setBezierNodeHandles(1, QPointF(0, 6), QPointF(6, 0));
+    MarkShape* raw = shape.get();
+    const quint64 id = c.doc.addObject(std::move(shape));
+    c.attach();
+    c.select({id});
+    const QImage image = render(c.scene);
+    image.save(QDir::temp().filePath(QStringLiteral("tarvex_bezier_overlays.png")));
+    const QColor dot(60, 100, 220);
+    const QTransform w = raw->worldTransform();
+    const auto dotsAt = [&](int node, const QPointF& offset) {
+        const QPointF p = w.map(raw->bezierNodes().at(node).anchor + offset);
+        return count(image, dot, QRectF(p.x() - 1, p.y() - 1, 2, 2));
+    };
+    QVERIFY(dotsAt(0, QPointF(0, -6)) > 4); // first node: out handle
+    QVERIFY(dotsAt(1, QPointF(0, 6)) > 4); // last node: in handle
+    QCOMPARE(dotsAt(0, QPointF(-6, 0)), 0);
+    QCOMPARE(dotsAt(1, QPointF(6, 0)), 0);
 }
 
 QTEST_MAIN(TestSceneOverlays)
