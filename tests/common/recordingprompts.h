@@ -2,8 +2,10 @@
 
 #include "canvas/prompts.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QFont>
+#include <QMenu>
 #include <QStringList>
 #include <QUrl>
 #include <functional>
@@ -32,6 +34,9 @@ public:
     // controls) and gives the result.
     std::function<int(QDialog*)> dialogAnswer;
     QAction* menuChoice = nullptr;
+    // When set, the menu answers with its first action of this text instead.
+    QString menuChoiceText;
+    QStringList lastMenuTexts;
     // Edit answers: null cancels; otherwise it changes the values it is given.
     std::function<void(TextEditValues&)> textEdit;
     std::function<void(BarcodeEditValues&)> barcodeEdit;
@@ -97,10 +102,17 @@ public:
             return dialogAnswer(dialog);
         return dialogResult;
     }
-    QAction* runMenu(QMenu*, const QPoint&) override
+    QAction* runMenu(QMenu* menu, const QPoint&) override
     {
         calls << QStringLiteral("runMenu||");
-        return menuChoice;
+        lastMenuTexts.clear();
+        QAction* byText = nullptr;
+        for (QAction* action : menu ? menu->actions() : QList<QAction*>()) {
+            lastMenuTexts << action->text();
+            if (!byText && !menuChoiceText.isEmpty() && action->text() == menuChoiceText)
+                byText = action;
+        }
+        return menuChoiceText.isEmpty() ? menuChoice : byText;
     }
     bool editText(QWidget*, const QString& title, const TextEditValues& current, TextEditValues* result) override
     {
