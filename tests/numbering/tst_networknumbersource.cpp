@@ -137,16 +137,13 @@ private slots:
         auto source = running(networkConfig(peer.port(), 10));
         QCOMPARE(nextText(*source), QStringLiteral("!网络读取超时（100 ms）"));
         QCOMPARE(source->state(), INumberSource::State::Running);
-        // The peer answers the first request late, the later ones at once.
+        // The late answer is out before the next read; the later ones come
+        // at once.
+        QTRY_COMPARE(peer.peer()->answersDue(), 1);
         options.delayMs = 0;
         peer.peer()->setOptions(options);
-        QString text = nextText(*source);
-        // A busy machine may run out the 100 ms again; the answer is then
-        // still not the first one.
-        while (text.startsWith(QStringLiteral("!网络读取超时")))
-            text = nextText(*source);
-        QVERIFY2(text != shown(1), qPrintable(text));
-        QVERIFY2(text.toLongLong() >= 2, qPrintable(text));
+        QCOMPARE(nextText(*source), shown(2));
+        QCOMPARE(nextText(*source), shown(3));
     }
 
     void silentPeerTimesOut()

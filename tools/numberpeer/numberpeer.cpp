@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -51,6 +52,12 @@ int NumberPeer::connectionCount() const
 {
     QMutexLocker lock(&m_mutex);
     return m_connections;
+}
+
+int NumberPeer::answersDue() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_answersDue;
 }
 
 void NumberPeer::onNewConnection()
@@ -106,15 +113,21 @@ void NumberPeer::answer(QTcpSocket* socket)
             payload += "\r\n";
         }
     }
-    const auto send = [socket, payload, close = options.closeAfterAnswer] {
-        if (socket->state() != QAbstractSocket::ConnectedState)
+    // The timer belongs to the peer, so an answer falls due even when the
+    // client has gone meanwhile.
+    const auto send = [this, socket = QPointer<QTcpSocket>(socket), payload, close = options.closeAfterAnswer] {
+        {
+            QMutexLocker lock(&m_mutex);
+            ++m_answersDue;
+        }
+        if (!socket || socket->state() != QAbstractSocket::ConnectedState)
             return;
         socket->write(payload);
         if (close)
             socket->disconnectFromHost();
     };
     if (options.delayMs > 0)
-        QTimer::singleShot(options.delayMs, socket, send);
+        QTimer::singleShot(options.delayMs, this, send);
     else
         send();
 }

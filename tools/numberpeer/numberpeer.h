@@ -42,6 +42,8 @@ public:
     void setOptions(const NumberPeerOptions& options);
     QByteArray received() const;
     int connectionCount() const;
+    // Answers whose time has come, written or not (the client may be gone).
+    int answersDue() const;
 
 private:
     void onNewConnection();
@@ -55,6 +57,7 @@ private:
     qint64 m_next;
     QByteArray m_received;
     int m_connections = 0;
+    int m_answersDue = 0;
 };
 
 // A peer on a thread of its own, as tests start it: listening on 127.0.0.1
