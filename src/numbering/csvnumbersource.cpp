@@ -46,14 +46,7 @@ void CsvNumberSource::setConfig(const SourceConfig& config)
 
 std::shared_ptr<INumberSource> CsvNumberSource::create(const SourceConfig& config, QString* error)
 {
-    auto source = std::make_shared<CsvNumberSource>();
-    source->setConfig(config);
-    QString reason;
-    if (!source->start(&reason)) {
-        setError(error, reason);
-        return nullptr;
-    }
-    return source;
+    return createStarted<CsvNumberSource>(config, error);
 }
 
 void CsvNumberSource::registerFactory()

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "numbering/inumbersource.h"
+#include "numbering/numbersourcepool.h"
 
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 // Splits the bytes of a serial line or a TCP stream into text lines ended by
 // a line feed (one carriage return before it is dropped, UTF-8). A line is
@@ -72,6 +75,21 @@ public:
     void clearQueue();
 
 protected:
+    // The factory body of the sources that start as they are made: a
+    // running Source, or an empty pointer with the start's reason.
+    template<class Source>
+    static std::shared_ptr<INumberSource> createStarted(const SourceConfig& config, QString* error)
+    {
+        auto source = std::make_shared<Source>();
+        source->setConfig(config);
+        QString reason;
+        if (source->start(&reason))
+            return source;
+        if (error)
+            *error = reason;
+        return nullptr;
+    }
+
     virtual bool doOpen(QString* error) = 0;
     virtual void doClose() = 0;
     virtual bool readLine(QString& line, QString* error) = 0;

@@ -60,14 +60,7 @@ void SerialNumberSource::setConfig(const SourceConfig& config)
 
 std::shared_ptr<INumberSource> SerialNumberSource::create(const SourceConfig& config, QString* error)
 {
-    auto source = std::make_shared<SerialNumberSource>();
-    source->setConfig(config);
-    QString reason;
-    if (!source->start(&reason)) {
-        setError(error, reason);
-        return nullptr;
-    }
-    return source;
+    return createStarted<SerialNumberSource>(config, error);
 }
 
 void SerialNumberSource::registerFactory()
