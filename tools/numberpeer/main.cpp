@@ -41,13 +41,13 @@ int main(int argc, char** argv)
     options.silent = parser.isSet(silent);
     options.overlong = parser.isSet(overlong);
     if (!okPort || portValue > 65535 || !okStart || !okDelay || options.delayMs < 0) {
-        err << "numberpeer: bad --port, --start or --delay-ms\n";
+        err << "tarvex-numberpeer: bad --port, --start or --delay-ms\n";
         return 2;
     }
     NumberPeer peer(options);
     QString error;
     if (!peer.listen(parser.value(host), quint16(portValue), &error)) {
-        err << "numberpeer: " << error << '\n';
+        err << "tarvex-numberpeer: " << error << '\n';
         return 1;
     }
     QTextStream(stdout) << peer.port() << Qt::endl;
