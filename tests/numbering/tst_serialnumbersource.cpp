@@ -196,6 +196,27 @@ private slots:
         QCOMPARE(source->state(), INumberSource::State::Running);
     }
 
+    // A line read before the device went away is still marked first once
+    // the port is open again.
+    void lineReadBeforeALostDeviceComesFirstAfterReopening()
+    {
+        auto pty = std::make_unique<PtyPair>();
+        auto source = opened(*pty, {{"timeoutMs", 5000}});
+        QVERIFY(pty->write("1\n"));
+        QCOMPARE(peekText(*source), shown(1));
+        pty->closeMaster();
+        const NumberingResult failed = source->nextValue(ExternalSourceTest::requestOf(2));
+        QVERIFY(failed.error.startsWith(QStringLiteral("串口断开：")));
+        QCOMPARE(source->state(), INumberSource::State::Error);
+
+        PtyPair replacement;
+        source->setConfig(serialConfig(replacement.slaveName()));
+        QVERIFY(source->start(nullptr));
+        QVERIFY(replacement.write("2\n"));
+        const NumberingResult both = source->nextValue(ExternalSourceTest::requestOf(2));
+        QCOMPARE(both.values, (QList<qint64>{1, 2}));
+    }
+
     // Each value the device sends is marked once: a line taken by a round
     // that fails, and the lines of a round given back, come again.
     void everyLineIsHandedOutOnce()
