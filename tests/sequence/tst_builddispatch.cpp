@@ -1,9 +1,11 @@
 #include "controller/galvo.h"
+#include "controller/markcontroller.h"
 #include "controller/laser.h"
 #include "controller/tcpworker.h"
 #include "sequence/asyncbuildworker.h"
 #include "sequence/sequencetesthelpers.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -15,6 +17,7 @@
 // never sent: look-ahead, jumps, run-ins with preheat, hooks.
 namespace {
 
+using MarkSequence::ObjectSnapshot;
 using MarkSequence::Segment;
 
 mc_laser_op_t opOf(const mc_inp_t& p)
@@ -67,6 +70,24 @@ Segment step(qint32 kind)
     mc_inp_t p{};
     p.cmd = quint16(kind);
     s.packets.append(p);
+    return s;
+}
+
+// An image object of black dots over rect, framed by nothing.
+ObjectSnapshot imageSnapshot(quint64 id, int w, int h, const QRectF& rect, quint64 layer = 0)
+{
+    ObjectSnapshot s;
+    s.id = id;
+    s.type = qint32(MarkObjectType::Image);
+    s.layerId = s.bitmapLayer = layer;
+    s.isBitmap = true;
+    s.bitmap = QImage(w, h, QImage::Format_RGB32);
+    s.bitmap.fill(qRgb(0, 0, 0));
+    QPainterPath frame;
+    frame.addRect(rect);
+    s.localPath = s.localMarkPath = frame;
+    s.localBounds = rect;
+    s.outlineRepeatCount = 0;
     return s;
 }
 
@@ -311,6 +332,42 @@ private slots:
         w.setPendingBundle(SequenceTest::bundleOf({SequenceTest::lineSnapshot(1, {0, 0}, {5, 0})}));
         w.doBuild();
         QCOMPARE(finished.count(), 1);
+    }
+
+    void unusableBuilderFailsWithItsOwnError()
+    {
+        LaserParams thrice;
+        thrice.repeatCount = 3;
+        thrice.frequency = 10.0; // 5 steps per dot: 15 million
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("位图点数超过上限")));
+        BitmapToVectorHook w(nullptr, MarkOptions(), laser.get(), galvo.get(), worker.get(), 0);
+        QSignalSpy failed(&w, &AsyncBuildWorker::failed);
+        w.setPendingBundle(SequenceTest::bundleOf({imageSnapshot(1, 1000, 1000, QRectF(0, 0, 50, 50), 1)}, {{1, thrice}}));
+        w.doBuild();
+        QCOMPARE(failed.count(), 1);
+        QVERIFY2(failed.at(0).at(1).toString().startsWith(QStringLiteral("[Bitmap] 位图点数超过上限：")), qPrintable(failed.at(0).at(1).toString()));
+        QVERIFY(queued().empty());
+    }
+
+    void builtDotsThenLineGetTwoDwellsBeforeTheLine()
+    {
+        worker->connectionState = int(MarkController::ConnectionState::Connected);
+        BitmapToVectorHook w(nullptr, MarkOptions(), laser.get(), galvo.get(), worker.get(), 0);
+        QSignalSpy finished(&w, &AsyncBuildWorker::finished);
+        w.setPendingBundle(SequenceTest::bundleOf(
+            {imageSnapshot(1, 3, 1, QRectF(0, 0, 0.15, 0.05)), SequenceTest::lineSnapshot(2, {1, 0}, {3, 0})}));
+        w.doBuild();
+        QCOMPARE(finished.count(), 1);
+        const auto pk = queued();
+        QCOMPARE(pk.back().cmd, C_MARK_END);
+        std::vector<size_t> dwells;
+        for (size_t i = 0; i < pk.size(); ++i)
+            if (pk[i].cmd == C_VECTOR && opOf(pk[i]).delay_us == 51000)
+                dwells.push_back(i);
+        QCOMPARE(dwells.size(), size_t(2));
+        QCOMPARE(dwells[1], dwells[0] + 1);
+        QCOMPARE(int(opOf(pk[dwells[1] + 1]).laser_sw), 1);
+        QVERIFY(opOf(pk[dwells[0] - 1]).laser_sw == 0); // the jump to the line came first
     }
 
     void bundleNotReadyReportsItsError()
