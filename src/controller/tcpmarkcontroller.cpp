@@ -72,7 +72,6 @@ bool TcpMarkController::laserOnAfter(const mc_laser_op_t& op)
     return op.laser_sw == 1 && op.laser_off == 0;
 }
 
-
 // ---- encoders ----
 
 qint64 TcpMarkController::stepCount(double len, double speed)

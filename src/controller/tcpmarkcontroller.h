@@ -157,6 +157,8 @@ private:
     void queueParkedEnd(const QString& what);
     const Galvo* selectedHead() const;
     bool singleStepAllowed() const;
+    // Connected and Idle; logs the refusal otherwise.
+    bool readyToStart();
     bool queueOutput(quint16 cmd, int port, bool on, int pwm);
     bool workerConnected() const;
     void setOperationState(OperationState state);

@@ -115,12 +115,8 @@ void TcpMarkController::queueParkedEnd(const QString& what)
     socketWorker->endQueued = true;
 }
 
-// ---- asynchronous job ----
-
-bool TcpMarkController::startMarkingAsync(MarkDocument* doc, const MarkOptions& options)
+bool TcpMarkController::readyToStart()
 {
-    if (!doc || !socketWorker)
-        return false;
     if (connectionState() != ConnectionState::Connected) {
         emit logMessage(QStringLiteral("[TCP] 开始打标失败：未连接"));
         return false;
@@ -129,6 +125,17 @@ bool TcpMarkController::startMarkingAsync(MarkDocument* doc, const MarkOptions& 
         emit logMessage(QStringLiteral("[TCP] 开始打标失败：非空闲"));
         return false;
     }
+    return true;
+}
+
+// ---- asynchronous job ----
+
+bool TcpMarkController::startMarkingAsync(MarkDocument* doc, const MarkOptions& options)
+{
+    if (!doc || !socketWorker)
+        return false;
+    if (!readyToStart())
+        return false;
     if (buildRunning.load()) {
         emit logMessage(QStringLiteral("[TCP] 已有分片构建在进行中"));
         return false;
@@ -364,14 +371,8 @@ bool TcpMarkController::startMarking(const MarkSequence::Sequence& seq)
 {
     if (!socketWorker)
         return false;
-    if (connectionState() != ConnectionState::Connected) {
-        emit logMessage(QStringLiteral("[TCP] 开始打标失败：未连接"));
+    if (!readyToStart())
         return false;
-    }
-    if (operationState() != OperationState::Idle) {
-        emit logMessage(QStringLiteral("[TCP] 开始打标失败：非空闲"));
-        return false;
-    }
     if (seq.segments.isEmpty()) {
         emit logMessage(QStringLiteral("[TCP] 开始打标失败：序列为空"));
         return false;
