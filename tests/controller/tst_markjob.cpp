@@ -334,6 +334,31 @@ private slots:
         QVERIFY(!mc->buildRunning.load());
     }
 
+    void singleStepsWaitForTheBuild()
+    {
+        // A card that never answers: its free nodes stay unknown, so only the
+        // running build can hold the single steps back.
+        peer = std::make_unique<TestCardPeer>();
+        peer->answering = false;
+        mc = std::make_unique<TcpMarkController>();
+        mc->connectToDevice(QStringLiteral("127.0.0.1"), peer->port());
+        QTRY_COMPARE(mc->connectionState(), MarkController::ConnectionState::Connected);
+        MarkDocument doc;
+        addManySquares(doc, 60);
+        QVERIFY(mc->startMarkingAsync(&doc, MarkOptions()));
+        QTRY_VERIFY(mc->bufferedPackets() > AsyncBuildWorker::kBackPressureLimit);
+        QVERIFY(mc->buildRunning.load());
+        QVERIFY(mc->canAcceptMoreData());
+        MarkSequence::Segment params;
+        QVERIFY(!mc->sendJump(QPointF(), QPointF(1, 1), params));
+        QVERIFY(!mc->sendMark(QPointF(), QPointF(1, 1), params));
+        QVERIFY(!mc->sendDot(QPointF(1, 1), params));
+        QVERIFY(!mc->sendDelay(10));
+        mc->abortMarking();
+        mc->syncOperationIdleFromCoordinator();
+        QVERIFY(mc->sendJump(QPointF(), QPointF(1, 1), params));
+    }
+
     void testFrameOfTwoLines()
     {
         QVERIFY(connectPeer());
