@@ -5,6 +5,7 @@
 #include "document/markdocument.h"
 #include "numbering/counterfile.h"
 #include "numbering/numberedobjects.h"
+#include "numbering/numberingformat.h"
 #include "numbering/numbersourcepool.h"
 
 #include <QDebug>
@@ -304,10 +305,10 @@ VtsSource* VtsStore::createForObject(MarkDocument* doc, quint64 objectId, const 
     if (base.isEmpty())
         base = QStringLiteral("SN");
     const QString unique = uniqueName(base);
+    // The local counter's position: a countdown may stand at 0.
     auto source = std::make_shared<VtsSource>(QUuid::createUuid().toString(QUuid::WithoutBraces), unique,
-                                              uniqueFileName(unique),
-                                              config.currentValue != 0 ? config.currentValue : config.startValue,
-                                              objectId, doc->filePath());
+                                              uniqueFileName(unique), Numbering::localValue(config), objectId,
+                                              doc->filePath());
     if (!source->save(error))
         return nullptr;
     registerSource(source);

@@ -26,6 +26,10 @@
 #include <csignal>
 #include <cstdio>
 
+using NumberingTest::addText;
+using NumberingTest::configOf;
+using NumberingTest::numbered;
+using NumberingTest::text;
 using NumberingTest::readJson;
 using NumberingTest::writeFile;
 
@@ -60,36 +64,6 @@ void resetStore()
     QDir dir(folder());
     for (const QString& f : dir.entryList(QDir::Files | QDir::Hidden))
         dir.remove(f);
-}
-
-NumberingConfig numbered(const QString& source = QStringLiteral("local"), qint64 start = 1, qint64 step = 1,
-                         const QString& format = QStringLiteral("{n:raw}"))
-{
-    NumberingConfig c;
-    c.enabled = true;
-    c.sourceLogicalId = source;
-    c.startValue = start;
-    c.step = step;
-    c.format = format;
-    return c;
-}
-
-quint64 addText(MarkDocument& doc, const NumberingConfig& config, const QString& name = QString())
-{
-    auto t = std::make_unique<MarkText>();
-    t->setNumberingConfig(config);
-    t->setName(name);
-    return doc.addObject(std::move(t));
-}
-
-MarkText* text(MarkDocument& doc, quint64 id)
-{
-    return dynamic_cast<MarkText*>(doc.findById(id));
-}
-
-const NumberingConfig& configOf(MarkDocument& doc, quint64 id)
-{
-    return text(doc, id)->numberingConfig();
 }
 
 // Binds the object to a counter of its own, as the numbering dialog does.
@@ -603,6 +577,29 @@ private slots:
         QCOMPARE(pool()->getSource(source->id).get(), source);
         QVERIFY(!store()->createForObject(&doc, 0, c, given, nullptr));
         QVERIFY(!store()->createForObject(nullptr, id, c, given, nullptr));
+    }
+
+    // The counter goes on from where the object's local counter stands.
+    void createStartsAtTheLocalPosition_data()
+    {
+        QTest::addColumn<qint64>("current");
+        QTest::addColumn<bool>("set");
+        QTest::addColumn<qint64>("next");
+        QTest::newRow("fresh") << qint64(0) << false << qint64(100);
+        QTest::newRow("counted on") << qint64(40) << true << qint64(40);
+        QTest::newRow("counted down to 0") << qint64(0) << true << qint64(0);
+    }
+    void createStartsAtTheLocalPosition()
+    {
+        QFETCH(qint64, current);
+        QFETCH(bool, set);
+        MarkDocument doc;
+        NumberingConfig c = numbered(QStringLiteral("local"), 100, -1);
+        c.currentValue = current;
+        c.currentValueSet = set;
+        const quint64 id = addText(doc, c);
+        QCOMPARE(store()->migrateLocal(&doc, nullptr), 1);
+        QTEST(store()->byId(configOf(doc, id).sourceLogicalId)->next, "next");
     }
 
     void failedCreateLeavesNothing()
