@@ -138,6 +138,16 @@ inline quint64 addText(MarkDocument& doc, const NumberingConfig& config, const Q
     return doc.addObject(std::move(t));
 }
 
+// One item per configuration, for objects 1, 2, 3, ...
+inline NumberingRequest request(const QList<NumberingConfig>& configs)
+{
+    NumberingRequest r;
+    quint64 id = 1;
+    for (const NumberingConfig& c : configs)
+        r.items.append(NumberingItem{id++, c});
+    return r;
+}
+
 inline MarkText* text(MarkDocument& doc, quint64 id)
 {
     return dynamic_cast<MarkText*>(doc.findById(id));

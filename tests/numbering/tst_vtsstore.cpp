@@ -31,6 +31,7 @@ using NumberingTest::configOf;
 using NumberingTest::numbered;
 using NumberingTest::text;
 using NumberingTest::readJson;
+using NumberingTest::request;
 using NumberingTest::writeFile;
 
 namespace {
@@ -81,14 +82,6 @@ VtsSource* bindOwnCounter(MarkDocument& doc, quint64 id)
 QByteArray vtsJson(const QByteArray& id, const QByteArray& extra = QByteArray())
 {
     return QByteArray("{\"schema\":\"tarvex.vts/1\",\"id\":\"") + id + "\"" + extra + "}";
-}
-
-NumberingRequest request(const QList<NumberingConfig>& configs)
-{
-    NumberingRequest r;
-    for (const NumberingConfig& c : configs)
-        r.items.append(NumberingItem{1, c});
-    return r;
 }
 
 // Collects the warnings and information lines of the store.
