@@ -5,6 +5,7 @@
 #include "document/fillparams.h"
 #include "document/pathutils.h"
 #include "fill/fillalgorithm.h"
+#include "fill/filltesthelpers.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -18,28 +19,8 @@ namespace {
 
 QPainterPath benchOutline()
 {
-    constexpr int kTips = 500; // 1000 star vertices
-    constexpr double kRadius = 50.0;
-    constexpr double kInner = 42.0;
-    constexpr int kHoleVertices = 64;
-    constexpr double kHoleRadius = 15.0;
-    QPolygonF star;
-    for (int i = 0; i < 2 * kTips; ++i) {
-        const double a = M_PI * i / kTips;
-        const double r = (i % 2 == 0) ? kRadius : kInner;
-        star.append(QPointF(r * std::cos(a), r * std::sin(a)));
-    }
-    QPainterPath p;
-    p.addPolygon(star);
-    p.closeSubpath();
-    QPolygonF hole;
-    for (int i = 0; i < kHoleVertices; ++i) {
-        const double a = 2 * M_PI * i / kHoleVertices;
-        hole.append(QPointF(kHoleRadius * std::cos(a), kHoleRadius * std::sin(a)));
-    }
-    p.addPolygon(hole);
-    p.closeSubpath();
-    return p;
+    // 1000 star points, 100 mm wide, with a hole of 64.
+    return FillTest::starWithHole(500, 50.0, 42.0, 15.0);
 }
 
 qint64 lineCount(const QPainterPath& path)

@@ -2,6 +2,7 @@
 
 #include "commands/commandexecutor.h"
 #include "commands/editguard.h"
+#include "commands/perobjectvaluecommand.h"
 #include "document/comparerules.h"
 #include "document/markdocument.h"
 #include "document/markobject.h"
@@ -11,56 +12,26 @@
 
 namespace {
 
-// Position, rotation and scale of a list of objects before and after one
-// transform. Holds ids only; never merges.
-class TransformObjectsCommand : public QUndoCommand
+// Position, rotation and scale of an object before or after one transform.
+struct TransformData
 {
-public:
-    struct TransformData
-    {
-        QPointF position; // mm
-        double rotation = 0.0; // degrees
-        QPointF scale{1, 1};
-    };
-
-    TransformObjectsCommand(MarkDocument* document, QList<quint64> ids, QList<TransformData> before,
-                            QList<TransformData> after, const QString& text)
-        : m_document(document)
-        , m_ids(std::move(ids))
-        , m_before(std::move(before))
-        , m_after(std::move(after))
-    {
-        setText(text);
-    }
-
-    void undo() override { apply(m_before); }
-    void redo() override { apply(m_after); }
-
-private:
-    // Locks and the editable flag were checked by the operation (and are by
-    // the executor's undo and redo); the object's own setters apply its limits.
-    void apply(const QList<TransformData>& values) const
-    {
-        if (!m_document)
-            return;
-        for (int i = 0; i < m_ids.size() && i < values.size(); ++i) {
-            MarkObject* object = m_document->findById(m_ids[i]);
-            if (!object)
-                continue;
-            object->setPosition(values[i].position);
-            object->setRotation(values[i].rotation);
-            object->setScale(values[i].scale);
-            m_document->notifyObjectChanged(m_ids[i]);
-        }
-    }
-
-    MarkDocument* m_document;
-    QList<quint64> m_ids;
-    QList<TransformData> m_before;
-    QList<TransformData> m_after;
+    QPointF position; // mm
+    double rotation = 0.0; // degrees
+    QPointF scale{1, 1};
 };
 
-TransformObjectsCommand::TransformData currentTransform(const MarkObject& object)
+// The object's own setters apply its limits.
+void applyTransform(MarkDocument* document, MarkObject* object, quint64 id, const TransformData& value)
+{
+    object->setPosition(value.position);
+    object->setRotation(value.rotation);
+    object->setScale(value.scale);
+    document->notifyObjectChanged(id);
+}
+
+using TransformObjectsCommand = PerObjectValueCommand<TransformData, &applyTransform>;
+
+TransformData currentTransform(const MarkObject& object)
 {
     return {object.position(), object.rotation(), object.scale()};
 }
@@ -92,8 +63,8 @@ bool CommandExecutor::setRotation(quint64 id, double degrees)
     // transform), so that a mirrored or sheared object keeps its centre too.
     const QPointF a = offsetWithRotation(*object, pivot, object->rotation());
     const QPointF b = offsetWithRotation(*object, pivot, degrees);
-    const TransformObjectsCommand::TransformData before = currentTransform(*object);
-    TransformObjectsCommand::TransformData after = before;
+    const TransformData before = currentTransform(*object);
+    TransformData after = before;
     after.position = before.position + a - b;
     after.rotation = degrees;
     m_undoStack->push(new TransformObjectsCommand(m_document, {id}, {before}, {after}, tr("旋转")));
@@ -106,8 +77,8 @@ bool CommandExecutor::setScale(quint64 id, const QPointF& scale)
     MarkObject* object = lock ? findObj(id) : nullptr;
     if (!object || CompareRules::pointEqual(object->scale(), scale))
         return false;
-    const TransformObjectsCommand::TransformData before = currentTransform(*object);
-    TransformObjectsCommand::TransformData after = before;
+    const TransformData before = currentTransform(*object);
+    TransformData after = before;
     after.scale = scale; // keep-aspect and refusals are the object's, in redo
     m_undoStack->push(new TransformObjectsCommand(m_document, {id}, {before}, {after}, tr("缩放")));
     return true;
@@ -127,8 +98,8 @@ bool CommandExecutor::transformObjectsBatch(const QList<quint64>& ids, const QLi
     if (n == 0 || oldPositions.size() != n || oldRotations.size() != n || oldScales.size() != n
         || newPositions.size() != n || newRotations.size() != n || newScales.size() != n)
         return false;
-    QList<TransformObjectsCommand::TransformData> before;
-    QList<TransformObjectsCommand::TransformData> after;
+    QList<TransformData> before;
+    QList<TransformData> after;
     before.reserve(n);
     after.reserve(n);
     for (qsizetype i = 0; i < n; ++i) {
@@ -156,14 +127,14 @@ int CommandExecutor::rotateObjectsAround(const QList<quint64>& ids, const QPoint
     QTransform turn;
     turn.rotate(angleDeg);
     QList<quint64> kept;
-    QList<TransformObjectsCommand::TransformData> before;
-    QList<TransformObjectsCommand::TransformData> after;
+    QList<TransformData> before;
+    QList<TransformData> after;
     for (const quint64 id : ids) {
         const MarkObject* object = findObj(id);
         if (!object)
             continue;
-        const TransformObjectsCommand::TransformData was = currentTransform(*object);
-        TransformObjectsCommand::TransformData now = was;
+        const TransformData was = currentTransform(*object);
+        TransformData now = was;
         now.position = centre + turn.map(was.position - centre);
         now.rotation = was.rotation + object->visualRotationDelta(angleDeg);
         kept.append(id);

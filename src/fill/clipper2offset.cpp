@@ -139,14 +139,18 @@ QList<QPointF> path64ToPoints(const Path64& path)
     return points;
 }
 
-Paths64 painterPathToPaths64(const QPainterPath& outline)
+Paths64 painterPathToPaths64(const QPainterPath& outline, bool* allPlaced)
 {
     Paths64 polygons;
+    bool placed = true;
     for (const QList<QPointF>& list : finitePointLists(outline)) {
         Path64 path = pointsToPath64(list);
+        placed = placed && path.size() == list.size();
         if (path.size() > 1)
             polygons.append(path);
     }
+    if (allPlaced)
+        *allPlaced = placed;
     if (polygons.isEmpty())
         return {};
 

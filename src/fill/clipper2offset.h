@@ -44,8 +44,9 @@ Path64 pointsToPath64(const QList<QPointF>& points);
 QList<QPointF> path64ToPoints(const Path64& path);
 
 // The outline's polygons normalised by an even-odd union; empty when the
-// outline yields no polygon or the union fails.
-Paths64 painterPathToPaths64(const QPainterPath& outline);
+// outline yields no polygon or the union fails. allPlaced, when given, tells
+// whether every finite point of the outline lay within the grid's range.
+Paths64 painterPathToPaths64(const QPainterPath& outline, bool* allPlaced = nullptr);
 // One closed subpath per polygon of at least two points.
 QPainterPath paths64ToPainterPath(const Paths64& paths);
 // Every polygon's edges, closing edge included, polygon after polygon.

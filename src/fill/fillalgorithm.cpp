@@ -3,6 +3,7 @@
 #include "document/pathutils.h"
 #include "fill/clipper2offset.h"
 #include "fill/fillinternal.h"
+#include "fill/simplerings.h"
 
 #include <QElapsedTimer>
 #include <QtGlobal>
@@ -207,6 +208,19 @@ QPainterPath finiteOutline(const QPainterPath& outline)
             rebuilt.lineTo(list.at(k));
     }
     return rebuilt;
+}
+
+bool rotatedFillSource(const QPainterPath& outline, double angle, double inset,
+                       QPainterPath& rotated, QRectF& bounds)
+{
+    const QPainterPath source =
+        inset > FillParams::kMinInset ? insetOutline(outline, inset) : finiteOutline(outline);
+    if (source.isEmpty())
+        return false;
+    rotated = QTransform().rotate(-angle).map(source);
+    bounds = rotated.boundingRect();
+    return bounds.width() > 0.0 && bounds.height() > 0.0 && std::isfinite(bounds.width())
+        && std::isfinite(bounds.height());
 }
 
 QList<QLineF> openEdges(const QPainterPath& path)
@@ -622,6 +636,28 @@ QPainterPath insetOutline(const QPainterPath& outline, double inset)
     return insetOutlineClipper(outline, inset);
 }
 
+namespace {
+
+// Above this merge work (about a tenth of a second of it) the grid union
+// falls behind QPainterPath::simplified, which then resolves the rings.
+constexpr double kMaxUnionMergeWork = 2.5e7;
+
+QPainterPath ringsPath(const QList<Ring>& rings)
+{
+    QPainterPath path;
+    for (const Ring& ring : rings) {
+        if (ring.size() < 2)
+            continue;
+        path.moveTo(ring.first());
+        for (qsizetype k = 1; k < ring.size(); ++k)
+            path.lineTo(ring.at(k));
+        path.lineTo(ring.first());
+    }
+    return path;
+}
+
+} // namespace
+
 QPainterPath closeOpenSubpaths(const QPainterPath& outline)
 {
     if (outline.isEmpty())
@@ -629,14 +665,23 @@ QPainterPath closeOpenSubpaths(const QPainterPath& outline)
     const QList<QList<QPointF>> lists = finitePointLists(outline);
     if (lists.isEmpty())
         return outline;
-    QPainterPath closed;
-    for (const QList<QPointF>& list : lists) {
-        closed.moveTo(list.first());
-        for (qsizetype k = 1; k < list.size(); ++k)
-            closed.lineTo(list.at(k));
-        closed.lineTo(list.first());
-    }
-    return closed.simplified();
+    // QPainterPath::simplified is quadratic in the vertex count (seconds at
+    // 1e5 vertices, no end at the record cap). Rings that neither cross nor
+    // touch are their own even-odd normal form and keep their points; the
+    // others go through the even-odd union on the grid, unless its merging
+    // would cost more than Qt's simplification.
+    const QList<Ring> rings = closedRings(lists);
+    if (ringsAreSimple(rings))
+        return ringsPath(rings);
+    if (unionMergeWork(rings) > kMaxUnionMergeWork)
+        return ringsPath(rings).simplified();
+    bool allPlaced = false;
+    const Paths64 polygons = painterPathToPaths64(outline, &allPlaced);
+    if (allPlaced)
+        return paths64ToPainterPath(polygons);
+    // Off the grid: the rings closed but not normalised, the same even-odd
+    // region in bounded time.
+    return ringsPath(rings);
 }
 
 // ---- contour layers -----------------------------------------------------------------

@@ -55,7 +55,11 @@ QList<double> intersectHorizontal(const QPainterPath& path, double y);
 
 // The fill boundary: the outline shrunk by inset mm (a copy when inset <= 1e-6).
 QPainterPath insetOutline(const QPainterPath& outline, double inset);
-// Every subpath closed, then simplified.
+// Every subpath closed and the whole normalised under the even-odd rule.
+// Rings that neither cross nor touch come back as they are (repeated points
+// dropped); others as the non-overlapping polygons of the even-odd union on
+// the 0.001 mm grid (closed as they are when a point lies off that grid), or
+// of QPainterPath::simplified where that union's merging would cost more.
 QPainterPath closeOpenSubpaths(const QPainterPath& outline);
 
 // --- Integer-grid bridge (fill/clipper2offset.cpp) ---------------------------

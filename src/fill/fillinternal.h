@@ -53,6 +53,13 @@ QList<QList<QPointF>> finitePointLists(const QPainterPath& path);
 // are not safe on non-finite elements.
 QPainterPath finiteOutline(const QPainterPath& outline);
 
+// The fill boundary of the curve-walking fills (wave, Hilbert): the outline
+// at the inset (the finite outline when there is none), rotated by -angle
+// into the pattern's frame, and its bounds. False when it is empty or its
+// bounds are not a finite area.
+bool rotatedFillSource(const QPainterPath& outline, double angle, double inset,
+                       QPainterPath& rotated, QRectF& bounds);
+
 // Point-to-next edges of every point list (no closing edges).
 QList<QLineF> openEdges(const QPainterPath& path);
 

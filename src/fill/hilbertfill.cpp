@@ -48,15 +48,12 @@ QPainterPath hilbertFill(const QPainterPath& outline, double spacing, double ang
 {
     if (outline.isEmpty() || !(spacing > FillParams::kMinSpacing) || !finiteParams(spacing, angle, inset))
         return {};
-    const QPainterPath source = inset > FillParams::kMinInset ? insetOutline(outline, inset) : finiteOutline(outline);
-    if (source.isEmpty())
+    QPainterPath rotated;
+    QRectF r;
+    if (!rotatedFillSource(outline, angle, inset, rotated, r))
         return {};
-    const QPainterPath rotated = QTransform().rotate(-angle).map(source);
-    const QRectF r = rotated.boundingRect();
     const double width = r.width();
     const double height = r.height();
-    if (!(width > 0.0) || !(height > 0.0) || !std::isfinite(width) || !std::isfinite(height))
-        return {};
     const QList<QPolygonF> polygons = rotated.toFillPolygons(QTransform());
     if (polygons.isEmpty())
         return {};
@@ -69,21 +66,13 @@ QPainterPath hilbertFill(const QPainterPath& outline, double spacing, double ang
     const double originY = r.top() + height / 2 - side / 2;
 
     QPainterPath hatch;
-    bool prevInside = false;
+    InsideRuns runs(inside, hatch);
     const qint64 total = qint64(g) * g;
     for (qint64 d = 0; d < total; ++d) {
         int x = 0;
         int y = 0;
         hilbertPoint(g, d, x, y);
-        const QPointF p(originX + x * step, originY + y * step);
-        const bool in = inside.contains(p);
-        if (in) {
-            if (prevInside)
-                hatch.lineTo(p);
-            else
-                hatch.moveTo(p);
-        }
-        prevInside = in;
+        runs.add(QPointF(originX + x * step, originY + y * step));
     }
     return QTransform().rotate(angle).map(hatch);
 }

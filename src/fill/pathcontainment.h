@@ -47,4 +47,35 @@ private:
     QPainterPath m_path;
 };
 
+// Samples clipped to a region, for the fills that walk a curve point by
+// point: the samples inside the region are joined into runs, and a sample
+// outside ends the current run.
+class InsideRuns
+{
+public:
+    InsideRuns(const PathContainment& region, QPainterPath& out)
+        : m_region(region)
+        , m_out(out)
+    {
+    }
+    void add(const QPointF& p)
+    {
+        const bool inside = m_region.contains(p);
+        if (inside) {
+            if (m_inRun)
+                m_out.lineTo(p);
+            else
+                m_out.moveTo(p);
+        }
+        m_inRun = inside;
+    }
+    // The next sample starts a run of its own even when it lies inside.
+    void breakRun() { m_inRun = false; }
+
+private:
+    const PathContainment& m_region;
+    QPainterPath& m_out;
+    bool m_inRun = false;
+};
+
 } // namespace FillAlgorithm

@@ -46,12 +46,9 @@ QPainterPath waveFill(const QPainterPath& outline, double spacing, double angle,
 {
     if (outline.isEmpty() || !(spacing > FillParams::kMinSpacing) || !finiteParams(spacing, angle, inset))
         return {};
-    const QPainterPath source = inset > FillParams::kMinInset ? insetOutline(outline, inset) : finiteOutline(outline);
-    if (source.isEmpty())
-        return {};
-    const QPainterPath rotated = QTransform().rotate(-angle).map(source);
-    const QRectF r = rotated.boundingRect();
-    if (!(r.width() > 0.0) || !(r.height() > 0.0) || !std::isfinite(r.width()) || !std::isfinite(r.height()))
+    QPainterPath rotated;
+    QRectF r;
+    if (!rotatedFillSource(outline, angle, inset, rotated, r))
         return {};
 
     QPainterPathStroker stroker;
@@ -78,6 +75,7 @@ QPainterPath waveFill(const QPainterPath& outline, double spacing, double angle,
     // A hard stop behind waveSpacing's estimate.
     double samplesLeft = 2.0 * Caps::kMaxWaveSamples;
     QPainterPath hatch;
+    InsideRuns runs(region, hatch);
     for (int i = 0; i <= m && samplesLeft > 0.0; ++i) {
         const double t = y0 + i * s;
         if (!(t < bottom))
@@ -97,21 +95,13 @@ QPainterPath waveFill(const QPainterPath& outline, double spacing, double angle,
             const int n = int(nD);
             samplesLeft -= nD + 1.0;
             const double d = (b - c) / n;
-            bool prevInside = false;
+            runs.breakRun();
             for (int jj = 0; jj <= n; ++jj) {
                 const double x = reversed ? b - jj * d : c + jj * d;
                 const double e = std::min(std::fabs(b - x), std::fabs(x - c));
                 const double f = taper > e ? e / taper : 1.0;
                 const double wave = amplitude * f * std::sin(k * x);
-                const QPointF p(x, reversed ? t - wave : t + wave);
-                const bool inside = region.contains(p);
-                if (inside) {
-                    if (prevInside)
-                        hatch.lineTo(p);
-                    else
-                        hatch.moveTo(p);
-                }
-                prevInside = inside;
+                runs.add(QPointF(x, reversed ? t - wave : t + wave));
             }
         }
     }

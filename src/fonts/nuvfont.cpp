@@ -1,5 +1,6 @@
 #include "fonts/nuvfont.h"
 
+#include "fonts/shxfont.h"
 #include "fonts/stfformat.h"
 #include "fonts/strokefontconverter.h"
 
@@ -14,6 +15,9 @@
 
 #include <algorithm>
 #include <cmath>
+
+static_assert(NuvFont::kMaxGlyphPoints == ShxFont::kMaxGlyphPoints,
+              "stroke and SHX glyphs share one point cap");
 
 namespace {
 
@@ -179,13 +183,16 @@ bool NuvFont::load(const QString& path)
         const QJsonArray flagArray = flagsByKey.value(it.key()).toArray();
         QList<QPolygonF> polylines;
         QList<unsigned char> flags;
-        for (qsizetype i = 0; i < strokes.size(); ++i) {
+        qint64 glyphPoints = 0;
+        for (qsizetype i = 0; i < strokes.size() && glyphPoints <= kMaxGlyphPoints; ++i) {
             QPolygonF polyline;
             const QJsonArray points = strokes.at(i).toArray();
             for (const QJsonValue& pointValue : points) {
                 const QJsonArray point = pointValue.toArray();
                 if (point.size() < 2)
                     continue;
+                if (++glyphPoints > kMaxGlyphPoints)
+                    break;
                 polyline.append(QPointF(point.at(0).toDouble(0.0), point.at(1).toDouble(0.0)));
             }
             if (polyline.isEmpty())
@@ -195,6 +202,11 @@ bool NuvFont::load(const QString& path)
                 flag = std::clamp(flagArray.at(i).toInt(StfFormat::kPolylineFlag), 0, 255);
             polylines.append(polyline);
             flags.append(static_cast<unsigned char>(flag));
+        }
+        if (glyphPoints > kMaxGlyphPoints) {
+            qWarning().noquote() << "NuvFont: glyph" << it.key() << "has more than" << kMaxGlyphPoints
+                                 << "points, left out:" << path;
+            continue;
         }
         if (polylines.isEmpty())
             continue;

@@ -13,13 +13,20 @@
 class NuvFont
 {
 public:
+    // A glyph keeps at most this many points, as an SHX glyph does; a glyph
+    // with more is refused whole (with a warning) before its points are
+    // copied, so the glyph tables stay bounded per glyph whatever a file
+    // holds (the parse itself is bounded by the file size cap).
+    static constexpr int kMaxGlyphPoints = 200000;
+
     bool loaded = false;
     double span = 0.0;
     QHash<quint32, QList<QPolygonF>> glyphs;
     QHash<quint32, QList<unsigned char>> glyphFlags;
 
     // Replaces the whole content; false (and an empty font) when the file
-    // cannot be read, is not JSON or its top level is not an object.
+    // cannot be read, is not JSON or its top level is not an object. A glyph
+    // above kMaxGlyphPoints is left out; the rest of the font loads.
     bool load(const QString& path);
     // The flags of c's strokes, or a shared empty list.
     const QList<unsigned char>& strokeFlags(QChar c) const;

@@ -412,6 +412,43 @@ void addNormalizedText(QPainterPath& path, const zint_vector* v, int symbology, 
     }
 }
 
+// A 1-D symbol encoded for stretching to a target size: its bar geometry,
+// the bars' bounds and the library's whole width (quiet zones included).
+struct Measured1D
+{
+    ZintSymbolPtr symbol;
+    QPainterPath geometry;
+    QRectF bars;
+    double width = 0.0;
+};
+
+bool encodeMeasured1D(const QString& content, int symbology, int scale, const BarcodeHrtOptions& hrt,
+                      bool dotty, double dotSizePercent, Measured1D& out)
+{
+    if (encodeToVector(content, symbology, scale, hrt, dotty, dotSizePercent, out.symbol) != 0)
+        return false;
+    const zint_vector* v = out.symbol->vector;
+    out.geometry = geometryPath(v);
+    out.bars = out.geometry.boundingRect();
+    out.width = v->width;
+    if (out.width <= 1e-6 || out.bars.height() <= 1e-6) {
+        g_lastError = QStringLiteral("条码几何尺寸无效");
+        return false;
+    }
+    return true;
+}
+
+// The human-readable text of a stretched 1-D symbol (empty when it shows none).
+QPainterPath measuredText(const Measured1D& m, int symbology, const BarcodeHrtOptions& hrt, double sx,
+                          double sy)
+{
+    QPainterPath text;
+    const zint_vector* v = m.symbol->vector;
+    if (hrt.show && v->strings)
+        addNormalizedText(text, v, symbology, hrt.boldText, sx, sy, m.bars.top() + m.bars.height());
+    return text;
+}
+
 void drawVectorGeometryColoured(QPainter& painter, const zint_vector* v, const QTransform& t)
 {
     // Slots: 0 white, 1 foreground, 2..8 colours 1..7, 9 anything else.
@@ -448,6 +485,31 @@ void drawVectorGeometryColoured(QPainter& painter, const zint_vector* v, const Q
     }
 }
 
+// The symbol in its colours under t, then its text (already placed) in black.
+void paintSymbol(QImage& img, const zint_vector* v, const QTransform& t, const QPainterPath& text)
+{
+    QPainter painter(&img);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    drawVectorGeometryColoured(painter, v, t);
+    if (!text.isEmpty()) {
+        painter.setPen(Qt::NoPen);
+        painter.fillPath(text, QBrush(Qt::black));
+    }
+    painter.end();
+}
+
+// Every generating call starts with a clear error and refuses empty content.
+bool acceptContent(const QString& content)
+{
+    g_lastError.clear();
+    if (content.isEmpty()) {
+        g_lastError = QStringLiteral("输入内容为空");
+        return false;
+    }
+    return true;
+}
+
 QImage blankImage(int w, int h)
 {
     QImage img(w, h, QImage::Format_ARGB32);
@@ -462,11 +524,8 @@ QPainterPath BarcodeGenerator::generateVector(const QString& content, int symbol
                                               const BarcodeHrtOptions& hrt, bool dotty,
                                               double dotSizePercent)
 {
-    g_lastError.clear();
-    if (content.isEmpty()) {
-        g_lastError = QStringLiteral("输入内容为空");
+    if (!acceptContent(content))
         return {};
-    }
     ZintSymbolPtr symbol;
     if (encodeToVector(content, symbology, scale, hrt, dotty, dotSizePercent, symbol) != 0)
         return {};
@@ -482,37 +541,24 @@ QPainterPath BarcodeGenerator::generateVectorNormalized1D(const QString& content
                                                           double targetWidth, double targetBarHeight,
                                                           bool centreOnSymbolWidth)
 {
-    g_lastError.clear();
-    if (content.isEmpty()) {
-        g_lastError = QStringLiteral("输入内容为空");
+    if (!acceptContent(content))
         return {};
-    }
     if (!std::isfinite(targetWidth) || !std::isfinite(targetBarHeight) || targetWidth <= 0
         || targetBarHeight <= 0) {
         g_lastError = QStringLiteral("目标物理尺寸无效");
         return {};
     }
-    ZintSymbolPtr symbol;
-    if (encodeToVector(content, symbology, scale, hrt, dotty, dotSizePercent, symbol) != 0)
+    Measured1D m;
+    if (!encodeMeasured1D(content, symbology, scale, hrt, dotty, dotSizePercent, m))
         return {};
-    const zint_vector* v = symbol->vector;
-    const QPainterPath geom = geometryPath(v);
-    const QRectF box = geom.boundingRect();
-    const double w = v->width;
-    const double h = box.height();
-    if (w <= 1e-6 || h <= 1e-6) {
-        g_lastError = QStringLiteral("条码几何尺寸无效");
-        return {};
-    }
-    const double sx = targetWidth / w;
-    const double sy = targetBarHeight / h;
+    const double sx = targetWidth / m.width;
+    const double sy = targetBarHeight / m.bars.height();
     if (!std::isfinite(sx) || !std::isfinite(sy)) {
         g_lastError = QStringLiteral("缩放系数无效");
         return {};
     }
-    QPainterPath path = QTransform::fromScale(sx, sy).map(geom);
-    if (hrt.show && v->strings)
-        addNormalizedText(path, v, symbology, hrt.boldText, sx, sy, box.top() + h);
+    QPainterPath path = QTransform::fromScale(sx, sy).map(m.geometry);
+    path.addPath(measuredText(m, symbology, hrt, sx, sy));
 
     const QRectF c = path.boundingRect();
     if (c.width() <= 0 || c.height() <= 0)
@@ -526,11 +572,8 @@ QImage BarcodeGenerator::generate(const QString& content, int symbology, int sca
                                   int height, const BarcodeHrtOptions& hrt, double heightFactor,
                                   bool dotty, double dotSizePercent)
 {
-    g_lastError.clear();
-    if (content.isEmpty()) {
-        g_lastError = QStringLiteral("输入内容为空");
+    if (!acceptContent(content))
         return {};
-    }
     ZintSymbolPtr symbol;
     if (encodeToVector(content, symbology, scale, hrt, dotty, dotSizePercent, symbol) != 0)
         return {};
@@ -586,19 +629,10 @@ QImage BarcodeGenerator::generate(const QString& content, int symbology, int sca
         return {};
     }
     const QTransform t = QTransform::fromScale(W / w, H / h);
-    QPainter painter(&img);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
-    drawVectorGeometryColoured(painter, v, t);
-    if (hrt.show) {
-        QPainterPath text;
+    QPainterPath text;
+    if (hrt.show)
         addVectorText(text, v, symbology, hrt.boldText);
-        if (!text.isEmpty()) {
-            painter.setPen(Qt::NoPen);
-            painter.fillPath(t.map(text), QBrush(Qt::black));
-        }
-    }
-    painter.end();
+    paintSymbol(img, v, t, t.map(text));
     return img;
 }
 
@@ -606,28 +640,16 @@ QImage BarcodeGenerator::generate1D(const QString& content, int symbology, int s
                                     double aspect, const BarcodeHrtOptions& hrt, bool dotty,
                                     double dotSizePercent, double textPixels)
 {
-    g_lastError.clear();
-    if (content.isEmpty()) {
-        g_lastError = QStringLiteral("输入内容为空");
+    if (!acceptContent(content))
         return {};
-    }
     if (barPixels <= 0 || !std::isfinite(aspect) || aspect <= 0 || !std::isfinite(textPixels)
         || textPixels < 0) {
         g_lastError = QStringLiteral("条区像素或目标宽高比无效");
         return {};
     }
-    ZintSymbolPtr symbol;
-    if (encodeToVector(content, symbology, scale, hrt, dotty, dotSizePercent, symbol) != 0)
+    Measured1D m;
+    if (!encodeMeasured1D(content, symbology, scale, hrt, dotty, dotSizePercent, m))
         return {};
-    const zint_vector* v = symbol->vector;
-    const QPainterPath geom = geometryPath(v);
-    const QRectF box = geom.boundingRect();
-    const double W = v->width;
-    const double h = box.height();
-    if (W <= 1e-6 || h <= 1e-6) {
-        g_lastError = QStringLiteral("条码几何尺寸无效");
-        return {};
-    }
     // nearestInt saturates, so absurd aspects cannot overflow before the check.
     const int imgW = qMax(1, nearestInt(aspect * barPixels));
     const qint64 imgH = qint64(barPixels) + qMax(0, nearestInt(textPixels));
@@ -640,21 +662,9 @@ QImage BarcodeGenerator::generate1D(const QString& content, int symbology, int s
         g_lastError = QStringLiteral("条码尺寸超过上限");
         return {};
     }
-    const double sx = imgW / W;
-    const double sy = barPixels / h;
-    QPainter painter(&img);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
-    drawVectorGeometryColoured(painter, v, QTransform::fromScale(sx, sy));
-    if (hrt.show && v->strings) {
-        QPainterPath text;
-        addNormalizedText(text, v, symbology, hrt.boldText, sx, sy, box.top() + h);
-        if (!text.isEmpty()) {
-            painter.setPen(Qt::NoPen);
-            painter.fillPath(text, QBrush(Qt::black));
-        }
-    }
-    painter.end();
+    const double sx = imgW / m.width;
+    const double sy = barPixels / m.bars.height();
+    paintSymbol(img, m.symbol->vector, QTransform::fromScale(sx, sy), measuredText(m, symbology, hrt, sx, sy));
     return img;
 }
 

@@ -106,15 +106,34 @@ void ChunkedBuilder::initFromBundle(const SnapshotBundle& bundle)
 bool ChunkedBuilder::processChunk(int budgetMs)
 {
     m_budgetMs = std::max(budgetMs, 1);
-    m_timer.restart();
+    restartSlice();
     while (m_objectActive || m_nextIndex < m_snapshots.size()) {
         processCurrentObject();
         if (!m_pending)
             advance();
-        if (m_timer.elapsed() >= m_budgetMs)
+        if (sliceElapsedMs() >= m_budgetMs)
             break;
     }
     return !atEnd();
+}
+
+void ChunkedBuilder::restartSlice()
+{
+    m_timer.restart();
+    if (m_clock)
+        m_sliceStartMs = m_clock();
+}
+
+qint64 ChunkedBuilder::sliceElapsedMs() const
+{
+    if (m_clock)
+        return m_clock() - m_sliceStartMs;
+    return m_timer.isValid() ? m_timer.elapsed() : 0;
+}
+
+bool ChunkedBuilder::budgetSpent() const
+{
+    return m_budgetMs > 0 && sliceElapsedMs() >= m_budgetMs;
 }
 
 bool ChunkedBuilder::atEnd() const

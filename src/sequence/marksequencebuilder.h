@@ -14,6 +14,7 @@
 #include <QString>
 #include <QTransform>
 #include <array>
+#include <functional>
 
 class MarkDocument;
 class MarkObject;
@@ -62,6 +63,12 @@ public:
     ChunkedBuilder(const ChunkedBuilder&) = delete;
     ChunkedBuilder& operator=(const ChunkedBuilder&) = delete;
 
+    // Milliseconds from an arbitrary, monotonic origin. Injected by tests so
+    // that slicing does not depend on machine speed; the default is the
+    // builder's elapsed timer.
+    using Clock = std::function<qint64()>;
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+
     // Builds for about budgetMs (below 1 means 1); true while work remains.
     bool processChunk(int budgetMs);
     bool atEnd() const;
@@ -109,6 +116,9 @@ private:
                                const QColor& color, const LaserParams& params);
     Segment makeSegment(const QPointF& from, const QPointF& to, const QColor& color,
                         const LaserParams& params) const;
+    void restartSlice();
+    qint64 sliceElapsedMs() const;
+    // The slice's budget is used up; emitters stop between paths then.
     bool budgetSpent() const;
 
     void computeTiming();
@@ -118,6 +128,8 @@ private:
     QColor layerColorForSlot(int slot) const;
 
     QElapsedTimer m_timer;
+    Clock m_clock;
+    qint64 m_sliceStartMs = 0;
     int m_budgetMs = 0;
     bool m_pending = false;
     QList<QList<QPointF>> m_outlinePaths; // job coordinates

@@ -25,11 +25,6 @@ double distance(const QPointF& a, const QPointF& b)
 
 } // namespace
 
-bool ChunkedBuilder::budgetSpent() const
-{
-    return m_budgetMs > 0 && m_timer.isValid() && m_timer.elapsed() >= m_budgetMs;
-}
-
 Segment ChunkedBuilder::makeSegment(const QPointF& from, const QPointF& to, const QColor& color,
                                     const LaserParams& params) const
 {

@@ -52,6 +52,9 @@ const QString kRedGuideNudgeStepMM = QStringLiteral("galvo/redGuideNudgeStepMM")
 const QString kLocalBindIp = QStringLiteral("network/localBindIp");
 const QString kControllerIp = QStringLiteral("network/controllerIp");
 const QString kControllerPort = QStringLiteral("network/controllerPort");
+const QString kCardAuthMarker = QStringLiteral("network/cardAuthMarker");
+const QString kCardAuthKey1 = QStringLiteral("network/cardAuthKey1");
+const QString kCardAuthKey2 = QStringLiteral("network/cardAuthKey2");
 const QString kRpcListenIp = QStringLiteral("network/rpcListenIp");
 const QString kRpcListenPort = QStringLiteral("network/rpcListenPort");
 const QString kLaserType = QStringLiteral("laser/type");
@@ -101,6 +104,17 @@ bool sameValue(const T& a, const T& b)
 }
 
 // qBound maps NaN to the lower bound, so a clamped value is always finite.
+// A whole number written in decimal or as 0x hex; fallback when the key is
+// missing, unreadable or above max.
+quint64 readAuthValue(const QSettings& s, const QString& key, quint64 fallback, quint64 max)
+{
+    if (!s.contains(key))
+        return fallback;
+    bool ok = false;
+    const quint64 v = s.value(key).toString().trimmed().toULongLong(&ok, 0);
+    return ok && v <= max ? v : fallback;
+}
+
 double clampD(double v, double low, double high)
 {
     return qBound(low, v, high);
@@ -292,6 +306,9 @@ void AppSettings::load()
     v.localBindIp = s.value(kLocalBindIp, d.localBindIp).toString();
     v.controllerIp = s.value(kControllerIp, d.controllerIp).toString();
     v.controllerPort = quint16(s.value(kControllerPort, d.controllerPort).toUInt());
+    v.cardAuthKeys.marker = quint16(readAuthValue(s, kCardAuthMarker, d.cardAuthKeys.marker, 0xFFFFu));
+    v.cardAuthKeys.key1 = readAuthValue(s, kCardAuthKey1, d.cardAuthKeys.key1, ~quint64(0));
+    v.cardAuthKeys.key2 = readAuthValue(s, kCardAuthKey2, d.cardAuthKeys.key2, ~quint64(0));
     v.rpcListenIp = s.value(kRpcListenIp, d.rpcListenIp).toString();
     v.rpcListenPort = quint16(s.value(kRpcListenPort, d.rpcListenPort).toUInt());
 
@@ -805,6 +822,8 @@ void AppSettings::setLocalBindIp(const QString& ip)
 }
 
 QString AppSettings::controllerIp() const { return read(m_v.controllerIp); }
+
+CardAuth::Keys AppSettings::cardAuthKeys() const { return read(m_v.cardAuthKeys); }
 
 void AppSettings::setControllerIp(const QString& ip)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controller/cardauth.h"
 #include "controller/cardrecords.h"
 #include "serial/serialportconfig.h"
 
@@ -134,6 +135,11 @@ public:
     void setControllerIp(const QString& ip);
     quint16 controllerPort() const;
     void setControllerPort(quint16 port);
+    // The card's authenticity constants ("network/cardAuthMarker",
+    // "network/cardAuthKey1", "network/cardAuthKey2"; decimal or 0x hex),
+    // the built-in ones where a key is missing or unreadable. Read only:
+    // the store never writes them.
+    CardAuth::Keys cardAuthKeys() const;
     QString rpcListenIp() const;
     void setRpcListenIp(const QString& ip);
     quint16 rpcListenPort() const;
@@ -274,6 +280,7 @@ private:
         double redGuideNudgeStepMM = 0.1;
 
         QString localBindIp;
+        CardAuth::Keys cardAuthKeys;
         QString controllerIp = QStringLiteral("192.168.0.108");
         quint16 controllerPort = 8888;
         QString rpcListenIp = QStringLiteral("127.0.0.1");

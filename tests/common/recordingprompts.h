@@ -3,6 +3,7 @@
 #include "canvas/prompts.h"
 
 #include <QDialog>
+#include <QFont>
 #include <QStringList>
 #include <QUrl>
 #include <functional>
@@ -24,8 +25,12 @@ public:
     QStringList texts; // text prompts; an empty queue cancels
     QStringList fileNames; // open/save/directory prompts; an empty queue cancels
     QColor colour; // invalid: cancelled
+    QList<QFont> fonts; // font choices; an empty queue cancels
     bool urlOpens = true;
     int dialogResult = 0;
+    // When set, runs the dialog instead (it may read and change its
+    // controls) and gives the result.
+    std::function<int(QDialog*)> dialogAnswer;
     QAction* menuChoice = nullptr;
     // Edit answers: null cancels; otherwise it changes the values it is given.
     std::function<void(TextEditValues&)> textEdit;
@@ -72,6 +77,14 @@ public:
         calls << QStringLiteral("color|%1|").arg(title);
         return colour;
     }
+    QFont font(QWidget*, const QFont& initial, const QString& title, bool* ok) override
+    {
+        calls << QStringLiteral("font|%1|").arg(title);
+        const bool accepted = !fonts.isEmpty();
+        if (ok)
+            *ok = accepted;
+        return accepted ? fonts.takeFirst() : initial;
+    }
     bool openUrl(const QUrl& url) override
     {
         calls << QStringLiteral("openUrl||%1").arg(url.toString());
@@ -80,6 +93,8 @@ public:
     int runDialog(QDialog* dialog) override
     {
         calls << QStringLiteral("runDialog|%1|").arg(dialog ? dialog->windowTitle() : QString());
+        if (dialogAnswer && dialog)
+            return dialogAnswer(dialog);
         return dialogResult;
     }
     QAction* runMenu(QMenu*, const QPoint&) override

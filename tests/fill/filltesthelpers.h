@@ -120,7 +120,9 @@ inline QList<QLineF> pathLines(const QPainterPath& path)
 }
 
 // A star with a round hole: many vertices, one hole, about 2 * radius wide.
-inline QPainterPath starWithHole(int tips, double radius, double innerRadius, double holeRadius)
+// The benchmarks use it too.
+inline QPainterPath starWithHole(int tips, double radius, double innerRadius, double holeRadius,
+                                 int holeVertices = 64)
 {
     QPolygonF star;
     for (int i = 0; i < 2 * tips; ++i) {
@@ -132,8 +134,8 @@ inline QPainterPath starWithHole(int tips, double radius, double innerRadius, do
     p.addPolygon(star);
     p.closeSubpath();
     QPolygonF hole;
-    for (int i = 0; i < 64; ++i) {
-        const double a = 2 * M_PI * i / 64;
+    for (int i = 0; i < holeVertices; ++i) {
+        const double a = 2 * M_PI * i / holeVertices;
         hole.append(QPointF(holeRadius * std::cos(a), holeRadius * std::sin(a)));
     }
     p.addPolygon(hole);

@@ -1,5 +1,7 @@
+#include "document/pathutils.h"
 #include "fill/fillalgorithm.h"
 #include "fill/fillinternal.h"
+#include "fill/simplerings.h"
 
 #include "filltesthelpers.h"
 
@@ -19,6 +21,45 @@ FillParams params(int type, double spacing = 1.0)
     p.type = type;
     p.spacing = spacing;
     return p;
+}
+
+QPainterPath polygon(const QList<QPointF>& points)
+{
+    QPainterPath p;
+    p.addPolygon(QPolygonF(points));
+    p.closeSubpath();
+    return p;
+}
+
+// What closing used to give: every point list closed, then Qt's simplification.
+QPainterPath formerClose(const QPainterPath& outline)
+{
+    QPainterPath closed;
+    for (const QList<QPointF>& list : PathUtils::pathToPoints(outline)) {
+        if (list.size() < 2)
+            continue;
+        closed.moveTo(list.first());
+        for (qsizetype k = 1; k < list.size(); ++k)
+            closed.lineTo(list.at(k));
+        closed.lineTo(list.first());
+    }
+    return closed.simplified();
+}
+
+// Area of the even-odd region, sampled on a grid over box.
+double evenOddArea(const QPainterPath& path, const QRectF& box, int steps = 200)
+{
+    QPainterPath even = path;
+    even.setFillRule(Qt::OddEvenFill);
+    int inside = 0;
+    for (int i = 0; i < steps; ++i) {
+        for (int j = 0; j < steps; ++j) {
+            const QPointF p(box.left() + (i + 0.5) * box.width() / steps,
+                            box.top() + (j + 0.5) * box.height() / steps);
+            inside += even.contains(p) ? 1 : 0;
+        }
+    }
+    return inside * box.width() * box.height() / (double(steps) * steps);
 }
 
 QList<double> rowYs(const QList<QLineF>& lines)
@@ -408,6 +449,127 @@ private slots:
         points.moveTo(1, 1);
         points.moveTo(5, 5);
         QCOMPARE(FA::closeOpenSubpaths(points), points);
+    }
+
+    void closedOutlinesResolveTheEvenOddRegion_data()
+    {
+        QTest::addColumn<QPainterPath>("outline");
+        QTest::addColumn<bool>("pointsKept"); // rings that neither cross nor touch
+        QTest::addColumn<double>("area");
+
+        QPainterPath holed = square(10);
+        holed.addRect(2, 2, 4, 4);
+        QTest::newRow("square with a hole") << holed << true << 84.0;
+        QPainterPath sameTurn = square(10);
+        sameTurn.addPolygon(QPolygonF({QPointF(2, 2), QPointF(6, 2), QPointF(6, 6), QPointF(2, 6)}));
+        sameTurn.closeSubpath();
+        QTest::newRow("hole turning the same way") << sameTurn << true << 84.0;
+        QTest::newRow("off-grid fractions")
+            << polygon({QPointF(0.12345678, 0.1), QPointF(9.87654321, 0.3), QPointF(5.5, 7.7777777)}) << true
+            << 0.5 * std::abs((9.87654321 - 0.12345678) * (7.7777777 - 0.1) - (5.5 - 0.12345678) * (0.3 - 0.1));
+        QPainterPath overlapping = square(10);
+        overlapping.addRect(5, 5, 10, 10);
+        QTest::newRow("overlapping squares cancel") << overlapping << false << 150.0;
+        QTest::newRow("bow tie") << polygon({QPointF(0, 0), QPointF(10, 10), QPointF(10, 0), QPointF(0, 10)})
+                                 << false << 50.0;
+        QPainterPath sharedEdge = square(10);
+        sharedEdge.addRect(10, 0, 10, 10);
+        QTest::newRow("squares sharing an edge") << sharedEdge << false << 200.0;
+        QTest::newRow("spike folds back") << polygon({QPointF(0, 0), QPointF(10, 0), QPointF(15, 0), QPointF(10, 0),
+                                                       QPointF(10, 10)})
+                                           << false << 50.0;
+    }
+    void closedOutlinesResolveTheEvenOddRegion()
+    {
+        QFETCH(QPainterPath, outline);
+        QFETCH(bool, pointsKept);
+        QFETCH(double, area);
+        const QPainterPath closed = FA::closeOpenSubpaths(outline);
+        const QRectF box = outline.boundingRect().adjusted(-1, -1, 1, 1);
+        QVERIFY(std::abs(evenOddArea(closed, box) - area) < 0.02 * area);
+        QVERIFY(std::abs(evenOddArea(formerClose(outline), box) - area) < 0.02 * area);
+        if (pointsKept) {
+            // What the former simplification gave, point for point.
+            QCOMPARE(closed, formerClose(outline));
+            QCOMPARE(subpaths(closed).size(), subpaths(outline).size());
+            for (const QList<QPointF>& ring : subpaths(closed))
+                QCOMPARE(ring.first(), ring.last());
+        }
+    }
+
+    void ringsAreSimpleOnlyWhenNothingMeets_data()
+    {
+        QTest::addColumn<QList<QList<QPointF>>>("rings");
+        QTest::addColumn<bool>("simple");
+        const QList<QPointF> sq{QPointF(0, 0), QPointF(10, 0), QPointF(10, 10), QPointF(0, 10)};
+        QTest::newRow("square") << QList<QList<QPointF>>{sq} << true;
+        QTest::newRow("closing point repeated") << QList<QList<QPointF>>{sq + QList<QPointF>{sq.first()}} << true;
+        QTest::newRow("repeated vertex") << QList<QList<QPointF>>{{QPointF(0, 0), QPointF(10, 0), QPointF(10, 0),
+                                                                   QPointF(10, 10)}}
+                                         << true;
+        QTest::newRow("collinear vertex") << QList<QList<QPointF>>{{QPointF(0, 0), QPointF(5, 0), QPointF(10, 0),
+                                                                    QPointF(10, 10)}}
+                                          << true;
+        QTest::newRow("nested") << QList<QList<QPointF>>{sq, {QPointF(2, 2), QPointF(3, 2), QPointF(3, 3)}} << true;
+        QTest::newRow("two points") << QList<QList<QPointF>>{{QPointF(0, 0), QPointF(1, 1)}} << false;
+        QTest::newRow("flat triangle") << QList<QList<QPointF>>{{QPointF(0, 0), QPointF(10, 0), QPointF(20, 0)}}
+                                       << false;
+        QTest::newRow("bow tie") << QList<QList<QPointF>>{{QPointF(0, 0), QPointF(10, 10), QPointF(10, 0),
+                                                           QPointF(0, 10)}}
+                                 << false;
+        QTest::newRow("vertex on another ring's edge")
+            << QList<QList<QPointF>>{sq, {QPointF(10, 5), QPointF(15, 2), QPointF(15, 8)}} << false;
+        QTest::newRow("shared corner") << QList<QList<QPointF>>{sq, {QPointF(10, 10), QPointF(20, 10),
+                                                                      QPointF(20, 20), QPointF(10, 20)}}
+                                       << false;
+        QTest::newRow("ring touching itself")
+            << QList<QList<QPointF>>{{QPointF(0, 0), QPointF(10, 0), QPointF(5, 5), QPointF(10, 10), QPointF(0, 10),
+                                      QPointF(5, 5)}}
+            << false;
+        QTest::newRow("crossing rings") << QList<QList<QPointF>>{sq, {QPointF(5, 5), QPointF(15, 5), QPointF(15, 15)}}
+                                        << false;
+    }
+    void ringsAreSimpleOnlyWhenNothingMeets()
+    {
+        QFETCH(QList<QList<QPointF>>, rings);
+        QFETCH(bool, simple);
+        QCOMPARE(FA::ringsAreSimple(FA::closedRings(rings)), simple);
+    }
+
+    void crossingRingsOfManyMinimaAreResolvedAsBefore()
+    {
+        // A star of 20000 points crossed by a bar: the grid union would merge
+        // its 5000 minima one by one, so Qt's simplification resolves it.
+        QPolygonF star;
+        for (int i = 0; i < 20000; ++i) {
+            const double a = 2 * M_PI * i / 20000;
+            const double r = (i % 2 == 0) ? 50.0 : 48.0;
+            star.append(QPointF(r * std::cos(a), r * std::sin(a)));
+        }
+        QPainterPath outline;
+        outline.addPolygon(star);
+        outline.closeSubpath();
+        outline.addRect(-60, -1, 120, 2);
+        QVERIFY(FA::unionMergeWork(FA::closedRings(PathUtils::pathToPoints(outline))) > 1e8);
+        QCOMPARE(FA::closeOpenSubpaths(outline), formerClose(outline));
+    }
+
+    void aStarOfTwoMillionVerticesKeepsItsPoints()
+    {
+        // Where the former simplification never ended.
+        QPolygonF star;
+        const int n = 2000000;
+        for (int i = 0; i < n; ++i) {
+            const double a = 2 * M_PI * i / n;
+            const double r = (i % 2 == 0) ? 50.0 : 49.0;
+            star.append(QPointF(r * std::cos(a), r * std::sin(a)));
+        }
+        QPainterPath outline;
+        outline.addPolygon(star);
+        const QPainterPath closed = FA::closeOpenSubpaths(outline);
+        QCOMPARE(closed.elementCount(), n + 1);
+        QCOMPARE(QPointF(closed.elementAt(n - 1)), star.last());
+        QCOMPARE(QPointF(closed.elementAt(n)), star.first());
     }
 
     void insetOutlineIsTheFillBoundary()

@@ -42,12 +42,14 @@ private:
         return 0.0;
     }
 
-    static void addTypes(const char* name, const QPainterPath& outline, double spacing, double angle = 0.0,
-                         double inset = 0.0)
+    // capped: the caps make the fill coarser here, and it must still give
+    // lines; except lists the types for which nothing is expected of it.
+    static void addTypes(const char* name, const QPainterPath& outline, double spacing, double angle,
+                         double inset, bool capped, const QList<int>& except = {})
     {
         for (int type = 1; type <= 9; ++type) {
             QTest::newRow(qPrintable(QString("%1, type %2").arg(name).arg(type)))
-                << outline << type << spacing << angle << inset;
+                << outline << type << spacing << angle << inset << (capped && !except.contains(type));
         }
     }
 
@@ -59,23 +61,28 @@ private slots:
         QTest::addColumn<double>("spacing");
         QTest::addColumn<double>("angle");
         QTest::addColumn<double>("inset");
+        QTest::addColumn<bool>("lines");
 
-        addTypes("10 mm at 1e-5", square(10), 1e-5);
-        addTypes("1e6 mm at 1e-5", square(1e6), 1e-5, 10.0);
-        addTypes("off the grid", rect(-1e100, -1e100, 2e100, 2e100), 1.0);
-        addTypes("off the grid, inset", rect(-1e100, -1e100, 2e100, 2e100), 1.0, 0.0, 0.5);
-        addTypes("a hair 1e6 long", rect(0, 0, 1e6, 0.002), 0.001);
-        addTypes("huge angle and inset", square(50), 0.5, 1e300, 1e300);
+        addTypes("10 mm at 1e-5", square(10), 1e-5, 0.0, 0.0, true);
+        addTypes("1e6 mm at 1e-5", square(1e6), 1e-5, 10.0, 0.0, true);
+        // Only bounded and finite: the grid cannot hold these.
+        addTypes("off the grid", rect(-1e100, -1e100, 2e100, 2e100), 1.0, 0.0, 0.0, false);
+        addTypes("off the grid, inset", rect(-1e100, -1e100, 2e100, 2e100), 1.0, 0.0, 0.5, false);
+        // The hair is thinner than an isoline step; the wave's rows and the
+        // Hilbert samples, spread out by their caps, all miss it.
+        addTypes("a hair 1e6 long", rect(0, 0, 1e6, 0.002), 0.001, 0.0, 0.0, true,
+                 {FillParams::Wave, FillParams::Isoline, FillParams::Hilbert});
+        addTypes("huge angle and inset", square(50), 0.5, 1e300, 1e300, false);
 
         QPainterPath nanCorner = starWithHole(20, 30, 12, 5);
         nanCorner.setElementPositionAt(3, std::numeric_limits<double>::quiet_NaN(), 1.0);
         nanCorner.setElementPositionAt(7, 2.0, std::numeric_limits<double>::infinity());
-        addTypes("NaN and infinite corners", nanCorner, 0.2);
+        addTypes("NaN and infinite corners", nanCorner, 0.2, 0.0, 0.0, false);
 
         QPainterPath many;
         for (int i = 0; i < 400; ++i)
             many.addRect(10.0 * (i % 20), 10.0 * (i / 20), 6, 6);
-        addTypes("400 squares at 1e-4", many, 1e-4);
+        addTypes("400 squares at 1e-4", many, 1e-4, 0.0, 0.0, true);
     }
     void fillsStayWithinTheirCaps()
     {
@@ -84,6 +91,7 @@ private slots:
         QFETCH(double, spacing);
         QFETCH(double, angle);
         QFETCH(double, inset);
+        QFETCH(bool, lines);
         FillParams p;
         p.type = type;
         p.spacing = spacing;
@@ -97,6 +105,9 @@ private slots:
             if (!std::isfinite(e.x) || !std::isfinite(e.y))
                 QFAIL("non-finite point in a fill");
         }
+        // An empty hatch is within every bound: a capped fill must still fill.
+        if (lines)
+            QVERIFY(!pathLines(hatch).isEmpty());
     }
 
     void rowsAreCapped()
@@ -131,6 +142,7 @@ private slots:
         int chunks = 0;
         while (!it.nextChunk(lines, 1000000))
             ++chunks;
+        QVERIFY(lines.size() > 4); // more than the boundary
         QVERIFY(lines.size() <= 4 * FA::Caps::kMaxContourLayers);
     }
 

@@ -13,6 +13,16 @@ bool writeText(const QString& path, const QByteArray& text)
     return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
 }
 
+// One stroke of count points, as JSON.
+QByteArray strokeOf(qint64 count)
+{
+    if (count <= 0)
+        return "[]";
+    QByteArray points = QByteArray("[1,2],").repeated(count);
+    points.chop(1);
+    return '[' + points + ']';
+}
+
 } // namespace
 
 class TestNuvFont : public QObject
@@ -186,6 +196,46 @@ private slots:
         QVERIFY(font.glyphs.isEmpty());
         QVERIFY(font.glyphFlags.isEmpty());
         QCOMPARE(font.span, 0.0);
+    }
+
+    void glyphAboveThePointCapIsLeftOut_data()
+    {
+        QTest::addColumn<qint64>("first");
+        QTest::addColumn<qint64>("second");
+        QTest::addColumn<bool>("kept");
+        const qint64 cap = NuvFont::kMaxGlyphPoints;
+        QTest::newRow("at the cap") << cap - 10 << qint64(10) << true;
+        QTest::newRow("one above, in the second stroke") << cap - 10 << qint64(11) << false;
+        QTest::newRow("5M points in one stroke") << qint64(5000000) << qint64(0) << false;
+    }
+    void glyphAboveThePointCapIsLeftOut()
+    {
+        QFETCH(qint64, first);
+        QFETCH(qint64, second);
+        QFETCH(bool, kept);
+        const QByteArray json = "{\"U+0041\": [" + strokeOf(first) + ',' + strokeOf(second)
+            + "], \"U+0042\": [[[0,0],[1,1]]], \"_strokeFlags\": {\"U+0041\": [3, 3]}}";
+        const QString path = fontFile(json, QStringLiteral("points.stf"));
+        QVERIFY(!path.isEmpty());
+        if (!kept) {
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("^NuvFont: glyph U\\+0041 has more than %1 "
+                                                                   "points, left out: .*points\\.stf$")
+                                                        .arg(NuvFont::kMaxGlyphPoints)));
+        }
+        NuvFont font;
+        QVERIFY(font.load(path));
+        QVERIFY(font.loaded);
+        QCOMPARE(font.glyphs.contains(0x41), kept);
+        QCOMPARE(font.glyphFlags.contains(0x41), kept);
+        if (kept) {
+            qint64 points = 0;
+            for (const QPolygonF& stroke : font.glyphs.value(0x41))
+                points += stroke.size();
+            QCOMPARE(points, first + second);
+        }
+        // The rest of the font loads.
+        QCOMPARE(font.glyphs.value(0x42).size(), 1);
     }
 
     void fileAboveTheSizeCapIsRefusedUnread()

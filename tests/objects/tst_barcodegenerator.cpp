@@ -245,7 +245,13 @@ private slots:
         b.guardDescent = 10;
         const BarcodeMetrics ma = BarcodeGenerator::barcodeMetrics("123456789012", kEan13, 1, a);
         const BarcodeMetrics mb = BarcodeGenerator::barcodeMetrics("123456789012", kEan13, 1, b);
-        const double module = 2.0; // vector units per module at scale 1
+        QVERIFY(ma.valid && mb.valid);
+        // EAN-13's width holds its quiet zones; Code 128 at the same scale has
+        // none, so its width over its modules is the module.
+        const BarcodeMetrics plain = BarcodeGenerator::barcodeMetrics("ABC", kCode128, 1, a);
+        QVERIFY(plain.valid);
+        const double module = plain.vectorWidth / plain.widthModules;
+        QVERIFY(ma.vectorWidth > ma.widthModules * module); // the quiet zones
         QVERIFY(std::abs(mb.geometryHeight - ma.geometryHeight - 10 * module) < 1e-3);
     }
 

@@ -1,4 +1,5 @@
 #include "common/testobjects.h"
+#include "document/fillparams.h"
 #include "objects/markshape.h"
 #include "settings/appsettings.h"
 
@@ -514,6 +515,38 @@ private slots:
         const auto s = readShape(QJsonObject{{"kind", 4}, {"path", path}});
         QVERIFY(s->localPath().elementCount() <= MarkShape::kMaxRecordPathElements);
         QCOMPARE(s->localPath().elementCount(), 2); // repeated points collapse
+    }
+
+    void recordAtThePathCapRebuildsItsGeometry()
+    {
+        // A star with as many points as a record may hold: closing its
+        // outline once took longer than any user waits.
+        const int n = MarkShape::kMaxRecordPathElements;
+        QJsonArray path;
+        for (int i = 0; i < n; ++i) {
+            const double a = 2 * kPi * i / n;
+            const double r = (i % 2 == 0) ? 50.0 : 49.5;
+            path.append(entry(i == 0 ? 0 : 1, r * std::cos(a), r * std::sin(a)));
+        }
+        const auto s = readShape(QJsonObject{{"kind", 0}, {"path", path}});
+        path = QJsonArray();
+        QCOMPARE(s->localPath().elementCount(), n);
+
+        FillParams fill;
+        fill.type = FillParams::Parallel;
+        fill.spacing = 1.0;
+        s->setFillParams(0, fill);
+        s->rebuildGeometryCache();
+        QVERIFY(s->isGeometryCacheValid());
+        const QPainterPath& closed = s->cachedClosedPath();
+        QCOMPARE(closed.elementCount(), n + 1); // every point kept, and the closing one
+        QCOMPARE(QPointF(closed.elementAt(n)), QPointF(closed.elementAt(0)));
+        QVERIFY(std::abs(closed.boundingRect().width() - 100.0) < 1e-6);
+        QCOMPARE(&s->getFillBoundary(0), &closed);
+        // The rows of the fill cross the rebuilt outline.
+        const QPainterPath& hatch = s->localFillPath(0);
+        QVERIFY(hatch.elementCount() >= 2 * 99);
+        QVERIFY(hatch.boundingRect().width() > 98.0);
     }
 
     // ---- snapshot ----------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "sequencetesthelpers.h"
 
+#include "document/pathutils.h"
+
 #include <QTransform>
 
 using namespace SequenceTest;
@@ -78,9 +80,11 @@ private slots:
     void redLightPreviewsRepeatZeroLayersWithLayerZero();
     void outlineRepeatMarksEachPassFromTheFirstPolyline();
     void outlineUsesTheMarkPathThroughTheWorldTransform();
+    void documentFormMarksTheCanvasOutline();
     void documentTransformActsOnce_data();
     void documentTransformActsOnce();
     void oneMillisecondSlicesGiveTheOneSliceSequence();
+    void sliceEndingInsideAnOutlineResumesAtTheNextPolyline();
     void closeEndsAreJoinedWithoutAJump();
 };
 
@@ -294,6 +298,32 @@ void TestChunkedBuilder::outlineUsesTheMarkPathThroughTheWorldTransform()
     QCOMPARE(seq.segments[1].end, QPointF(9, 0));
 }
 
+void TestChunkedBuilder::documentFormMarksTheCanvasOutline()
+{
+    MarkDocument doc;
+    setLayer(doc, 2, LaserParams(), 0xFF00FF00u);
+    TestObject* a = addRect(doc, QRectF(1, 2, 4, 3), 2);
+    a->setRotation(30);
+    a->setScale(QPointF(-1, 2));
+    ChunkedBuilder b(&doc, {});
+    QVERIFY(!b.invalidBundle);
+    while (b.processChunk(20)) {
+    }
+    const Sequence s = b.finalize();
+
+    const QList<QList<QPointF>> outline = PathUtils::pathToPoints(a->worldMarkPath());
+    QCOMPARE(outline.size(), 1);
+    QCOMPARE(s.segments.size(), outline[0].size()); // a jump, then one mark per edge
+    QVERIFY(s.segments[0].isJump);
+    for (qsizetype k = 1; k < s.segments.size(); ++k) {
+        QVERIFY(samePoint(s.segments[k].start, outline[0][k - 1]));
+        QVERIFY(samePoint(s.segments[k].end, outline[0][k]));
+        QCOMPARE(s.segments[k].color, QColor::fromRgba(0xFF00FF00u));
+        QCOMPARE(s.segments[k].layer, 2);
+    }
+    QVERIFY(!doc.isLocked());
+}
+
 void TestChunkedBuilder::documentTransformActsOnce_data()
 {
     QTest::addColumn<QTransform>("doc");
@@ -369,6 +399,31 @@ void TestChunkedBuilder::oneMillisecondSlicesGiveTheOneSliceSequence()
     QVERIFY(sameSegments(s.segments, whole.segments));
     QCOMPARE(s.timesMs, whole.timesMs);
     QCOMPARE(s.totalMs, whole.totalMs);
+}
+
+void TestChunkedBuilder::sliceEndingInsideAnOutlineResumesAtTheNextPolyline()
+{
+    ObjectSnapshot a = comb(1, 0, 10);
+    a.outlineRepeatCount = 2;
+    const SnapshotBundle bundle = bundleOf({a, comb(2, 5, 10)});
+    const Sequence whole = build(bundle);
+
+    // A clock that moves 1 ms whenever it is read: every budget check after
+    // the first one in a slice finds the budget spent.
+    qint64 now = 0;
+    ChunkedBuilder b(bundle, {});
+    b.setClock([&now] { return now++; });
+    QList<qsizetype> sizes;
+    while (b.processChunk(2))
+        sizes << b.sequence.segments.size();
+    const Sequence s = b.finalize();
+
+    // 30 polylines, about one per slice: the slices ended inside the objects
+    // (a pass that ends does not test the budget before the next one starts).
+    QVERIFY(sizes.size() >= 20);
+    for (qsizetype i = 1; i < sizes.size(); ++i)
+        QVERIFY(sizes[i] > sizes[i - 1]);
+    QVERIFY(sameSegments(s.segments, whole.segments));
 }
 
 void TestChunkedBuilder::closeEndsAreJoinedWithoutAJump()

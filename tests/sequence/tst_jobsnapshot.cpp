@@ -1,5 +1,6 @@
 #include "sequencetesthelpers.h"
 
+#include "objects/markbarcode.h"
 #include "objects/markimage.h"
 #include "objects/markio.h"
 #include "objects/marktimer.h"
@@ -310,21 +311,34 @@ void TestJobSnapshot::borderPreviewTakesNoBitmapAndNoHatch()
     a->setFillParams(0, parallelFill(0.5, 0));
     auto image = std::make_unique<MarkImage>();
     image->setImage(QImage(6, 4, QImage::Format_Grayscale8));
+    image->setFillParams(0, parallelFill(0.5, 0));
     doc.addObject(std::move(image));
+    auto code = std::make_unique<MarkBarcode>();
+    code->setBarcodeParams(QStringLiteral("hello"), 58 /* QR */, 2, false, true);
+    MarkBarcode* barcode = code.get();
+    doc.addObject(std::move(code));
 
     ChunkedBuilderOptions options;
     options.borderPreview = true;
     const SnapshotBundle preview = ChunkedBuilder::prepareSnapshots(&doc, options);
-    QCOMPARE(preview.snapshots.size(), 2);
+    QCOMPARE(preview.snapshots.size(), 3);
     QVERIFY(preview.snapshots[0].fillPaths[0].isEmpty());
+    // Images keep their source size, bitmap texts and barcodes take none.
     QVERIFY(preview.snapshots[1].isBitmap);
     QVERIFY(preview.snapshots[1].bitmap.isNull());
     QCOMPARE(preview.snapshots[1].sourceBitmapSize, QSize(6, 4));
+    QVERIFY(preview.snapshots[2].isBitmap);
+    QVERIFY(preview.snapshots[2].bitmap.isNull());
+    QCOMPARE(preview.snapshots[2].sourceBitmapSize, QSize(-1, -1));
 
     const SnapshotBundle job = ChunkedBuilder::prepareSnapshots(&doc, {});
     QVERIFY(!job.snapshots[0].fillPaths[0].isEmpty());
     QVERIFY(!job.snapshots[1].bitmap.isNull());
+    // A bitmap object is marked as dots, never with the model's hatch.
     QVERIFY(job.snapshots[1].fillPaths[0].isEmpty());
+    QVERIFY(!job.snapshots[2].bitmap.isNull());
+    QCOMPARE(job.snapshots[2].sourceBitmapSize, barcode->sourceBitmapSize());
+    QVERIFY(job.snapshots[2].sourceBitmapSize.isValid());
 }
 
 void TestJobSnapshot::nullObjectGivesTheEmptySnapshot()
@@ -335,5 +349,5 @@ void TestJobSnapshot::nullObjectGivesTheEmptySnapshot()
     QVERIFY(s.packets.isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestJobSnapshot)
+QTEST_MAIN(TestJobSnapshot)
 #include "tst_jobsnapshot.moc"

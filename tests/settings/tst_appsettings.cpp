@@ -697,6 +697,44 @@ private slots:
         QVERIFY(!configExists());
     }
 
+    void cardAuthKeys_data()
+    {
+        QTest::addColumn<QString>("marker");
+        QTest::addColumn<QString>("key1");
+        QTest::addColumn<quint16>("expectedMarker");
+        QTest::addColumn<quint64>("expectedKey1");
+        const quint16 dm = CardAuth::kDefaultMarker;
+        const quint64 dk = CardAuth::kDefaultKey1;
+        QTest::newRow("missing") << QString() << QString() << dm << dk;
+        QTest::newRow("hex") << "0x1234" << "0xFFFFFFFFFFFFFFFF" << quint16(0x1234) << ~quint64(0);
+        QTest::newRow("decimal") << "4660" << "42" << quint16(0x1234) << quint64(42);
+        QTest::newRow("marker above 16 bits") << "0x10000" << "42" << dm << quint64(42);
+        QTest::newRow("not a number") << "abc" << "12z" << dm << dk;
+    }
+
+    void cardAuthKeys()
+    {
+        QFETCH(QString, marker);
+        QFETCH(QString, key1);
+        QFETCH(quint16, expectedMarker);
+        QFETCH(quint64, expectedKey1);
+        QList<QPair<QString, QString>> entries;
+        if (!marker.isEmpty())
+            entries.append({QStringLiteral("network/cardAuthMarker"), marker});
+        if (!key1.isEmpty())
+            entries.append({QStringLiteral("network/cardAuthKey1"), key1});
+        loadIni(entries);
+        const CardAuth::Keys keys = settings()->cardAuthKeys();
+        QCOMPARE(keys.marker, expectedMarker);
+        QCOMPARE(keys.key1, expectedKey1);
+        QCOMPARE(keys.key2, CardAuth::kDefaultKey2);
+        // A save keeps what the user wrote and adds nothing.
+        settings()->setParkSpeed(321);
+        QSettings s(AppSettings::configFilePath(), QSettings::IniFormat);
+        QCOMPARE(s.contains(QStringLiteral("network/cardAuthKey2")), false);
+        QCOMPARE(s.value(QStringLiteral("network/cardAuthMarker")).toString(), marker);
+    }
+
     void greyArrayOfWrongLengthLoadsDefault()
     {
         {

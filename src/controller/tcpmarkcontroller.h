@@ -1,0 +1,153 @@
+#pragma once
+
+#include "controller/cardrecords.h"
+#include "controller/galvo.h"
+#include "controller/laser.h"
+#include "controller/markcontroller.h"
+
+#include <QList>
+#include <QPointF>
+#include <QString>
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QThread;
+class TcpWorker;
+
+// The controller the application drives a real card (or the card simulator)
+// with. It owns the socket worker on the thread "TcpMarkWorker", the laser
+// model and two scanner heads: the corrected one maps every job and park
+// move, the uncorrected one follows the same settings without a field
+// correction. Public operations and handlers run on the GUI thread; the
+// status handler runs on the socket thread.
+class TcpMarkController : public MarkController
+{
+    Q_OBJECT
+
+public:
+    using GreyArray = std::array<quint8, 256>;
+    using AuxHook = std::function<mc_laser_op_t(const mc_laser_op_t&, int, int, const MarkSequence::Segment&)>;
+    // More packets than this in the normal queue hold the single steps back.
+    static constexpr qint64 kSingleStepQueueLimit = 8999;
+
+    explicit TcpMarkController(QObject* parent = nullptr);
+    ~TcpMarkController() override;
+
+    // Encoders shared by the build thread and the synchronous operations.
+    // They queue a whole segment (or dot) in one locking and move the pen;
+    // false only when it does not fit the normal queue, in which case
+    // nothing is queued and the pen stays. Missing laser, galvo or worker,
+    // or a speed not above 0, queue nothing and return true.
+    static bool encodeSegmentToWorker(const MarkSequence::Segment& seg, Laser* laser, const Galvo* galvo,
+                                      bool redMode, TcpWorker* worker, QPointF& pos, bool& laserOn,
+                                      bool offAtEnd, bool simple, mc_laser_op_t* lastOp, const AuxHook& auxHook);
+    static bool encodeDotToWorker(const MarkSequence::Segment& seg, Laser* laser, const Galvo* galvo,
+                                  bool redMode, TcpWorker* worker, QPointF& pos, bool& laserOn, bool simple,
+                                  mc_laser_op_t* lastOp);
+    static void fillParkOperator(mc_inp_t& packet, const Galvo* galvo);
+    // 10 us steps of a move of len mm at speed mm/s; 0 when speed is not
+    // above 0. A tiny allowance keeps 2.3 mm at 1000 mm/s at 230 steps.
+    static qint64 stepCount(double len, double speed);
+
+    bool connectToDevice(const QString& host, quint16 port) override;
+    void disconnectFromDevice() override;
+    ConnectionState connectionState() const override;
+    OperationState operationState() const override;
+
+    // Job start, abort and the synchronous operations are not built yet:
+    // they refuse (false) or do nothing.
+    bool startMarking(const MarkSequence::Sequence& seq) override;
+    void abortMarking() override;
+    bool sendJump(const QPointF& from, const QPointF& to, const MarkSequence::Segment& seg) override;
+    bool sendMark(const QPointF& from, const QPointF& to, const MarkSequence::Segment& seg) override;
+    bool sendDot(const QPointF& pos, const MarkSequence::Segment& seg) override;
+    bool sendDelay(int us) override;
+    void abort() override;
+
+    void start() override;
+    void pause() override;
+    void resume() override;
+    void stop() override;
+
+    bool setOutputPort(int port, bool on, int pwm) override;
+    bool setOutputPortinbuf(int port, bool on, int pwm) override;
+    bool sendLaserCfg(const mc_laser_cfg_t& cfg);
+    bool sendLaserType(quint16 type);
+    bool sendAxisMove(int axis, double position, double acceleration, double speed);
+
+    uint lastInputPort() const override;
+    quint16 lastOutputPort() const override;
+    quint16 controllerLaserType() const override;
+    int lastLaserInputPort() const override;
+
+    int controllerFreeNodes() const;
+    qint64 bufferedPackets() const;
+    qint64 totalPacketsSent() const;
+    qint64 totalBytesSent() const;
+    bool canAcceptMoreData() const;
+    void enqueueUrgent(const mc_inp_t& packet);
+
+    GreyArray laserGreyArray() const;
+    void setLaserGreyArray(const GreyArray& grey) override;
+    void loadGreyArrayFromSettings();
+
+    // Installed at once while no build runs; during a build the pair waits
+    // for applyDeferredModelChanges.
+    void setFThetaCorrection(std::shared_ptr<FThetaTable> table,
+                             std::shared_ptr<FThetaCorrector> corrector) override;
+    // Whoever clears buildRunning calls this on the GUI thread: a laser model
+    // or correction that arrived during the build takes effect now.
+    void applyDeferredModelChanges();
+
+    TcpWorker* worker() const { return socketWorker; }
+    Laser* laserTemplate() const { return m_laserTemplate.get(); }
+    Galvo* correctedGalvo() const { return m_galvo.get(); }
+    Galvo* uncorrectedGalvo() const { return m_rawGalvo.get(); }
+
+    // A build of the current job is running: the laser model and the
+    // correction the build reads are not replaced meanwhile.
+    std::atomic<bool> buildRunning{false};
+
+signals:
+    void logMessage(QString msg);
+    void axisPositionsUpdated(QList<float> positions);
+
+protected:
+    virtual bool prepareMark();
+    virtual void finalizeMark();
+    virtual void cleanupAfterAbort(const QString& reason);
+
+private:
+    bool queueOutput(quint16 cmd, int port, bool on, int pwm);
+    bool workerConnected() const;
+    void setOperationState(OperationState state);
+    void onWorkerConnectionState(int state);
+    void onControllerLaserType(ushort type);
+    void onStatus(const StaPack_t& pack);
+    void applyLaserType(quint16 type);
+    void installFTheta(std::shared_ptr<FThetaTable> table, std::shared_ptr<FThetaCorrector> corrector);
+    void applyCdn(quint16 cdn);
+    void forBothHeads(const std::function<void(Galvo&)>& f);
+
+    QThread* workerThread = nullptr;
+    TcpWorker* socketWorker = nullptr;
+    std::atomic<qint32> m_connState{qint32(ConnectionState::Disconnected)};
+    std::atomic<qint32> m_opState{qint32(OperationState::Idle)};
+    std::unique_ptr<Laser> m_laserTemplate;
+    std::unique_ptr<Galvo> m_galvo;
+    std::unique_ptr<Galvo> m_rawGalvo;
+    bool m_useUncorrected = false;
+    QPointF m_penPos;
+    bool m_penLaserOn = false;
+    mc_laser_op_t m_penLastOp{};
+    bool m_redLight = false;
+    std::atomic<quint8> lastLaserInput{255};
+
+    std::optional<quint16> m_pendingLaserType;
+    bool m_pendingFTheta = false;
+    std::shared_ptr<FThetaTable> m_pendingTable;
+    std::shared_ptr<FThetaCorrector> m_pendingCorrector;
+};
