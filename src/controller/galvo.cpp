@@ -119,3 +119,10 @@ std::unique_ptr<Galvo> GalvoFactory::create(int type)
     Q_UNUSED(type);
     return std::make_unique<DefaultGalvo>();
 }
+
+std::unique_ptr<Galvo> GalvoFactory::copyOf(const Galvo& head)
+{
+    std::unique_ptr<Galvo> copy = std::make_unique<DefaultGalvo>();
+    static_cast<Galvo&>(*copy) = head;
+    return copy;
+}

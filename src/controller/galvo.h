@@ -57,4 +57,7 @@ class GalvoFactory
 public:
     // Every type builds the default head for now.
     static std::unique_ptr<Galvo> create(int type);
+    // An independent head with the same settings (the correction pair is
+    // shared, not copied).
+    static std::unique_ptr<Galvo> copyOf(const Galvo& head);
 };

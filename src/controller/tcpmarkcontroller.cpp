@@ -2,6 +2,7 @@
 
 #include "controller/greycurvefile.h"
 #include "controller/tcpworker.h"
+#include "sequence/asyncbuildworker.h"
 #include "ftheta/fthetacorrector.h"
 #include "ftheta/fthetatable.h"
 #include "settings/appsettings.h"
@@ -47,7 +48,9 @@ void redLightOverride(mc_laser_op_t& op, bool guide)
     op.delay_us = 0;
 }
 
-mc_inp_t vectorPacket(const QPointF& p, const Galvo* galvo, const mc_laser_op_t& op)
+} // namespace
+
+mc_inp_t TcpMarkController::makeVectorPacket(const QPointF& p, const Galvo* galvo, const mc_laser_op_t& op)
 {
     mc_inp_t pk{};
     pk.cmd = C_VECTOR;
@@ -64,12 +67,11 @@ mc_inp_t vectorPacket(const QPointF& p, const Galvo* galvo, const mc_laser_op_t&
     return pk;
 }
 
-bool laserOnAfter(const mc_laser_op_t& op)
+bool TcpMarkController::laserOnAfter(const mc_laser_op_t& op)
 {
     return op.laser_sw == 1 && op.laser_off == 0;
 }
 
-} // namespace
 
 // ---- encoders ----
 
@@ -90,12 +92,12 @@ qint64 TcpMarkController::stepCount(double len, double speed)
 bool TcpMarkController::encodeSegmentToWorker(const MarkSequence::Segment& seg, Laser* laser, const Galvo* galvo,
                                               bool redMode, TcpWorker* worker, QPointF& pos, bool& laserOn,
                                               bool offAtEnd, bool simple, mc_laser_op_t* lastOp,
-                                              const AuxHook& auxHook)
+                                              const AuxHook& auxHook, quint64 generation)
 {
     if (!laser || !galvo || !worker)
         return true;
     if (!seg.packets.isEmpty()) {
-        if (!worker->enqueueMarkPackets(seg.packets.constData(), seg.packets.size()))
+        if (!worker->enqueueMarkPackets(seg.packets.constData(), seg.packets.size(), generation))
             return false;
         if (seg.kind == MarkSequence::Segment::kWaitInput)
             laserOn = false;
@@ -127,10 +129,10 @@ bool TcpMarkController::encodeSegmentToWorker(const MarkSequence::Segment& seg, 
             op = auxHook(op, int(std::min<qint64>(i, INT_MAX)), int(std::min<qint64>(n, INT_MAX)), seg);
         if (redMode)
             redLightOverride(op, !seg.isJump && !seg.isAuxiliary);
-        packets.push_back(vectorPacket(p, galvo, op));
+        packets.push_back(makeVectorPacket(p, galvo, op));
         on = laserOnAfter(op);
     }
-    if (!worker->enqueueMarkPackets(packets.data(), qsizetype(packets.size())))
+    if (!worker->enqueueMarkPackets(packets.data(), qsizetype(packets.size()), generation))
         return false;
     pos = end;
     laserOn = on;
@@ -141,20 +143,20 @@ bool TcpMarkController::encodeSegmentToWorker(const MarkSequence::Segment& seg, 
 
 bool TcpMarkController::encodeDotToWorker(const MarkSequence::Segment& seg, Laser* laser, const Galvo* galvo,
                                           bool redMode, TcpWorker* worker, QPointF& pos, bool& laserOn, bool simple,
-                                          mc_laser_op_t* lastOp)
+                                          mc_laser_op_t* lastOp, quint64 generation)
 {
     if (!worker)
         return true;
     if (seg.kind != MarkSequence::Segment::kVector)
         return encodeSegmentToWorker(seg, laser, galvo, redMode, worker, pos, laserOn, true, simple, lastOp,
-                                     AuxHook());
+                                     AuxHook(), generation);
     if (!laser || !galvo)
         return true;
     mc_laser_op_t op = laser->makeDotOp(seg, laserOn, simple);
     if (redMode)
         redLightOverride(op, true);
-    const mc_inp_t pk = vectorPacket(seg.start, galvo, op);
-    if (!worker->enqueueMark(pk))
+    const mc_inp_t pk = makeVectorPacket(seg.start, galvo, op);
+    if (!worker->enqueueMarkPackets(&pk, 1, generation))
         return false;
     pos = seg.start;
     laserOn = laserOnAfter(op);
@@ -268,6 +270,7 @@ TcpMarkController::TcpMarkController(QObject* parent) : MarkController(parent)
 
 TcpMarkController::~TcpMarkController()
 {
+    stopBuildThread();
     workerThread->quit();
     workerThread->wait(3000);
     m_rawGalvo.reset();
@@ -306,8 +309,7 @@ void TcpMarkController::onWorkerConnectionState(int state)
     const auto cs = ConnectionState(state);
     m_connState = state;
     emit connectionStateChanged(cs);
-    // The build thread is not part of this controller yet; its abort on a
-    // dropped link joins here.
+    // A running build notices the dropped link itself and fails.
     if ((cs == ConnectionState::Disconnected || cs == ConnectionState::Error)
         && operationState() != OperationState::Idle) {
         setOperationState(OperationState::Idle);
@@ -317,7 +319,7 @@ void TcpMarkController::onWorkerConnectionState(int state)
 
 void TcpMarkController::onControllerLaserType(ushort type)
 {
-    if (buildRunning.load()) {
+    if (buildInUse()) {
         // The build reads this model; the swap waits for the build's end.
         m_pendingLaserType = type;
         emit logMessage(QStringLiteral("[Duzev] 打标进行中，暂不切换主线程工艺模板（收到类型 %1）").arg(type));
@@ -338,7 +340,7 @@ void TcpMarkController::applyLaserType(quint16 type)
 
 void TcpMarkController::applyDeferredModelChanges()
 {
-    if (buildRunning.load())
+    if (buildInUse())
         return;
     if (m_pendingLaserType) {
         const quint16 type = *m_pendingLaserType;
@@ -378,6 +380,8 @@ void TcpMarkController::disconnectFromDevice()
 {
     if (!socketWorker)
         return;
+    if (buildWorker)
+        buildWorker->requestAbort();
     QMetaObject::invokeMethod(socketWorker, "doDisconnect", Qt::QueuedConnection);
 }
 
@@ -397,35 +401,6 @@ bool TcpMarkController::workerConnected() const
 }
 
 // ---- job control ----
-
-bool TcpMarkController::startMarking(const MarkSequence::Sequence&)
-{
-    return false;
-}
-
-void TcpMarkController::abortMarking() {}
-
-bool TcpMarkController::sendJump(const QPointF&, const QPointF&, const MarkSequence::Segment&)
-{
-    return false;
-}
-
-bool TcpMarkController::sendMark(const QPointF&, const QPointF&, const MarkSequence::Segment&)
-{
-    return false;
-}
-
-bool TcpMarkController::sendDot(const QPointF&, const MarkSequence::Segment&)
-{
-    return false;
-}
-
-bool TcpMarkController::sendDelay(int)
-{
-    return false;
-}
-
-void TcpMarkController::abort() {}
 
 void TcpMarkController::start()
 {
@@ -674,7 +649,7 @@ void TcpMarkController::loadGreyArrayFromSettings()
 void TcpMarkController::setFThetaCorrection(std::shared_ptr<FThetaTable> table,
                                             std::shared_ptr<FThetaCorrector> corrector)
 {
-    if (buildRunning.load()) {
+    if (buildInUse()) {
         // The build maps through the installed pair; the new one waits.
         m_pendingFTheta = true;
         m_pendingTable = std::move(table);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class BitmapToVectorHook;
 class QThread;
 class TcpWorker;
 
@@ -40,14 +41,21 @@ public:
     // They queue a whole segment (or dot) in one locking and move the pen;
     // false only when it does not fit the normal queue, in which case
     // nothing is queued and the pen stays. Missing laser, galvo or worker,
-    // or a speed not above 0, queue nothing and return true.
+    // or a speed not above 0, queue nothing and return true. A build passes
+    // its job's generation: once the job is retired its packets are refused
+    // (false) as well.
     static bool encodeSegmentToWorker(const MarkSequence::Segment& seg, Laser* laser, const Galvo* galvo,
                                       bool redMode, TcpWorker* worker, QPointF& pos, bool& laserOn,
-                                      bool offAtEnd, bool simple, mc_laser_op_t* lastOp, const AuxHook& auxHook);
+                                      bool offAtEnd, bool simple, mc_laser_op_t* lastOp, const AuxHook& auxHook,
+                                      quint64 generation = 0);
     static bool encodeDotToWorker(const MarkSequence::Segment& seg, Laser* laser, const Galvo* galvo,
                                   bool redMode, TcpWorker* worker, QPointF& pos, bool& laserOn, bool simple,
-                                  mc_laser_op_t* lastOp);
+                                  mc_laser_op_t* lastOp, quint64 generation = 0);
     static void fillParkOperator(mc_inp_t& packet, const Galvo* galvo);
+    // A C_VECTOR packet that puts the scanner at p (mm) with operation op.
+    static mc_inp_t makeVectorPacket(const QPointF& p, const Galvo* galvo, const mc_laser_op_t& op);
+    // The laser is left on after a packet with this operation.
+    static bool laserOnAfter(const mc_laser_op_t& op);
     // 10 us steps of a move of len mm at speed mm/s; 0 when speed is not
     // above 0. A tiny allowance keeps 2.3 mm at 1000 mm/s at 230 steps.
     static qint64 stepCount(double len, double speed);
@@ -57,15 +65,26 @@ public:
     ConnectionState connectionState() const override;
     OperationState operationState() const override;
 
-    // Job start, abort and the synchronous operations are not built yet:
-    // they refuse (false) or do nothing.
     bool startMarking(const MarkSequence::Sequence& seq) override;
+    bool startMarkingAsync(MarkDocument* doc, const MarkOptions& options) override;
     void abortMarking() override;
     bool sendJump(const QPointF& from, const QPointF& to, const MarkSequence::Segment& seg) override;
     bool sendMark(const QPointF& from, const QPointF& to, const MarkSequence::Segment& seg) override;
     bool sendDot(const QPointF& pos, const MarkSequence::Segment& seg) override;
     bool sendDelay(int us) override;
     void abort() override;
+    // Aborts and has the card park the scanner itself (STOP_INBUF).
+    void abortMarkingAndPark();
+    void syncOperationIdleFromCoordinator();
+    void handleStartMarkFailure(const QString& reason, bool emitBuildSignals);
+
+    // Synchronous encoders with the controller's own pen.
+    void encodeSegmentToBuffer(const MarkSequence::Segment& seg, bool offAtEnd);
+    void encodeDotToBuffer(const MarkSequence::Segment& seg);
+    // Line segments marked with the parameters of params, from the field
+    // centre; without correction through the uncorrected head.
+    void sendTestFrame(const QList<std::pair<QPointF, QPointF>>& lines, const MarkSequence::Segment& params,
+                       bool withCorrection);
 
     void start() override;
     void pause() override;
@@ -110,6 +129,9 @@ public:
     // A build of the current job is running: the laser model and the
     // correction the build reads are not replaced meanwhile.
     std::atomic<bool> buildRunning{false};
+    // Created by the first accepted job, reused by every later one.
+    QThread* buildThread = nullptr;
+    BitmapToVectorHook* buildWorker = nullptr;
 
 signals:
     void logMessage(QString msg);
@@ -121,6 +143,16 @@ protected:
     virtual void cleanupAfterAbort(const QString& reason);
 
 private:
+    void onBuildFinished(quint64 generation, qlonglong totalMs, qlonglong totalPackets);
+    void onBuildFailed(quint64 generation, const QString& reason);
+    // Ends the current build job: its later packets and reports are refused.
+    void retireJob();
+    // A build still reads the laser model or the corrected head's pair.
+    bool buildInUse() const;
+    void resetPenLaser();
+    void stopBuildThread();
+    const Galvo* selectedHead() const;
+    bool singleStepAllowed() const;
     bool queueOutput(quint16 cmd, int port, bool on, int pwm);
     bool workerConnected() const;
     void setOperationState(OperationState state);
@@ -145,6 +177,8 @@ private:
     mc_laser_op_t m_penLastOp{};
     bool m_redLight = false;
     std::atomic<quint8> lastLaserInput{255};
+    quint64 m_jobGeneration = 0;
+    int m_buildsOutstanding = 0; // doBuild calls posted and not yet reported
 
     std::optional<quint16> m_pendingLaserType;
     bool m_pendingFTheta = false;

@@ -103,13 +103,49 @@ bool TcpWorker::enqueueMark(const mc_inp_t& packet)
 
 bool TcpWorker::enqueueMarkPackets(const mc_inp_t* packets, qsizetype count)
 {
+    return enqueueMarkPackets(packets, count, 0);
+}
+
+bool TcpWorker::enqueueMarkPackets(const mc_inp_t* packets, qsizetype count, quint64 generation)
+{
+    QMutexLocker lock(&mutex);
+    if (generation != 0 && generation != acceptedGeneration)
+        return false;
     if (count <= 0)
         return true;
-    QMutexLocker lock(&mutex);
     if (qint64(txQueue.size()) + count > kNormalQueueCapacity)
         return false;
     txQueue.insert(txQueue.end(), packets, packets + count);
     return true;
+}
+
+void TcpWorker::setAcceptedGeneration(quint64 generation)
+{
+    QMutexLocker lock(&mutex);
+    acceptedGeneration = generation;
+}
+
+bool TcpWorker::acceptsGeneration(quint64 generation) const
+{
+    QMutexLocker lock(&mutex);
+    return generation == 0 || generation == acceptedGeneration;
+}
+
+qint64 TcpWorker::noteJobBuilt(quint64 generation)
+{
+    QMutexLocker lock(&mutex);
+    if (generation != 0 && generation != acceptedGeneration)
+        return -1;
+    endQueued = true;
+    const qint64 total = packetsSent.load() - progressBase.load() + qint64(txQueue.size());
+    jobTotalPackets = total;
+    return total;
+}
+
+qint64 TcpWorker::jobPacketCount() const
+{
+    QMutexLocker lock(&mutex);
+    return packetsSent.load() - progressBase.load() + qint64(txQueue.size());
 }
 
 qint64 TcpWorker::normalQueueRoom() const
@@ -319,6 +355,7 @@ bool TcpWorker::flushNormalPackets()
     const qint64 whole = written / kPacketSize;
     const qint64 tail = written % kPacketSize;
     const qint64 consumed = whole + (tail > 0 ? 1 : 0);
+    const qint64 processed = std::min<qint64>(whole, qint64(sent.size()));
 
     qint64 queued = 0;
     {
@@ -336,9 +373,11 @@ bool TcpWorker::flushNormalPackets()
         }
         removeCount = std::min(removeCount, txQueue.size());
         txQueue.erase(txQueue.begin(), txQueue.begin() + qsizetype(removeCount));
+        // Counted in the same locking, so sent plus queued never skips or
+        // doubles a packet for a reader holding the mutex.
+        packetsSent += processed;
     }
 
-    const qint64 processed = std::min<qint64>(whole, qint64(sent.size()));
     bool headWritten = false;
     for (qint64 i = 0; i < processed; ++i) {
         const mc_inp_t& p = sent[size_t(i)];
@@ -349,7 +388,6 @@ bool TcpWorker::flushNormalPackets()
     }
     if (headWritten && !markingStartedSent.exchange(true))
         emit markingStarted();
-    packetsSent += processed;
     if (freeNodesKnown.load())
         cardFreeNodes = std::max<qint32>(cardFreeNodes.load() - qint32(processed), 0);
 

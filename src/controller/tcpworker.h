@@ -64,6 +64,21 @@ public:
     bool enqueueMark(const mc_inp_t& packet);
     // All count packets or none, in one locking.
     bool enqueueMarkPackets(const mc_inp_t* packets, qsizetype count);
+    // The same for a build job: refused (false) unless generation is the one
+    // the queue accepts; generation 0 is the synchronous path and always
+    // accepted.
+    bool enqueueMarkPackets(const mc_inp_t* packets, qsizetype count, quint64 generation);
+    // Only packets of this build generation are taken from now on; any
+    // other generation's appends are refused under the queue mutex.
+    void setAcceptedGeneration(quint64 generation);
+    bool acceptsGeneration(quint64 generation) const;
+    // Packets of the current job so far: written (packetsSent - progressBase)
+    // plus those waiting in the normal queue, read in one locking.
+    qint64 jobPacketCount() const;
+    // A build of this generation has queued its end: sets endQueued and
+    // jobTotalPackets in one locking and returns the total; -1 (nothing set)
+    // once the generation is retired.
+    qint64 noteJobBuilt(quint64 generation);
     // Packets the normal queue can still take.
     qint64 normalQueueRoom() const;
     // Empties the normal queue only; urgent packets are still written.
@@ -83,6 +98,7 @@ public:
     mutable QMutex mutex;
     std::deque<mc_inp_t> txQueue;     // normal queue
     std::deque<mc_inp_t> urgentQueue;
+    quint64 acceptedGeneration = 0;   // guarded by mutex
 
     std::atomic<qint32> cardFreeNodes{0};
     std::atomic<bool> freeNodesKnown{false};
@@ -96,7 +112,7 @@ public:
     StaPack_t hookStatus{};
     std::atomic<qint64> jobTotalPackets{0};
     std::atomic<qint64> progressBase{0};
-    std::atomic<qint64> packetsSent{0};
+    std::atomic<qint64> packetsSent{0}; // raised under mutex with the queue's erase
     std::atomic<qint64> bytesWritten{0};
     std::atomic<qint64> bytesRead{0};
     std::atomic<bool> endQueued{false};
