@@ -13,15 +13,16 @@ constexpr int kRollbackDelayMs = 300;
 
 void MarkCoordinator::abortAndParkController()
 {
-    // The TCP controller's own abort-and-park joins this branch once job
-    // start and abort exist there; until then every controller aborts.
-    m_controller->abortMarking();
+    if (TcpMarkController* t = tcp())
+        t->abortMarkingAndPark();
+    else
+        m_controller->abortMarking();
 }
 
 void MarkCoordinator::syncControllerIdle()
 {
-    // Forcing the TCP controller's operation state back to Idle arrives with
-    // its job start and abort; nothing else needs it.
+    if (TcpMarkController* t = tcp())
+        t->syncOperationIdleFromCoordinator();
 }
 
 void MarkCoordinator::armAbortGuard()

@@ -1,6 +1,7 @@
 #include "commands/commandexecutor.h"
 #include "common/fakemarkcontroller.h"
 #include "common/testobjects.h"
+#include "controller/mockmarkcontroller.h"
 #include "controller/tcpmarkcontroller.h"
 #include "controller/tcpworker.h"
 #include "coordinator/markcoordinator.h"
@@ -762,6 +763,30 @@ private slots:
         QCOMPARE(rig.status, QStringList{text});
         QCOMPARE(rig.fake.startCalls, 0);
         QCOMPARE(rig->sessionId(), 0ull);
+    }
+
+    void sessionsOnTheSimulatedController()
+    {
+        MockMarkController mock;
+        std::atomic<qint64> nowMs{0};
+        mock.setClock([&nowMs] { return nowMs.load(); });
+        Rig rig(&mock);
+        QVERIFY(mock.connectToDevice(QString(), 0));
+        QSignalSpy finished(rig.coordinator.get(), &MarkCoordinator::sessionFinished);
+        QSignalSpy ready(rig.coordinator.get(), &MarkCoordinator::readyForNextSession);
+        QVERIFY(rig.start());
+        QTRY_COMPARE(rig->state(), State::Marking);
+        nowMs = 1000000;
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(finished.at(0).at(3).value<Finish>(), Finish::Completed);
+        QTRY_COMPARE(ready.count(), 1);
+        QVERIFY(rig.start());
+        QTRY_COMPARE(rig->state(), State::Marking);
+        rig->requestAbortAndPark();
+        QCOMPARE(finished.last().at(3).value<Finish>(), Finish::Aborted);
+        QCOMPARE(mock.operationState(), Op::Idle);
+        QTRY_COMPARE(ready.count(), 2);
+        QCOMPARE(rig->journal()->taskCount(), 2);
     }
 
     // A red-light preview loops; a start trigger still replaces it.
