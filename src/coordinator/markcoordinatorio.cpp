@@ -14,6 +14,8 @@ void MarkCoordinator::readTrigger(Trigger& t, int bit, int polarity, int debounc
         t.timer->setInterval(debounceMs);
     } else {
         t.timer = new QTimer(this);
+        // A coarse timer may expire before the debounce time is over.
+        t.timer->setTimerType(Qt::PreciseTimer);
         t.timer->setSingleShot(true);
         t.timer->setInterval(debounceMs);
         connect(t.timer, &QTimer::timeout, this, slot);

@@ -13,9 +13,13 @@ RedGuideNudgeController::RedGuideNudgeController(MarkCoordinator* coordinator, Q
     , m_restartTimer(new QTimer(this))
 {
     m_repeatTimer->setObjectName(QStringLiteral("repeatTimer"));
+    // Key repeat and restart follow the key presses to the millisecond; a
+    // coarse timer could fire them early.
+    m_repeatTimer->setTimerType(Qt::PreciseTimer);
     m_repeatTimer->setSingleShot(false);
     connect(m_repeatTimer, &QTimer::timeout, this, &RedGuideNudgeController::onRepeatTimer);
     m_restartTimer->setObjectName(QStringLiteral("restartTimer"));
+    m_restartTimer->setTimerType(Qt::PreciseTimer);
     m_restartTimer->setSingleShot(true);
     connect(m_restartTimer, &QTimer::timeout, this, &RedGuideNudgeController::doRestart);
 }

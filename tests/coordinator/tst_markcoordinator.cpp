@@ -87,6 +87,11 @@ struct Rig
             loopActive = false;
         return ok;
     }
+    void useNumbering(NumberingController& numbering)
+    {
+        coordinator->setNumberingController(&numbering);
+        coordinator->setNumberingEnabled(true);
+    }
     void build(qint64 packets = 10, qint64 ms = 20) { emit controller->markingBuildFinished(ms, packets); }
     MarkCoordinator* operator->() { return coordinator.get(); }
     QList<TaskEventType> journalTypes() const
@@ -265,8 +270,7 @@ private slots:
     {
         Rig rig;
         NumberingController numbering;
-        rig->setNumberingController(&numbering);
-        rig->setNumberingEnabled(true);
+        rig.useNumbering(numbering);
         auto t = std::make_unique<MarkText>();
         NumberingConfig c;
         c.enabled = true;
@@ -322,6 +326,31 @@ private slots:
                               "progress(1)", "lock(0)", "preparing(0)", "redGuide(0)", "loop(0)"}));
         QTRY_COMPARE(ready.count(), 1);
         QCOMPARE(ready.at(0).at(1).value<Finish>(), Finish::Completed);
+    }
+
+    void locksTakenOnceAndReleased()
+    {
+        Rig rig;
+        NumberingController numbering;
+        rig.useNumbering(numbering);
+        const quint64 textId = addNumberedText(rig.doc);
+        const quint64 lockedId = addNumberedText(rig.doc);
+        rig.doc.findById(lockedId)->setLocked(true); // locked by the user: stays locked
+        QSignalSpy unlocked(rig.coordinator.get(), &MarkCoordinator::documentUnlocked);
+        rig->lockAll();
+        rig->lockAll();
+        QVERIFY(!rig.doc.isEditable());
+        QVERIFY(rig.doc.findById(textId)->isLocked());
+        QVERIFY(NumberingSourcePool::instance()->markingInProgress);
+        rig->unlockAll(Unlock::Forced);
+        QVERIFY(rig.doc.isEditable());
+        QVERIFY(!rig.doc.findById(textId)->isLocked());
+        QVERIFY(rig.doc.findById(lockedId)->isLocked());
+        QVERIFY(!NumberingSourcePool::instance()->markingInProgress);
+        QCOMPARE(unlocked.count(), 1);
+        QCOMPARE(unlocked.at(0).at(2).toBool(), true);
+        rig->unlockAll(Unlock::Forced);
+        QCOMPARE(unlocked.count(), 1);
     }
 
     void emptyBuildAndBuildFailure_data()
@@ -542,8 +571,7 @@ private slots:
         QFETCH(bool, red);
         Rig rig;
         NumberingController numbering;
-        rig->setNumberingController(&numbering);
-        rig->setNumberingEnabled(true);
+        rig.useNumbering(numbering);
         QSignalSpy started(rig.coordinator.get(), &MarkCoordinator::sessionStarted);
         QSignalSpy ready(rig.coordinator.get(), &MarkCoordinator::readyForNextSession);
         MarkOptions opts;
@@ -658,8 +686,7 @@ private slots:
         AcceptingTcpController tcp;
         Rig rig(&tcp);
         NumberingController numbering;
-        rig->setNumberingController(&numbering);
-        rig->setNumberingEnabled(true);
+        rig.useNumbering(numbering);
         const quint64 textId = addNumberedText(rig.doc);
         numbering.syncTextsAfterLoad(&rig.doc);
         auto shown = [&] { return static_cast<MarkText*>(rig.doc.findById(textId))->text(); };
@@ -694,8 +721,7 @@ private slots:
         AcceptingTcpController tcp;
         Rig rig(&tcp);
         NumberingController numbering;
-        rig->setNumberingController(&numbering);
-        rig->setNumberingEnabled(true);
+        rig.useNumbering(numbering);
         const quint64 textId = addNumberedText(rig.doc);
         numbering.syncTextsAfterLoad(&rig.doc);
         QVERIFY(rig.start());
