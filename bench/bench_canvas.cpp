@@ -4,6 +4,8 @@
 // three zooms, until every fill is ready (with the longest slice), per snap
 // call, and the peak memory. Figures only: nothing is asserted.
 
+#include "canvasbenchobjects.h"
+
 #include "canvas/markscene.h"
 #include "commands/commandexecutor.h"
 #include "document/markdocument.h"
@@ -23,55 +25,18 @@
 #include <memory>
 #include <vector>
 
+using namespace CanvasBench;
+
 namespace {
 
-constexpr int kObjects = 10000;
-constexpr int kHatched = 500;
-constexpr int kPolylines = 10;
-constexpr int kPolylinePoints = 12000;
-constexpr int kColumns = 100;
-constexpr double kPitch = 3.0; // mm
-constexpr double kField = kColumns * kPitch;
 constexpr int kImportBatch = 1000;
 constexpr int kSnapCalls = 2000;
-
-QTextStream out(stdout);
-
-std::unique_ptr<MarkObject> makeObject(int i)
-{
-    auto shape = std::make_unique<MarkShape>();
-    const QPointF at(-kField / 2 + (i % kColumns) * kPitch, -kField / 2 + (i / kColumns % kColumns) * kPitch);
-    if (i < kPolylines) {
-        QList<QPointF> points;
-        points.reserve(kPolylinePoints);
-        for (int k = 0; k < kPolylinePoints; ++k)
-            points << QPointF(k * 0.0025, (k % 2) * 0.5 + i * 3.0);
-        shape->setPolyline(points);
-    } else {
-        shape->setRect(QRectF(0, 0, 2.5, 2.5));
-    }
-    shape->setPosition(at);
-    if (i >= kPolylines && i < kPolylines + kHatched) {
-        FillParams fill;
-        fill.type = FillParams::Parallel;
-        fill.spacing = 0.1;
-        shape->setFillParams(0, fill);
-    }
-    return shape;
-}
 
 long peakKiB()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
-}
-
-void print(const char* what, double ms)
-{
-    out << qSetFieldWidth(44) << Qt::left << what << qSetFieldWidth(0) << QString::number(ms, 'f', 2)
-        << " ms\n";
-    out.flush();
 }
 
 } // namespace
@@ -82,12 +47,7 @@ int main(int argc, char** argv)
     AppSettings::instance()->setMarkAreaSize(kField, kField);
 
     MarkDocument doc;
-    doc.setGeometryDebounceMs(0);
-    {
-        MarkDocument::BatchGuard batch(&doc);
-        for (int i = 0; i < kObjects; ++i)
-            doc.addObject(makeObject(i));
-    }
+    fillDocument(doc);
     MarkScene scene;
     QGraphicsView view(&scene);
     QElapsedTimer timer;

@@ -156,8 +156,7 @@ void MarkScene::destroyItem(PathItem* item)
 {
     if (!item)
         return;
-    if (item == m_pressedItem)
-        m_pressedItem = nullptr;
+    forgetItem(item);
     if (item->scene() == this)
         removeItem(item);
     delete item;
@@ -227,8 +226,10 @@ void MarkScene::updateMovable(PathItem* item)
     item->setFlag(QGraphicsItem::ItemIsMovable, editable && (!object || !object->isLocked()));
 }
 
-void MarkScene::applyEditableFlag(bool)
+void MarkScene::applyEditableFlag(bool editable)
 {
+    if (!editable)
+        cancelGesture();
     for (PathItem* item : std::as_const(m_itemsById))
         updateMovable(item);
 }

@@ -1,19 +1,26 @@
 #pragma once
 
 #include "canvas/snapengine.h"
+#include "document/objectstate.h"
 
 #include <QGraphicsScene>
 #include <QHash>
-#include <QPainterPath>
+#include <QLineF>
 #include <QList>
+#include <QPainterPath>
 #include <QPolygonF>
 #include <QSet>
+#include <QTransform>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class CommandExecutor;
 class MarkDocument;
 class MarkObject;
 class PathItem;
+class QAction;
+class QMenu;
 
 // The editing canvas: mirrors the attached document with one PathItem per
 // top-level object (group members are drawn by their group's item), draws
@@ -38,6 +45,29 @@ public:
         MarkScene* m_scene;
         bool m_previous = false;
     };
+
+    enum BezierHitRole { NoHit = 0, Node = 1, InHandle = 2, OutHandle = 3 };
+
+    struct RotateStartState
+    {
+        quint64 id = 0;
+        QPointF position;
+        double rotation = 0.0;
+    };
+
+    // Where a right click would insert a node: a polyline vertex (index and
+    // local point) or a Bézier split (segment and parameter).
+    struct InsertTarget
+    {
+        enum Kind { None, Polyline, Bezier } kind = None;
+        quint64 id = 0;
+        int index = -1;
+        QPointF localPoint;
+        double t = 0.0;
+    };
+
+    // The context menu's entries, as the data of their actions.
+    enum class MenuEntry { InsertNode = 1, Copy, Paste, Delete, Group, Ungroup };
 
     // Milliseconds from any fixed start; times the fill slices.
     using SliceClock = std::function<qint64()>;
@@ -122,7 +152,62 @@ public:
     bool beginDragFromItem(PathItem* item, const QPointF& scenePos);
     bool isActuallyDragging() const { return m_dragging; }
     bool isTransforming() const { return m_dragging || m_rotating || m_scaling; }
+    bool isRotating() const { return m_rotating; }
+    bool isScaling() const { return m_scaling; }
+    bool isDraggingControlPoint() const { return m_draggingControlPoint; }
     PathItem* pressedItem() const { return m_pressedItem; }
+    PathItem* boostedItem() const { return m_boostedItem; }
+    void beginDragActual(const QPointF& scenePos);
+    void boostItemZ(PathItem* item);
+    void restoreBoostedZ();
+    // Object items under the point, topmost first.
+    QList<PathItem*> pathItemsAt(const QPointF& scenePos) const;
+    bool isSnapMarkerVisible() const { return m_snapMarkerVisible; }
+    QPointF snapMarkerPos() const { return m_snapMarkerPos; }
+
+    // ---- clipboard and structure edits --------------------------------------------------
+    void copySelected();
+    void pasteAt(const QPointF& scenePos);
+    void groupSelected();
+    void ungroupSelected();
+    void deleteSelected();
+    const std::vector<std::unique_ptr<MarkObject>>& clipboard() const { return m_clipboard; }
+
+    // ---- selection transforms -------------------------------------------------------------
+    void moveSelectedObjects(const QPointF& from, const QPointF& to);
+    void rotateSelectedObjects(const QPointF& centre, double angle);
+    void scaleSelectedObjects(const QPointF& anchor, const QPointF& factors);
+    void applyMultiRotation(double delta);
+    void applyMultiScale(double factor);
+
+    // ---- control points and Bézier handles -------------------------------------------------
+    bool hitBezierHandle(const QPointF& scenePos, quint64& id, int& index, BezierHitRole& role) const;
+    void clearSelectedControlPoint();
+    void deleteSelectedControlPoint();
+    quint64 editControlPointObjectId() const { return m_editControlPointObjectId; }
+    int selectedControlPointIndex() const { return m_selectedControlPointIndex; }
+    bool findPolylineSegmentForInsert(const QPointF& scenePos, double maxDistance, quint64& id, int& insertIndex,
+                                      QPointF& localPoint) const;
+
+    // ---- trim ---------------------------------------------------------------------------
+    void updateTrimHover(const QPointF& scenePos);
+    void executeTrim();
+    void executeTrimAt(const QPointF& scenePos);
+    void clearTrimHover();
+    bool findNearestSegment(const QPointF& point, double maxDistance, quint64& id, QLineF& segment) const;
+    quint64 getTrimTargetId(const QPainterPath& path) const;
+    QPainterPath extractTrimPath(quint64 id, int segmentIndex) const;
+    quint64 trimTargetId() const { return m_trimTargetId; }
+    const QPainterPath& trimHoverPath() const { return m_trimHoverPath; }
+
+    // ---- context menu ---------------------------------------------------------------------
+    InsertTarget findInsertTarget(const QPointF& scenePos) const;
+    // The menu a right click at the point offers; each action's data is its
+    // MenuEntry. The caller owns the menu.
+    QMenu* buildContextMenu(const QPointF& scenePos);
+    // Carries out the chosen entry of a menu built at the point; nothing for
+    // null or a disabled entry.
+    void runMenuEntry(QAction* chosen, const QPointF& scenePos, const InsertTarget& target);
 
 signals:
     void itemGeometryChanged(QGraphicsItem* item);
@@ -134,6 +219,12 @@ signals:
 
 protected:
     void drawBackground(QPainter* painter, const QRectF& rect) override;
+    void drawForeground(QPainter* painter, const QRectF& rect) override;
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
+    void contextMenuEvent(QGraphicsSceneContextMenuEvent* event) override;
 
 private slots:
     void onObjectAdded(qulonglong id);
@@ -165,6 +256,27 @@ private:
     QList<PathItem*> selectedObjectItems() const;
     bool allSelectedLocked() const;
     qint64 sliceNow() const;
+    double dragThreshold() const;
+    void switchItemIndexForDrag();
+    void restoreItemIndexAfterDrag();
+    void commitSelectionDrag();
+    void commitItemPositions(Qt::KeyboardModifiers modifiers);
+    bool startHandleGesture(const QPointF& scenePos);
+    void updateHandleScale(const QPointF& scenePos);
+    void endHandleGesture();
+    bool startControlPointGesture(const QPointF& scenePos);
+    void updateControlPointDrag(const QPointF& scenePos, Qt::KeyboardModifiers modifiers);
+    void endControlPointDrag();
+    // The document stopped being editable: a running gesture goes back to
+    // where it started, as its commit would be refused.
+    void cancelGesture();
+    // Items that go may not be remembered by a gesture.
+    void forgetItem(PathItem* item);
+    void insertNode(const InsertTarget& target);
+    // One recorded step over the selected unlocked objects; the text takes
+    // their count.
+    void transformSelected(const QString& textWithCount, const std::function<void(MarkObject*)>& change);
+    MarkObject* findObject(quint64 id) const;
 
     bool m_rotating = false;
     bool m_dragging = false;
@@ -190,6 +302,39 @@ private:
     int m_selectedControlPointIndex = -1;
     PathItem* m_pressedItem = nullptr;
     QPointF m_pressScenePos;
+    bool m_dragArmed = false;
+    QPointF m_dragStartScenePos;
+    QList<quint64> m_dragObjectIds;
+    QList<QPointF> m_dragStartPositions;
+    bool m_snapMarkerVisible = false;
+    QPointF m_snapMarkerPos;
+    int m_dragSavedIndexMethod = 0;
+    bool m_dragIndexSwitched = false;
+    PathItem* m_boostedItem = nullptr;
+    double m_boostedItemSavedZ = 0.0;
+    bool m_hoverHandle = false;
+    QPointF m_rotateCenter;
+    double m_rotateStartAngleDeg = 0.0;
+    QList<RotateStartState> m_rotateStartStates;
+    QList<quint64> m_scaleObjectIds;
+    QList<QPointF> m_scaleStartPositions;
+    QList<QPointF> m_scaleStartScales;
+    QRectF m_scaleStartBounds;
+    QPointF m_scaleAnchor;
+    double m_scalePressX = 0.0;
+    QRectF m_singleScaleLocalBounds;
+    QPointF m_singleScalePressPos;
+    QTransform m_singleScaleInverseTransform;
+    QPointF m_singleScaleStartPosition;
+    QPointF m_singleScaleStartScale;
+    bool m_draggingControlPoint = false;
+    quint64 m_controlPointDragObjectId = 0;
+    int m_controlPointDragIndex = -1;
+    BezierHitRole m_controlPointDragRole = Node;
+    ObjectState m_controlPointDragStartState;
+    std::vector<std::unique_ptr<MarkObject>> m_clipboard;
+    quint64 m_trimTargetId = 0;
+    QPainterPath m_trimHoverPath;
     SliceClock m_sliceClock;
     QList<QMetaObject::Connection> m_documentConnections;
 };

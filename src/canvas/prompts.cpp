@@ -1,9 +1,13 @@
 #include "canvas/prompts.h"
 
+#include "dialogs/objects/textinputdialog.h"
+#include "dialogs/objects/barcodedialog.h"
+
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QInputDialog>
 #include <QMenu>
 #include <QPoint>
@@ -37,6 +41,8 @@ QMessageBox::StandardButton Prompts::message(QWidget* parent, QMessageBox::Icon 
                                              QMessageBox::StandardButton defaultButton)
 {
     QMessageBox box(icon, title, text, buttons, parent);
+    // Texts carry file paths and user content: never read them as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(defaultButton);
     box.exec();
     // NoButton when the box was closed without a button of its own.
@@ -79,6 +85,15 @@ QColor Prompts::color(QWidget* parent, const QColor& initial, const QString& tit
     return QColorDialog::getColor(initial, parent, title);
 }
 
+QFont Prompts::font(QWidget* parent, const QFont& initial, const QString& title, bool* ok)
+{
+    bool accepted = false;
+    const QFont chosen = QFontDialog::getFont(&accepted, initial, parent, title);
+    if (ok)
+        *ok = accepted;
+    return accepted ? chosen : initial;
+}
+
 bool Prompts::openUrl(const QUrl& url)
 {
     return QDesktopServices::openUrl(url);
@@ -94,14 +109,58 @@ QAction* Prompts::runMenu(QMenu* menu, const QPoint& globalPos)
     return menu ? menu->exec(globalPos) : nullptr;
 }
 
-bool Prompts::editText(QWidget*, const QString&, const TextEditValues&, TextEditValues*)
+bool Prompts::editText(QWidget* parent, const QString& title, const TextEditValues& current,
+                       TextEditValues* result)
 {
-    return false;
+    TextInputDialog dialog(current.fontSpec.font, parent);
+    if (!title.isEmpty())
+        dialog.setWindowTitle(title);
+    dialog.setLayoutMode(current.layoutMode);
+    dialog.setCharSpacing(current.charSpacing);
+    dialog.setCharSpacingMode(current.charSpacingMode);
+    dialog.setLineSpacing(current.lineSpacing);
+    dialog.setTextAlign(current.textAlign);
+    dialog.setPerCharFill(current.perCharFill);
+    dialog.setArcDiameter(current.arcDiameter);
+    dialog.setArcBaseAngle(current.arcBaseAngle);
+    dialog.setArcLimitAngle(current.arcLimitAngle);
+    dialog.setArcTotalAngle(current.arcTotalAngle);
+    dialog.setStrictBaselineAlign(current.strictBaselineAlign);
+    dialog.setText(current.text);
+    // Last: it rebuilds the preview with all the values above, also when
+    // the text is empty and its change signalled nothing.
+    dialog.setFontSpec(current.fontSpec);
+    if (runDialog(&dialog) != QDialog::Accepted)
+        return false;
+    if (result) {
+        result->text = dialog.text();
+        result->fontSpec = dialog.fontSpec();
+        result->layoutMode = dialog.layoutMode();
+        result->charSpacing = dialog.charSpacing();
+        result->charSpacingMode = dialog.charSpacingMode();
+        result->lineSpacing = dialog.lineSpacing();
+        result->textAlign = dialog.textAlign();
+        result->perCharFill = dialog.isPerCharFill();
+        result->arcDiameter = dialog.arcDiameter();
+        result->arcBaseAngle = dialog.arcBaseAngle();
+        result->arcLimitAngle = dialog.arcLimitAngle();
+        result->arcTotalAngle = dialog.arcTotalAngle();
+        result->strictBaselineAlign = dialog.isStrictBaselineAlign();
+    }
+    return true;
 }
 
-bool Prompts::editBarcode(QWidget*, const QString&, const BarcodeEditValues&, BarcodeEditValues*)
+bool Prompts::editBarcode(QWidget* parent, const QString& title, const BarcodeEditValues& current,
+                          BarcodeEditValues* result)
 {
-    return false;
+    BarcodeDialog dialog(current, parent);
+    if (!title.isEmpty())
+        dialog.setWindowTitle(title);
+    if (runDialog(&dialog) != QDialog::Accepted)
+        return false;
+    if (result)
+        *result = dialog.values();
+    return true;
 }
 
 QMessageBox::StandardButton Prompts::information(QWidget* parent, const QString& title, const QString& text)

@@ -9,6 +9,7 @@
 
 class QAction;
 class QDialog;
+class QFont;
 class QMenu;
 class QPoint;
 class QUrl;
@@ -43,13 +44,15 @@ public:
     virtual QString existingDirectory(QWidget* parent, const QString& caption, const QString& dir);
     // An invalid colour when cancelled.
     virtual QColor color(QWidget* parent, const QColor& initial, const QString& title);
+    // The chosen system font; ok false (and the initial font) when cancelled.
+    virtual QFont font(QWidget* parent, const QFont& initial, const QString& title, bool* ok);
     virtual bool openUrl(const QUrl& url);
     // The dialog's exec() result.
     virtual int runDialog(QDialog* dialog);
     // The chosen action, null when the menu was dismissed.
     virtual QAction* runMenu(QMenu* menu, const QPoint& globalPos);
     // The object dialogs: the current values in, true with the new values
-    // when accepted. Cancelled until the object dialogs are plugged in.
+    // when accepted. Both run their dialog through runDialog().
     virtual bool editText(QWidget* parent, const QString& title, const TextEditValues& current,
                           TextEditValues* result);
     virtual bool editBarcode(QWidget* parent, const QString& title, const BarcodeEditValues& current,

@@ -112,7 +112,9 @@ void placeAtTopLevel(MarkObject* copy, const MarkObject& source)
     copy->restoreState(state);
 }
 
-void collectMembers(const MarkDocument* document, const MarkObject* object, QSet<quint64>& members)
+// Every member of the group at any depth; find(id) names the objects.
+template<typename Find>
+void collectMembers(const Find& find, const MarkObject* object, QSet<quint64>& members)
 {
     const auto* group = dynamic_cast<const MarkGroup*>(object);
     if (!group)
@@ -121,7 +123,7 @@ void collectMembers(const MarkDocument* document, const MarkObject* object, QSet
         if (members.contains(childId))
             continue; // a damaged file can make a group its own descendant
         members.insert(childId);
-        collectMembers(document, document->findById(childId), members);
+        collectMembers(find, find(childId), members);
     }
 }
 
@@ -205,9 +207,21 @@ struct CommandExecutor::CloneSession
     // (custom text id of the source, copy id) of every barcode copied
     QList<std::pair<quint64, quint64>> barcodes;
 
+    // Detached objects handed to a paste, by id: a copied group's members
+    // and texts are taken from these first, so that a clipboard stays
+    // pasteable after its sources were changed or deleted.
+    QHash<quint64, const MarkObject*> given;
+
+    const MarkObject* find(const MarkDocument* document, quint64 id) const
+    {
+        if (const MarkObject* object = given.value(id, nullptr))
+            return object;
+        return document->findById(id);
+    }
+
     void collectMembers(const MarkDocument* document, const MarkObject* object)
     {
-        ::collectMembers(document, object, members);
+        ::collectMembers([this, document](quint64 id) { return find(document, id); }, object, members);
     }
 };
 
@@ -238,7 +252,7 @@ quint64 CommandExecutor::cloneRecursive(const MarkObject* object, quint64 parent
         // group, a pasted entry) is linked afterwards instead of copied twice.
         const bool follow = followHrt && hrtId != 0 && !session.members.contains(hrtId)
             && !session.ownTexts.contains(hrtId);
-        const auto* hrt = follow ? dynamic_cast<const MarkText*>(m_document->findById(hrtId)) : nullptr;
+        const auto* hrt = follow ? dynamic_cast<const MarkText*>(session.find(m_document, hrtId)) : nullptr;
         if (hrt) {
             // Top-level, and adjusted when its barcode is or when it was
             // listed itself.
@@ -260,7 +274,7 @@ quint64 CommandExecutor::cloneRecursive(const MarkObject* object, quint64 parent
         emptyGroupCopy(copy.get());
         auto* groupCopy = static_cast<MarkGroup*>(copy.get());
         for (const quint64 childId : group->children()) {
-            const MarkObject* child = m_document->findById(childId);
+            const MarkObject* child = session.find(m_document, childId);
             if (!child)
                 continue; // a missing member is left out of the copy
             const quint64 childCopy = cloneRecursive(child, id, false, true, adjustment, text, session);
@@ -391,11 +405,21 @@ QList<quint64> CommandExecutor::pasteObjects(const std::vector<std::unique_ptr<M
 
     CloneSession session;
     for (const auto& object : objects) {
+        if (object)
+            session.given.insert(object->id(), object.get());
+    }
+    for (const auto& object : objects) {
         if (!object)
             continue;
         session.collectMembers(m_document, object.get());
         if (dynamic_cast<const MarkText*>(object.get()))
             session.ownTexts.insert(object->id());
+    }
+    // Members listed beside their group come with it, not as entries.
+    QList<const MarkObject*> entries;
+    for (const auto& object : objects) {
+        if (object && !session.members.contains(object->id()))
+            entries.append(object.get());
     }
 
     const auto adjust = [layer](MarkObject* copy) {
@@ -406,14 +430,12 @@ QList<quint64> CommandExecutor::pasteObjects(const std::vector<std::unique_ptr<M
     };
 
     QList<quint64> result;
-    m_undoStack->beginMacro(tr("粘贴 %1 个对象").arg(objects.size()));
-    for (const auto& object : objects) {
-        if (!object)
-            continue;
+    m_undoStack->beginMacro(tr("粘贴 %1 个对象").arg(entries.size()));
+    for (const MarkObject* object : entries) {
         // A listed barcode does not follow its link: its text, when listed,
         // is an entry of its own and is relinked below; otherwise the barcode
         // gets a new text after the paste.
-        const quint64 id = cloneRecursive(object.get(), 0, true, false, adjust, tr("粘贴"), session);
+        const quint64 id = cloneRecursive(object, 0, true, false, adjust, tr("粘贴"), session);
         if (id != 0)
             result.append(id);
     }
@@ -486,7 +508,7 @@ bool CommandExecutor::convertObjectsToEditableShapes(const QList<quint64>& ids)
     m_undoStack->beginMacro(tr("转换为可编辑图形"));
     Conversion conversion{m_document, m_undoStack, tr("转换图形"), {}, {}};
     for (const MarkObject* source : sources)
-        collectMembers(m_document, source, conversion.members);
+        collectMembers([this](quint64 id) { return m_document->findById(id); }, source, conversion.members);
     QList<quint64> removal;
     for (const MarkObject* source : sources) {
         if (!conversion.converted.contains(source->id()))

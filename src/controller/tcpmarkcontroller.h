@@ -151,6 +151,10 @@ private:
     bool buildInUse() const;
     void resetPenLaser();
     void stopBuildThread();
+    // C_MARK_START (urgent) and C_BATCH_HEAD with the task number (normal).
+    void queueBatchOpening(quint64 taskNo);
+    // C_MARK_END with the park block; what prefixes the log text.
+    void queueParkedEnd(const QString& what);
     const Galvo* selectedHead() const;
     bool singleStepAllowed() const;
     bool queueOutput(quint16 cmd, int port, bool on, int pwm);

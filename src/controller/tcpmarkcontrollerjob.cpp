@@ -28,6 +28,34 @@ mc_inp_t commandPacket(quint16 cmd, quint16 cdn, quint64 payload = 0)
     return p;
 }
 
+// Red-light mode of a single dot or dwell: the guide laser only, the delay kept.
+void guideOnly(mc_laser_op_t& op)
+{
+    op.Q_sw = 0;
+    op.laser_sw = 0;
+    op.laser_online_sw = 0;
+    op.red_guide_sw = 1;
+}
+
+// The park target and step a packet's park block carries, for the logs.
+struct ParkArgs
+{
+    quint16 x = 0;
+    quint16 y = 0;
+    double step = 0.0;
+};
+
+ParkArgs parkArgs(const mc_inp_t& packet)
+{
+    ParkArgs a;
+    float step = 0.0f;
+    std::memcpy(&a.x, packet.data + 22, sizeof a.x);
+    std::memcpy(&a.y, packet.data + 24, sizeof a.y);
+    std::memcpy(&step, packet.data + 28, sizeof step);
+    a.step = double(step);
+    return a;
+}
+
 } // namespace
 
 bool TcpMarkController::buildInUse() const
@@ -64,6 +92,27 @@ void TcpMarkController::stopBuildThread()
     buildThread->wait();
     delete buildWorker;
     buildWorker = nullptr;
+}
+
+void TcpMarkController::queueBatchOpening(quint64 taskNo)
+{
+    const quint16 cdn = m_galvo->cdn;
+    socketWorker->enqueueUrgent(commandPacket(C_MARK_START, cdn));
+    socketWorker->enqueueMark(commandPacket(C_BATCH_HEAD, cdn, taskNo));
+}
+
+void TcpMarkController::queueParkedEnd(const QString& what)
+{
+    mc_inp_t end = commandPacket(C_MARK_END, m_galvo->cdn);
+    fillParkOperator(end, m_galvo.get());
+    const ParkArgs pa = parkArgs(end);
+    emit logMessage(QStringLiteral("[TCP] %1C_MARK_END 带 park 参数：DA(%2, %3)，delta = %4 DA/10μs")
+                        .arg(what)
+                        .arg(pa.x)
+                        .arg(pa.y)
+                        .arg(pa.step, 0, 'f', 3));
+    socketWorker->enqueueMark(end);
+    socketWorker->endQueued = true;
 }
 
 // ---- asynchronous job ----
@@ -127,9 +176,7 @@ bool TcpMarkController::startMarkingAsync(MarkDocument* doc, const MarkOptions& 
     socketWorker->jobTotalPackets = 0;
     socketWorker->clearQueues();
 
-    const quint16 cdn = m_galvo->cdn;
-    socketWorker->enqueueUrgent(commandPacket(C_MARK_START, cdn));
-    socketWorker->enqueueMark(commandPacket(C_BATCH_HEAD, cdn, quint64(quint32(taskNo))));
+    queueBatchOpening(quint64(quint32(taskNo)));
     resetPenLaser();
     m_penPos = QPointF(m_galvo->parkX, m_galvo->parkY);
 
@@ -269,15 +316,11 @@ void TcpMarkController::abortMarkingAndPark()
     socketWorker->enqueueUrgent(commandPacket(C_MARK_START, cdn));
     mc_inp_t park = commandPacket(STOP_INBUF, cdn);
     fillParkOperator(park, m_galvo.get());
-    quint16 px = 0;
-    quint16 py = 0;
-    m_galvo->mapToDa16(m_galvo->parkX, m_galvo->parkY, px, py);
-    float step = 0.0f;
-    std::memcpy(&step, park.data + 28, sizeof step);
+    const ParkArgs pa = parkArgs(park);
     emit logMessage(QStringLiteral("[TCP] STOP_INBUF 归位参数：目标 DA(%1, %2)，delta = %3 DA/10μs（%4 mm/s）")
-                        .arg(px)
-                        .arg(py)
-                        .arg(double(step), 0, 'f', 3)
+                        .arg(pa.x)
+                        .arg(pa.y)
+                        .arg(pa.step, 0, 'f', 3)
                         .arg(m_galvo->parkSpeed, 0, 'f', 0));
     socketWorker->enqueueMark(park);
     m_penPos = QPointF(m_galvo->parkX, m_galvo->parkY);
@@ -346,9 +389,7 @@ bool TcpMarkController::startMarking(const MarkSequence::Sequence& seq)
         socketWorker->progressBase = socketWorker->packetsSent.load();
         socketWorker->jobTotalPackets = 0;
         socketWorker->clearQueues();
-        const quint16 cdn = m_galvo->cdn;
-        socketWorker->enqueueUrgent(commandPacket(C_MARK_START, cdn));
-        socketWorker->enqueueMark(commandPacket(C_BATCH_HEAD, cdn));
+        queueBatchOpening(0);
         resetPenLaser();
         m_penPos = QPointF(m_galvo->parkX, m_galvo->parkY);
         const qsizetype n = seq.segments.size();
@@ -361,19 +402,7 @@ bool TcpMarkController::startMarking(const MarkSequence::Sequence& seq)
             else
                 encodeSegmentToBuffer(seg, offAtEnd);
         }
-        mc_inp_t end = commandPacket(C_MARK_END, cdn);
-        fillParkOperator(end, m_galvo.get());
-        quint16 px = 0;
-        quint16 py = 0;
-        m_galvo->mapToDa16(m_galvo->parkX, m_galvo->parkY, px, py);
-        float step = 0.0f;
-        std::memcpy(&step, end.data + 28, sizeof step);
-        emit logMessage(QStringLiteral("[TCP] C_MARK_END 带 park 参数：DA(%1, %2)，delta = %3 DA/10μs")
-                            .arg(px)
-                            .arg(py)
-                            .arg(double(step), 0, 'f', 3));
-        socketWorker->enqueueMark(end);
-        socketWorker->endQueued = true;
+        queueParkedEnd(QString());
         const qint64 total = socketWorker->jobPacketCount();
         socketWorker->jobTotalPackets = total;
         emit logMessage(QStringLiteral("[TCP] ▶ 开始打标：%1 段，共 %2 包，预计 %3 ms").arg(n).arg(total).arg(seq.totalMs));
@@ -430,12 +459,8 @@ bool TcpMarkController::sendDot(const QPointF& pos, const MarkSequence::Segment&
         return false;
     const bool simple = m_redLight ? false : (AppSettings::instance()->simpleMarkMode() || seg.simpleMode);
     mc_laser_op_t op = m_laserTemplate->makeDotOp(seg, m_penLaserOn, simple);
-    if (m_redLight) {
-        op.Q_sw = 0;
-        op.laser_sw = 0;
-        op.laser_online_sw = 0;
-        op.red_guide_sw = 1;
-    }
+    if (m_redLight)
+        guideOnly(op);
     socketWorker->enqueueMark(makeVectorPacket(pos, selectedHead(), op));
     m_penLaserOn = m_redLight ? false : laserOnAfter(op);
     m_penLastOp = op;
@@ -448,12 +473,8 @@ bool TcpMarkController::sendDelay(int us)
     if (!socketWorker || !singleStepAllowed())
         return false;
     mc_laser_op_t op = m_laserTemplate->makeDelayOp(us, &m_penLastOp);
-    if (m_redLight) {
-        op.Q_sw = 0;
-        op.laser_sw = 0;
-        op.laser_online_sw = 0;
-        op.red_guide_sw = 1;
-    }
+    if (m_redLight)
+        guideOnly(op);
     mc_inp_t pk = makeVectorPacket(m_penPos, selectedHead(), op);
     std::memset(pk.data, 0, 8); // a dwell carries channel codes only
     socketWorker->enqueueMark(pk);
@@ -473,15 +494,12 @@ void TcpMarkController::sendTestFrame(const QList<std::pair<QPointF, QPointF>>& 
     resetPenLaser();
     socketWorker->clearQueues();
     setOperationState(OperationState::Busy);
-    const quint16 cdn = m_galvo->cdn;
-    socketWorker->enqueueUrgent(commandPacket(C_MARK_START, cdn));
-
+    queueBatchOpening(0);
     qint64 estimate = 2;
     for (const auto& line : lines) {
         const QPointF d = line.second - line.first;
         estimate += std::max<qint64>(1, stepCount(std::hypot(d.x(), d.y()), params.speed));
     }
-    socketWorker->enqueueMark(commandPacket(C_BATCH_HEAD, cdn));
     resetPenLaser();
     m_penPos = QPointF(0, 0);
 
@@ -518,19 +536,7 @@ void TcpMarkController::sendTestFrame(const QList<std::pair<QPointF, QPointF>>& 
         return;
     }
     m_useUncorrected = false;
-    mc_inp_t end = commandPacket(C_MARK_END, cdn);
-    fillParkOperator(end, m_galvo.get());
-    quint16 px = 0;
-    quint16 py = 0;
-    m_galvo->mapToDa16(m_galvo->parkX, m_galvo->parkY, px, py);
-    float step = 0.0f;
-    std::memcpy(&step, end.data + 28, sizeof step);
-    emit logMessage(QStringLiteral("[TCP] 测试帧 C_MARK_END 带 park 参数：DA(%1, %2)，delta = %3 DA/10μs")
-                        .arg(px)
-                        .arg(py)
-                        .arg(double(step), 0, 'f', 3));
-    socketWorker->enqueueMark(end);
-    socketWorker->endQueued = true;
+    queueParkedEnd(QStringLiteral("测试帧 "));
     emit logMessage(QStringLiteral("[TCP] ▶ 测试帧入队：%1 段，共 %2 包（%3）")
                         .arg(lines.size())
                         .arg(estimate)

@@ -5,6 +5,7 @@
 #include "document/comparerules.h"
 #include "document/markdocument.h"
 #include "document/markobject.h"
+#include "document/pathutils.h"
 #include "fill/fillalgorithm.h"
 
 #include <cmath>
@@ -29,25 +30,6 @@ const QList<QLineF>& emptyLines()
 bool validGroup(int g)
 {
     return g >= 0 && g < MarkObject::kFillGroupCount;
-}
-
-// Move-to starts a run, line-to extends it; curve elements are skipped and
-// leave the previous point where it was.
-void appendSegments(const QPainterPath& path, QList<QLineF>& out)
-{
-    bool havePrevious = false;
-    QPointF previous;
-    for (int i = 0; i < path.elementCount(); ++i) {
-        const QPainterPath::Element e = path.elementAt(i);
-        if (e.isMoveTo()) {
-            previous = QPointF(e.x, e.y);
-            havePrevious = true;
-        } else if (e.isLineTo() && havePrevious) {
-            const QPointF p(e.x, e.y);
-            out.append(QLineF(previous, p));
-            previous = p;
-        }
-    }
 }
 
 } // namespace
@@ -281,7 +263,7 @@ const QList<QLineF>& MarkObject::localFillLines(int g) const
             return m_cachedGroupFillLines[g];
         const QPainterPath& hatch = localFillPath(g);
         if (!hatch.isEmpty())
-            appendSegments(hatch, m_cachedGroupFillLines[g]);
+            PathUtils::appendLines(hatch, m_cachedGroupFillLines[g]);
         m_groupFillLinesDirty[g] = false;
     }
     return m_cachedGroupFillLines[g];
@@ -295,7 +277,7 @@ const QList<QLineF>& MarkObject::localFillLines() const
             return m_cachedFillLines;
         const QPainterPath& hatch = localFillPath();
         if (!hatch.isEmpty())
-            appendSegments(hatch, m_cachedFillLines);
+            PathUtils::appendLines(hatch, m_cachedFillLines);
         m_fillLinesDirty = false;
     }
     return m_cachedFillLines;
@@ -319,7 +301,7 @@ const QList<QLineF>& MarkObject::localFillLinesRough(int g, double minSpacing) c
         FillParams q = m_fills[g];
         q.inset = 0.0;
         q.spacing = std::max(m, t);
-        appendSegments(FillAlgorithm::generate(outline, q), lines);
+        PathUtils::appendLines(FillAlgorithm::generate(outline, q), lines);
     }
     m_groupRoughLinesDirty[g] = false;
     return lines;

@@ -70,3 +70,27 @@ QList<QPointF> PathUtils::pathToFlatPoints(const QPainterPath& path)
         flat.append(list);
     return flat;
 }
+
+void PathUtils::appendLines(const QPainterPath& path, QList<QLineF>& out)
+{
+    bool havePrevious = false;
+    QPointF previous;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.isMoveTo()) {
+            previous = QPointF(e.x, e.y);
+            havePrevious = true;
+        } else if (e.isLineTo() && havePrevious) {
+            const QPointF p(e.x, e.y);
+            out.append(QLineF(previous, p));
+            previous = p;
+        }
+    }
+}
+
+QList<QLineF> PathUtils::pathToLines(const QPainterPath& path)
+{
+    QList<QLineF> lines;
+    appendLines(path, lines);
+    return lines;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLineF>
 #include <QList>
 #include <QPainterPath>
 #include <QPointF>
@@ -15,4 +16,9 @@ public:
     static QList<QList<QPointF>> pathToPoints(const QPainterPath& path);
     // The lists of pathToPoints one after another, with no separator.
     static QList<QPointF> pathToFlatPoints(const QPainterPath& path);
+    // The straight lines of a hatch path, in path order: a move-to starts a
+    // run, a line-to extends it; curve elements add nothing and leave the
+    // previous point where it was. appendLines adds to out.
+    static void appendLines(const QPainterPath& path, QList<QLineF>& out);
+    static QList<QLineF> pathToLines(const QPainterPath& path);
 };

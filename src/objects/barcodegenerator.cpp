@@ -34,6 +34,9 @@ constexpr int kEanGuardWhitespaceBit = 0x4000;
 constexpr int kResultCreateFailed = 11;
 constexpr int kResultNoVector = 9;
 constexpr int kErrTextMaxBytes = 160;
+// Symbology numbers are searched up to here; the library's names fit the buffer.
+constexpr int kLastSymbology = 200;
+constexpr int kNameBufferBytes = 64;
 constexpr int kDefaultImageSide = 512;
 constexpr double kDotSizeMin = 0.01;
 constexpr double kDotSizeMax = 20.0;
@@ -750,6 +753,30 @@ QPainterPath BarcodeGenerator::generateDataMatrixVector(const QString& content, 
 bool BarcodeGenerator::isSymbologyAvailable(int symbology)
 {
     return libraryId(symbology) != 0;
+}
+
+bool BarcodeGenerator::hasFixedRatio(int symbology)
+{
+    // Built once: the barcode object asks on every rebuild.
+    static const QList<int> fixed = [] {
+        QList<int> ids;
+        for (int id = 1; id <= kLastSymbology; ++id) {
+            if (ZBarcode_ValidID(id) && (ZBarcode_Cap(id, ZINT_CAP_FIXED_RATIO) & ZINT_CAP_FIXED_RATIO))
+                ids << id;
+        }
+        return ids;
+    }();
+    return fixed.contains(symbology);
+}
+
+QString BarcodeGenerator::libraryName(int symbology)
+{
+    if (symbology <= 0 || symbology > kLastSymbology)
+        return {};
+    char name[kNameBufferBytes] = {};
+    if (ZBarcode_BarcodeName(symbology, name) != 0 || name[0] == 0)
+        return {};
+    return QString::fromLatin1(name, int(qstrnlen(name, sizeof name)));
 }
 
 QString BarcodeGenerator::hrtFontFamilyNormal()

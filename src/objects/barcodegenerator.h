@@ -78,6 +78,12 @@ public:
     // (some numbers are mapped onto an older equivalent); lists offered to the
     // user are filtered with it.
     static bool isSymbologyAvailable(int symbology);
+    // Whether the linked library draws this symbology at a fixed
+    // width-to-height ratio; false for numbers it does not know.
+    static bool hasFixedRatio(int symbology);
+    // The linked library's constant name for its own number ("BARCODE_QRCODE"
+    // for 58); empty for a number it does not name.
+    static QString libraryName(int symbology);
 
     // Families of the two compiled-in text fonts, as registered.
     static QString hrtFontFamilyNormal();

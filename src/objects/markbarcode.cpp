@@ -21,7 +21,9 @@ constexpr int kBarRowsAlign = 8;
 constexpr int kBarRowsPad = 7;
 constexpr int kShapeCurveSegments = 16;
 
-// 2-D symbologies in the library's numbering.
+// 2-D symbologies in the library's numbering. Every fixed-ratio symbology
+// of the linked library counts as well (HIBC Data Matrix, HIBC QR, HIBC
+// Aztec, Aztec Runes): sized by their bar height they come out stretched.
 constexpr int k2DSymbologies[] = {55, 56, 57, 58, 71, 84, 92, 97, 115, 116, 119,
                                   141, 142, 143, 144, 145};
 
@@ -92,7 +94,7 @@ bool MarkBarcode::is2DSymbology(int symbology)
         if (s == symbology)
             return true;
     }
-    return false;
+    return BarcodeGenerator::hasFixedRatio(symbology);
 }
 
 // ---- bookkeeping --------------------------------------------------------------

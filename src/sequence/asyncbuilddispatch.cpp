@@ -150,6 +150,20 @@ bool AsyncBuildWorker::encodeOne(const QList<MarkSequence::Segment>& segments, i
 
 void AsyncBuildWorker::emitRapidSegment(const MarkSequence::Segment& seg, bool offAtEnd)
 {
+    // A jump into marking ends with the jump delay: the look-ahead decides,
+    // as it does for marks.
+    emitMove(seg, true, offAtEnd, false, false);
+}
+
+void AsyncBuildWorker::emitHelperSegment(const MarkSequence::Segment& seg, bool offAtEnd, bool nextIsMark,
+                                         bool nextIsDot)
+{
+    emitMove(seg, false, offAtEnd, nextIsMark, nextIsDot);
+}
+
+void AsyncBuildWorker::emitMove(const MarkSequence::Segment& seg, bool jump, bool offAtEnd, bool preheat,
+                                bool preheatPower)
+{
     if (!m_laser || !m_galvo || !m_worker)
         return;
     const QPointF start = m_penPos;
@@ -157,7 +171,8 @@ void AsyncBuildWorker::emitRapidSegment(const MarkSequence::Segment& seg, bool o
     const double len = std::hypot(end.x() - start.x(), end.y() - start.y());
     if (!std::isfinite(len) || len <= kMinMoveMm)
         return;
-    const qint64 n = TcpMarkController::stepCount(len, seg.jumpSpeed);
+    // A run-in always lasts 2 x syncs steps, whatever its length.
+    const qint64 n = jump ? TcpMarkController::stepCount(len, seg.jumpSpeed) : 2 * std::clamp(m_galvo->syncs, 1, 100);
     if (n <= 0)
         return;
     if (n > TcpWorker::kNormalQueueCapacity) {
@@ -171,43 +186,8 @@ void AsyncBuildWorker::emitRapidSegment(const MarkSequence::Segment& seg, bool o
     mc_laser_op_t op{};
     for (qint64 k = 0; k < n; ++k) {
         const QPointF p = k == n - 1 ? end : start + d * double(k + 1);
-        // A jump into marking ends with the jump delay; the look-ahead
-        // decides, as it does for marks.
-        op = m_laser->makeLaserOp(seg, k == 0, k == n - 1, true, false, on, offAtEnd, seg.simpleMode);
-        op = onRapidPacket(op, int(k), int(n), seg);
-        if (m_redLight)
-            guideOff(op);
-        packets.push_back(TcpMarkController::makeVectorPacket(p, m_galvo.get(), op));
-        on = TcpMarkController::laserOnAfter(op);
-    }
-    if (!appendPackets(packets.data(), qsizetype(packets.size())))
-        return;
-    m_laserOn = on;
-    m_penPos = end;
-    m_lastOp = op;
-}
-
-void AsyncBuildWorker::emitHelperSegment(const MarkSequence::Segment& seg, bool offAtEnd, bool nextIsMark,
-                                         bool nextIsDot)
-{
-    if (!m_laser || !m_galvo || !m_worker)
-        return;
-    const QPointF start = m_penPos;
-    const QPointF end = seg.end;
-    const double len = std::hypot(end.x() - start.x(), end.y() - start.y());
-    if (!std::isfinite(len) || len <= kMinMoveMm)
-        return;
-    // A run-in always lasts 2 x syncs steps, whatever its length.
-    const int n = 2 * std::clamp(m_galvo->syncs, 1, 100);
-    const QPointF d = (end - start) / double(n);
-    std::vector<mc_inp_t> packets;
-    packets.reserve(size_t(n));
-    bool on = m_laserOn;
-    mc_laser_op_t op{};
-    for (int k = 0; k < n; ++k) {
-        const QPointF p = k == n - 1 ? end : start + d * double(k + 1);
-        op = m_laser->makeLaserOp(seg, k == 0, k == n - 1, false, true, on, offAtEnd, seg.simpleMode);
-        op = onHelperPacket(op, k, n, nextIsMark, nextIsDot, seg);
+        op = m_laser->makeLaserOp(seg, k == 0, k == n - 1, jump, !jump, on, offAtEnd, seg.simpleMode);
+        op = jump ? onRapidPacket(op, int(k), int(n), seg) : onHelperPacket(op, int(k), int(n), preheat, preheatPower, seg);
         if (m_redLight)
             guideOff(op);
         packets.push_back(TcpMarkController::makeVectorPacket(p, m_galvo.get(), op));

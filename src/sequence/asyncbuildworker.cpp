@@ -308,6 +308,6 @@ QList<mc_inp_t> BitmapToVectorHook::onBitmapToVectorTransition(int, int)
     op.power_byte = 0;
     op.delay_us = quint16(kBitmapToVectorDwellUs);
     const mc_inp_t pk = makeLaserPointPacket(penPosition(), op);
-    qDebug() << "bm to v in";
+    qDebug("bm to v in");
     return {pk, pk};
 }

@@ -93,6 +93,9 @@ protected:
     QString failure() const { return m_failure; }
 
 private:
+    // A jump (steps of jumpSpeed x 10 us) or a run-in (2 x syncs steps) from
+    // the pen to seg's end, queued whole.
+    void emitMove(const MarkSequence::Segment& seg, bool jump, bool offAtEnd, bool preheat, bool preheatPower);
     bool encodeOne(const QList<MarkSequence::Segment>& segments, int i);
     // Appends a whole list of packets of this job, waiting for room; false
     // when the build must stop (abort, retired job, failure set).

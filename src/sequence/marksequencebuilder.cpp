@@ -2,18 +2,22 @@
 // rules and the set-up of each object.
 
 #include "sequence/marksequencebuilder.h"
+#include "sequence/marksequenceemit.h"
 
 #include "document/pathutils.h"
 #include "settings/appsettings.h"
 
 #include <QtDebug>
 #include <algorithm>
+#include <cmath>
 
 namespace MarkSequence {
 
 namespace {
 
 constexpr double kMinRedPreviewSpeed = 10.0; // mm/s
+constexpr double kMinFillInset = 1e-9; // mm
+constexpr int kStageBitmap = 3;
 
 bool isStepKind(qint32 kind)
 {
@@ -97,6 +101,18 @@ void ChunkedBuilder::initFromBundle(const SnapshotBundle& bundle)
     m_snapshots = bundle.snapshots;
     m_layerParams = bundle.layerParams;
     m_layerColors = bundle.layerColors;
+    // Refused before anything is built: the dots of such a job would not fit
+    // in memory, and the controller reports the reason.
+    const qint64 dots = bitmapDotCount();
+    if (dots > kMaxBitmapDots) {
+        error = QStringLiteral("[Bitmap] 位图点数超过上限：%1 点（上限 10000000）").arg(dots);
+        qWarning().noquote() << error;
+        invalidBundle = true;
+        m_snapshots.clear();
+        m_layerParams.clear();
+        m_layerColors.clear();
+        return;
+    }
     m_initialised = true;
     m_nextIndex = 0;
     if (!m_snapshots.isEmpty())
@@ -319,6 +335,10 @@ void ChunkedBuilder::runPendStages()
                 m_stage = 2;
                 m_fillGroupIndex = 0;
             }
+        } else if (m_stage == kStageBitmap) {
+            if (!emitBitmapRowsResumable())
+                return;
+            finishBitmapObject();
         } else if (m_stage == 2) {
             if (!emitFillsResumable())
                 return;
@@ -350,34 +370,103 @@ void ChunkedBuilder::resetFillGroup(FillGroupRuntime& group)
 
 void ChunkedBuilder::setUpFillGroups()
 {
-    for (FillGroupRuntime& group : m_fillGroups)
+    const QTransform t = objectTransform();
+    double rot = std::atan2(t.m12(), t.m11()) * kRadToDeg;
+    if (!std::isfinite(rot))
+        rot = 0.0;
+    for (int i = 0; i < kFillGroupCount; ++i) {
+        FillGroupRuntime& group = m_fillGroups[std::size_t(i)];
         resetFillGroup(group);
-    // Seam: the fill stage activates the groups here (the model's hatch from
-    // m_current.fillPaths, or a generated one) together with emitFillsResumable.
+        const FillParams& fill = m_current.fills[std::size_t(i)];
+        if (!fill.isActive())
+            continue;
+        group.active = true;
+        group.fill = fill;
+        group.fillLayer = fill.fillLayer;
+        group.color = layerColorForSlot(fill.fillLayer);
+        group.params = applyRedPreviewSpeed(laserParamsForSlot(fill.fillLayer));
+        group.repeatTotal = fill.repeatCount > 0 ? fill.repeatCount : 1;
+
+        // The model's hatch is the one the canvas shows, edge walk included;
+        // it is in world coordinates, so only the document transform is left.
+        const QPainterPath& hatch = m_current.fillPaths[std::size_t(i)];
+        if (!hatch.isEmpty()) {
+            group.lines = PathUtils::pathToLines(m_docTransform.isIdentity() ? hatch : m_docTransform.map(hatch));
+            group.precomputedLines = true;
+            continue;
+        }
+        // Hand-made snapshots carry no hatch: it is generated from the outline.
+        group.outline = FillAlgorithm::closeOpenSubpaths(t.map(m_current.localPath));
+        if (fill.inset > kMinFillInset)
+            group.outline = FillAlgorithm::insetOutline(group.outline, fill.inset);
+        group.fill.inset = 0.0;
+        group.fill.angle = fill.angle + rot;
+    }
 }
 
-// Seam: border boxes come with the rest of object emission; until then a
-// border preview marks nothing.
 void ChunkedBuilder::emitBorderBox()
 {
+    const QRectF r = m_current.localBounds;
+    if (!(r.width() > 0.0) || !(r.height() > 0.0))
+        return;
+    const QTransform t = objectTransform();
+    const QList<QPointF> box{t.map(r.topLeft()), t.map(r.topRight()), t.map(r.bottomRight()),
+                             t.map(r.bottomLeft()), t.map(r.topLeft())};
+    appendPaths({box}, m_color, m_params);
 }
 
-// Seam: bitmap objects (frame, dots and display record) come with bitmap
-// emission; until then they mark nothing.
+void ChunkedBuilder::emitBitmapFrame()
+{
+    if (m_current.outlineRepeatCount <= 0)
+        return;
+    const QList<QList<QPointF>> frame = PathUtils::pathToPoints(objectTransform().map(m_current.localMarkPath));
+    for (int pass = 0; pass < m_current.outlineRepeatCount; ++pass)
+        appendPaths(frame, m_color, m_params);
+}
+
 void ChunkedBuilder::emitBitmapObject()
 {
+    if (m_current.bitmap.isNull()) {
+        qWarning().noquote().nospace() << "[Builder] 位图缓存未就绪，跳过对象 id=" << m_current.id
+                                       << " type=" << m_current.type;
+        return;
+    }
+    QColor color = m_color;
+    LaserParams params = m_params;
+    int layer = m_currentLayer;
+    const int bitmapLayer = int(m_current.bitmapLayer);
+    if (m_current.bitmapLayer != m_current.layerId) {
+        if (m_layerParams.contains(bitmapLayer)) {
+            color = layerColorForSlot(bitmapLayer);
+            params = applyRedPreviewSpeed(laserParamsForSlot(bitmapLayer));
+            // The controller switches layers by the slot a segment carries.
+            layer = bitmapLayer;
+        } else {
+            qWarning().noquote().nospace()
+                << "[Builder] 位图独立层参数缺失，回退轮廓层参数" << " id=" << m_current.id
+                << " bitmapLayer=" << bitmapLayer << " layerId=" << m_current.layerId;
+        }
+    }
+    m_fillFirst = m_current.fillFirst;
+    // With fillFirst the frame comes before the dots, the reverse of a hatch.
+    if (m_fillFirst)
+        emitBitmapFrame();
+    m_pending = true;
+    m_stage = kStageBitmap;
+    if (appendBitmapFromImage(objectTransform(), m_current.localBounds, m_current.bitmap,
+                              m_current.bidirectional, m_current.verticalScan, m_current.scanOptimize,
+                              color, params, layer))
+        finishBitmapObject();
 }
 
-// Seam: fill emission; no group is active until it lands.
-bool ChunkedBuilder::emitFillsResumable()
+void ChunkedBuilder::finishBitmapObject()
 {
-    return true;
-}
-
-// Seam: bitmap rows.
-void ChunkedBuilder::appendBitmapFromImage(const QTransform&, const QRectF&, const QImage&, bool, bool,
-                                           bool, const QColor&, const LaserParams&)
-{
+    if (!m_fillFirst)
+        emitBitmapFrame();
+    const QRectF r = objectTransform().mapRect(m_current.localBounds);
+    if (r.width() > 0.0 && r.height() > 0.0)
+        sequence.images.append(Image{m_current.bitmap, r});
+    m_pending = false;
 }
 
 } // namespace MarkSequence

@@ -21,9 +21,19 @@ class MarkObject;
 
 namespace MarkSequence {
 
+struct PathSettings;
+
 // Rewrites the times and lengths of the sequence from its segments; nothing
 // else changes, so a second call gives the same result.
 void computeSequenceTiming(Sequence& sequence);
+
+// Drops vertices of runs of very short segments so the scanner keeps an even
+// speed; the first and last points and every vertex turning by more than
+// maxAngleDeg stay. criterion 0 cuts by accumulated length (minSegmentMM x
+// cutFactor), 1 by the largest distance of a dropped vertex from its chord
+// (a tolerance of 1e-9 or less falls back to the length rule).
+QList<QPointF> mergeShortSegments(const QList<QPointF>& points, double minSegmentMM, double cutFactor,
+                                  double maxAngleDeg, int criterion, double sagittaToleranceMM);
 
 // Turns a snapshot bundle into a timed mark sequence in time-budgeted slices,
 // so the build thread can stream the first segments while later objects are
@@ -53,6 +63,34 @@ public:
         QList<QLineF> lines;
         qint32 lineCursor = 0;
     };
+
+    // Resumable state of the current bitmap's rows.
+    struct BitmapRuntime
+    {
+        bool active = false;
+        QImage image; // one pixel per dot
+        QTransform transform;
+        QRectF rect;
+        double pitchX = 0.0; // local units per dot, after the DA-step snap
+        double pitchY = 0.0;
+        int period = 1;      // 10 us steps per dot
+        double dotSpeed = 0.0;
+        double lead = 0.0;   // local units, simple mode
+        bool bidirectional = false;
+        bool verticalScan = false;
+        bool simple = false;
+        bool redLines = false;
+        QColor color;
+        LaserParams params;
+        qint32 layer = -1;
+        int line = 0;        // next line to emit
+        int lineCount = 0;
+        int lineLength = 0;
+    };
+
+    // A job needing more dot segments than this is refused: the sequence of
+    // such a job would not fit in memory.
+    static constexpr qint64 kMaxBitmapDots = 10000000;
 
     ChunkedBuilder(const SnapshotBundle& bundle, const ChunkedBuilderOptions& options);
     // GUI thread: takes the snapshot itself; a failed snapshot makes an
@@ -102,6 +140,10 @@ private:
     void runPendStages();
     void emitBorderBox();
     void emitBitmapObject();
+    void emitBitmapFrame();
+    void finishBitmapObject();
+    qint64 bitmapDotCount() const;
+    static int dotPeriod(double frequencyKHz);
     void setUpFillGroups();
     static void resetFillGroup(FillGroupRuntime& group);
     QTransform objectTransform() const;
@@ -109,11 +151,23 @@ private:
     // Emitters.
     bool appendPathsResumable(const QList<QList<QPointF>>& paths, const QColor& color,
                               const LaserParams& params, int& cursor);
+    // All paths at once, whatever the budget.
+    bool appendPaths(const QList<QList<QPointF>>& paths, const QColor& color, const LaserParams& params);
+    void emitPath(QList<QPointF> points, const QColor& color, const LaserParams& params,
+                  const PathSettings& settings);
     void appendRapid(const QPointF& to, const QColor& color, const LaserParams& params);
     bool emitFillsResumable();
-    void appendBitmapFromImage(const QTransform& transform, const QRectF& rect, const QImage& image,
+    void encodeFillLines(const QList<QLineF>& lines, const QColor& color, const LaserParams& params,
+                         int layer);
+    void encodeFillLines(const QList<QLineF>& lines, const QColor& color, const LaserParams& params,
+                         int layer, const PathSettings& settings);
+    // Sets up the rows of a bitmap placed on rect under transform and emits
+    // them until the budget is spent; false while rows remain.
+    bool appendBitmapFromImage(const QTransform& transform, const QRectF& rect, const QImage& image,
                                bool bidirectional, bool verticalScan, bool scanOptimize,
-                               const QColor& color, const LaserParams& params);
+                               const QColor& color, const LaserParams& params, int layer);
+    bool emitBitmapRowsResumable();
+    void emitBitmapLine(int line);
     Segment makeSegment(const QPointF& from, const QPointF& to, const QColor& color,
                         const LaserParams& params) const;
     void restartSlice();
@@ -138,6 +192,7 @@ private:
     int m_pathCursor = 0;
     std::array<FillGroupRuntime, kFillGroupCount> m_fillGroups;
     int m_fillGroupIndex = 0;
+    BitmapRuntime m_bitmap;
     bool m_initialised = false;
     ChunkedBuilderOptions m_options;
     QHash<int, LaserParams> m_layerParams;

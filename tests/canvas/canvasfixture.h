@@ -4,6 +4,7 @@
 #include "canvas/pathitem.h"
 #include "document/markdocument.h"
 
+#include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
 #include <QList>
 
@@ -33,5 +34,15 @@ struct Canvas
             item(id)->setSelected(true);
     }
 };
+
+// A left double click in the middle of the item.
+inline void doubleClick(QGraphicsScene& scene, QGraphicsItem* item)
+{
+    QGraphicsSceneMouseEvent event(QEvent::GraphicsSceneMouseDoubleClick);
+    event.setButton(Qt::LeftButton);
+    event.setButtons(Qt::LeftButton);
+    event.setScenePos(item->sceneBoundingRect().center());
+    scene.sendEvent(item, &event);
+}
 
 } // namespace CanvasTest

@@ -19,21 +19,6 @@
 
 using namespace CanvasTest;
 
-namespace {
-
-
-void doubleClick(QGraphicsScene& scene, QGraphicsItem* item)
-{
-    QGraphicsSceneMouseEvent event(QEvent::GraphicsSceneMouseDoubleClick);
-    event.setButton(Qt::LeftButton);
-    event.setButtons(Qt::LeftButton);
-    event.setScenePos(item->sceneBoundingRect().center());
-    scene.sendEvent(item, &event);
-}
-
-
-} // namespace
-
 class TestPathItem : public QObject
 {
     Q_OBJECT

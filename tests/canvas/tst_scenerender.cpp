@@ -153,7 +153,8 @@ void TestSceneRender::selectedInteriorIsTinted()
     const quint64 id = addRect(c.doc, 20, 10, QPointF(), 1);
     c.scene.itemForObject(id)->setSelected(true);
     const QImage image = c.render(QRectF(-20, -15, 40, 30));
-    QVERIFY(near(image.pixelColor(80, 60), QColor(255, 242, 195), 2));
+    // Inside, clear of the origin marker that the selection overlay draws at the centre.
+    QVERIFY(near(image.pixelColor(64, 52), QColor(255, 242, 195), 2));
     QVERIFY(near(image.pixelColor(40, 60), QColor(255, 200, 0))); // outline in the selection colour
     QVERIFY(isWhite(image.pixelColor(20, 60))); // outside
 }

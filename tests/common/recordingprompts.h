@@ -2,7 +2,10 @@
 
 #include "canvas/prompts.h"
 
+#include <QAction>
 #include <QDialog>
+#include <QFont>
+#include <QMenu>
 #include <QStringList>
 #include <QUrl>
 #include <functional>
@@ -24,9 +27,16 @@ public:
     QStringList texts; // text prompts; an empty queue cancels
     QStringList fileNames; // open/save/directory prompts; an empty queue cancels
     QColor colour; // invalid: cancelled
+    QList<QFont> fonts; // font choices; an empty queue cancels
     bool urlOpens = true;
     int dialogResult = 0;
+    // When set, runs the dialog instead (it may read and change its
+    // controls) and gives the result.
+    std::function<int(QDialog*)> dialogAnswer;
     QAction* menuChoice = nullptr;
+    // When set, the menu answers with its first action of this text instead.
+    QString menuChoiceText;
+    QStringList lastMenuTexts;
     // Edit answers: null cancels; otherwise it changes the values it is given.
     std::function<void(TextEditValues&)> textEdit;
     std::function<void(BarcodeEditValues&)> barcodeEdit;
@@ -72,6 +82,14 @@ public:
         calls << QStringLiteral("color|%1|").arg(title);
         return colour;
     }
+    QFont font(QWidget*, const QFont& initial, const QString& title, bool* ok) override
+    {
+        calls << QStringLiteral("font|%1|").arg(title);
+        const bool accepted = !fonts.isEmpty();
+        if (ok)
+            *ok = accepted;
+        return accepted ? fonts.takeFirst() : initial;
+    }
     bool openUrl(const QUrl& url) override
     {
         calls << QStringLiteral("openUrl||%1").arg(url.toString());
@@ -80,12 +98,21 @@ public:
     int runDialog(QDialog* dialog) override
     {
         calls << QStringLiteral("runDialog|%1|").arg(dialog ? dialog->windowTitle() : QString());
+        if (dialogAnswer && dialog)
+            return dialogAnswer(dialog);
         return dialogResult;
     }
-    QAction* runMenu(QMenu*, const QPoint&) override
+    QAction* runMenu(QMenu* menu, const QPoint&) override
     {
         calls << QStringLiteral("runMenu||");
-        return menuChoice;
+        lastMenuTexts.clear();
+        QAction* byText = nullptr;
+        for (QAction* action : menu ? menu->actions() : QList<QAction*>()) {
+            lastMenuTexts << action->text();
+            if (!byText && !menuChoiceText.isEmpty() && action->text() == menuChoiceText)
+                byText = action;
+        }
+        return menuChoiceText.isEmpty() ? menuChoice : byText;
     }
     bool editText(QWidget*, const QString& title, const TextEditValues& current, TextEditValues* result) override
     {

@@ -68,7 +68,10 @@ private slots:
         QTest::addColumn<bool>("twoD");
         for (int s : {55, 56, 57, 58, 71, 84, 92, 97, 115, 116, 119, 141, 142, 143, 144, 145})
             QTest::newRow(qPrintable(QString::number(s))) << s << true;
-        for (int s : {0, 20, 13, 15, 140, 146, 54, 85})
+        // Fixed-ratio matrix codes: HIBC Data Matrix, HIBC QR, HIBC Aztec, Aztec Runes.
+        for (int s : {102, 104, 112, 128})
+            QTest::newRow(qPrintable(QString::number(s))) << s << true;
+        for (int s : {0, -58, 20, 13, 15, 140, 146, 54, 85, 98, 999})
             QTest::newRow(qPrintable(QString::number(s))) << s << false;
     }
     void is2DSymbology()

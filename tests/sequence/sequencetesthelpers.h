@@ -112,4 +112,18 @@ inline bool samePoint(const QPointF& a, const QPointF& b)
     return std::abs(a.x() - b.x()) < 1e-9 && std::abs(a.y() - b.y()) < 1e-9;
 }
 
+// The same steps in the same order: what slicing must not change.
+inline bool sameSegments(const QList<Segment>& a, const QList<Segment>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a[i].start != b[i].start || a[i].end != b[i].end || a[i].isJump != b[i].isJump
+            || a[i].isDot != b[i].isDot || a[i].dotLast != b[i].dotLast || a[i].kind != b[i].kind
+            || a[i].layer != b[i].layer || a[i].speed != b[i].speed)
+            return false;
+    }
+    return true;
+}
+
 } // namespace SequenceTest

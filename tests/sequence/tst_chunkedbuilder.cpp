@@ -28,18 +28,6 @@ QString marksOf(const Sequence& s, const QHash<int, QChar>& names)
     return out;
 }
 
-bool sameSegments(const QList<Segment>& a, const QList<Segment>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (a[i].start != b[i].start || a[i].end != b[i].end || a[i].isJump != b[i].isJump
-            || a[i].kind != b[i].kind || a[i].layer != b[i].layer || a[i].speed != b[i].speed)
-            return false;
-    }
-    return true;
-}
-
 // A comb of many short polylines, so a 1 ms slice can end inside it.
 ObjectSnapshot comb(quint64 id, double x0, int teeth)
 {
