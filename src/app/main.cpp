@@ -2,6 +2,7 @@
 #include "document/layerfilemanager.h"
 #include "numbering/namedsourcestore.h"
 #include "numbering/numbersourcepool.h"
+#include "numbering/vtsstore.h"
 #include "settings/translationmanager.h"
 
 #include <QApplication>
@@ -20,10 +21,14 @@ int main(int argc, char* argv[])
     NumberingSourcePool::instance()->initialize(&failedSources);
     if (!failedSources.isEmpty())
         qWarning().noquote() << "[NumberingSourcePool] 未能启动的数据源:" << failedSources.join(", ");
+    VtsStore::instance()->loadAll();
     NamedSourceStore::instance()->loadAll();
     NamedSourceStore::instance()->migrateLegacyConfigs();
 
     MainWindow window;
     window.showMaximized();
-    return app.exec();
+    const int status = app.exec();
+    // Closing the window: the counters' last positions reach their files.
+    VtsStore::instance()->saveAll();
+    return status;
 }

@@ -1,11 +1,15 @@
 #include "numbering/counterfile.h"
 
+#include "platform/apppaths.h"
 #include "platform/hostinfo.h"
 
 #include <QDateTime>
+#include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 namespace {
 
@@ -25,6 +29,26 @@ QString sanitizeName(const QString& name)
     for (QChar c : {u'\\', u'/', u':', u'*', u'?', u'"', u'<', u'>', u'|'})
         out.replace(c, QLatin1Char('_'));
     return out.trimmed();
+}
+
+bool ensureFolder(const QString& folderName, const char* tag, QString* dir, QString* error)
+{
+    const QString candidate = AppPaths::dataPath(folderName);
+    QDir().mkpath(candidate);
+    QFile probe(candidate + QLatin1String("/.write_test"));
+    if (probe.open(QIODevice::WriteOnly)) {
+        probe.close();
+        probe.remove();
+        *dir = candidate;
+        return true;
+    }
+    const QString fallback = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
+                                             + QLatin1Char('/') + folderName);
+    QDir().mkpath(fallback);
+    *dir = fallback;
+    qWarning().noquote() << tag << "exe 目录不可写，回退到" << fallback;
+    setError(error, QStringLiteral("exe 目录不可写，已回退到 %1").arg(fallback));
+    return QDir(fallback).exists();
 }
 
 QJsonObject meta()

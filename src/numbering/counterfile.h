@@ -15,6 +15,12 @@ constexpr qint64 kMaxFileSize = 1024 * 1024;
 // systems refuse become "_", white space at both ends goes.
 QString sanitizeName(const QString& name);
 
+// Establishes the counter folder folderName: beside the executable when a
+// probe file can be created there, else under the per-user data folder
+// (logged as a warning with tag). *dir gets the folder; the result says
+// whether it exists.
+bool ensureFolder(const QString& folderName, const char* tag, QString* dir, QString* error);
+
 // "updatedAt", "host" and "app" of a write made now.
 QJsonObject meta();
 

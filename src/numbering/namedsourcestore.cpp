@@ -3,7 +3,6 @@
 #include "document/jsonvalues.h"
 #include "numbering/counterfile.h"
 #include "numbering/numbersourcepool.h"
-#include "platform/apppaths.h"
 #include "settings/appsettings.h"
 
 #include <QDebug>
@@ -11,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
-#include <QStandardPaths>
 
 namespace {
 
@@ -40,22 +38,7 @@ bool NamedSourceStore::ensureDir(QString* error)
 {
     if (!m_dirPath.isEmpty() && QDir(m_dirPath).exists())
         return true;
-    const QString candidate = AppPaths::dataPath(QLatin1String(kFolderName));
-    QDir().mkpath(candidate);
-    QFile probe(candidate + QLatin1String("/.write_test"));
-    if (probe.open(QIODevice::WriteOnly)) {
-        probe.close();
-        probe.remove();
-        m_dirPath = candidate;
-        return true;
-    }
-    const QString fallback = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
-                                             + QLatin1Char('/') + QLatin1String(kFolderName));
-    QDir().mkpath(fallback);
-    m_dirPath = fallback;
-    qWarning().noquote() << kTag << "exe 目录不可写，回退到" << fallback;
-    setError(error, QStringLiteral("exe 目录不可写，已回退到 %1").arg(fallback));
-    return QDir(fallback).exists();
+    return CounterFile::ensureFolder(QLatin1String(kFolderName), kTag, &m_dirPath, error);
 }
 
 QString NamedSourceStore::sourceDir()

@@ -2,6 +2,7 @@
 
 #include "commands/commandexecutor.h"
 #include "document/markdocument.h"
+#include "numbering/numberedobjects.h"
 #include "numbering/numberingformat.h"
 #include "numbering/numbersourcepool.h"
 #include "objects/markbarcode.h"
@@ -42,23 +43,8 @@ QString stateName(INumberSource::State state)
     return QStringLiteral("Unknown");
 }
 
-// The numbering of a text or barcode object; null for every other object.
-const NumberingConfig* configOf(const MarkObject* object)
-{
-    if (const auto* t = dynamic_cast<const MarkText*>(object))
-        return &t->numberingConfig();
-    if (const auto* b = dynamic_cast<const MarkBarcode*>(object))
-        return &b->numberingConfig();
-    return nullptr;
-}
-
-void storeConfig(MarkObject* object, const NumberingConfig& config)
-{
-    if (auto* t = dynamic_cast<MarkText*>(object))
-        t->setNumberingConfig(config);
-    else if (auto* b = dynamic_cast<MarkBarcode*>(object))
-        b->setNumberingConfig(config);
-}
+using NumberedObjects::configOf;
+using NumberedObjects::storeConfig;
 
 QString textOf(const MarkObject* object)
 {

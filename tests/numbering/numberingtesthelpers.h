@@ -1,8 +1,10 @@
 #pragma once
 
+#include "document/markdocument.h"
 #include "numbering/inumbersource.h"
 #include "numbering/namedsourcestore.h"
 #include "numbering/numbersourcepool.h"
+#include "objects/marktext.h"
 #include "settings/appsettings.h"
 
 #include <QDir>
@@ -113,6 +115,47 @@ inline void resetNumbering()
     QDir dir(store->sourceDir());
     for (const QString& f : dir.entryList(QDir::Files | QDir::Hidden))
         dir.remove(f);
+}
+
+// A numbered configuration: enabled, on the source, counting from start.
+inline NumberingConfig numbered(const QString& source = QStringLiteral("local"), qint64 start = 1, qint64 step = 1,
+                                const QString& format = QStringLiteral("{n:raw}"))
+{
+    NumberingConfig c;
+    c.enabled = true;
+    c.sourceLogicalId = source;
+    c.startValue = start;
+    c.step = step;
+    c.format = format;
+    return c;
+}
+
+inline quint64 addText(MarkDocument& doc, const NumberingConfig& config, const QString& name = QString())
+{
+    auto t = std::make_unique<MarkText>();
+    t->setNumberingConfig(config);
+    t->setName(name);
+    return doc.addObject(std::move(t));
+}
+
+// One item per configuration, for objects 1, 2, 3, ...
+inline NumberingRequest request(const QList<NumberingConfig>& configs)
+{
+    NumberingRequest r;
+    quint64 id = 1;
+    for (const NumberingConfig& c : configs)
+        r.items.append(NumberingItem{id++, c});
+    return r;
+}
+
+inline MarkText* text(MarkDocument& doc, quint64 id)
+{
+    return dynamic_cast<MarkText*>(doc.findById(id));
+}
+
+inline const NumberingConfig& configOf(MarkDocument& doc, quint64 id)
+{
+    return text(doc, id)->numberingConfig();
 }
 
 inline void writeFile(const QString& path, const QByteArray& bytes)

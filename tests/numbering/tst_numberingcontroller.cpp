@@ -21,41 +21,16 @@
 #include <cstdio>
 
 using NumberingTest::FakeSource;
+using NumberingTest::addText;
+using NumberingTest::configOf;
+using NumberingTest::numbered;
+using NumberingTest::text;
 
 namespace {
-
-NumberingConfig numbered(const QString& source = QStringLiteral("local"), qint64 start = 1, qint64 step = 1,
-                         const QString& format = QStringLiteral("{n:raw}"))
-{
-    NumberingConfig c;
-    c.enabled = true;
-    c.sourceLogicalId = source;
-    c.startValue = start;
-    c.step = step;
-    c.format = format;
-    return c;
-}
-
-quint64 addText(MarkDocument& doc, const NumberingConfig& config)
-{
-    auto t = std::make_unique<MarkText>();
-    t->setNumberingConfig(config);
-    return doc.addObject(std::move(t));
-}
-
-MarkText* text(MarkDocument& doc, quint64 id)
-{
-    return dynamic_cast<MarkText*>(doc.findById(id));
-}
 
 QString shown(MarkDocument& doc, quint64 id)
 {
     return text(doc, id)->text();
-}
-
-const NumberingConfig& configOf(MarkDocument& doc, quint64 id)
-{
-    return text(doc, id)->numberingConfig();
 }
 
 NamedCounterSource* namedCounter(const QString& name, qint64 next = 0, bool initialized = false)

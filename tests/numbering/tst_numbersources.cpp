@@ -2,11 +2,15 @@
 #include "numbering/namedcountersource.h"
 #include "numbering/namedsourcestore.h"
 
+#include "numberingtesthelpers.h"
+
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <limits>
+
+using NumberingTest::request;
 
 namespace {
 
@@ -20,15 +24,6 @@ NumberingConfig config(qint64 start, qint64 step, qint64 current = 0, bool set =
     c.currentValueSet = set;
     c.format = QStringLiteral("{n:raw}");
     return c;
-}
-
-NumberingRequest request(const QList<NumberingConfig>& configs)
-{
-    NumberingRequest r;
-    quint64 id = 1;
-    for (const NumberingConfig& c : configs)
-        r.items.append(NumberingItem{id++, c});
-    return r;
 }
 
 // The interface's own defaults, seen through the smallest source.
