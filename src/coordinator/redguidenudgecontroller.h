@@ -1,0 +1,61 @@
+#pragma once
+
+#include "controller/markoptions.h"
+
+#include <QObject>
+#include <QSet>
+#include <QTransform>
+
+class MarkCoordinator;
+class QKeyEvent;
+class QTimer;
+
+// Turns arrow keys on the canvas into an offset of a running red-light
+// preview and has the preview restarted with it.
+class RedGuideNudgeController : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kRepeatDelayMs = 300;
+    static constexpr int kRepeatIntervalMs = 50;
+    static constexpr int kRestartDelayMs = 200;
+    static constexpr int kRestartBehindAbortMs = 300;
+
+    RedGuideNudgeController(MarkCoordinator* coordinator, QObject* parent = nullptr);
+
+    void setEnabled(bool on);
+    void beginPreview(const MarkOptions& options);
+    void endPreview();
+    void resetMatrix();
+
+    bool isEnabled() const { return m_enabled; }
+    bool isPreviewActive() const { return m_previewActive; }
+    bool isRestartPending() const { return m_restartPending; }
+    QTransform matrix() const { return m_matrix; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+signals:
+    void matrixChanged(QTransform t);
+    void previewRestartRequested(MarkOptions opts);
+
+private:
+    void handleKeyPress(QKeyEvent* event);
+    void handleKeyRelease(QKeyEvent* event);
+    void applyNudge(double dx, double dy);
+    void applyKey(int key, double step);
+    void onRepeatTimer();
+    void scheduleRestart();
+    void doRestart();
+    void dropKeysAndTimers();
+
+    MarkCoordinator* m_coordinator = nullptr;
+    bool m_enabled = false;
+    bool m_previewActive = false;
+    QTransform m_matrix;
+    MarkOptions m_baseOptions;
+    QSet<int> m_heldKeys;
+    QTimer* m_repeatTimer = nullptr;
+    QTimer* m_restartTimer = nullptr;
+    bool m_restartPending = false;
+};

@@ -1,0 +1,838 @@
+#include "commands/commandexecutor.h"
+#include "common/fakemarkcontroller.h"
+#include "common/testobjects.h"
+#include "controller/mockmarkcontroller.h"
+#include "controller/tcpmarkcontroller.h"
+#include "controller/tcpworker.h"
+#include "coordinator/markcoordinator.h"
+#include "document/markdocument.h"
+#include "numbering/numberingcontroller.h"
+#include "numbering/numberingtesthelpers.h"
+#include "objects/marktext.h"
+#include "settings/appsettings.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QtTest>
+#include <memory>
+
+using State = MarkCoordinator::State;
+using Finish = MarkCoordinator::FinishReason;
+using Unlock = MarkCoordinator::UnlockReason;
+using Reject = MarkCoordinator::RejectReason;
+using Conn = MarkController::ConnectionState;
+using Op = MarkController::OperationState;
+
+namespace {
+
+quint64 addRect(MarkDocument& doc)
+{
+    auto o = std::make_unique<TestObject>();
+    o->setPath(TestObject::rect(0, 0, 10, 10));
+    return doc.addObject(std::move(o));
+}
+
+quint64 addNumberedText(MarkDocument& doc)
+{
+    NumberingConfig c;
+    c.enabled = true;
+    c.format = QStringLiteral("{n}");
+    auto t = std::make_unique<MarkText>();
+    t->setNumberingConfig(c);
+    return doc.addObject(std::move(t));
+}
+
+// A TCP controller whose start is accepted without a card: the rollback reads
+// the socket worker's task numbers, which the test sets.
+class AcceptingTcpController : public TcpMarkController
+{
+public:
+    ConnectionState connectionState() const override { return ConnectionState::Connected; }
+    OperationState operationState() const override { return busy ? OperationState::Busy : OperationState::Idle; }
+    bool startMarkingAsync(MarkDocument*, const MarkOptions&) override
+    {
+        busy = true;
+        emit markingDataCollected();
+        return true;
+    }
+    void abortMarking() override { busy = false; }
+    bool busy = false;
+};
+
+// The coordinator with its records, its controller double and a recording
+// view and process bar.
+struct Rig
+{
+    explicit Rig(MarkController* controller = nullptr)
+        : controller(controller ? controller : &fake)
+    {
+        objectId = addRect(doc);
+        make();
+    }
+    void make()
+    {
+        coordinator = std::make_unique<MarkCoordinator>(&doc, controller, &ui, &ui, &lastOptions, &loopActive,
+                                                        &loopAborted, &counter, &buildConnection);
+        QObject::connect(coordinator.get(), &MarkCoordinator::debugLogMessage,
+                         [this](const QString& l) { log << l; });
+        QObject::connect(coordinator.get(), &MarkCoordinator::statusMessage,
+                         [this](const QString& t, int ms) { if (!t.isEmpty()) status << QStringLiteral("%1|%2").arg(t).arg(ms); });
+    }
+    bool start(MarkOptions opts = MarkOptions(), bool silent = false)
+    {
+        loopActive = opts.loop;
+        loopAborted = false;
+        const bool ok = coordinator->requestStart(opts, TaskOrigin::User, silent);
+        if (!ok)
+            loopActive = false;
+        return ok;
+    }
+    void useNumbering(NumberingController& numbering)
+    {
+        coordinator->setNumberingController(&numbering);
+        coordinator->setNumberingEnabled(true);
+    }
+    void build(qint64 packets = 10, qint64 ms = 20) { emit controller->markingBuildFinished(ms, packets); }
+    MarkCoordinator* operator->() { return coordinator.get(); }
+    QList<TaskEventType> journalTypes() const
+    {
+        QList<TaskEventType> out;
+        for (const auto& e : coordinator->journal()->all())
+            out << e.type;
+        return out;
+    }
+    int logCount(const QString& part) const
+    {
+        int n = 0;
+        for (const QString& l : log)
+            n += l.contains(part) ? 1 : 0;
+        return n;
+    }
+
+    MarkDocument doc;
+    FakeMarkController fake;
+    MarkController* controller;
+    RecordingMarkUi ui;
+    MarkOptions lastOptions;
+    bool loopActive = false;
+    bool loopAborted = false;
+    quint64 counter = 0;
+    QMetaObject::Connection buildConnection;
+    quint64 objectId = 0;
+    std::unique_ptr<MarkCoordinator> coordinator;
+    QStringList log;
+    QStringList status;
+};
+
+} // namespace
+
+class TstMarkCoordinator : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        NumberingTest::prepareTestCase();
+        qRegisterMetaType<MarkCoordinator::FinishReason>();
+        qRegisterMetaType<MarkCoordinator::UnlockReason>();
+        qRegisterMetaType<MarkCoordinator::RejectReason>();
+    }
+    void init()
+    {
+        NumberingTest::resetNumbering();
+        AppSettings::instance()->setLockUiDuringMark(false);
+        AppSettings::instance()->setMarkStartInputPort(-1);
+        AppSettings::instance()->setMarkAbortInputPort(-1);
+    }
+
+    void transitionRule_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<QString>("legalTargets");
+        QTest::newRow("Idle") << 0 << "0,1";
+        QTest::newRow("Preparing") << 1 << "0,1,2";
+        QTest::newRow("Building") << 2 << "0,2,3,4";
+        QTest::newRow("Marking") << 3 << "0,3,4";
+        QTest::newRow("Aborting") << 4 << "0,4";
+    }
+    void transitionRule()
+    {
+        QFETCH(int, from);
+        QFETCH(QString, legalTargets);
+        QStringList legal;
+        for (int to = 0; to <= 4; ++to)
+            if (MarkCoordinator::isLegal(State(from), State(to)))
+                legal << QString::number(to);
+        QCOMPARE(legal.join(','), legalTargets);
+    }
+
+    void illegalTransitionForcesTheEnd()
+    {
+        Rig rig;
+        QSignalSpy finished(rig.coordinator.get(), &MarkCoordinator::sessionFinished);
+        QVERIFY(rig.start());
+        QCOMPARE(rig->state(), State::Building);
+        QTest::ignoreMessage(QtWarningMsg, "[MarkCoordinator] Illegal transition Building -> Preparing");
+        // Building -> Preparing is not an edge: the session ends by force.
+        rig->transitionTo(State::Preparing, Finish::Completed);
+        QCOMPARE(rig->state(), State::Idle);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.at(0).at(3).value<Finish>(), Finish::Forced);
+        QVERIFY(rig.doc.isEditable());
+        QVERIFY(!rig->isDocLocked());
+        // In Idle the end by force still unlocks but finishes no session.
+        rig->forceReset(Finish::Forced);
+        rig->transitionTo(State::Idle);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(rig->lastFinishReason(), Finish::Forced);
+    }
+
+    void unlockReasons_data()
+    {
+        QTest::addColumn<int>("finish");
+        QTest::addColumn<int>("unlock");
+        QTest::newRow("Completed") << int(Finish::Completed) << int(Unlock::Forced);
+        QTest::newRow("BuildFailed") << int(Finish::BuildFailed) << int(Unlock::BuildFailed);
+        QTest::newRow("BuildTimeout") << int(Finish::BuildTimeout) << int(Unlock::Timeout);
+        QTest::newRow("Aborted") << int(Finish::Aborted) << int(Unlock::Aborted);
+        QTest::newRow("AbortTimeout") << int(Finish::AbortTimeout) << int(Unlock::Timeout);
+        QTest::newRow("Disconnected") << int(Finish::Disconnected) << int(Unlock::Disconnected);
+        QTest::newRow("ControllerError") << int(Finish::ControllerError) << int(Unlock::Error);
+        QTest::newRow("RetryExhausted") << int(Finish::RetryExhausted) << int(Unlock::Forced);
+    }
+    void unlockReasons()
+    {
+        QFETCH(int, finish);
+        QFETCH(int, unlock);
+        QCOMPARE(MarkCoordinator::unlockFor(Finish(finish)), Unlock(unlock));
+        QCOMPARE(MarkCoordinator::finishReasonName(Finish(99)), QStringLiteral("?"));
+    }
+
+    void preCheck_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<bool>("loop");
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("not connected") << "disconnected" << false << false << int(Reject::NotConnected) << "控制器未连接" << "warning";
+        QTest::newRow("busy") << "busy" << false << false << int(Reject::ControllerBusy) << "控制器忙" << "";
+        QTest::newRow("locked") << "locked" << false << false << int(Reject::DocumentLocked) << "文档已锁定" << "warning";
+        QTest::newRow("invisible") << "invisible" << false << false << int(Reject::NoMarkableContent) << "文档没有可打标内容" << "information";
+        QTest::newRow("layer repeat 0") << "repeat0" << false << false << int(Reject::NoMarkableContent) << "文档没有可打标内容" << "information";
+        QTest::newRow("silent") << "disconnected" << true << false << int(Reject::NotConnected) << "控制器未连接" << "";
+        QTest::newRow("loop") << "disconnected" << false << true << int(Reject::NotConnected) << "控制器未连接" << "";
+    }
+    void preCheck()
+    {
+        QFETCH(QString, setup);
+        QFETCH(bool, silent);
+        QFETCH(bool, loop);
+        QFETCH(int, reason);
+        QFETCH(QString, detail);
+        QFETCH(QString, box);
+        Rig rig;
+        if (setup == "disconnected")
+            rig.fake.conn = Conn::Disconnected;
+        else if (setup == "busy")
+            rig.fake.op = Op::Busy;
+        else if (setup == "locked")
+            rig.doc.setEditable(false);
+        else if (setup == "invisible")
+            rig.doc.findById(rig.objectId)->setVisible(false);
+        else if (setup == "repeat0") {
+            MarkParams block;
+            block.marker = MarkParams::kMarkerSet;
+            block.laser.repeatCount = 0;
+            rig.doc.setParams(0, block);
+        }
+        QSignalSpy rejected(rig.coordinator.get(), &MarkCoordinator::startRejected);
+        QSignalSpy warnings(rig.coordinator.get(), &MarkCoordinator::warningRequested);
+        QSignalSpy infos(rig.coordinator.get(), &MarkCoordinator::informationRequested);
+        MarkOptions opts;
+        opts.loop = loop;
+        rig.loopActive = loop;
+        QVERIFY(!rig->requestStart(opts, TaskOrigin::User, silent));
+        QCOMPARE(rejected.last().at(0).toULongLong(), 0ull); // the counter was not incremented
+        QCOMPARE(rejected.last().at(1).value<Reject>(), Reject(reason));
+        QCOMPARE(rejected.last().at(2).toString(), detail);
+        QCOMPARE(rig.status.contains(detail + "|3000"), !loop);
+        QCOMPARE(warnings.isEmpty(), box != "warning");
+        QCOMPARE(infos.isEmpty(), box != "information");
+        QCOMPARE(rig.journalTypes().last(), TaskEventType::StartRejected);
+        QCOMPARE(rig.fake.startCalls, 0);
+        QCOMPARE(rig->sessionId(), 0ull);
+    }
+
+    void numberingPreCheck()
+    {
+        Rig rig;
+        NumberingController numbering;
+        rig.useNumbering(numbering);
+        auto t = std::make_unique<MarkText>();
+        NumberingConfig c;
+        c.enabled = true;
+        c.step = 0;
+        t->setNumberingConfig(c);
+        const quint64 id = rig.doc.addObject(std::move(t));
+        QSignalSpy rejected(rig.coordinator.get(), &MarkCoordinator::startRejected);
+        QVERIFY(!rig.start());
+        QCOMPARE(rejected.last().at(2).toString(), QStringLiteral("对象 #%1 跳号配置无效（step 或 padding 非法）").arg(id));
+        c.step = 1;
+        c.sourceLogicalId = QStringLiteral("nowhere");
+        static_cast<MarkText*>(rig.doc.findById(id))->setNumberingConfig(c);
+        QVERIFY(!rig.start());
+        QCOMPARE(rejected.last().at(2).toString(), QStringLiteral("以下跳号数据源未配置：nowhere"));
+    }
+
+    void sessionLocksViewAndDrivesTheProcessBar()
+    {
+        AppSettings::instance()->setLockUiDuringMark(true);
+        Rig rig;
+        QSignalSpy started(rig.coordinator.get(), &MarkCoordinator::sessionStarted);
+        QSignalSpy unlocked(rig.coordinator.get(), &MarkCoordinator::documentUnlocked);
+        QSignalSpy finished(rig.coordinator.get(), &MarkCoordinator::sessionFinished);
+        QSignalSpy ready(rig.coordinator.get(), &MarkCoordinator::readyForNextSession);
+        QVERIFY(rig.start());
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(started.at(0).at(0).toULongLong(), 1ull); // the document's first task
+        QCOMPARE(rig.doc.taskCount(), 1ull);
+        QVERIFY(rig.ui.viewLocked);
+        QVERIFY(rig.doc.isEditable()); // released when the data was collected
+        QVERIFY(rig->isDocLocked());
+        QString broken;
+        QVERIFY2(rig->checkInvariants(&broken), qPrintable(broken));
+        rig.build(10, 0);
+        QCOMPARE(rig->state(), State::Marking);
+        QVERIFY(rig.ui.viewLocked);
+        QCOMPARE(unlocked.count(), 1);
+        QCOMPARE(unlocked.at(0).at(1).value<Unlock>(), Unlock::BuildFinished);
+        QCOMPARE(unlocked.at(0).at(2).toBool(), false);
+        QCOMPARE(rig.journalTypes().last(), TaskEventType::BuildFinished);
+        QCOMPARE(rig->journal()->all().last().value2, qint64(0));
+        emit rig.fake.markingProgressChanged(10, 10);
+        emit rig.fake.markingProgressChanged(11, 10);
+        emit rig.fake.markingProgressChanged(5, 0);
+        QCOMPARE(rig->journal()->eventCount(TaskEventType::SendFinished), 1);
+        rig.fake.finishJob();
+        QCOMPARE(rig->state(), State::Idle);
+        QVERIFY(!rig.ui.viewLocked);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.at(0).at(3).value<Finish>(), Finish::Completed);
+        QCOMPARE(rig.ui.calls,
+                 (QStringList{"lock(1)", "preparing(1)", "redGuide(0)", "loop(0)", "preparing(0)", "preparing(0)",
+                              "progress(1)", "lock(0)", "preparing(0)", "redGuide(0)", "loop(0)"}));
+        QTRY_COMPARE(ready.count(), 1);
+        QCOMPARE(ready.at(0).at(1).value<Finish>(), Finish::Completed);
+    }
+
+    void locksTakenOnceAndReleased()
+    {
+        Rig rig;
+        NumberingController numbering;
+        rig.useNumbering(numbering);
+        const quint64 textId = addNumberedText(rig.doc);
+        const quint64 lockedId = addNumberedText(rig.doc);
+        rig.doc.findById(lockedId)->setLocked(true); // locked by the user: stays locked
+        QSignalSpy unlocked(rig.coordinator.get(), &MarkCoordinator::documentUnlocked);
+        rig->lockAll();
+        rig->lockAll();
+        QVERIFY(!rig.doc.isEditable());
+        QVERIFY(rig.doc.findById(textId)->isLocked());
+        QVERIFY(NumberingSourcePool::instance()->markingInProgress);
+        rig->unlockAll(Unlock::Forced);
+        QVERIFY(rig.doc.isEditable());
+        QVERIFY(!rig.doc.findById(textId)->isLocked());
+        QVERIFY(rig.doc.findById(lockedId)->isLocked());
+        QVERIFY(!NumberingSourcePool::instance()->markingInProgress);
+        QCOMPARE(unlocked.count(), 1);
+        QCOMPARE(unlocked.at(0).at(2).toBool(), true);
+        rig->unlockAll(Unlock::Forced);
+        QCOMPARE(unlocked.count(), 1);
+    }
+
+    void emptyBuildAndBuildFailure_data()
+    {
+        QTest::addColumn<bool>("empty");
+        QTest::newRow("no packets") << true;
+        QTest::newRow("build failed") << false;
+    }
+    void emptyBuildAndBuildFailure()
+    {
+        QFETCH(bool, empty);
+        AppSettings::instance()->setLockUiDuringMark(true);
+        Rig rig;
+        QSignalSpy unlocked(rig.coordinator.get(), &MarkCoordinator::documentUnlocked);
+        QSignalSpy finished(rig.coordinator.get(), &MarkCoordinator::sessionFinished);
+        QVERIFY(rig.start());
+        rig.fake.idleOnAbort = false; // as the TCP controller: an abort request leaves it Busy
+        if (empty)
+            rig.build(0, 0);
+        else
+            emit rig.fake.markingBuildFailed(QStringLiteral("坏了"));
+        QCOMPARE(rig->state(), State::Idle);
+        QCOMPARE(finished.last().at(3).value<Finish>(), Finish::BuildFailed);
+        QVERIFY(rig.journalTypes().contains(TaskEventType::BuildFailed));
+        QVERIFY(!rig.ui.viewLocked);
+        if (empty) {
+            QCOMPARE(unlocked.count(), 2);
+            QCOMPARE(unlocked.at(0).at(1).value<Unlock>(), Unlock::BuildFinished);
+            QCOMPARE(unlocked.at(1).at(1).value<Unlock>(), Unlock::BuildFailed);
+            QVERIFY(rig.status.contains("■ 分片构建未产生任何数据|3000"));
+        } else {
+            QVERIFY(rig.status.contains("❌ 打标启动失败：坏了|5000"));
+        }
+    }
+
+    void linkLossAndErrors_data()
+    {
+        QTest::addColumn<int>("what");
+        QTest::addColumn<int>("finish");
+        QTest::addColumn<int>("event");
+        QTest::newRow("disconnected") << 0 << int(Finish::Disconnected) << int(TaskEventType::Disconnected);
+        QTest::newRow("link error") << 1 << int(Finish::ControllerError) << int(TaskEventType::ControllerError);
+        QTest::newRow("error message") << 2 << int(Finish::ControllerError) << int(TaskEventType::ControllerError);
+    }
+    void linkLossAndErrors()
+    {
+        QFETCH(int, what);
+        QFETCH(int, finish);
+        QFETCH(int, event);
+        Rig rig;
+        QSignalSpy finished(rig.coordinator.get(), &MarkCoordinator::sessionFinished);
+        MarkOptions opts;
+        opts.loop = true;
+        QVERIFY(rig.start(opts));
+        rig.build();
+        rig.fake.idleOnAbort = true;
+        if (what == 0)
+            rig.fake.setConnection(Conn::Disconnected);
+        else if (what == 1)
+            rig.fake.setConnection(Conn::Error);
+        else
+            emit rig.fake.errorOccurred(QStringLiteral("断了"));
+        QCOMPARE(rig->state(), State::Idle);
+        QCOMPARE(finished.last().at(3).value<Finish>(), Finish(finish));
+        QVERIFY(!rig.loopActive);
+        QVERIFY(rig.journalTypes().contains(TaskEventType(event)));
+        QCOMPARE(rig.fake.abortCalls, 1); // the busy controller was asked to stop
+    }
+
+    // The card's end report can overtake the build report.
+    void endReportBeforeBuildReport()
+    {
+        Rig rig;
+        QSignalSpy finished(rig.coordinator.get(), &MarkCoordinator::sessionFinished);
+        QVERIFY(rig.start());
+        rig.fake.finishJob();
+        QCOMPARE(rig->state(), State::Building);
+        QCOMPARE(rig.journalTypes().last(), TaskEventType::DeviceMarkEndReceived);
+        rig.build();
+        QCOMPARE(rig->state(), State::Idle);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.at(0).at(3).value<Finish>(), Finish::Completed);
+        QCOMPARE(rig.journalTypes().last(), TaskEventType::Finished);
+        // A stale end report does not carry over to the next session.
+        QTRY_VERIFY(!rig->abortGuardActive());
+        QVERIFY(rig.start());
+        rig.build();
+        QCOMPARE(rig->state(), State::Marking);
+    }
+
+    // A job ends before the geometry rebuilds its numbering advance queued.
+    void readinessWaitsForPendingRebuilds()
+    {
+        Rig rig;
+        rig.doc.setGeometryDebounceMs(200);
+        QSignalSpy ready(rig.coordinator.get(), &MarkCoordinator::readyForNextSession);
+        QVERIFY(rig.start());
+        rig.build();
+        rig.doc.scheduleGeometryRebuild(rig.objectId, false);
+        QVERIFY(rig.doc.hasPendingGeometryRebuilds());
+        rig.fake.finishJob();
+        QTRY_COMPARE(ready.count(), 1);
+        QVERIFY(!rig.doc.hasPendingGeometryRebuilds());
+        QCOMPARE(ready.at(0).at(0).toULongLong(), 1ull);
+    }
+
+    void noReadinessWhileNotReady_data()
+    {
+        QTest::addColumn<QString>("why");
+        QTest::newRow("disconnected") << "disconnected";
+        QTest::newRow("not editable") << "locked";
+    }
+    void noReadinessWhileNotReady()
+    {
+        QFETCH(QString, why);
+        Rig rig;
+        QSignalSpy ready(rig.coordinator.get(), &MarkCoordinator::readyForNextSession);
+        QVERIFY(rig.start());
+        rig.build();
+        if (why == "disconnected")
+            rig.fake.conn = Conn::Disconnected;
+        else
+            rig.doc.setEditable(false);
+        rig.fake.finishJob();
+        QTest::qWait(120);
+        QCOMPARE(ready.count(), 0);
+    }
+
+    void abortGuardRefusesStartsFor100Ms()
+    {
+        Rig rig;
+        QSignalSpy rejected(rig.coordinator.get(), &MarkCoordinator::startRejected);
+        QElapsedTimer clock;
+        clock.start();
+        rig->requestAbortAndPark();
+        QVERIFY(rig.status.contains("■ 已归位到停泊点|3000"));
+        QVERIFY(!rig.start());
+        QVERIFY(rig.status.contains("刚执行了中止，请稍候再启动|1000"));
+        QCOMPARE(rejected.count(), 0);
+        QVERIFY(rig.journalTypes().isEmpty());
+        QTRY_VERIFY(!rig->abortGuardActive());
+        QVERIFY(clock.elapsed() >= 100);
+        QCOMPARE(rig.logCount("[Coordinator] abortGuard 已释放"), 1);
+        QVERIFY(rig.start());
+    }
+
+    void abortOfASessionEndsAtOnce()
+    {
+        Rig rig;
+        QSignalSpy finished(rig.coordinator.get(), &MarkCoordinator::sessionFinished);
+        QVERIFY(rig.start());
+        rig.build();
+        rig->requestAbortAndPark();
+        QCOMPARE(rig->state(), State::Idle);
+        QCOMPARE(finished.last().at(3).value<Finish>(), Finish::Aborted);
+        const auto events = rig->journal()->all();
+        QCOMPARE(events.at(events.size() - 2).type, TaskEventType::SendAborted);
+        QCOMPARE(events.last().type, TaskEventType::Aborted);
+        QCOMPARE(events.last().detail, QStringLiteral("Aborted"));
+    }
+
+    // A controller still busy when the abort time limit has run out is asked
+    // again and the operator is told.
+    void abortTimeLimit_data()
+    {
+        QTest::addColumn<bool>("stuck");
+        QTest::addColumn<bool>("newSession");
+        QTest::newRow("stuck controller") << true << false;
+        QTest::newRow("controller stopped") << false << false;
+        QTest::newRow("new session started") << true << true;
+    }
+    void abortTimeLimit()
+    {
+        QFETCH(bool, stuck);
+        QFETCH(bool, newSession);
+        Rig rig;
+        rig->setAbortTimeLimitMs(200);
+        QSignalSpy warnings(rig.coordinator.get(), &MarkCoordinator::warningRequested);
+        QVERIFY(rig.start());
+        rig.build();
+        rig.fake.idleOnAbort = !stuck;
+        QElapsedTimer clock;
+        clock.start();
+        rig->requestAbortAndPark();
+        QCOMPARE(rig->lastFinishReason(), Finish::Aborted);
+        const int callsAfterAbort = rig.fake.abortCalls;
+        if (newSession) {
+            QTRY_VERIFY(!rig->abortGuardActive());
+            rig.fake.op = Op::Idle;
+            QVERIFY(rig.start());
+            rig.fake.op = Op::Busy;
+        }
+        QTest::qWait(250);
+        if (!stuck || newSession) {
+            QCOMPARE(rig->journal()->eventCount(TaskEventType::Aborted), 1);
+            QVERIFY(warnings.isEmpty());
+            QVERIFY(rig->lastFinishReason() != Finish::AbortTimeout);
+            return;
+        }
+        QTRY_COMPARE(rig->lastFinishReason(), Finish::AbortTimeout);
+        QVERIFY(clock.elapsed() >= 200);
+        QCOMPARE(rig.fake.abortCalls, callsAfterAbort + 1);
+        TaskEventRecord last;
+        QVERIFY(rig->journal()->lastEventOfType(TaskEventType::Aborted, &last));
+        QCOMPARE(last.detail, QStringLiteral("AbortTimeout"));
+        QCOMPARE(warnings.count(), 1);
+        QVERIFY(!rig.status.filter("中止超时").isEmpty());
+    }
+
+    void loopRestarts_data()
+    {
+        QTest::addColumn<bool>("red");
+        QTest::newRow("marking loop") << false;
+        QTest::newRow("red-light loop") << true;
+    }
+    void loopRestarts()
+    {
+        QFETCH(bool, red);
+        Rig rig;
+        NumberingController numbering;
+        rig.useNumbering(numbering);
+        QSignalSpy started(rig.coordinator.get(), &MarkCoordinator::sessionStarted);
+        QSignalSpy ready(rig.coordinator.get(), &MarkCoordinator::readyForNextSession);
+        MarkOptions opts;
+        opts.loop = true;
+        opts.redGuide = red;
+        QVERIFY(rig.start(opts));
+        rig.doc.executor()->setVisible(rig.objectId, false); // leaves an undo step
+        rig.doc.executor()->setVisible(rig.objectId, true);
+        const bool hadUndo = rig.doc.executor()->canUndo();
+        rig.build();
+        QElapsedTimer clock;
+        clock.start();
+        rig.fake.finishJob();
+        QCOMPARE(rig->state(), State::Idle);
+        QCOMPARE(rig.journalTypes().last(), TaskEventType::LoopNextRequested);
+        QCOMPARE(started.count(), 1); // never synchronously
+        QTRY_COMPARE(started.count(), 2);
+        if (!red)
+            QVERIFY(clock.elapsed() >= 10);
+        QCOMPARE(started.at(1).at(3).value<MarkOptions>().redGuide, red);
+        QCOMPARE(rig.doc.executor()->canUndo(), red && hadUndo);
+        QCOMPARE(ready.count(), 0);
+    }
+
+    void loopRestartRetriesThenStops()
+    {
+        AppSettings::instance()->setLockUiDuringMark(true);
+        Rig rig;
+        MarkOptions opts;
+        opts.loop = true;
+        QVERIFY(rig.start(opts));
+        rig.build();
+        rig.fake.conn = Conn::Disconnected; // every restart is refused by the pre-check
+        QElapsedTimer clock;
+        clock.start();
+        rig.fake.finishJob();
+        QVERIFY(rig.ui.viewLocked);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.logCount("循环重启 5 次全部失败，停止循环") == 1, 5000);
+        QVERIFY(clock.elapsed() >= 50 + 100 + 150 + 200 + 250);
+        QCOMPARE(rig.logCount("循环重启首次失败，开始重试"), 1);
+        for (int attempt = 1; attempt <= 5; ++attempt)
+            QCOMPARE(rig.logCount(QStringLiteral("循环重启第 %1 次重试失败").arg(attempt)), 1);
+        QVERIFY(!rig.loopActive);
+        QVERIFY(!rig.ui.viewLocked);
+        QVERIFY(rig.status.contains("⚠ 循环打标已停止（重启失败）|3000"));
+        QVERIFY(rig.status.filter("控制器未连接").isEmpty()); // no texts inside a loop
+    }
+
+    void loopBuildRetriesThenRetryExhausted()
+    {
+        Rig rig;
+        QSignalSpy finished(rig.coordinator.get(), &MarkCoordinator::sessionFinished);
+        QSignalSpy started(rig.coordinator.get(), &MarkCoordinator::sessionStarted);
+        MarkOptions opts;
+        opts.loop = true;
+        QVERIFY(rig.start(opts));
+        for (int round = 1; round <= 3; ++round) {
+            rig.fake.op = Op::Idle;
+            QElapsedTimer clock;
+            clock.start();
+            emit rig.fake.markingBuildFailed(QStringLiteral("失败"));
+            QCOMPARE(finished.last().at(3).value<Finish>(), Finish::BuildFailed);
+            QVERIFY(rig.loopActive);
+            QTRY_COMPARE_WITH_TIMEOUT(started.count(), round + 1, 3000);
+            QVERIFY(clock.elapsed() >= 500);
+        }
+        emit rig.fake.markingBuildFailed(QStringLiteral("失败"));
+        QCOMPARE(finished.last().at(3).value<Finish>(), Finish::RetryExhausted);
+        QVERIFY(!rig.loopActive);
+        TaskEventRecord ended;
+        QVERIFY(rig->journal()->lastEventOfType(TaskEventType::LoopEnded, &ended));
+        QCOMPARE(ended.detail, QStringLiteral("重试耗尽（3 次）"));
+    }
+
+    void abortInALoopGapStopsTheLoop_data()
+    {
+        QTest::addColumn<bool>("park");
+        QTest::newRow("abort and park") << true;
+        QTest::newRow("abort") << false;
+    }
+    void abortInALoopGapStopsTheLoop()
+    {
+        QFETCH(bool, park);
+        AppSettings::instance()->setLockUiDuringMark(true);
+        Rig rig;
+        QSignalSpy started(rig.coordinator.get(), &MarkCoordinator::sessionStarted);
+        MarkOptions opts;
+        opts.loop = true;
+        opts.redGuide = true;
+        QVERIFY(rig.start(opts));
+        rig.build();
+        rig.fake.finishJob();
+        if (park)
+            rig->requestAbortAndPark();
+        else
+            rig->requestAbort();
+        // The forced end that releases the loop's view lock also clears loopAborted.
+        QCOMPARE(rig.loopAborted, !park);
+        QVERIFY(!rig.loopActive);
+        TaskEventRecord aborted;
+        QVERIFY(rig->journal()->lastEventOfType(TaskEventType::Aborted, &aborted));
+        QCOMPARE(aborted.detail, park ? QStringLiteral("用户中止（红光预览·循环间隙）") : QStringLiteral("用户中止（循环间隙）"));
+        QCOMPARE(rig.ui.viewLocked, !park); // the plain abort leaves the loop's view lock
+        QTest::qWait(50);
+        QCOMPARE(started.count(), 1);
+    }
+
+    // Numbers of jobs the card ran stay used; only the rounds above the last
+    // executed task come back.
+    void rollbackAfterAbortingASingleJob()
+    {
+        AcceptingTcpController tcp;
+        Rig rig(&tcp);
+        NumberingController numbering;
+        rig.useNumbering(numbering);
+        const quint64 textId = addNumberedText(rig.doc);
+        numbering.syncTextsAfterLoad(&rig.doc);
+        auto shown = [&] { return static_cast<MarkText*>(rig.doc.findById(textId))->text(); };
+        QCOMPARE(shown(), QStringLiteral("001"));
+        for (int job = 1; job <= 3; ++job) {
+            QTRY_VERIFY(!rig->abortGuardActive());
+            QVERIFY(rig.start());
+            rig.build();
+            tcp.busy = false;
+            emit tcp.markingFinished();
+            QCOMPARE(rig->state(), State::Idle);
+        }
+        QCOMPARE(shown(), QStringLiteral("004"));
+        QVERIFY(rig.start());
+        rig.build();
+        QCOMPARE(shown(), QStringLiteral("005"));
+        tcp.worker()->dispatchedTaskNo = 4;
+        tcp.worker()->executedTaskNo = 3;
+        QElapsedTimer clock;
+        clock.start();
+        rig->requestAbortAndPark();
+        QVERIFY(rig.status.contains("中止中，跳号待回滚 1 轮（勿立即 F2）|2000"));
+        QTRY_COMPARE(shown(), QStringLiteral("004"));
+        QVERIFY(clock.elapsed() >= 300);
+        QCOMPARE(rig.logCount("[Coordinator] [TaskCounter] 回滚检查：dispatched=4, executed=3, pending=1"), 1);
+        QCOMPARE(rig.logCount("[Coordinator] [TaskCounter] 回滚成功：executed=3，回滚 1 步"), 1);
+        QVERIFY(rig.status.contains("已回滚 1 轮跳号|3000"));
+    }
+
+    void rollbackSkippedWhenANewSessionStarted()
+    {
+        AcceptingTcpController tcp;
+        Rig rig(&tcp);
+        NumberingController numbering;
+        rig.useNumbering(numbering);
+        const quint64 textId = addNumberedText(rig.doc);
+        numbering.syncTextsAfterLoad(&rig.doc);
+        QVERIFY(rig.start());
+        rig.build();
+        tcp.worker()->dispatchedTaskNo = 1;
+        rig->requestAbortAndPark();
+        QTRY_VERIFY(!rig->abortGuardActive());
+        QVERIFY(rig.start());
+        QTRY_COMPARE(rig.logCount("[Coordinator] [TaskCounter] 回滚跳过：期间已启动新会话"), 1);
+        QCOMPARE(static_cast<MarkText*>(rig.doc.findById(textId))->text(), QStringLiteral("003"));
+    }
+
+    void inputStartTrigger()
+    {
+        AppSettings::instance()->setMarkStartInputPolarity(0);
+        AppSettings::instance()->setMarkStartDebounceMs(100);
+        AppSettings::instance()->setMarkStartInputPort(3);
+        Rig rig;
+        rig.fake.inputPort = 0xFFFFFF & ~(1u << 3);
+        QElapsedTimer clock;
+        clock.start();
+        // A glitch shorter than the debounce starts nothing.
+        emit rig.fake.ioStateChanged(rig.fake.inputPort, 0);
+        emit rig.fake.ioStateChanged(0xFFFFFF, 0);
+        QTest::qWait(150);
+        QCOMPARE(rig.fake.startCalls, 0);
+        clock.restart();
+        emit rig.fake.ioStateChanged(rig.fake.inputPort, 0);
+        QTRY_COMPARE(rig.fake.startCalls, 1);
+        QVERIFY(clock.elapsed() >= 100);
+        rig.build();
+        rig.fake.finishJob();
+        // Still held: no second start until the input goes back.
+        emit rig.fake.ioStateChanged(rig.fake.inputPort, 0);
+        QTest::qWait(150);
+        QCOMPARE(rig.fake.startCalls, 1);
+        emit rig.fake.ioStateChanged(0xFFFFFF, 0);
+        emit rig.fake.ioStateChanged(rig.fake.inputPort, 0);
+        QTRY_COMPARE(rig.fake.startCalls, 2);
+    }
+
+    void inputStartRefusals_data()
+    {
+        QTest::addColumn<QString>("why");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("not connected") << "disconnected" << "IO 触发开始失败：控制器未连接|1500";
+        QTest::newRow("document locked") << "locked" << "IO 触发开始失败：文档已锁定|1500";
+        QTest::newRow("nothing selected") << "nothing" << "IO 触发开始失败：未选中任何对象|1500";
+    }
+    void inputStartRefusals()
+    {
+        QFETCH(QString, why);
+        QFETCH(QString, text);
+        Rig rig;
+        if (why == "disconnected")
+            rig.fake.conn = Conn::Disconnected;
+        else if (why == "locked")
+            rig.doc.setEditable(false);
+        rig->setOptionsProvider([why]() -> std::optional<MarkOptions> {
+            if (why == "nothing")
+                return std::nullopt;
+            return MarkOptions();
+        });
+        rig->triggerStartFromIo();
+        QCOMPARE(rig.status, QStringList{text});
+        QCOMPARE(rig.fake.startCalls, 0);
+        QCOMPARE(rig->sessionId(), 0ull);
+    }
+
+    void sessionsOnTheSimulatedController()
+    {
+        MockMarkController mock;
+        std::atomic<qint64> nowMs{0};
+        mock.setClock([&nowMs] { return nowMs.load(); });
+        Rig rig(&mock);
+        QVERIFY(mock.connectToDevice(QString(), 0));
+        QSignalSpy finished(rig.coordinator.get(), &MarkCoordinator::sessionFinished);
+        QSignalSpy ready(rig.coordinator.get(), &MarkCoordinator::readyForNextSession);
+        QVERIFY(rig.start());
+        QTRY_COMPARE(rig->state(), State::Marking);
+        nowMs = 1000000;
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(finished.at(0).at(3).value<Finish>(), Finish::Completed);
+        QTRY_COMPARE(ready.count(), 1);
+        QVERIFY(rig.start());
+        QTRY_COMPARE(rig->state(), State::Marking);
+        rig->requestAbortAndPark();
+        QCOMPARE(finished.last().at(3).value<Finish>(), Finish::Aborted);
+        QCOMPARE(mock.operationState(), Op::Idle);
+        QTRY_COMPARE(ready.count(), 2);
+        QCOMPARE(rig->journal()->taskCount(), 2);
+    }
+
+    // A red-light preview loops; a start trigger still replaces it.
+    void inputStartReplacesARedLightPreview()
+    {
+        Rig rig;
+        MarkOptions preview;
+        preview.loop = true;
+        preview.redGuide = true;
+        QVERIFY(rig.start(preview));
+        rig.build();
+        rig->setOptionsProvider([]() -> std::optional<MarkOptions> { return MarkOptions(); });
+        rig->triggerStartFromIo();
+        QCOMPARE(rig.fake.startCalls, 2);
+        QVERIFY(!rig.fake.startedOptions.last().redGuide);
+        QCOMPARE(rig->state(), State::Building);
+        QVERIFY(!rig.loopActive);
+        QCOMPARE(rig->currentTaskId(), 1ull);
+    }
+};
+
+QTEST_MAIN(TstMarkCoordinator)
+#include "tst_markcoordinator.moc"
