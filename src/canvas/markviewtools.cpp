@@ -510,8 +510,9 @@ bool MarkView::nudgeSelection(int key)
 
 bool MarkView::handleEscape()
 {
+    // Locked, the view does nothing with Esc; the caller's own rules go on.
     if (m_uiLocked)
-        return true;
+        return false;
     if (m_bezierActive) {
         cancelBezier();
         returnToSelect();
@@ -598,9 +599,8 @@ void MarkView::finishPolyline()
 {
     if (!m_polylineActive)
         return;
-    deletePreview();
-    const QList<QPointF> points = std::exchange(m_polylinePoints, {});
-    m_polylineActive = false;
+    const QList<QPointF> points = m_polylinePoints;
+    cancelPolyline();
     if (points.size() >= 2)
         emit polylineDrawn(points);
 }

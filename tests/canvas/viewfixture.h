@@ -40,7 +40,7 @@ struct ViewCanvas
         view.setFixedSize(420, 420);
         view.setTransform(QTransform::fromScale(kScale, kScale));
         view.show();
-        QTest::qWaitForWindowExposed(&view);
+        [[maybe_unused]] const bool exposed = QTest::qWaitForWindowExposed(&view);
         view.centerOn(0, 0);
     }
 
