@@ -431,6 +431,35 @@ private slots:
         QCOMPARE(locks.size(), 2);
     }
 
+    void trimMovesReportNothing()
+    {
+        ViewCanvas c;
+        c.scene->setSnapGridEnabled(true);
+        QSignalSpy positions(&c.view, &MarkView::mouseScenePosChanged);
+        c.view.setToolMode(MarkView::Trim);
+        c.move(QPointF(1.25, 1.25));
+        QCOMPARE(positions.size(), 0);
+        QCOMPARE(c.countItems<QGraphicsRectItem>(), 0);
+        c.view.setToolMode(MarkView::Rect);
+        c.move(QPointF(1.25, 1.25));
+        QCOMPARE(positions.size(), 1);
+        QCOMPARE(c.countItems<QGraphicsRectItem>(), 1); // the grid's snap marker
+    }
+
+    void panScrollsAndLeavesTheArrow()
+    {
+        ViewCanvas c;
+        c.view.setToolMode(MarkView::Rect);
+        const QPointF before = c.view.mapToScene(QPoint(100, 100));
+        c.pressPx(QPoint(100, 100), Qt::MiddleButton);
+        QCOMPARE(int(c.view.cursor().shape()), int(Qt::ClosedHandCursor));
+        c.movePx(QPoint(120, 100));
+        c.releasePx(QPoint(120, 100), Qt::MiddleButton);
+        QVERIFY(near(c.view.mapToScene(QPoint(120, 100)), before, 1e-9));
+        QCOMPARE(int(c.view.cursor().shape()), int(Qt::ArrowCursor));
+        QCOMPARE(c.view.toolMode(), MarkView::Rect);
+    }
+
     // ---- rotate-around ------------------------------------------------------------------------------
 
     void rotateAroundAngles_data()
