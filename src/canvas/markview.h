@@ -1,0 +1,224 @@
+#pragma once
+
+#include "fonts/fontspec.h"
+#include "objects/barcodegenerator.h"
+
+#include <QGraphicsView>
+#include <QList>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPointF>
+#include <QPointer>
+#include <functional>
+
+class MarkScene;
+class QGraphicsEllipseItem;
+class QGraphicsItem;
+class QGraphicsPathItem;
+class QGraphicsRectItem;
+class QGraphicsSimpleTextItem;
+class QRubberBand;
+class QTimer;
+
+// The editing canvas's view: owns everything that depends on the active
+// tool (drawing tools, zoom and panning, point picks, snap marker, rubber
+// band, rotate-around, the mark-order animation) and the lock of all
+// interaction while a job is marked. It never changes the document except
+// through the CommandExecutor; drawing tools only emit their results.
+class MarkView : public QGraphicsView
+{
+    Q_OBJECT
+public:
+    enum ToolMode {
+        Select = 0,
+        Rect = 1,
+        Ellipse = 2,
+        Line = 3,
+        Polyline = 4,
+        Polygon = 5,
+        Bezier = 6,
+        Text = 7,
+        Barcode = 8,
+        RotateAround = 9,
+        Measure = 10,
+        Trim = 11,
+        ZoomWindow = 12,
+    };
+
+    static constexpr double kMinZoom = 0.001;
+    static constexpr double kMaxZoom = 10000.0;
+    static constexpr double kZoomStep = 1.2;
+    static constexpr double kWheelStep = 1.15;
+    static constexpr int kMarkOrderIntervalMs = 250;
+
+    explicit MarkView(QWidget* parent = nullptr);
+    ~MarkView() override;
+
+    void setToolMode(ToolMode mode);
+    ToolMode toolMode() const { return m_toolMode; }
+    void initTrimHoverItem(QGraphicsScene* scene);
+
+    void applyZoom(double factor);
+    double zoomFactor() const { return m_zoomFactor; }
+
+    void setUiLockedDuringMark(bool locked);
+    bool isUiLockedDuringMark() const { return m_uiLocked; }
+
+    void startPointPick(const QPointF& start, bool showRubberLine);
+    bool isPointPickActive() const { return m_pickActive; }
+    void showPickedPointMarker(const QPointF& p);
+    void clearPickedPoint();
+    void clearPickPreview();
+
+    void startMarkOrderAnimation();
+    void stopMarkOrderAnimation();
+    bool isMarkOrderAnimating() const;
+    void onMarkOrderAnimTick();
+    const QTimer* markOrderTimer() const { return m_markOrderTimer; }
+
+    void setEscapeHandler(std::function<bool()> handler);
+    // The view's own Esc rules in order, the installed handler included;
+    // true when one of them took the key.
+    bool handleEscape();
+
+    bool isDrawing() const { return m_drawing; }
+    bool isPolylineActive() const { return m_polylineActive; }
+    bool isBezierActive() const { return m_bezierActive; }
+    bool isRotateActive() const { return m_rotateActive; }
+    bool isRubberBandPending() const { return m_rubberPending; }
+    bool isRubberBandShown() const { return m_rubberActive; }
+    bool isPanning() const { return m_panning; }
+
+public slots:
+    void zoomIn();
+    void zoomOut();
+    void zoomToFit();
+    void resetZoom();
+    void fitToMarkArea();
+
+signals:
+    void mouseScenePosChanged(QPointF scenePos);
+    void pointPicked(QPointF scenePos);
+    void pointPickCancelled();
+    void shapeDrawn(QPainterPath localPath, QPointF position);
+    void polylineDrawn(QList<QPointF> worldPoints);
+    void polygonDrawn(double worldW, double worldH, QPointF centerScene);
+    void bezierDrawn(QList<QPointF> worldAnchors, bool closed);
+    void textDrawn(QString text, FontSpec fontSpec, int layoutMode, double charSpacing, int charSpacingMode,
+                   double lineSpacing, int textAlign, bool perCharFill, double arcDiameter, double arcBaseAngle,
+                   bool arcLimitAngle, double arcTotalAngle, bool strictBaselineAlign, QPointF position);
+    void barcodeDrawn(QString text, int symbology, int scale, BarcodeHrtOptions hrt, int hrtMode, bool isBitmap,
+                      int dotStyle, double dotSizePercent, double moduleWidthMM, double barHeightMM,
+                      bool oneDFixedWidth, double oneDTotalWidthMM, bool twoDFixedLongSide, double twoDLongSideMM,
+                      QPointF Pos);
+    void selectModeRequested();
+    void measureFinished(QPointF p1, QPointF p2, double distance);
+    void uiLockedChanged(bool locked);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    MarkScene* markScene() const;
+    // Pixels per millimetre of the view transform.
+    double viewScale() const { return transform().m11(); }
+    // n pixels in millimetres at the current scale.
+    double pixels(double n) const;
+    QPoint viewportPoint(const QPointF& pos) const;
+    QPointF scenePointOf(const QPointF& pos) const;
+    void returnToSelect();
+    // Aux items belong to the scene they were made in; when the view's
+    // scene changed or went, the old pointers are dropped.
+    void syncItemScene();
+    void deleteAuxItem(QGraphicsItem* item);
+
+    void beginDrawing(const QPointF& p);
+    void updateDrawing(const QPointF& p);
+    void finishDrawing(const QPointF& p);
+    void cancelDrawing();
+    QPointF constrainShape(const QPointF& p) const;
+    QPointF applySnap(const QPointF& p, bool* snapped) const;
+    static QPointF applyOrthoConstraint(const QPointF& ref, const QPointF& p);
+    QGraphicsPathItem* makePreview(const QPen& pen, const QBrush& brush);
+    void deletePreview();
+    void runTextTool(const QPointF& p);
+    void runBarcodeTool(const QPointF& p);
+    void onTrimHoverChanged(const QPainterPath& path);
+
+    void beginRotateAround(const QPointF& pivot);
+    void updateRotateAround(const QPointF& p, bool snap15);
+    void applyRotatePreview(double angleDeg);
+    void finishRotateAround(const QPointF& p, bool snap15);
+    void cancelRotateAround();
+    void cleanupRotateState();
+    void showRotateMarker(const QPointF& p);
+    void hideRotateMarker();
+    double rotateAngleTo(const QPointF& p, bool snap15) const;
+
+    QPointF pickPoint(const QPointF& scenePos, Qt::KeyboardModifiers modifiers) const;
+    void finishPick(const QPointF& scenePos, Qt::KeyboardModifiers modifiers);
+    void cancelPick();
+    void updateSnapMarker(const QPointF& p);
+    void hideSnapMarker();
+
+    void clearRubberBand();
+    void updateRubberBand(const QPoint& current);
+    void performCustomRubberBand(const QRect& viewRect, Qt::KeyboardModifiers modifiers, bool crossing);
+
+    bool nudgeSelection(int key);
+
+    void finishPolyline();
+    void cancelPolyline();
+    void updatePolylinePreview(const QPointF& cursor);
+    void commitBezier(bool closed);
+    void cancelBezier();
+    void updateBezierPreview();
+    void paintBezierAnchors();
+
+    QPixmap m_frozenSnapshot;
+    double m_zoomFactor = 1.0;
+    bool m_panning = false;
+    QPoint m_panLastPos;
+    bool m_suppressContextMenu = false;
+    QRubberBand* m_rubberBand = nullptr;
+    QPoint m_rubberOrigin;
+    // Kept apart from the origin so that a band may start at pixel (0, 0).
+    bool m_rubberPending = false;
+    bool m_rubberActive = false;
+    ToolMode m_toolMode = Select;
+    bool m_drawing = false;
+    QPointF m_drawStart;
+    QGraphicsPathItem* m_previewItem = nullptr;
+    QGraphicsRectItem* m_snapMarker = nullptr;
+    bool m_polylineActive = false;
+    QList<QPointF> m_polylinePoints;
+    bool m_bezierActive = false;
+    QList<QPointF> m_bezierAnchors;
+    QPointF m_bezierHoverPos;
+    bool m_rotateActive = false;
+    QPointF m_rotatePivot;
+    QGraphicsRectItem* m_rotateMarker = nullptr;
+    QList<quint64> m_rotateIds;
+    QList<QPointF> m_rotateStartPositions;
+    QList<double> m_rotateStartRotations;
+    bool m_pickActive = false;
+    QGraphicsEllipseItem* m_pickedPointMarker = nullptr;
+    QPointF m_pickStart;
+    bool m_pickRubberLine = false;
+    QTimer* m_markOrderTimer = nullptr;
+    QGraphicsRectItem* m_markOrderHighlight = nullptr;
+    QGraphicsSimpleTextItem* m_markOrderLabel = nullptr;
+    QList<quint64> m_markOrderIds;
+    int m_markOrderIndex = 0;
+    std::function<bool()> m_escapeHandler;
+    bool m_uiLocked = false;
+    QGraphicsPathItem* m_trimHoverItem = nullptr;
+    QPointer<QGraphicsScene> m_itemScene;
+};
