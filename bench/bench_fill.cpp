@@ -1,6 +1,8 @@
 // Fills a star of about a thousand vertices with a round hole, 100 mm wide,
 // with every pattern at a coarse and a fine spacing, and prints the time per
-// fill and the lines produced per second. Figures only: nothing is asserted.
+// fill, the lines produced per second, and that rate relative to the parallel
+// iterator's in the same run (the fastest road, so the ratio does not depend
+// on the machine). Figures only: nothing is asserted.
 
 #include "document/fillparams.h"
 #include "document/pathutils.h"
@@ -31,6 +33,33 @@ qint64 lineCount(const QPainterPath& path)
     return n;
 }
 
+// Lines per second of the build thread's iterator over the outline, the fill
+// in 20 ms slices; repeated like the fills so that a quick one is not noise.
+double iteratorRate(const QPainterPath& outline, int type, double& ms, int& chunks, qint64& lines)
+{
+    FillParams params;
+    params.type = type;
+    params.spacing = 0.02;
+    params.angle = 15.0;
+    QElapsedTimer timer;
+    timer.start();
+    int runs = 0;
+    do {
+        FillAlgorithm::FillIterator it;
+        it.begin(outline, params);
+        lines = 0;
+        chunks = 0;
+        for (bool done = false; !done; ++chunks) {
+            QList<QLineF> chunk;
+            done = it.nextChunk(chunk, 20);
+            lines += chunk.size();
+        }
+        ++runs;
+    } while (timer.elapsed() < 200 && runs < 50);
+    ms = double(timer.nsecsElapsed()) / 1e6 / runs;
+    return lines / (ms / 1000.0);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -40,8 +69,14 @@ int main(int argc, char** argv)
     const QPainterPath outline = benchOutline();
     out << "outline: " << outline.elementCount() << " elements, "
         << outline.boundingRect().width() << " mm wide\n";
+    double iteratorMs = 0.0;
+    int iteratorChunks = 0;
+    qint64 iteratorLines = 0;
+    const double reference = iteratorRate(outline, 1, iteratorMs, iteratorChunks, iteratorLines);
+    out << "reference: parallel iterator 0.02, " << QString::number(reference, 'g', 3)
+        << " lines/s\n";
     out << qSetFieldWidth(10) << Qt::left << "type" << "spacing" << "ms/fill" << "lines"
-        << "lines/s" << qSetFieldWidth(0) << "\n";
+        << "lines/s" << "vs iter" << qSetFieldWidth(0) << "\n";
 
     const char* names[] = {"", "parallel", "cross", "contour", "bow", "spiral",
                            "wave", "isoline", "stipple", "hilbert"};
@@ -53,42 +88,34 @@ int main(int argc, char** argv)
             params.angle = 15.0;
             params.direction = 1;
             // Repeat quick fills so that the figure is not timer noise.
+            // Only the fill is timed; the lines are counted once, after.
             QElapsedTimer timer;
             timer.start();
             int runs = 0;
-            qint64 lines = 0;
+            QPainterPath hatch;
             do {
-                lines = lineCount(FillAlgorithm::generate(outline, params));
+                hatch = FillAlgorithm::generate(outline, params);
                 ++runs;
             } while (timer.elapsed() < 200 && runs < 50);
             const double ms = double(timer.nsecsElapsed()) / 1e6 / runs;
+            const qint64 lines = lineCount(hatch);
+            const double rate = lines / (ms / 1000.0);
             out << qSetFieldWidth(10) << names[type] << spacing << QString::number(ms, 'f', 2)
-                << lines << QString::number(lines / (ms / 1000.0), 'g', 3) << qSetFieldWidth(0) << "\n";
+                << lines << QString::number(rate, 'g', 3) << QString::number(rate / reference, 'f', 3)
+                << qSetFieldWidth(0) << "\n";
             out.flush();
         }
     }
 
     // The build thread's road: the iterator in 20 ms slices.
     for (int type : {1, 3, 4}) {
-        FillParams params;
-        params.type = type;
-        params.spacing = 0.02;
-        params.angle = 15.0;
-        FillAlgorithm::FillIterator it;
-        QElapsedTimer timer;
-        timer.start();
-        it.begin(outline, params);
-        qint64 lines = 0;
+        double ms = 0.0;
         int chunks = 0;
-        for (bool done = false; !done; ++chunks) {
-            QList<QLineF> chunk;
-            done = it.nextChunk(chunk, 20);
-            lines += chunk.size();
-        }
-        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        qint64 lines = 0;
+        const double rate = iteratorRate(outline, type, ms, chunks, lines);
         out << "iterator " << names[type] << " 0.02: " << QString::number(ms, 'f', 1) << " ms, "
-            << chunks << " chunks, " << lines << " lines, "
-            << QString::number(lines / (ms / 1000.0), 'g', 3) << " lines/s\n";
+            << chunks << " chunks, " << lines << " lines, " << QString::number(rate, 'g', 3)
+            << " lines/s, " << QString::number(rate / reference, 'f', 3) << " vs iter\n";
     }
     return 0;
 }

@@ -307,20 +307,65 @@ EdgeBands::EdgeBands(const QList<QLineF>& edges)
     }
 }
 
-QList<double> EdgeBands::intersect(double y) const
+const QList<QLineF>* EdgeBands::edgesAt(double y) const
 {
     if (m_bands.isEmpty() || !(y >= m_minY) || !(y < m_maxY))
-        return {};
+        return nullptr;
     int band = 0;
     if (m_bandHeight > 0.0)
         band = int(std::clamp(std::floor((y - m_minY) / m_bandHeight), 0.0, double(m_bands.size() - 1)));
-    return intersectLines(m_bands.at(band), y);
+    return &m_bands.at(band);
+}
+
+QList<double> EdgeBands::intersect(double y) const
+{
+    const QList<QLineF>* edges = edgesAt(y);
+    return edges ? intersectLines(*edges, y) : QList<double>();
 }
 
 namespace {
 
-template <typename Crossings>
-bool bridgeInside(Crossings crossings, const QPointF& from, const QPointF& to, double spacing)
+// Whether x lies within tol of one of the segments that intersectLines(edges,
+// y) pairs up, decided without building or sorting that list: one bridge asks
+// this for up to 64 samples. The crossings are computed as intersectLines does;
+// "x >= c - tol" holds for a prefix of the sorted crossings and "x <= c + tol"
+// for a suffix, so counting both gives the same answer as the pair walk.
+bool insideRow(const QList<QLineF>& edges, double y, double x, double tol)
+{
+    qsizetype count = 0;  // crossings
+    qsizetype before = 0; // crossings c with c - tol <= x
+    qsizetype near = 0;   // ... and x <= c + tol as well
+    double largest = 0.0;
+    auto isBefore = [&](double c) { return c - tol <= x; };
+    auto isNear = [&](double c) { return c - tol <= x && x <= c + tol; };
+    for (const QLineF& e : edges) {
+        const double y1 = e.y1();
+        const double y2 = e.y2();
+        if ((y1 <= y && y < y2) || (y2 <= y && y < y1)) {
+            const double c = (y - y1) / (y2 - y1) * (e.x2() - e.x1()) + e.x1();
+            if (!std::isfinite(c))
+                continue;
+            largest = count == 0 ? c : std::max(largest, c);
+            ++count;
+            before += isBefore(c) ? 1 : 0;
+            near += isNear(c) ? 1 : 0;
+        }
+    }
+    if (count % 2 != 0) {
+        // intersectLines drops the largest crossing of an odd list.
+        --count;
+        before -= isBefore(largest) ? 1 : 0;
+        near -= isNear(largest) ? 1 : 0;
+    }
+    if (count < 2 || before == 0)
+        return false;
+    // An odd prefix ends inside a pair; an even one needs its last crossing
+    // (or, equivalently, any of it) within tol of x.
+    return before % 2 != 0 || near > 0;
+}
+
+template <typename EdgesAt>
+bool bridgeInside(EdgesAt edgesAt, const QPointF& from, const QPointF& to, double spacing)
 {
     const double length = QLineF(from, to).length();
     if (!(length > 1e-9) || !(spacing > 1e-9))
@@ -332,17 +377,8 @@ bool bridgeInside(Crossings crossings, const QPointF& from, const QPointF& to, d
         const double t = double(i) / count;
         const double y = from.y() + (to.y() - from.y()) * t;
         const double x = from.x() + (to.x() - from.x()) * t;
-        const QList<double> xs = crossings(y);
-        if (xs.size() < 2)
-            return false;
-        bool inside = false;
-        for (qsizetype k = 0; k + 1 < xs.size(); k += 2) {
-            if (xs.at(k) - tol <= x && x <= xs.at(k + 1) + tol) {
-                inside = true;
-                break;
-            }
-        }
-        if (!inside)
+        const QList<QLineF>* edges = edgesAt(y);
+        if (!edges || !insideRow(*edges, y, x, tol))
             return false;
     }
     return true;
@@ -353,13 +389,13 @@ bool bridgeInside(Crossings crossings, const QPointF& from, const QPointF& to, d
 bool bowBridgeAllowed(const QList<QLineF>& edges, const QPointF& from, const QPointF& to,
                       double spacing)
 {
-    return bridgeInside([&](double y) { return intersectLines(edges, y); }, from, to, spacing);
+    return bridgeInside([&](double) { return &edges; }, from, to, spacing);
 }
 
 bool bowBridgeAllowed(const EdgeBands& edges, const QPointF& from, const QPointF& to,
                       double spacing)
 {
-    return bridgeInside([&](double y) { return edges.intersect(y); }, from, to, spacing);
+    return bridgeInside([&](double y) { return edges.edgesAt(y); }, from, to, spacing);
 }
 
 double rowSpacing(const QList<QLineF>& edges, double height, double spacing)

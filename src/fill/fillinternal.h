@@ -75,6 +75,9 @@ public:
     EdgeBands() = default;
     explicit EdgeBands(const QList<QLineF>& edges);
     QList<double> intersect(double y) const;
+    // The edges that can meet the line at y (all that do among them); null
+    // when none can.
+    const QList<QLineF>* edgesAt(double y) const;
 
 private:
     QList<QList<QLineF>> m_bands;
