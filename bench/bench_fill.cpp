@@ -2,7 +2,8 @@
 // with every pattern at a coarse and a fine spacing, and prints the time per
 // fill, the lines produced per second, and that rate relative to the parallel
 // iterator's in the same run (the fastest road, so the ratio does not depend
-// on the machine). Figures only: nothing is asserted.
+// on the machine). The ratio compares the fastest run of each, which other
+// load on the machine disturbs least. Figures only: nothing is asserted.
 
 #include "document/fillparams.h"
 #include "document/pathutils.h"
@@ -35,16 +36,34 @@ qint64 lineCount(const QPainterPath& path)
 
 // Lines per second of the build thread's iterator over the outline, the fill
 // in 20 ms slices; repeated like the fills so that a quick one is not noise.
+// Runs fill until 200 ms or 50 runs have passed; the mean time per run (ms)
+// and the fastest run's.
+template <typename Fill>
+double timeRuns(Fill fill, double& bestMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    int runs = 0;
+    bestMs = 0.0;
+    do {
+        const qint64 t0 = timer.nsecsElapsed();
+        fill();
+        const double ms = double(timer.nsecsElapsed() - t0) / 1e6;
+        bestMs = runs == 0 ? ms : std::min(bestMs, ms);
+        ++runs;
+    } while (timer.elapsed() < 200 && runs < 50);
+    return double(timer.nsecsElapsed()) / 1e6 / runs;
+}
+
+// Mean time, and the best run's lines per second, of the iterator.
 double iteratorRate(const QPainterPath& outline, int type, double& ms, int& chunks, qint64& lines)
 {
     FillParams params;
     params.type = type;
     params.spacing = 0.02;
     params.angle = 15.0;
-    QElapsedTimer timer;
-    timer.start();
-    int runs = 0;
-    do {
+    double bestMs = 0.0;
+    ms = timeRuns([&] {
         FillAlgorithm::FillIterator it;
         it.begin(outline, params);
         lines = 0;
@@ -54,10 +73,8 @@ double iteratorRate(const QPainterPath& outline, int type, double& ms, int& chun
             done = it.nextChunk(chunk, 20);
             lines += chunk.size();
         }
-        ++runs;
-    } while (timer.elapsed() < 200 && runs < 50);
-    ms = double(timer.nsecsElapsed()) / 1e6 / runs;
-    return lines / (ms / 1000.0);
+    }, bestMs);
+    return lines / (bestMs / 1000.0);
 }
 
 } // namespace
@@ -69,12 +86,17 @@ int main(int argc, char** argv)
     const QPainterPath outline = benchOutline();
     out << "outline: " << outline.elementCount() << " elements, "
         << outline.boundingRect().width() << " mm wide\n";
-    double iteratorMs = 0.0;
-    int iteratorChunks = 0;
-    qint64 iteratorLines = 0;
-    const double reference = iteratorRate(outline, 1, iteratorMs, iteratorChunks, iteratorLines);
-    out << "reference: parallel iterator 0.02, " << QString::number(reference, 'g', 3)
-        << " lines/s\n";
+    // The reference is measured again right before every figure it divides,
+    // so that a change in the machine's load between them does not show up
+    // in the ratio.
+    auto reference = [&outline] {
+        double ms = 0.0;
+        int chunks = 0;
+        qint64 lines = 0;
+        return iteratorRate(outline, 1, ms, chunks, lines);
+    };
+    out << "reference: parallel iterator 0.02, " << QString::number(reference(), 'g', 3)
+        << " lines/s in its fastest run\n";
     out << qSetFieldWidth(10) << Qt::left << "type" << "spacing" << "ms/fill" << "lines"
         << "lines/s" << "vs iter" << qSetFieldWidth(0) << "\n";
 
@@ -89,19 +111,14 @@ int main(int argc, char** argv)
             params.direction = 1;
             // Repeat quick fills so that the figure is not timer noise.
             // Only the fill is timed; the lines are counted once, after.
-            QElapsedTimer timer;
-            timer.start();
-            int runs = 0;
+            const double iterator = reference();
             QPainterPath hatch;
-            do {
-                hatch = FillAlgorithm::generate(outline, params);
-                ++runs;
-            } while (timer.elapsed() < 200 && runs < 50);
-            const double ms = double(timer.nsecsElapsed()) / 1e6 / runs;
+            double bestMs = 0.0;
+            const double ms = timeRuns([&] { hatch = FillAlgorithm::generate(outline, params); }, bestMs);
             const qint64 lines = lineCount(hatch);
-            const double rate = lines / (ms / 1000.0);
             out << qSetFieldWidth(10) << names[type] << spacing << QString::number(ms, 'f', 2)
-                << lines << QString::number(rate, 'g', 3) << QString::number(rate / reference, 'f', 3)
+                << lines << QString::number(lines / (ms / 1000.0), 'g', 3)
+                << QString::number(lines / (bestMs / 1000.0) / iterator, 'f', 3)
                 << qSetFieldWidth(0) << "\n";
             out.flush();
         }
@@ -112,10 +129,12 @@ int main(int argc, char** argv)
         double ms = 0.0;
         int chunks = 0;
         qint64 lines = 0;
+        const double iterator = reference();
         const double rate = iteratorRate(outline, type, ms, chunks, lines);
         out << "iterator " << names[type] << " 0.02: " << QString::number(ms, 'f', 1) << " ms, "
-            << chunks << " chunks, " << lines << " lines, " << QString::number(rate, 'g', 3)
-            << " lines/s, " << QString::number(rate / reference, 'f', 3) << " vs iter\n";
+            << chunks << " chunks, " << lines << " lines, "
+            << QString::number(lines / (ms / 1000.0), 'g', 3) << " lines/s, "
+            << QString::number(rate / iterator, 'f', 3) << " vs iter\n";
     }
     return 0;
 }

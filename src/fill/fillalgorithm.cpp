@@ -443,6 +443,30 @@ bool finiteParams(double spacing, double angle, double inset)
     return std::isfinite(spacing) && std::isfinite(angle) && std::isfinite(inset);
 }
 
+bool mapsPointwise(const QRectF& rowFrameBounds)
+{
+    constexpr double kLimit = 1e5; // mm
+    return rowFrameBounds.left() >= -kLimit && rowFrameBounds.right() <= kLimit
+        && rowFrameBounds.top() >= -kLimit && rowFrameBounds.bottom() <= kLimit;
+}
+
+int expectedRowElements(const QList<QLineF>& edges, double spacing)
+{
+    // Rows cross an edge about |dy| / spacing times and every two crossings
+    // make a segment of two elements; rowSpacing keeps the sum within the
+    // crossing cap. Reserving up front spares the regrowth of a path of a
+    // few hundred thousand elements.
+    double crossings = 0.0;
+    for (const QLineF& e : edges) {
+        const double dy = std::fabs(e.y2() - e.y1());
+        if (std::isfinite(dy))
+            crossings += dy / spacing;
+    }
+    if (!std::isfinite(crossings))
+        return 0;
+    return int(std::min(crossings + 16.0, Caps::kMaxCrossings + 16.0));
+}
+
 // ---- dispatch -------------------------------------------------------------------
 
 QPainterPath generate(const QPainterPath& outline, const FillParams& params)
@@ -463,8 +487,13 @@ QPainterPath generate(const QPainterPath& outline, const FillParams& params)
         hatch = parallelFill(outline, s, a, inset, bidirectional, params.align);
         break;
     case FillParams::Cross:
-        hatch.addPath(parallelFill(outline, s, a, inset, bidirectional, params.align));
-        hatch.addPath(parallelFill(outline, s, a + 90.0, inset, bidirectional, params.align));
+        // The first direction is taken as it is, not copied into an empty path.
+        hatch = parallelFill(outline, s, a, inset, bidirectional, params.align);
+        if (const QPainterPath second = parallelFill(outline, s, a + 90.0, inset, bidirectional, params.align);
+            !second.isEmpty()) {
+            hatch.reserve(hatch.elementCount() + second.elementCount());
+            hatch.addPath(second);
+        }
         break;
     case FillParams::Contour:
         hatch = contourFill(outline, s, inset);
@@ -528,7 +557,11 @@ QPainterPath parallelFill(const QPainterPath& outline, double spacing, double an
         return {};
 
     const EdgeBands bands(edges);
+    const QTransform back = QTransform().rotate(angle);
+    const bool mapEach = mapsPointwise(r);
     QPainterPath hatch;
+    hatch.reserve(expectedRowElements(edges, s));
+    bool added = false;
     bool forward = true;
     for (int i = 0; i <= n; ++i) {
         const double y = double(i) * s + start;
@@ -538,12 +571,15 @@ QPainterPath parallelFill(const QPainterPath& outline, double spacing, double an
         if (xs.size() < 2)
             continue;
         traverseRow(xs, y, forward || !bidirectional, [&](const QPointF& a, const QPointF& b) {
-            hatch.moveTo(a);
-            hatch.lineTo(b);
+            hatch.moveTo(mapEach ? back.map(a) : a);
+            hatch.lineTo(mapEach ? back.map(b) : b);
+            added = true;
         });
         forward = !forward;
     }
-    return QTransform().rotate(angle).map(hatch);
+    if (!added)
+        return {}; // not the reserved path's lone start element
+    return mapEach ? hatch : back.map(hatch);
 }
 
 QList<double> intersectHorizontal(const QPainterPath& path, double y)
@@ -621,7 +657,22 @@ QPainterPath bowFill(const QPainterPath& outline, double spacing, double angle, 
     const double s = bowSpacing(regions, spacing);
     const double reach = kBridgeReach * s;
 
+    QRectF all;
+    int expected = 0;
+    for (const BowRegion& region : regions) {
+        all = all.united(region.bounds);
+        // Every segment may bring a bridge of its own.
+        expected = int(std::min(2.0 * expectedRowElements(region.edges, s) + double(expected),
+                                4.0 * Caps::kMaxCrossings));
+    }
+    const bool mapEach = mapsPointwise(all);
+    auto add = [&](QPainterPath& path, const QPointF& a, const QPointF& b) {
+        path.moveTo(mapEach ? back.map(a) : a);
+        path.lineTo(mapEach ? back.map(b) : b);
+    };
     QPainterPath hatch;
+    bool added = false;
+    hatch.reserve(expected);
     for (const BowRegion& region : regions) {
         const QRectF r = region.bounds;
         if (!(r.width() > 0.0) || !(r.height() > 0.0))
@@ -649,20 +700,21 @@ QPainterPath bowFill(const QPainterPath& outline, double spacing, double angle, 
                 if (!pool.isEmpty()) {
                     const int best = nearestPoolPoint(pool, a, reach);
                     if (best >= 0 && bowBridgeAllowed(bands, pool.at(best), a, s)) {
-                        hatch.moveTo(pool.at(best));
-                        hatch.lineTo(a);
+                        add(hatch, pool.at(best), a);
                         pool.removeAt(best);
                     }
                 }
-                hatch.moveTo(a);
-                hatch.lineTo(b);
+                add(hatch, a, b);
+                added = true;
                 ends.append(b);
             });
             pool = ends;
             forward = !forward;
         }
     }
-    return back.map(hatch);
+    if (!added)
+        return {}; // not the reserved path's lone start element
+    return mapEach ? hatch : back.map(hatch);
 }
 
 // ---- outline services -------------------------------------------------------------

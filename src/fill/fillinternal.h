@@ -103,6 +103,18 @@ bool bowBridgeAllowed(const EdgeBands& edges, const QPointF& from, const QPointF
 // scanned, edges every edge the rows cross.
 double rowSpacing(const QList<QLineF>& edges, double height, double spacing);
 
+// True when segments in a row frame with these bounds may be mapped back
+// point by point as they are added to the hatch, instead of mapping the whole
+// finished path (a copy). Both give the same elements as long as
+// QPainterPath::lineTo drops no segment as a repeated point in either frame:
+// its fuzzy compare is relative, and at these coordinates segments of at least
+// kMinSegment stay far above it.
+bool mapsPointwise(const QRectF& rowFrameBounds);
+
+// Path elements to reserve for the segments of rows `spacing` apart across
+// these edges: an estimate, never above the crossing cap.
+int expectedRowElements(const QList<QLineF>& edges, double spacing);
+
 // One region of a ring fill: half its smaller extent (mm) and its vertices.
 struct RingLoad
 {
