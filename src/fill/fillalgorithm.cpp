@@ -467,6 +467,11 @@ int expectedRowElements(const QList<QLineF>& edges, double spacing)
     return int(std::min(crossings + 16.0, Caps::kMaxCrossings + 16.0));
 }
 
+namespace {
+bool appendParallel(QPainterPath& hatch, const QPainterPath& outline, double spacing, double angle,
+                    double inset, bool bidirectional, FillAlign align, int directions = 1);
+} // namespace
+
 // ---- dispatch -------------------------------------------------------------------
 
 QPainterPath generate(const QPainterPath& outline, const FillParams& params)
@@ -486,15 +491,13 @@ QPainterPath generate(const QPainterPath& outline, const FillParams& params)
     case FillParams::Parallel:
         hatch = parallelFill(outline, s, a, inset, bidirectional, params.align);
         break;
-    case FillParams::Cross:
-        // The first direction is taken as it is, not copied into an empty path.
-        hatch = parallelFill(outline, s, a, inset, bidirectional, params.align);
-        if (const QPainterPath second = parallelFill(outline, s, a + 90.0, inset, bidirectional, params.align);
-            !second.isEmpty()) {
-            hatch.reserve(hatch.elementCount() + second.elementCount());
-            hatch.addPath(second);
-        }
+    case FillParams::Cross: {
+        const bool first = appendParallel(hatch, outline, s, a, inset, bidirectional, params.align, 2);
+        const bool second = appendParallel(hatch, outline, s, a + 90.0, inset, bidirectional, params.align);
+        if (!first && !second)
+            hatch = QPainterPath();
         break;
+    }
     case FillParams::Contour:
         hatch = contourFill(outline, s, inset);
         break;
@@ -530,23 +533,30 @@ QPainterPath generate(const QPainterPath& outline, const FillParams& params)
 
 // ---- scan-line fills --------------------------------------------------------------
 
-QPainterPath parallelFill(const QPainterPath& outline, double spacing, double angle,
-                          double inset, bool bidirectional, FillAlign align)
+namespace {
+
+// The rows of one direction appended to hatch (a cross fill puts both of its
+// directions into one path without copying either); false when there is no
+// segment, hatch then as it was or holding only its reserved start element.
+// directions: room is reserved for that many directions like this one, so
+// that the second of a cross fill does not regrow the path.
+bool appendParallel(QPainterPath& hatch, const QPainterPath& outline, double spacing, double angle,
+                    double inset, bool bidirectional, FillAlign align, int directions)
 {
     if (outline.isEmpty() || !(spacing > FillParams::kMinSpacing) || !finiteParams(spacing, angle, inset))
-        return {};
+        return false;
     const QPainterPath inner = insetOutlineClipper(outline, inset);
     if (inner.isEmpty())
-        return {};
+        return false;
     const QPainterPath rotated = QTransform().rotate(-angle).map(inner);
     const QRectF r = rotated.boundingRect();
     if (!(r.width() > 0.0) || !(r.height() > 0.0))
-        return {};
+        return false;
     const double top = r.y();
     const double bottom = top + r.height();
     const double height = bottom - top;
     if (!(height > 0.0) || !std::isfinite(height))
-        return {};
+        return false;
 
     // The rows all cross the same outline: flatten it once.
     const QList<QLineF> edges = openEdges(rotated);
@@ -554,13 +564,15 @@ QPainterPath parallelFill(const QPainterPath& outline, double spacing, double an
     int n = 0;
     double start = 0.0;
     if (!rowsFor(top, height, s, align, n, start))
-        return {};
+        return false;
 
     const EdgeBands bands(edges);
     const QTransform back = QTransform().rotate(angle);
     const bool mapEach = mapsPointwise(r);
-    QPainterPath hatch;
-    hatch.reserve(expectedRowElements(edges, s));
+    QPainterPath rows; // row frame, when the points are not mapped one by one
+    QPainterPath& out = mapEach ? hatch : rows;
+    out.reserve(int(std::min(double(out.elementCount()) + double(directions) * expectedRowElements(edges, s),
+                             double(std::numeric_limits<int>::max() / 2))));
     bool added = false;
     bool forward = true;
     for (int i = 0; i <= n; ++i) {
@@ -571,15 +583,26 @@ QPainterPath parallelFill(const QPainterPath& outline, double spacing, double an
         if (xs.size() < 2)
             continue;
         traverseRow(xs, y, forward || !bidirectional, [&](const QPointF& a, const QPointF& b) {
-            hatch.moveTo(mapEach ? back.map(a) : a);
-            hatch.lineTo(mapEach ? back.map(b) : b);
+            out.moveTo(mapEach ? back.map(a) : a);
+            out.lineTo(mapEach ? back.map(b) : b);
             added = true;
         });
         forward = !forward;
     }
-    if (!added)
-        return {}; // not the reserved path's lone start element
-    return mapEach ? hatch : back.map(hatch);
+    if (added && !mapEach)
+        hatch.addPath(back.map(rows));
+    return added;
+}
+
+} // namespace
+
+QPainterPath parallelFill(const QPainterPath& outline, double spacing, double angle,
+                          double inset, bool bidirectional, FillAlign align)
+{
+    QPainterPath hatch;
+    if (!appendParallel(hatch, outline, spacing, angle, inset, bidirectional, align))
+        return {}; // not a reserved path's lone start element
+    return hatch;
 }
 
 QList<double> intersectHorizontal(const QPainterPath& path, double y)
