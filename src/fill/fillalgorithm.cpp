@@ -6,6 +6,7 @@
 #include "fill/simplerings.h"
 
 #include <QElapsedTimer>
+#include <QVarLengthArray>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -325,19 +326,20 @@ QList<double> EdgeBands::intersect(double y) const
 
 namespace {
 
-// Whether x lies within tol of one of the segments that intersectLines(edges,
-// y) pairs up, decided without building or sorting that list: one bridge asks
-// this for up to 64 samples. The crossings are computed as intersectLines does;
-// "x >= c - tol" holds for a prefix of the sorted crossings and "x <= c + tol"
-// for a suffix, so counting both gives the same answer as the pair walk.
-bool insideRow(const QList<QLineF>& edges, double y, double x, double tol)
+// What intersectLines(edges, y) would give, counted against x: its crossings
+// c, those with c - tol <= x, those also with x <= c + tol, and the largest.
+struct RowCounts
 {
-    qsizetype count = 0;  // crossings
-    qsizetype before = 0; // crossings c with c - tol <= x
-    qsizetype near = 0;   // ... and x <= c + tol as well
+    qsizetype count = 0;
+    qsizetype before = 0;
+    qsizetype near = 0;
     double largest = 0.0;
-    auto isBefore = [&](double c) { return c - tol <= x; };
-    auto isNear = [&](double c) { return c - tol <= x && x <= c + tol; };
+};
+
+template <typename Edges>
+RowCounts countRow(const Edges& edges, double y, double x, double tol)
+{
+    RowCounts r;
     for (const QLineF& e : edges) {
         const double y1 = e.y1();
         const double y2 = e.y2();
@@ -345,23 +347,83 @@ bool insideRow(const QList<QLineF>& edges, double y, double x, double tol)
             const double c = (y - y1) / (y2 - y1) * (e.x2() - e.x1()) + e.x1();
             if (!std::isfinite(c))
                 continue;
-            largest = count == 0 ? c : std::max(largest, c);
-            ++count;
-            before += isBefore(c) ? 1 : 0;
-            near += isNear(c) ? 1 : 0;
+            r.largest = r.count == 0 ? c : std::max(r.largest, c);
+            ++r.count;
+            if (c - tol <= x) {
+                ++r.before;
+                if (x <= c + tol)
+                    ++r.near;
+            }
         }
     }
-    if (count % 2 != 0) {
-        // intersectLines drops the largest crossing of an odd list.
-        --count;
-        before -= isBefore(largest) ? 1 : 0;
-        near -= isNear(largest) ? 1 : 0;
+    return r;
+}
+
+// Whether x lies within tol of one of the segments that intersectLines pairs
+// up from these counts, decided without building or sorting that list: one
+// bridge asks this for up to 64 samples. "c - tol <= x" holds for a prefix of
+// the sorted crossings and "x <= c + tol" for a suffix, so the counts give the
+// same answer as the pair walk. An odd list loses its largest crossing first.
+bool insideByCounts(RowCounts r, double x, double tol)
+{
+    if (r.count % 2 != 0) {
+        --r.count;
+        if (r.largest - tol <= x) {
+            --r.before;
+            if (x <= r.largest + tol)
+                --r.near;
+        }
     }
-    if (count < 2 || before == 0)
+    if (r.count < 2 || r.before == 0)
         return false;
     // An odd prefix ends inside a pair; an even one needs its last crossing
     // (or, equivalently, any of it) within tol of x.
-    return before % 2 != 0 || near > 0;
+    return r.before % 2 != 0 || r.near > 0;
+}
+
+// One band's edges narrowed to one bridge: those that cross every sample's
+// row wholly and clearly to the left or right of every sample are only
+// counted (a crossing never leaves its edge's x range by more than a few
+// units in the last place; the margins are far wider), the rest are kept.
+struct BridgeBand
+{
+    const QList<QLineF>* band = nullptr;
+    QVarLengthArray<QLineF, 32> kept;
+    qsizetype left = 0;
+    qsizetype right = 0;
+};
+
+void narrowBand(BridgeBand& out, const QList<QLineF>* band, const QPointF& from, const QPointF& to,
+                double tol)
+{
+    out.band = band;
+    out.kept.clear();
+    out.left = 0;
+    out.right = 0;
+    const double my = 1e-9 * (1.0 + std::fabs(from.y()) + std::fabs(to.y()));
+    const double mx = 1e-9 * (1.0 + std::fabs(from.x()) + std::fabs(to.x()) + tol);
+    const double ylo = std::min(from.y(), to.y()) - my;
+    const double yhi = std::max(from.y(), to.y()) + my;
+    const double xlo = std::min(from.x(), to.x()) - tol - mx;
+    const double xhi = std::max(from.x(), to.x()) + tol + mx;
+    constexpr double kModerate = 1e290; // no overflow in a crossing
+    for (const QLineF& e : *band) {
+        const double lo = std::min(e.y1(), e.y2());
+        const double hi = std::max(e.y1(), e.y2());
+        if (hi < ylo || lo > yhi)
+            continue; // meets no sample's row
+        const double x1 = e.x1();
+        const double x2 = e.x2();
+        const bool spansAll = lo < ylo && yhi < hi && std::fabs(x1) < kModerate
+            && std::fabs(x2) < kModerate && std::fabs(lo) < kModerate && std::fabs(hi) < kModerate;
+        const double m = 1e-9 * (std::fabs(x1) + std::fabs(x2));
+        if (spansAll && std::max(x1, x2) + m < xlo - mx)
+            ++out.left;
+        else if (spansAll && std::min(x1, x2) - m > xhi + mx)
+            ++out.right;
+        else
+            out.kept.append(e);
+    }
 }
 
 template <typename EdgesAt>
@@ -373,12 +435,29 @@ bool bridgeInside(EdgesAt edgesAt, const QPointF& from, const QPointF& to, doubl
     const double countD = std::clamp(std::ceil(length / (spacing * 0.25)), 2.0, 64.0);
     const int count = int(countD);
     const double tol = std::max(1e-6 * spacing, 1e-9);
+    BridgeBand narrowed;
     for (int i = 1; i < count; ++i) {
         const double t = double(i) / count;
         const double y = from.y() + (to.y() - from.y()) * t;
         const double x = from.x() + (to.x() - from.x()) * t;
         const QList<QLineF>* edges = edgesAt(y);
-        if (!edges || !insideRow(*edges, y, x, tol))
+        if (!edges)
+            return false;
+        if (i == 1) {
+            // The first sample alone gains nothing from narrowing.
+            if (!insideByCounts(countRow(*edges, y, x, tol), x, tol))
+                return false;
+            continue;
+        }
+        if (narrowed.band != edges)
+            narrowBand(narrowed, edges, from, to, tol);
+        RowCounts r = countRow(narrowed.kept, y, x, tol);
+        r.count += narrowed.left + narrowed.right;
+        r.before += narrowed.left;
+        // The largest crossing of an odd list may be a counted one.
+        if (r.count % 2 != 0)
+            r = countRow(*edges, y, x, tol);
+        if (!insideByCounts(r, x, tol))
             return false;
     }
     return true;
