@@ -34,10 +34,8 @@ qint64 lineCount(const QPainterPath& path)
     return n;
 }
 
-// Lines per second of the build thread's iterator over the outline, the fill
-// in 20 ms slices; repeated like the fills so that a quick one is not noise.
-// Runs fill until 200 ms or 50 runs have passed; the mean time per run (ms)
-// and the fastest run's.
+// Runs fill until 200 ms or 50 runs have passed, so that a quick one is not
+// timer noise; the mean time per run (ms), and the fastest run's in bestMs.
 template <typename Fill>
 double timeRuns(Fill fill, double& bestMs)
 {
@@ -55,7 +53,8 @@ double timeRuns(Fill fill, double& bestMs)
     return double(timer.nsecsElapsed()) / 1e6 / runs;
 }
 
-// Mean time, and the best run's lines per second, of the iterator.
+// The build thread's iterator over the outline, the fill in 20 ms slices:
+// the lines per second of its fastest run; ms is the mean time per run.
 double iteratorRate(const QPainterPath& outline, int type, double& ms, int& chunks, qint64& lines)
 {
     FillParams params;
@@ -109,7 +108,6 @@ int main(int argc, char** argv)
             params.spacing = spacing;
             params.angle = 15.0;
             params.direction = 1;
-            // Repeat quick fills so that the figure is not timer noise.
             // Only the fill is timed; the lines are counted once, after.
             const double iterator = reference();
             QPainterPath hatch;
