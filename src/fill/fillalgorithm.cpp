@@ -6,6 +6,7 @@
 #include "fill/simplerings.h"
 
 #include <QElapsedTimer>
+#include <QVarLengthArray>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -307,20 +308,126 @@ EdgeBands::EdgeBands(const QList<QLineF>& edges)
     }
 }
 
-QList<double> EdgeBands::intersect(double y) const
+const QList<QLineF>* EdgeBands::edgesAt(double y) const
 {
     if (m_bands.isEmpty() || !(y >= m_minY) || !(y < m_maxY))
-        return {};
+        return nullptr;
     int band = 0;
     if (m_bandHeight > 0.0)
         band = int(std::clamp(std::floor((y - m_minY) / m_bandHeight), 0.0, double(m_bands.size() - 1)));
-    return intersectLines(m_bands.at(band), y);
+    return &m_bands.at(band);
+}
+
+QList<double> EdgeBands::intersect(double y) const
+{
+    const QList<QLineF>* edges = edgesAt(y);
+    return edges ? intersectLines(*edges, y) : QList<double>();
 }
 
 namespace {
 
-template <typename Crossings>
-bool bridgeInside(Crossings crossings, const QPointF& from, const QPointF& to, double spacing)
+// What intersectLines(edges, y) would give, counted against x: its crossings
+// c, those with c - tol <= x, those also with x <= c + tol, and the largest.
+struct RowCounts
+{
+    qsizetype count = 0;
+    qsizetype before = 0;
+    qsizetype near = 0;
+    double largest = 0.0;
+};
+
+template <typename Edges>
+RowCounts countRow(const Edges& edges, double y, double x, double tol)
+{
+    RowCounts r;
+    for (const QLineF& e : edges) {
+        const double y1 = e.y1();
+        const double y2 = e.y2();
+        if ((y1 <= y && y < y2) || (y2 <= y && y < y1)) {
+            const double c = (y - y1) / (y2 - y1) * (e.x2() - e.x1()) + e.x1();
+            if (!std::isfinite(c))
+                continue;
+            r.largest = r.count == 0 ? c : std::max(r.largest, c);
+            ++r.count;
+            if (c - tol <= x) {
+                ++r.before;
+                if (x <= c + tol)
+                    ++r.near;
+            }
+        }
+    }
+    return r;
+}
+
+// Whether x lies within tol of one of the segments that intersectLines pairs
+// up from these counts, decided without building or sorting that list: one
+// bridge asks this for up to 64 samples. "c - tol <= x" holds for a prefix of
+// the sorted crossings and "x <= c + tol" for a suffix, so the counts give the
+// same answer as the pair walk. An odd list loses its largest crossing first.
+bool insideByCounts(RowCounts r, double x, double tol)
+{
+    if (r.count % 2 != 0) {
+        --r.count;
+        if (r.largest - tol <= x) {
+            --r.before;
+            if (x <= r.largest + tol)
+                --r.near;
+        }
+    }
+    if (r.count < 2 || r.before == 0)
+        return false;
+    // An odd prefix ends inside a pair; an even one needs its last crossing
+    // (or, equivalently, any of it) within tol of x.
+    return r.before % 2 != 0 || r.near > 0;
+}
+
+// One band's edges narrowed to one bridge: those that cross every sample's
+// row wholly and clearly to the left or right of every sample are only
+// counted (a crossing never leaves its edge's x range by more than a few
+// units in the last place; the margins are far wider), the rest are kept.
+struct BridgeBand
+{
+    const QList<QLineF>* band = nullptr;
+    QVarLengthArray<QLineF, 32> kept;
+    qsizetype left = 0;
+    qsizetype right = 0;
+};
+
+void narrowBand(BridgeBand& out, const QList<QLineF>* band, const QPointF& from, const QPointF& to,
+                double tol)
+{
+    out.band = band;
+    out.kept.clear();
+    out.left = 0;
+    out.right = 0;
+    const double my = 1e-9 * (1.0 + std::fabs(from.y()) + std::fabs(to.y()));
+    const double mx = 1e-9 * (1.0 + std::fabs(from.x()) + std::fabs(to.x()) + tol);
+    const double ylo = std::min(from.y(), to.y()) - my;
+    const double yhi = std::max(from.y(), to.y()) + my;
+    const double xlo = std::min(from.x(), to.x()) - tol - mx;
+    const double xhi = std::max(from.x(), to.x()) + tol + mx;
+    constexpr double kModerate = 1e290; // no overflow in a crossing
+    for (const QLineF& e : *band) {
+        const double lo = std::min(e.y1(), e.y2());
+        const double hi = std::max(e.y1(), e.y2());
+        if (hi < ylo || lo > yhi)
+            continue; // meets no sample's row
+        const double x1 = e.x1();
+        const double x2 = e.x2();
+        const bool spansAll = lo < ylo && yhi < hi && std::fabs(x1) < kModerate
+            && std::fabs(x2) < kModerate && std::fabs(lo) < kModerate && std::fabs(hi) < kModerate;
+        const double m = 1e-9 * (std::fabs(x1) + std::fabs(x2));
+        if (spansAll && std::max(x1, x2) + m < xlo - mx)
+            ++out.left;
+        else if (spansAll && std::min(x1, x2) - m > xhi + mx)
+            ++out.right;
+        else
+            out.kept.append(e);
+    }
+}
+
+template <typename EdgesAt>
+bool bridgeInside(EdgesAt edgesAt, const QPointF& from, const QPointF& to, double spacing)
 {
     const double length = QLineF(from, to).length();
     if (!(length > 1e-9) || !(spacing > 1e-9))
@@ -328,21 +435,29 @@ bool bridgeInside(Crossings crossings, const QPointF& from, const QPointF& to, d
     const double countD = std::clamp(std::ceil(length / (spacing * 0.25)), 2.0, 64.0);
     const int count = int(countD);
     const double tol = std::max(1e-6 * spacing, 1e-9);
+    BridgeBand narrowed;
     for (int i = 1; i < count; ++i) {
         const double t = double(i) / count;
         const double y = from.y() + (to.y() - from.y()) * t;
         const double x = from.x() + (to.x() - from.x()) * t;
-        const QList<double> xs = crossings(y);
-        if (xs.size() < 2)
+        const QList<QLineF>* edges = edgesAt(y);
+        if (!edges)
             return false;
-        bool inside = false;
-        for (qsizetype k = 0; k + 1 < xs.size(); k += 2) {
-            if (xs.at(k) - tol <= x && x <= xs.at(k + 1) + tol) {
-                inside = true;
-                break;
-            }
+        if (i == 1) {
+            // The first sample alone gains nothing from narrowing.
+            if (!insideByCounts(countRow(*edges, y, x, tol), x, tol))
+                return false;
+            continue;
         }
-        if (!inside)
+        if (narrowed.band != edges)
+            narrowBand(narrowed, edges, from, to, tol);
+        RowCounts r = countRow(narrowed.kept, y, x, tol);
+        r.count += narrowed.left + narrowed.right;
+        r.before += narrowed.left;
+        // The largest crossing of an odd list may be a counted one.
+        if (r.count % 2 != 0)
+            r = countRow(*edges, y, x, tol);
+        if (!insideByCounts(r, x, tol))
             return false;
     }
     return true;
@@ -353,13 +468,13 @@ bool bridgeInside(Crossings crossings, const QPointF& from, const QPointF& to, d
 bool bowBridgeAllowed(const QList<QLineF>& edges, const QPointF& from, const QPointF& to,
                       double spacing)
 {
-    return bridgeInside([&](double y) { return intersectLines(edges, y); }, from, to, spacing);
+    return bridgeInside([&](double) { return &edges; }, from, to, spacing);
 }
 
 bool bowBridgeAllowed(const EdgeBands& edges, const QPointF& from, const QPointF& to,
                       double spacing)
 {
-    return bridgeInside([&](double y) { return edges.intersect(y); }, from, to, spacing);
+    return bridgeInside([&](double y) { return edges.edgesAt(y); }, from, to, spacing);
 }
 
 double rowSpacing(const QList<QLineF>& edges, double height, double spacing)
@@ -407,6 +522,35 @@ bool finiteParams(double spacing, double angle, double inset)
     return std::isfinite(spacing) && std::isfinite(angle) && std::isfinite(inset);
 }
 
+bool mapsPointwise(const QRectF& rowFrameBounds)
+{
+    constexpr double kLimit = 1e5; // mm
+    return rowFrameBounds.left() >= -kLimit && rowFrameBounds.right() <= kLimit
+        && rowFrameBounds.top() >= -kLimit && rowFrameBounds.bottom() <= kLimit;
+}
+
+int expectedRowElements(const QList<QLineF>& edges, double spacing)
+{
+    // Rows cross an edge about |dy| / spacing times and every two crossings
+    // make a segment of two elements; rowSpacing keeps the sum within the
+    // crossing cap. Reserving up front spares the regrowth of a path of a
+    // few hundred thousand elements.
+    double crossings = 0.0;
+    for (const QLineF& e : edges) {
+        const double dy = std::fabs(e.y2() - e.y1());
+        if (std::isfinite(dy))
+            crossings += dy / spacing;
+    }
+    if (!std::isfinite(crossings))
+        return 0;
+    return int(std::min(crossings + 16.0, Caps::kMaxCrossings + 16.0));
+}
+
+namespace {
+bool appendParallel(QPainterPath& hatch, const QPainterPath& outline, double spacing, double angle,
+                    double inset, bool bidirectional, FillAlign align, int directions = 1);
+} // namespace
+
 // ---- dispatch -------------------------------------------------------------------
 
 QPainterPath generate(const QPainterPath& outline, const FillParams& params)
@@ -426,10 +570,13 @@ QPainterPath generate(const QPainterPath& outline, const FillParams& params)
     case FillParams::Parallel:
         hatch = parallelFill(outline, s, a, inset, bidirectional, params.align);
         break;
-    case FillParams::Cross:
-        hatch.addPath(parallelFill(outline, s, a, inset, bidirectional, params.align));
-        hatch.addPath(parallelFill(outline, s, a + 90.0, inset, bidirectional, params.align));
+    case FillParams::Cross: {
+        const bool first = appendParallel(hatch, outline, s, a, inset, bidirectional, params.align, 2);
+        const bool second = appendParallel(hatch, outline, s, a + 90.0, inset, bidirectional, params.align);
+        if (!first && !second)
+            hatch = QPainterPath();
         break;
+    }
     case FillParams::Contour:
         hatch = contourFill(outline, s, inset);
         break;
@@ -465,23 +612,30 @@ QPainterPath generate(const QPainterPath& outline, const FillParams& params)
 
 // ---- scan-line fills --------------------------------------------------------------
 
-QPainterPath parallelFill(const QPainterPath& outline, double spacing, double angle,
-                          double inset, bool bidirectional, FillAlign align)
+namespace {
+
+// The rows of one direction appended to hatch (a cross fill puts both of its
+// directions into one path without copying either); false when there is no
+// segment, hatch then as it was or holding only its reserved start element.
+// directions: room is reserved for that many directions like this one, so
+// that the second of a cross fill does not regrow the path.
+bool appendParallel(QPainterPath& hatch, const QPainterPath& outline, double spacing, double angle,
+                    double inset, bool bidirectional, FillAlign align, int directions)
 {
     if (outline.isEmpty() || !(spacing > FillParams::kMinSpacing) || !finiteParams(spacing, angle, inset))
-        return {};
+        return false;
     const QPainterPath inner = insetOutlineClipper(outline, inset);
     if (inner.isEmpty())
-        return {};
+        return false;
     const QPainterPath rotated = QTransform().rotate(-angle).map(inner);
     const QRectF r = rotated.boundingRect();
     if (!(r.width() > 0.0) || !(r.height() > 0.0))
-        return {};
+        return false;
     const double top = r.y();
     const double bottom = top + r.height();
     const double height = bottom - top;
     if (!(height > 0.0) || !std::isfinite(height))
-        return {};
+        return false;
 
     // The rows all cross the same outline: flatten it once.
     const QList<QLineF> edges = openEdges(rotated);
@@ -489,10 +643,16 @@ QPainterPath parallelFill(const QPainterPath& outline, double spacing, double an
     int n = 0;
     double start = 0.0;
     if (!rowsFor(top, height, s, align, n, start))
-        return {};
+        return false;
 
     const EdgeBands bands(edges);
-    QPainterPath hatch;
+    const QTransform back = QTransform().rotate(angle);
+    const bool mapEach = mapsPointwise(r);
+    QPainterPath rows; // row frame, when the points are not mapped one by one
+    QPainterPath& out = mapEach ? hatch : rows;
+    out.reserve(int(std::min(double(out.elementCount()) + double(directions) * expectedRowElements(edges, s),
+                             double(std::numeric_limits<int>::max() / 2))));
+    bool added = false;
     bool forward = true;
     for (int i = 0; i <= n; ++i) {
         const double y = double(i) * s + start;
@@ -502,12 +662,26 @@ QPainterPath parallelFill(const QPainterPath& outline, double spacing, double an
         if (xs.size() < 2)
             continue;
         traverseRow(xs, y, forward || !bidirectional, [&](const QPointF& a, const QPointF& b) {
-            hatch.moveTo(a);
-            hatch.lineTo(b);
+            out.moveTo(mapEach ? back.map(a) : a);
+            out.lineTo(mapEach ? back.map(b) : b);
+            added = true;
         });
         forward = !forward;
     }
-    return QTransform().rotate(angle).map(hatch);
+    if (added && !mapEach)
+        hatch.addPath(back.map(rows));
+    return added;
+}
+
+} // namespace
+
+QPainterPath parallelFill(const QPainterPath& outline, double spacing, double angle,
+                          double inset, bool bidirectional, FillAlign align)
+{
+    QPainterPath hatch;
+    if (!appendParallel(hatch, outline, spacing, angle, inset, bidirectional, align))
+        return {}; // not a reserved path's lone start element
+    return hatch;
 }
 
 QList<double> intersectHorizontal(const QPainterPath& path, double y)
@@ -585,7 +759,22 @@ QPainterPath bowFill(const QPainterPath& outline, double spacing, double angle, 
     const double s = bowSpacing(regions, spacing);
     const double reach = kBridgeReach * s;
 
+    QRectF all;
+    int expected = 0;
+    for (const BowRegion& region : regions) {
+        all = all.united(region.bounds);
+        // Every segment may bring a bridge of its own.
+        expected = int(std::min(2.0 * expectedRowElements(region.edges, s) + double(expected),
+                                4.0 * Caps::kMaxCrossings));
+    }
+    const bool mapEach = mapsPointwise(all);
+    auto add = [&](QPainterPath& path, const QPointF& a, const QPointF& b) {
+        path.moveTo(mapEach ? back.map(a) : a);
+        path.lineTo(mapEach ? back.map(b) : b);
+    };
     QPainterPath hatch;
+    bool added = false;
+    hatch.reserve(expected);
     for (const BowRegion& region : regions) {
         const QRectF r = region.bounds;
         if (!(r.width() > 0.0) || !(r.height() > 0.0))
@@ -613,20 +802,21 @@ QPainterPath bowFill(const QPainterPath& outline, double spacing, double angle, 
                 if (!pool.isEmpty()) {
                     const int best = nearestPoolPoint(pool, a, reach);
                     if (best >= 0 && bowBridgeAllowed(bands, pool.at(best), a, s)) {
-                        hatch.moveTo(pool.at(best));
-                        hatch.lineTo(a);
+                        add(hatch, pool.at(best), a);
                         pool.removeAt(best);
                     }
                 }
-                hatch.moveTo(a);
-                hatch.lineTo(b);
+                add(hatch, a, b);
+                added = true;
                 ends.append(b);
             });
             pool = ends;
             forward = !forward;
         }
     }
-    return back.map(hatch);
+    if (!added)
+        return {}; // not the reserved path's lone start element
+    return mapEach ? hatch : back.map(hatch);
 }
 
 // ---- outline services -------------------------------------------------------------

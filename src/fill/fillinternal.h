@@ -75,6 +75,9 @@ public:
     EdgeBands() = default;
     explicit EdgeBands(const QList<QLineF>& edges);
     QList<double> intersect(double y) const;
+    // The edges that can meet the line at y (all that do among them); null
+    // when none can.
+    const QList<QLineF>* edgesAt(double y) const;
 
 private:
     QList<QList<QLineF>> m_bands;
@@ -99,6 +102,18 @@ bool bowBridgeAllowed(const EdgeBands& edges, const QPointF& from, const QPointF
 // rows and crossings stay within their caps. height is the total height
 // scanned, edges every edge the rows cross.
 double rowSpacing(const QList<QLineF>& edges, double height, double spacing);
+
+// True when segments in a row frame with these bounds may be mapped back
+// point by point as they are added to the hatch, instead of mapping the whole
+// finished path (a copy). Both give the same elements as long as
+// QPainterPath::lineTo drops no segment as a repeated point in either frame:
+// its fuzzy compare is relative, and at these coordinates segments of at least
+// kMinSegment stay far above it.
+bool mapsPointwise(const QRectF& rowFrameBounds);
+
+// Path elements to reserve for the segments of rows `spacing` apart across
+// these edges: an estimate, never above the crossing cap.
+int expectedRowElements(const QList<QLineF>& edges, double spacing);
 
 // One region of a ring fill: half its smaller extent (mm) and its vertices.
 struct RingLoad

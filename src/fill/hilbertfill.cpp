@@ -65,6 +65,10 @@ QPainterPath hilbertFill(const QPainterPath& outline, double spacing, double ang
     const double originX = r.left() + width / 2 - side / 2;
     const double originY = r.top() + height / 2 - side / 2;
 
+    // The curve visits every grid row many times: sort each row's crossings
+    // once, when it is first visited.
+    QList<PathContainment::Row> rows(g);
+    QList<bool> rowReady(g, false);
     QPainterPath hatch;
     InsideRuns runs(inside, hatch);
     const qint64 total = qint64(g) * g;
@@ -72,7 +76,12 @@ QPainterPath hilbertFill(const QPainterPath& outline, double spacing, double ang
         int x = 0;
         int y = 0;
         hilbertPoint(g, d, x, y);
-        runs.add(QPointF(originX + x * step, originY + y * step));
+        const QPointF p(originX + x * step, originY + y * step);
+        if (!rowReady.at(y)) {
+            rows[y] = inside.row(p.y());
+            rowReady[y] = true;
+        }
+        runs.add(p, rows.at(y).contains(p.x()));
     }
     return QTransform().rotate(angle).map(hatch);
 }

@@ -84,15 +84,28 @@ void PathContainment::buildBands()
         maxY = std::max({maxY, e.p1.y(), e.p2.y()});
         covered += std::fabs(e.p2.y() - e.p1.y());
     }
+    auto crossing = [](const Edge& e) {
+        double x1 = e.p1.x();
+        double y1 = e.p1.y();
+        double x2 = e.p2.x();
+        double y2 = e.p2.y();
+        int dir = 1;
+        if (y2 < y1) {
+            std::swap(x1, x2);
+            std::swap(y1, y2);
+            dir = -1;
+        }
+        return Crossing{y1, y2, x1, (x2 - x1) / (y2 - y1), dir, e.polygon};
+    };
     const double height = maxY - minY;
     const int bands = bandCount(m_edges.size(), height > 0.0 ? covered / height : 0.0);
     m_minY = minY;
     m_bandHeight = (maxY - minY) / bands;
     if (!(m_bandHeight > 0.0) || !std::isfinite(m_bandHeight)) {
         m_bandHeight = 0.0;
-        m_bands = {QList<int>()};
-        for (int i = 0; i < m_edges.size(); ++i)
-            m_bands.first().append(i);
+        m_bands = {QList<Crossing>()};
+        for (const Edge& e : std::as_const(m_edges))
+            m_bands.first().append(crossing(e));
         return;
     }
     m_bands.resize(bands);
@@ -104,8 +117,9 @@ void PathContainment::buildBands()
         const Edge& e = m_edges.at(i);
         const int b0 = bandOf(std::min(e.p1.y(), e.p2.y()));
         const int b1 = bandOf(std::max(e.p1.y(), e.p2.y()));
+        const Crossing c = crossing(e);
         for (int b = b0; b <= b1; ++b)
-            m_bands[b].append(i);
+            m_bands[b].append(c);
     }
 }
 
@@ -130,8 +144,8 @@ bool PathContainment::contains(const QPointF& p) const
     };
     int winding = 0;
     int polygon = -1;
-    for (int index : m_bands.at(band)) {
-        const Edge& e = m_edges.at(index);
+    const double y = p.y();
+    for (const Crossing& e : m_bands.at(band)) {
         if (m_perPolygon && e.polygon != polygon) {
             if (insideBy(winding))
                 return true;
@@ -139,25 +153,78 @@ bool PathContainment::contains(const QPointF& p) const
             polygon = e.polygon;
         }
         // The crossing rule of Qt's own containment tests, operation for
-        // operation, so that results agree to the last bit.
-        double x1 = e.p1.x();
-        double y1 = e.p1.y();
-        double x2 = e.p2.x();
-        double y2 = e.p2.y();
-        int dir = 1;
-        if (y2 < y1) {
-            std::swap(x1, x2);
-            std::swap(y1, y2);
-            dir = -1;
-        }
-        const double y = p.y();
-        if (y >= y1 && y < y2) {
-            const double x = x1 + ((x2 - x1) / (y2 - y1)) * (y - y1);
+        // operation (the slope is the same quotient, taken once), so that
+        // results agree to the last bit.
+        if (y >= e.y1 && y < e.y2) {
+            const double x = e.x1 + e.slope * (y - e.y1);
             if (x <= p.x())
-                winding += dir;
+                winding += e.dir;
         }
     }
     return insideBy(winding);
+}
+
+PathContainment::Row PathContainment::row(double y) const
+{
+    Row row;
+    row.m_owner = this;
+    row.m_y = y;
+    if (m_fallback || m_useRect) {
+        row.m_direct = true;
+        return row;
+    }
+    if (m_bands.isEmpty())
+        return row;
+    int band = 0;
+    if (m_bandHeight > 0.0) {
+        const double b = std::floor((y - m_minY) / m_bandHeight);
+        if (!(b >= 0.0) || b >= double(m_bands.size()))
+            return row;
+        band = int(b);
+    }
+    QList<QList<std::pair<double, int>>> crossings(m_perPolygon ? m_polygonCount : 1);
+    for (const Crossing& e : m_bands.at(band)) {
+        if (!(y >= e.y1 && y < e.y2))
+            continue;
+        const double x = e.x1 + e.slope * (y - e.y1);
+        if (std::isnan(x))
+            continue; // never counts
+        crossings[m_perPolygon ? e.polygon : 0].append({x, e.dir});
+    }
+    for (QList<std::pair<double, int>>& list : crossings) {
+        if (list.isEmpty())
+            continue;
+        std::sort(list.begin(), list.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        QList<double> xs;
+        QList<int> windings;
+        int winding = 0;
+        for (const auto& [x, dir] : std::as_const(list)) {
+            winding += dir;
+            xs.append(x);
+            windings.append(winding);
+        }
+        row.m_xs.append(xs);
+        row.m_windings.append(windings);
+    }
+    return row;
+}
+
+bool PathContainment::Row::contains(double x) const
+{
+    if (m_direct)
+        return m_owner->contains(QPointF(x, m_y));
+    if (std::isnan(x))
+        return false;
+    for (qsizetype k = 0; k < m_xs.size(); ++k) {
+        const QList<double>& xs = m_xs.at(k);
+        // Crossings at or left of x count, as in contains().
+        const qsizetype n = std::upper_bound(xs.begin(), xs.end(), x) - xs.begin();
+        const int winding = n > 0 ? m_windings.at(k).at(n - 1) : 0;
+        if (m_owner->m_rule == Qt::WindingFill ? winding != 0 : (winding % 2) != 0)
+            return true;
+    }
+    return false;
 }
 
 } // namespace FillAlgorithm

@@ -23,6 +23,24 @@ public:
 
     bool contains(const QPointF& p) const;
 
+    // The crossings of one horizontal line, sorted, for fills that test many
+    // points of the same y: row(y).contains(x) == contains(QPointF(x, y)).
+    class Row
+    {
+    public:
+        bool contains(double x) const;
+
+    private:
+        friend class PathContainment;
+        const PathContainment* m_owner = nullptr;
+        double m_y = 0.0;
+        bool m_direct = false; // asks the owner point by point
+        // Per polygon: crossing x ascending, and the winding up to each.
+        QList<QList<double>> m_xs;
+        QList<QList<int>> m_windings;
+    };
+    Row row(double y) const;
+
 private:
     struct Edge
     {
@@ -33,8 +51,20 @@ private:
     void addEdge(const QPointF& a, const QPointF& b, int polygon);
     void buildBands();
 
+    // An edge as the crossing test reads it: ordered by y, with its slope
+    // worked out once instead of at every query.
+    struct Crossing
+    {
+        double y1;
+        double y2;
+        double x1;
+        double slope;
+        int dir;
+        int polygon;
+    };
+
     QList<Edge> m_edges;
-    QList<QList<int>> m_bands;
+    QList<QList<Crossing>> m_bands;
     double m_minY = 0.0;
     double m_bandHeight = 1.0;
     int m_polygonCount = 1;
@@ -58,9 +88,10 @@ public:
         , m_out(out)
     {
     }
-    void add(const QPointF& p)
+    void add(const QPointF& p) { add(p, m_region.contains(p)); }
+    // The same with the region's answer for p already known.
+    void add(const QPointF& p, bool inside)
     {
-        const bool inside = m_region.contains(p);
         if (inside) {
             if (m_inRun)
                 m_out.lineTo(p);
