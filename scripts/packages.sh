@@ -10,6 +10,7 @@ PACKAGES=(
   libgl-dev libxkbcommon-dev
   libzint-dev libpolyclipping-dev
   fonts-dejavu-core fonts-croscore fonts-ocr-b fonts-wqy-microhei
+  hp2xx gerbv
 )
 
 missing=()

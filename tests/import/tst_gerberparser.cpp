@@ -1,0 +1,265 @@
+#include "import/gerberparser.h"
+
+#include <QtTest>
+
+namespace {
+
+const QByteArray kLShape = "X1000000Y2000000D02*\nX3000000Y2000000D01*\nX3000000Y4000000D01*\nM02*\n";
+
+bool near(const QPointF& a, const QPointF& b, double tol = 1e-9) { return QLineF(a, b).length() < tol; }
+
+bool nearRect(const QRectF& a, const QRectF& b)
+{
+    return near(a.topLeft(), b.topLeft(), 1e-6) && near(a.bottomRight(), b.bottomRight(), 1e-6);
+}
+
+QString describe(const QRectF& r)
+{
+    return QStringLiteral("(%1, %2, %3 x %4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+ReaderResult parse(const QByteArray& text) { return GerberParser::parseContent(text, QString()); }
+
+} // namespace
+
+class TestGerberParser : public QObject
+{
+    Q_OBJECT
+private slots:
+    void lShapedTrack()
+    {
+        const ReaderResult r = parse(kLShape);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        const ImportGeometry& g = r.geometry;
+        QCOMPARE(g.format, QStringLiteral("GBR"));
+        QCOMPARE(g.elements.size(), 1);
+        const ImportGeometry::Element& e = g.elements.first();
+        QCOMPARE(e.type, int(ImportGeometry::Element::Polyline));
+        // Artwork is Y-up: the track lies above the origin on screen.
+        QVERIFY(near(e.center, QPointF(2, -3)));
+        QCOMPARE(g.combinedPath.elementCount(), 3);
+        QVERIFY(near(g.combinedPath.elementAt(0), QPointF(1, -2)));
+        QVERIFY(near(g.combinedPath.elementAt(1), QPointF(3, -2)));
+        QVERIFY(near(g.combinedPath.elementAt(2), QPointF(3, -4)));
+        QCOMPARE(g.polylineCount, 1);
+        QCOMPARE(g.layerNames, QStringList{QStringLiteral("GBR")});
+    }
+
+    void unitsAndFormat_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QRectF>("bounds");
+        QTest::newRow("inch after aperture keeps its size")
+            << QByteArray("%FSLAX24Y24*%\n%ADD10C,0.5*%\n%MOIN*%\nD10*\nX10000Y0D03*\n")
+            << QRectF(25.4 - 0.25, -0.25, 0.5, 0.5);
+        QTest::newRow("inch before aperture scales it")
+            << QByteArray("%FSLAX24Y24*%\n%MOIN*%\n%ADD10C,0.1*%\nD10*\nX10000Y10000D03*\n")
+            << QRectF(25.4 - 1.27, -25.4 - 1.27, 2.54, 2.54);
+        QTest::newRow("millimetres") << QByteArray("%FSLAX33Y33*%%MOMM*%\nX1000Y1000D02*\nX2000Y2000D01*\n")
+                                     << QRectF(1, -2, 1, 1);
+        QTest::newRow("incremental") << QByteArray("%FSLIX33Y33*%\nX1000Y1000D02*\nX1000D01*\nY1000D01*\n")
+                                     << QRectF(1, -2, 1, 1);
+        QTest::newRow("decimal point cuts the value")
+            << QByteArray("%FSLAX33Y33*%\nX1.5Y0D02*\nX2000Y2000D01*\n") << QRectF(0.001, -2, 1.999, 2);
+        QTest::newRow("trailing zeros omitted, padded on the right")
+            << QByteArray("%FSTAX24Y24*%\n%MOMM*%\nX1Y1D02*\nX2Y1D01*\nX2Y2D01*\n") << QRectF(10, -20, 10, 10);
+        QTest::newRow("trailing zeros with sign") << QByteArray("%FSTAX23Y23*%\nX-1Y-1D02*\nX+1Y+1D01*\n")
+                                                  << QRectF(-10, -10, 20, 20);
+    }
+    void unitsAndFormat()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QRectF, bounds);
+        const ReaderResult r = parse(text);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QVERIFY2(nearRect(r.geometry.bounds, bounds), qPrintable(describe(r.geometry.bounds)));
+    }
+
+    void flashes_data()
+    {
+        QTest::addColumn<QByteArray>("aperture");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QSizeF>("size");
+        QTest::addColumn<int>("pathElements");
+        QTest::newRow("circle") << QByteArray("ADD10C,0.5") << 1 << QSizeF(0.5, 0.5) << -1;
+        QTest::newRow("circle with hole") << QByteArray("ADD11C,0.5X0.2") << 1 << QSizeF(0.5, 0.5) << -1;
+        QTest::newRow("rectangle") << QByteArray("ADD12R,1X0.5") << 0 << QSizeF(1, 0.5) << 5;
+        QTest::newRow("obround") << QByteArray("ADD13O,1X0.5") << 0 << QSizeF(1, 0.5) << -1;
+        QTest::newRow("hexagon") << QByteArray("ADD14P,1X6") << 0 << QSizeF(std::sqrt(3.0) / 2, 1) << 7;
+        QTest::newRow("two vertices make a triangle") << QByteArray("ADD16P,1X2") << 0
+                                                      << QSizeF(std::sqrt(3.0) / 2, 0.75) << 4;
+        // The vertex count comes from the file: capped at the format's 12.
+        QTest::newRow("vertex count capped") << QByteArray("ADD17P,1X2000000000") << 0 << QSizeF(1, 1) << 13;
+    }
+    void flashes()
+    {
+        QFETCH(QByteArray, aperture);
+        QFETCH(int, type);
+        QFETCH(QSizeF, size);
+        QFETCH(int, pathElements);
+        const QByteArray number = aperture.mid(3, 2);
+        const ReaderResult r = parse("%MOMM*%\n%" + aperture + "*%\nD" + number + "*\nX0Y0D03*\n");
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.elements.size(), 1);
+        const ImportGeometry::Element& e = r.geometry.elements.first();
+        QCOMPARE(e.type, type);
+        QCOMPARE(r.geometry.circleCount, type == 1 ? 1 : 0);
+        QCOMPARE(r.geometry.polylineCount, type == 1 ? 0 : 1);
+        QVERIFY2(qAbs(e.localBounds.width() - size.width()) < 1e-6
+                     && qAbs(e.localBounds.height() - size.height()) < 1e-6,
+                 qPrintable(describe(e.localBounds)));
+        if (pathElements >= 0)
+            QCOMPARE(e.localPath.elementCount(), pathElements);
+    }
+
+    void macroApertureDefinesNothing()
+    {
+        const ReaderResult r = parse("%AMMYMACRO*1,1,0.5,0,0*%\n%ADD15MYMACRO*%\nD15*\nX0Y0D03*\n");
+        QVERIFY(!r.ok);
+        QCOMPARE(r.error, QStringLiteral("Gerber 文件中无可导入的图形（共 0 段线、0 个圆弧、0 个 Flash、0 个区域）"));
+    }
+
+    void arcs_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<QRectF>("bounds");
+        QTest::newRow("full clockwise circle")
+            << QByteArray("G02*\nX1000000Y0D02*\nX1000000Y0I-1000000J0D01*\n") << 72 << QRectF(-1, -1, 2, 2);
+        QTest::newRow("quarter counter-clockwise")
+            << QByteArray("G03*\nX1000000Y0D02*\nX0Y1000000I-1000000J0D01*\n") << 18 << QRectF(0, -1, 1, 1);
+        QTest::newRow("ten degrees") << QByteArray("G03*\nX1000000Y0D02*\nX984808Y173648I-1000000J0D01*\n") << 3
+                                     << QRectF(0.984808, -0.173648, 0.015192, 0.173648);
+    }
+    void arcs()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, steps);
+        QFETCH(QRectF, bounds);
+        const ReaderResult r = parse(text);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.arcCount, 1);
+        QCOMPARE(r.geometry.combinedPath.elementCount(), steps + 1);
+        QVERIFY2(nearRect(r.geometry.bounds, bounds), qPrintable(describe(r.geometry.bounds)));
+    }
+
+    void clockwiseTurnsClockwiseOnScreen()
+    {
+        // Clockwise from (1, 0) first heads to negative artwork y, which is
+        // downwards (positive y) on the Y-down screen.
+        const ReaderResult r = parse("G02*\nX1000000Y0D02*\nX0Y-1000000I-1000000J0D01*\n");
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QVERIFY(r.geometry.combinedPath.elementAt(1).y > 0);
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("empty") << QByteArray() << QStringLiteral("Gerber 文件内容为空");
+        QTest::newRow("blank") << QByteArray(" \r\n\t\n") << QStringLiteral("Gerber 文件内容为空");
+        QTest::newRow("lone horizontal track") << QByteArray("X0Y0D02*\nX1000000Y0D01*\n")
+                                               << QStringLiteral("Gerber 文件中无可导入的图形");
+        QTest::newRow("undefined aperture")
+            << QByteArray("D99*\nX0Y0D03*\n")
+            << QStringLiteral("Gerber 文件中无可导入的图形（共 0 段线、0 个圆弧、0 个 Flash、0 个区域）");
+        QTest::newRow("region counted") << QByteArray("G36*\nX0Y0D02*\nG37*\n")
+                                        << QStringLiteral("Gerber 文件中无可导入的图形（共 0 段线、0 个圆弧、0 个 Flash、1 个区域）");
+        QTest::newRow("comment text is not drawn")
+            << QByteArray("G04 X5Y5D01 X9Y9D01*\nG1*\n")
+            << QStringLiteral("Gerber 文件中无可导入的图形（共 0 段线、0 个圆弧、0 个 Flash、0 个区域）");
+        QTest::newRow("coordinates before any D code only move")
+            << QByteArray("X100Y100*\nX200Y300*\n")
+            << QStringLiteral("Gerber 文件中无可导入的图形（共 0 段线、0 个圆弧、0 个 Flash、0 个区域）");
+    }
+    void failures()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, error);
+        const ReaderResult r = parse(text);
+        QVERIFY(!r.ok);
+        QCOMPARE(r.error, error);
+        QVERIFY(r.geometry.elements.isEmpty());
+        QVERIFY(r.geometry.layerNames.isEmpty());
+    }
+
+    void layerName_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("layer");
+        QTest::newRow("windows path") << QStringLiteral("C:/boards/top.gbr") << QStringLiteral("top");
+        QTest::newRow("two suffixes") << QStringLiteral("/b/hellboard.front.gbr") << QStringLiteral("hellboard.front");
+        QTest::newRow("none") << QString() << QStringLiteral("GBR");
+    }
+    void layerName()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, layer);
+        const ReaderResult r = GerberParser::parseContent(kLShape, source);
+        QCOMPARE(r.geometry.layerNames, QStringList{layer});
+        QCOMPARE(r.geometry.elements.first().layerName, layer);
+        QCOMPARE(r.geometry.elements.first().layerIndex, 0);
+    }
+
+    void encodingsReadAlike_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("latin-1 comment") << QByteArray("G04 caf\xE9 \xB5m*\n") + kLShape;
+        QTest::newRow("crlf") << QByteArray(kLShape).replace("\n", "\r\n");
+        QTest::newRow("utf-8 bom") << QByteArray("\xEF\xBB\xBF") + kLShape;
+        QTest::newRow("one line") << QByteArray(kLShape).replace("\n", "");
+    }
+    void encodingsReadAlike()
+    {
+        QFETCH(QByteArray, text);
+        const ReaderResult r = parse(text);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.combinedPath, parse(kLShape).geometry.combinedPath);
+    }
+
+    // Legal geometry the word reading must not drop: a G code followed by
+    // coordinates, an aperture select after G54, and the modal D code.
+    void wordForms_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("G01 with coordinates")
+            << QByteArray("G01X1000000Y2000000D02*\nG01X3000000Y2000000D01*\nG01X3000000Y4000000D01*\n");
+        QTest::newRow("D01 stays in force")
+            << QByteArray("X1000000Y2000000D02*\nX3000000Y2000000D01*\nX3000000Y4000000*\n");
+        QTest::newRow("D02 stays in force")
+            << QByteArray("X9Y9D02*\nX1000000Y2000000*\nX3000000Y2000000D01*\nX3000000Y4000000*\n");
+    }
+    void wordForms()
+    {
+        QFETCH(QByteArray, text);
+        const ReaderResult r = parse(text);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.combinedPath, parse(kLShape).geometry.combinedPath);
+        QCOMPARE(r.geometry.elements.size(), 1);
+    }
+
+    void g54SelectsAperture()
+    {
+        const ReaderResult r = parse("%MOMM*%\n%ADD10C,0.5*%\n%ADD11R,1X1*%\nD11*\nG54D10*\nX0Y0D03*\nX5000000Y0*\n");
+        QVERIFY2(r.ok, qPrintable(r.error));
+        // D03 is modal too: the bare coordinates flash again.
+        QCOMPARE(r.geometry.elements.size(), 2);
+        QCOMPARE(r.geometry.circleCount, 2);
+        // A word without coordinates does not repeat the flash.
+        const ReaderResult words = parse("%MOMM*%\n%ADD10C,0.5*%\nD10*\nX0Y0D03*\n1,1,0.5,0,0*\n");
+        QCOMPARE(words.geometry.elements.size(), 1);
+    }
+
+    void loneD01DrawsZeroLengthLine()
+    {
+        const ReaderResult r = parse("X1000000Y1000000D02*\nD01*\nX2000000Y2000000D01*\n");
+        QVERIFY2(r.ok, qPrintable(r.error));
+        // The zero-length line leaves no trace in the path.
+        QCOMPARE(r.geometry.combinedPath.elementCount(), 2);
+        QCOMPARE(r.geometry.polylineCount, 1);
+        QVERIFY(near(r.geometry.combinedPath.elementAt(0), QPointF(1, -1)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGerberParser)
+#include "tst_gerberparser.moc"

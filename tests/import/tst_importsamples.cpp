@@ -1,0 +1,187 @@
+#include "import/dstparser.h"
+#include "import/gerberparser.h"
+#include "import/pltparser.h"
+
+#include "common/filetesthelpers.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// Real files of other tools' Debian packages (see scripts/packages.sh).
+namespace {
+
+const QString kHpTests = QStringLiteral("/usr/share/doc/hp2xx/hp-tests/");
+const QString kGerbv = QStringLiteral("/usr/share/doc/gerbv/examples/");
+
+enum Reader { Plt, Dst, Gerber };
+
+ReaderResult parseBytes(Reader reader, const QByteArray& bytes)
+{
+    switch (reader) {
+    case Plt:
+        return PltParser::parseContent(PltParser::decode(bytes));
+    case Dst:
+        return DstParser::parseContent(bytes, QStringLiteral("cut.dst"));
+    default:
+        return GerberParser::parseContent(bytes, QStringLiteral("cut.gbr"));
+    }
+}
+
+// The texts each reader may fail with (up to their numbers).
+bool isReaderText(Reader reader, const QString& error)
+{
+    QStringList prefixes;
+    switch (reader) {
+    case Plt:
+        prefixes << QStringLiteral("PLT 文件不含可绘制内容（共识别 ");
+        break;
+    case Dst:
+        prefixes << QStringLiteral("DST 文件太小（") << QStringLiteral("DST 文件中无可导入的刺绣数据（共 ")
+                 << QStringLiteral("DST 文件中无可导入的图形");
+        break;
+    default:
+        prefixes << QStringLiteral("Gerber 文件内容为空") << QStringLiteral("Gerber 文件中无可导入的图形");
+        break;
+    }
+    for (const QString& p : prefixes) {
+        if (error.startsWith(p))
+            return true;
+    }
+    return false;
+}
+
+// A small design in the published DST record encoding: a zigzag in two colours.
+QByteArray dstDesign()
+{
+    QByteArray data(512, ' ');
+    const char stitchUp[] = {char(0x05), char(0x20), char(0x03)};   // +10 x, +27 y
+    const char stitchDown[] = {char(0x05), char(0x10), char(0x03)}; // +10 x, -27 y
+    const char jump[] = {char(0x00), char(0x04), char(0x83)};       // +27 x
+    const char colour[] = {char(0x00), char(0x00), char(0xC3)};
+    for (int c = 0; c < 2; ++c) {
+        for (int i = 0; i < 20; ++i)
+            data.append(i % 2 ? stitchDown : stitchUp, 3);
+        data.append(jump, 3);
+        for (int i = 0; i < 20; ++i)
+            data.append(i % 2 ? stitchDown : stitchUp, 3);
+        data.append(colour, 3);
+    }
+    data.append("\x00\x00\xF3", 3);
+    return data;
+}
+
+} // namespace
+
+class TestImportSamples : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+
+    QString samplePath(const QString& name)
+    {
+        if (name == QLatin1String("acad.hp")) {
+            const QString out = m_dir.filePath(name);
+            if (!QFile::exists(out)) {
+                QProcess gz;
+                gz.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), kHpTests + name + QStringLiteral(".gz")});
+                if (gz.waitForFinished(30000) && gz.exitCode() == 0) {
+                    QFile f(out);
+                    if (f.open(QIODevice::WriteOnly))
+                        f.write(gz.readAllStandardOutput());
+                }
+            }
+            return out;
+        }
+        return (name.contains(QLatin1Char('/')) ? kGerbv : kHpTests) + name;
+    }
+
+private slots:
+    void samples_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("reader");
+        for (const char* n : {"arcs.hp", "fill.plt", "pw.hpg", "acad.hp"})
+            QTest::newRow(n) << QString::fromLatin1(n) << int(Plt);
+        for (const char* n : {"hellboard/hellboard.front.gbr", "amacro-ref/1.grb", "polarity/6_vbat.gbr",
+                              "dan/top_sr.gbx", "Mentor-BoardStation/artwork_1.grb", "ekf2/d1.grb"})
+            QTest::newRow(n) << QString::fromLatin1(n) << int(Gerber);
+    }
+
+    void samplesRead_data() { samples_data(); }
+    void samplesRead()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, reader);
+        const QString path = samplePath(name);
+        QVERIFY2(QFile::exists(path), qPrintable(path + QStringLiteral(" missing: run scripts/packages.sh")));
+        const ReaderResult r = reader == Plt ? PltParser::parseFile(path) : GerberParser::parseFile(path);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QVERIFY(!r.geometry.elements.isEmpty());
+        QVERIFY(r.geometry.bounds.width() > 0 && r.geometry.bounds.height() > 0);
+        for (const ImportGeometry::Element& e : r.geometry.elements)
+            QVERIFY(e.layerIndex >= 0 && e.layerIndex < r.geometry.layerNames.size());
+    }
+
+    void hellboardLayerIsNamedAfterFile()
+    {
+        const ReaderResult r = GerberParser::parseFile(samplePath(QStringLiteral("hellboard/hellboard.front.gbr")));
+        QCOMPARE(r.geometry.layerNames, QStringList{QStringLiteral("hellboard.front")});
+    }
+
+    // acad.hp draws with "PU;PA x,y;PD;PA x,y,…": only the pen state makes it a drawing.
+    void acadDrawsThroughPenState()
+    {
+        const ReaderResult r = PltParser::parseFile(samplePath(QStringLiteral("acad.hp")));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QVERIFY(r.geometry.polylineCount > 100);
+    }
+
+    void damagedSamplesFailCleanly_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("reader");
+        QList<QPair<QString, QByteArray>> sources;
+        for (const char* n : {"arcs.hp", "fill.plt", "pw.hpg", "acad.hp", "hellboard/hellboard.front.gbr",
+                              "amacro-ref/1.grb", "polarity/6_vbat.gbr", "dan/top_sr.gbx",
+                              "Mentor-BoardStation/artwork_1.grb", "ekf2/d1.grb"})
+            sources.append({QString::fromLatin1(n), TestFiles::readFile(samplePath(QString::fromLatin1(n)))});
+        sources.append({QStringLiteral("design.dst"), dstDesign()});
+        for (const auto& [name, bytes] : sources) {
+            QVERIFY2(!bytes.isEmpty(), qPrintable(name));
+            const int reader = name.endsWith(QLatin1String(".dst")) ? Dst
+                               : name.contains(QLatin1Char('/'))     ? Gerber
+                                                                     : Plt;
+            for (const double cut : {0.0, 0.01, 0.13, 0.5, 0.77, 0.999}) {
+                const qsizetype n = qsizetype(bytes.size() * cut);
+                QTest::addRow("%s cut at %lld", qPrintable(name), qlonglong(n)) << bytes.left(n) << reader;
+            }
+            QByteArray flipped = bytes;
+            for (int k = 1; k < 40; ++k)
+                flipped[flipped.size() * k / 40] = char(flipped.at(flipped.size() * k / 40) ^ 0x5A);
+            QTest::addRow("%s flipped", qPrintable(name)) << flipped << reader;
+        }
+    }
+    void damagedSamplesFailCleanly()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, reader);
+        const ReaderResult r = parseBytes(Reader(reader), bytes);
+        if (r.ok)
+            QVERIFY(r.error.isEmpty());
+        else
+            QVERIFY2(isReaderText(Reader(reader), r.error), qPrintable(r.error));
+    }
+
+    void dstDesignReads()
+    {
+        const ReaderResult r = DstParser::parseContent(dstDesign(), QStringLiteral("zigzag.dst"));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.elements.size(), 4);
+        QCOMPARE(r.geometry.layerNames.size(), 3); // the closing colour change counts too
+    }
+};
+
+QTEST_GUILESS_MAIN(TestImportSamples)
+#include "tst_importsamples.moc"
