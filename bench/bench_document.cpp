@@ -9,7 +9,7 @@
 #include "objects/markshape.h"
 #include "objects/marktext.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -114,7 +114,10 @@ double bestMs(F&& f)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // Text outlines are built on a GUI thread only.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QTextStream out(stdout);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bench.nuv"));
