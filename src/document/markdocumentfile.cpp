@@ -6,6 +6,7 @@
 #include "document/markdocument.h"
 #include "document/markobject.h"
 #include "document/markobjectfactory.h"
+#include "document/recordarray.h"
 #include "document/sectionio.h"
 
 #include <QDebug>
@@ -16,7 +17,9 @@
 #include <QJsonParseError>
 #include <QSaveFile>
 #include <QTimer>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -100,19 +103,14 @@ bool MarkDocument::saveToFile(const QString& path, QString* error) const
     meta[kObjectCount] = qint32(m_objects.size());
     const QByteArray metaBytes = QJsonDocument(meta).toJson(QJsonDocument::Compact);
 
-    QJsonArray records;
-    for (const auto& object : m_objects) {
-        QJsonObject record;
-        object->serialize(record);
-        records.append(record);
-    }
-    const QByteArray objectBytes = QJsonDocument(records).toJson(QJsonDocument::Compact);
+    const std::vector<QByteArray> objectPieces = RecordArray::writePieces(m_objects);
+    const qint64 objectSize = RecordArray::joinedSize(objectPieces);
 
     // A section beyond the reader's limit would give a file that cannot be
     // opened again; refusing keeps the previous file instead.
     if (quint64(metaBytes.size()) > kMaxMetadataBytes)
         return fail(error, QStringLiteral("元数据段大小异常"));
-    if (quint64(objectBytes.size()) > kMaxObjectDataBytes)
+    if (quint64(objectSize) > kMaxObjectDataBytes)
         return fail(error, QStringLiteral("对象段大小异常"));
 
     QSaveFile file(path);
@@ -123,8 +121,14 @@ bool MarkDocument::saveToFile(const QString& path, QString* error) const
     out.writeUInt32(kFormat.version);
     out.writeUInt32(quint32(metaBytes.size()));
     out.writeBytes(metaBytes);
-    out.writeUInt32(quint32(objectBytes.size()));
-    out.writeBytes(objectBytes);
+    out.writeUInt32(quint32(objectSize));
+    out.writeBytes("[", 1);
+    for (std::size_t i = 0; i < objectPieces.size(); ++i) {
+        if (i > 0)
+            out.writeBytes(",", 1);
+        out.writeBytes(objectPieces[i]);
+    }
+    out.writeBytes("]", 1);
     out.writeUInt32(kParamDataBytes);
     out.writeBytes(reinterpret_cast<const char*>(m_params.get()), kParamDataBytes);
     if (!out.ok()) {
@@ -175,14 +179,21 @@ bool MarkDocument::loadFromFile(const QString& path, QString* error)
     if (!parseSection(metaBytes, metaDocument, offset))
         return fail(error, QStringLiteral("元数据解析失败 (偏移 %1)").arg(offset));
     metaBytes.clear();
-    QJsonDocument objectDocument;
-    if (!parseSection(objectBytes, objectDocument, offset))
-        return fail(error, QStringLiteral("对象数据解析失败 (偏移 %1)").arg(offset));
+    std::vector<QJsonObject> records;
+    if (!objectBytes.isEmpty() && !RecordArray::read(objectBytes, records)) {
+        // Not a plain array of objects: the whole text goes to the parser,
+        // which refuses it or takes it as it is.
+        QJsonDocument objectDocument;
+        if (!parseSection(objectBytes, objectDocument, offset))
+            return fail(error, QStringLiteral("对象数据解析失败 (偏移 %1)").arg(offset));
+        const QJsonArray array = objectDocument.array();
+        records.reserve(std::size_t(array.size()));
+        for (const QJsonValue value : array)
+            records.push_back(value.toObject());
+    }
     objectBytes.clear();
     const QJsonObject meta = metaDocument.object();
     const QJsonValue appVersion = meta.value(kAppVersion);
-    const QJsonArray records = objectDocument.array();
-    objectDocument = QJsonDocument();
 
     // Phase 2: replace the content; nothing can fail from here on.
     emit documentAboutToReset();
@@ -200,22 +211,18 @@ bool MarkDocument::loadFromFile(const QString& path, QString* error)
     m_taskCount.store(0);
     emit taskCountChanged(0);
 
-    ObjectList loaded;
-    loaded.reserve(std::size_t(records.size()));
-    for (const QJsonValue value : records) {
-        const QJsonObject record = value.toObject();
-        const int type = record.value(kType).toInt(0);
-        std::unique_ptr<MarkObject> object = MarkObjectFactory::create(MarkObjectType(type));
-        if (!object) {
-            if (isKnownRecordType(type)) {
-                qWarning() << "[MarkDocument] 载入：此版本无法创建类型" << type << "的对象，跳过。id="
-                           << record.value(QLatin1String("id")).toString();
-            }
-            continue;
+    ObjectList loaded(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const int type = records[i].value(kType).toInt(0);
+        loaded[i] = MarkObjectFactory::create(MarkObjectType(type));
+        if (!loaded[i] && isKnownRecordType(type)) {
+            qWarning() << "[MarkDocument] 载入：此版本无法创建类型" << type << "的对象，跳过。id="
+                       << records[i].value(QLatin1String("id")).toString();
         }
-        object->deserialize(record);
-        loaded.push_back(std::move(object));
     }
+    RecordArray::deserializeAll(loaded, records);
+    records = {};
+    loaded.erase(std::remove(loaded.begin(), loaded.end(), nullptr), loaded.end());
     adoptLoadedObjects(std::move(loaded));
     resolveLinks();
     // Groups last: their outline is made of their repaired children.

@@ -11,8 +11,11 @@
 
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 namespace {
@@ -113,6 +116,25 @@ void compareRecords(const MarkDocument& expected, const MarkDocument& actual, co
     QCOMPARE(actual.documentParams().endTcUs, expected.documentParams().endTcUs);
 }
 
+// What the writer once did: every record into one array, converted at once.
+QByteArray singleArrayText(const MarkDocument& doc)
+{
+    QJsonArray records;
+    for (const auto& object : doc.objects())
+        records.append(recordOf(*object));
+    return QJsonDocument(records).toJson(QJsonDocument::Compact);
+}
+
+// The file with its object section replaced.
+QByteArray withObjectSection(const QByteArray& file, const QByteArray& objects)
+{
+    const quint32 metaLength = qFromBigEndian<quint32>(file.constData() + 12);
+    const qsizetype objectsAt = 16 + metaLength;
+    const quint32 objectLength = qFromBigEndian<quint32>(file.constData() + objectsAt);
+    return file.left(objectsAt) + DocumentTest::be32(quint32(objects.size())) + objects
+        + file.mid(objectsAt + 4 + objectLength);
+}
+
 } // namespace
 
 class TestDocumentRoundTrip : public QObject
@@ -155,6 +177,54 @@ private slots:
         MarkDocument again;
         QVERIFY2(again.loadFromFile(second, &error), qPrintable(error));
         compareRecords(doc, again, "second load");
+    }
+
+    // Records are written and read in runs on several threads; enough of
+    // them here to make several runs, every class among them.
+    void recordsReadBackAsFromASingleArray()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString ours = dir.filePath(QStringLiteral("ours.nuv"));
+        const QString single = dir.filePath(QStringLiteral("single.nuv"));
+        QString error;
+
+        MarkDocument doc;
+        fill(doc);
+        for (int i = 0; i < 600; ++i) {
+            std::unique_ptr<MarkObject> object;
+            if (i % 3 == 0) {
+                auto text = std::make_unique<MarkText>();
+                text->setText(QStringLiteral("第 %1 行 \"quoted\" \\ {[,]}").arg(i));
+                object = std::move(text);
+            } else if (i % 3 == 1) {
+                auto barcode = std::make_unique<MarkBarcode>();
+                barcode->setSymbology(20);
+                barcode->setText(QStringLiteral("SN%1").arg(i));
+                object = std::move(barcode);
+            } else {
+                auto shape = std::make_unique<MarkShape>();
+                shape->setEllipse(QRectF(0, 0, 1 + i * 0.01, 2));
+                object = std::move(shape);
+            }
+            object->setPosition({i * 0.5, -i * 0.25});
+            doc.addObject(std::move(object));
+        }
+        QVERIFY2(doc.saveToFile(ours, &error), qPrintable(error));
+
+        const QByteArray ourFile = DocumentTest::readFile(ours);
+        const QByteArray singleFile = withObjectSection(ourFile, singleArrayText(doc));
+        QCOMPARE(singleFile, ourFile);
+        DocumentTest::writeFile(single, singleFile);
+
+        MarkDocument fromOurs;
+        QVERIFY2(fromOurs.loadFromFile(ours, &error), qPrintable(error));
+        MarkDocument fromSingle;
+        QVERIFY2(fromSingle.loadFromFile(single, &error), qPrintable(error));
+        compareRecords(fromSingle, fromOurs, "read back");
+        if (QTest::currentTestFailed())
+            return;
+        compareRecords(doc, fromOurs, "against the saved document");
     }
 };
 

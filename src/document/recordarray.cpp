@@ -1,0 +1,192 @@
+#include "document/recordarray.h"
+
+#include "document/markobject.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <utility>
+
+namespace {
+
+// Fewer records than this per thread do not repay the thread.
+constexpr std::size_t kMinRecordsPerRun = 64;
+constexpr int kMaxThreads = 16;
+// Well below the JSON parser's own nesting limit, so that an element the
+// parser takes alone is one it takes inside the array too.
+constexpr int kMaxDepth = 512;
+
+std::size_t runCount(std::size_t count)
+{
+    const std::size_t threads = std::size_t(std::clamp(QThread::idealThreadCount(), 1, kMaxThreads));
+    return std::max<std::size_t>(1, std::min(threads, count / kMinRecordsPerRun));
+}
+
+// Calls work(run, begin, end) over [0, count) in contiguous runs, one per
+// thread, the first on the calling thread; returns when all are done.
+template<typename Work>
+void inRuns(std::size_t count, Work work)
+{
+    const std::size_t runs = runCount(count);
+    std::vector<std::unique_ptr<QThread>> workers;
+    for (std::size_t r = 1; r < runs; ++r) {
+        workers.emplace_back(QThread::create(work, r, count * r / runs, count * (r + 1) / runs));
+        workers.back()->start();
+    }
+    work(std::size_t(0), std::size_t(0), count / runs);
+    for (const auto& worker : workers)
+        worker->wait();
+}
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+const char* skipSpace(const char* p, const char* end)
+{
+    while (p < end && isSpace(*p))
+        ++p;
+    return p;
+}
+
+// One past the bracket that closes the object opening at p, or nullptr. Only
+// finds the extent; the parser checks the content.
+const char* objectEnd(const char* p, const char* end)
+{
+    int depth = 0;
+    while (p < end) {
+        switch (*p++) {
+        case '"':
+            for (;;) {
+                if (p >= end)
+                    return nullptr;
+                const char c = *p++;
+                if (c == '"')
+                    break;
+                if (c == '\\' && p++ >= end)
+                    return nullptr;
+            }
+            break;
+        case '{':
+        case '[':
+            if (++depth > kMaxDepth)
+                return nullptr;
+            break;
+        case '}':
+        case ']':
+            if (--depth == 0)
+                return p;
+            break;
+        default:
+            break;
+        }
+    }
+    return nullptr;
+}
+
+// Where each element of the array starts and how long it is; false unless
+// the text is an array whose elements all look like objects.
+bool split(const QByteArray& text, std::vector<std::pair<qsizetype, qsizetype>>& spans)
+{
+    const char* const begin = text.constData();
+    const char* const end = begin + text.size();
+    const char* p = skipSpace(begin, end);
+    if (p == end || *p++ != '[')
+        return false;
+    p = skipSpace(p, end);
+    if (p < end && *p == ']')
+        return skipSpace(p + 1, end) == end;
+    for (;;) {
+        if (p == end || *p != '{')
+            return false;
+        const char* const close = objectEnd(p, end);
+        if (!close)
+            return false;
+        spans.emplace_back(p - begin, close - p);
+        p = skipSpace(close, end);
+        if (p == end)
+            return false;
+        const char c = *p++;
+        if (c == ']')
+            return skipSpace(p, end) == end;
+        if (c != ',')
+            return false;
+        p = skipSpace(p, end);
+    }
+}
+
+} // namespace
+
+namespace RecordArray {
+
+std::vector<QByteArray> writePieces(const std::vector<std::unique_ptr<MarkObject>>& objects)
+{
+    if (objects.empty())
+        return {};
+    std::vector<QByteArray> pieces(runCount(objects.size()));
+    inRuns(objects.size(), [&objects, &pieces](std::size_t run, std::size_t from, std::size_t to) {
+        QByteArray& piece = pieces[run];
+        for (std::size_t i = from; i < to; ++i) {
+            QJsonObject record;
+            objects[i]->serialize(record);
+            if (i != from)
+                piece.append(',');
+            piece.append(QJsonDocument(record).toJson(QJsonDocument::Compact));
+        }
+    });
+    return pieces;
+}
+
+qint64 joinedSize(const std::vector<QByteArray>& pieces)
+{
+    qint64 size = 2 + qint64(pieces.empty() ? 0 : pieces.size() - 1); // brackets, commas
+    for (const QByteArray& piece : pieces)
+        size += piece.size();
+    return size;
+}
+
+bool read(const QByteArray& text, std::vector<QJsonObject>& records)
+{
+    records.clear();
+    std::vector<std::pair<qsizetype, qsizetype>> spans;
+    if (!split(text, spans))
+        return false;
+    records.resize(spans.size());
+    std::atomic<bool> failed{false};
+    inRuns(spans.size(), [&](std::size_t, std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to && !failed.load(std::memory_order_relaxed); ++i) {
+            QJsonParseError error;
+            const QJsonDocument document = QJsonDocument::fromJson(
+                QByteArray::fromRawData(text.constData() + spans[i].first, spans[i].second), &error);
+            if (error.error != QJsonParseError::NoError || !document.isObject()) {
+                failed.store(true);
+                return;
+            }
+            records[i] = document.object();
+        }
+    });
+    if (failed.load()) {
+        records.clear();
+        return false;
+    }
+    return true;
+}
+
+void deserializeAll(const std::vector<std::unique_ptr<MarkObject>>& objects, std::vector<QJsonObject>& records)
+{
+    const std::size_t count = std::min(objects.size(), records.size());
+    inRuns(count, [&objects, &records](std::size_t, std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            if (objects[i])
+                objects[i]->deserialize(records[i]);
+            records[i] = QJsonObject(); // freed on the thread that used it
+        }
+    });
+    records.clear();
+}
+
+} // namespace RecordArray
