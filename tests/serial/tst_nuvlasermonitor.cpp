@@ -307,6 +307,22 @@ private slots:
         rig.monitor.stopPolling();
     }
 
+    // Stopping during the pause stays stopped when the pause ends.
+    void stopDuringPauseStaysStopped()
+    {
+        Rig rig;
+        rig.peer.setSilent(true);
+        QVERIFY(rig.open());
+        QSignalSpy errors(&rig.monitor, &NuvLaserMonitor::errorOccurred);
+        QTest::ignoreMessage(QtWarningMsg, "[NuvMonitor] 连续 40 帧无有效回复，暂停轮询 2 秒");
+        rig.monitor.startPolling(500);
+        QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 2, 14000);
+        rig.monitor.stopPolling();
+        QTest::qWait(2300);
+        QVERIFY(!rig.monitor.isPolling());
+        QCOMPARE(rig.peer.received().size(), 40);
+    }
+
     void resourceErrorStopsPolling()
     {
         Rig rig;
