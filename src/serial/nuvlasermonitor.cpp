@@ -1,6 +1,5 @@
 #include "serial/nuvlasermonitor.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QTimer>
 #include <algorithm>

@@ -2,11 +2,9 @@
 
 #include "serial/serialportconfig.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QEventLoop>
-#include <QPointer>
 #include <QSerialPort>
 #include <QSocketNotifier>
 #include <QThread>
