@@ -1,7 +1,31 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QList>
 #include <QString>
+#include <functional>
+
+class QSerialPort;
+
+// One port as the system lists it.
+struct SerialPortEntry
+{
+    QString portName;
+    QString description;
+    QString manufacturer;
+    QString systemLocation;
+};
+
+// The one place that lists the system's serial ports. Tests install their
+// own list: the system's enumeration does not report pseudo-terminals.
+class SerialPortEnumerator
+{
+public:
+    using Function = std::function<QList<SerialPortEntry>()>;
+    static QList<SerialPortEntry> ports();
+    // An empty function restores the system's enumeration.
+    static void install(Function function);
+};
 
 // Settings of one serial port, as the settings store keeps them for the
 // laser-source monitor and the general-purpose port. The integer members
@@ -20,6 +44,18 @@ struct SerialPortConfig
     int parity = kDefaultParity;
     int stopBits = kDefaultStopBits;
     int flowControl = kDefaultFlowControl;
+
+    // A port is named and every line setting is one of its codes.
+    bool isValid() const;
+    // Duration of one character (start bit, data, parity, stop bits) in ms;
+    // 0 when the baud rate is not positive.
+    double charTimeMs() const;
+    // "COM3 @ 115200 8N1"
+    QString displayString() const;
+    // Enumerates afresh; the name must match exactly.
+    static bool isPortAvailable(const QString& name);
+    // Puts these settings onto a port, mapping unknown codes to the defaults.
+    void applyTo(QSerialPort& port) const;
 
     bool operator==(const SerialPortConfig& other) const;
     bool operator!=(const SerialPortConfig& other) const { return !(*this == other); }

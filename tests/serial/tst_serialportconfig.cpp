@@ -112,6 +112,81 @@ private slots:
         QVERIFY(!(base == other));
         QVERIFY(base != other);
     }
+    void isValid_data()
+    {
+        QTest::addColumn<SerialPortConfig>("cfg");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("complete") << make("COM3", 9600, 8, 0, 1, 0) << true;
+        QTest::newRow("upper codes") << make("COM3", 1, 5, 4, 3, 2) << true;
+        QTest::newRow("no port") << make(QString(), 9600, 8, 0, 1, 0) << false;
+        QTest::newRow("baud 0") << make("COM3", 0, 8, 0, 1, 0) << false;
+        QTest::newRow("data bits 9") << make("COM3", 9600, 9, 0, 1, 0) << false;
+        QTest::newRow("parity 5") << make("COM3", 9600, 8, 5, 1, 0) << false;
+        QTest::newRow("stop bits 0") << make("COM3", 9600, 8, 0, 0, 0) << false;
+        QTest::newRow("flow -1") << make("COM3", 9600, 8, 0, 1, -1) << false;
+    }
+    void isValid()
+    {
+        QFETCH(SerialPortConfig, cfg);
+        QFETCH(bool, valid);
+        QCOMPARE(cfg.isValid(), valid);
+    }
+
+    void charTime_data()
+    {
+        QTest::addColumn<SerialPortConfig>("cfg");
+        QTest::addColumn<double>("ms");
+        QTest::newRow("9600 8N1") << make("p", 9600, 8, 0, 1, 0) << 10 * 1000.0 / 9600;
+        QTest::newRow("9600 8E1") << make("p", 9600, 8, 1, 1, 0) << 11 * 1000.0 / 9600;
+        QTest::newRow("9600 8N1.5") << make("p", 9600, 8, 0, 3, 0) << 10.5 * 1000.0 / 9600;
+        QTest::newRow("9600 7O2") << make("p", 9600, 7, 2, 2, 0) << 11 * 1000.0 / 9600;
+        QTest::newRow("baud 0") << make("p", 0, 8, 0, 1, 0) << 0.0;
+    }
+    void charTime()
+    {
+        QFETCH(SerialPortConfig, cfg);
+        QFETCH(double, ms);
+        QCOMPARE(cfg.charTimeMs(), ms);
+    }
+    void charTimeRounded()
+    {
+        QCOMPARE(QString::number(make("p", 9600, 8, 0, 1, 0).charTimeMs(), 'f', 3), QStringLiteral("1.042"));
+        QCOMPARE(QString::number(make("p", 9600, 8, 1, 1, 0).charTimeMs(), 'f', 3), QStringLiteral("1.146"));
+    }
+
+    void displayString_data()
+    {
+        QTest::addColumn<SerialPortConfig>("cfg");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("8N1") << make("COM3", 115200, 8, 0, 1, 0) << "COM3 @ 115200 8N1";
+        QTest::newRow("odd 1.5") << make("COM3", 9600, 7, 2, 3, 0) << "COM3 @ 9600 7O1.5";
+        QTest::newRow("even 2") << make("/dev/pts/4", 19200, 8, 1, 2, 0) << "/dev/pts/4 @ 19200 8E2";
+        QTest::newRow("space, mark") << make("A", 1, 5, 3, 1, 0) << "A @ 1 5S1";
+        QTest::newRow("mark") << make("A", 1, 6, 4, 1, 0) << "A @ 1 6M1";
+        QTest::newRow("unknown codes") << make("A", 1, 8, 9, 7, 0) << "A @ 1 8N1";
+    }
+    void displayString()
+    {
+        QFETCH(SerialPortConfig, cfg);
+        QFETCH(QString, text);
+        QCOMPARE(cfg.displayString(), text);
+    }
+
+    void portAvailability()
+    {
+        int calls = 0;
+        SerialPortEnumerator::install([&calls] {
+            ++calls;
+            return QList<SerialPortEntry>{{"ttyUSB0", {}, {}, {}}, {"COM3", {}, {}, {}}};
+        });
+        QVERIFY(!SerialPortConfig::isPortAvailable(QString()));
+        QCOMPARE(calls, 0);
+        QVERIFY(SerialPortConfig::isPortAvailable("COM3"));
+        QVERIFY(!SerialPortConfig::isPortAvailable("com3"));
+        QVERIFY(!SerialPortConfig::isPortAvailable("COM4"));
+        QCOMPARE(calls, 3);
+        SerialPortEnumerator::install({});
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSerialPortConfig)
