@@ -289,6 +289,7 @@ void CardSimulator::runUrgent(const Packet& p)
         if (cfg.LASER_TYPE != m_laserType)
             qInfo() << "[CardSim] laser type" << cfg.LASER_TYPE;
         m_laserType = cfg.LASER_TYPE;
+        m_live.lastLaserCfgPacket = QByteArray(reinterpret_cast<const char*>(&p), sizeof p);
         break;
     }
     case C_SET_OUTPUT:

@@ -3,6 +3,7 @@
 #include "cardsimrecorder.h"
 #include "controller/cardrecords.h"
 
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QMutex>
@@ -70,6 +71,7 @@ public:
         quint16 outputPorts = 0;
         quint16 curCmd = 0;
         quint16 laserType = 0;
+        QByteArray lastLaserCfgPacket; // the whole last laser-configuration packet
     };
     Counters counters() const;
 
