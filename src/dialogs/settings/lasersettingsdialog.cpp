@@ -434,6 +434,8 @@ void LaserSettingsDialog::updateCurveFileLabel()
         return;
     }
     m_curveFile->setText(tr("当前文件：%1").arg(QFileInfo(path).fileName()));
-    m_curveFile->setToolTip(path.toHtmlEscaped());
+    // Tooltips guess the format: markup around the escaped path keeps any
+    // '<' in a file name literal.
+    m_curveFile->setToolTip(QStringLiteral("<span>%1</span>").arg(path.toHtmlEscaped()));
     m_curveFile->setStyleSheet(QString::fromLatin1(kBoldBlue));
 }

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTextDocument>
 #include <QtTest>
 
 #include <memory>
@@ -304,6 +305,9 @@ void TestLaserSettingsDialog::saveWritesThePoints()
     QCOMPARE(label->text(), QStringLiteral("✅ 已另存为 <b>saved.gry"));
     QCOMPARE(label->textFormat(), Qt::PlainText);
     QCOMPARE(child<QLabel>(&d, "curveFile")->textFormat(), Qt::PlainText);
+    QTextDocument tip;
+    tip.setHtml(child<QLabel>(&d, "curveFile")->toolTip());
+    QCOMPARE(tip.toPlainText(), path);
 
     // A folder cannot be written as a file.
     prompts.fileNames = {AppPaths::dataDir()};
