@@ -2,6 +2,7 @@
 #include "common/recordingprompts.h"
 #include "common/testobjects.h"
 #include "dialogs/settings/advancedsettingsdialog.h"
+#include "dialogs/settings/settingstesthelpers.h"
 #include "document/layerfilemanager.h"
 #include "document/markdocument.h"
 #include "settings/appsettings.h"
@@ -16,18 +17,12 @@
 #include <QUndoStack>
 #include <QtTest>
 
+using SettingsTest::child;
+
 class TestAdvancedSettingsDialog : public QObject
 {
     Q_OBJECT
 
-    template<typename T>
-    static T* child(QObject* d, const char* name)
-    {
-        T* w = d->findChild<T*>(QString::fromLatin1(name));
-        if (!w)
-            qFatal("missing child %s", name);
-        return w;
-    }
 
     // Every switch the dialog writes, in its writing order.
     static QStringList snapshot()

@@ -2,6 +2,7 @@
 #include "common/recordingprompts.h"
 #include "controller/tcpmarkcontroller.h"
 #include "dialogs/settings/iosettingsdialog.h"
+#include "dialogs/settings/settingstesthelpers.h"
 #include "settings/appsettings.h"
 
 #include <QCheckBox>
@@ -14,6 +15,8 @@
 
 #include <memory>
 
+using SettingsTest::child;
+
 class TestIoSettingsDialog : public QObject
 {
     Q_OBJECT
@@ -21,14 +24,6 @@ class TestIoSettingsDialog : public QObject
     std::unique_ptr<CardSimThread> m_sim;
     std::unique_ptr<TcpMarkController> m_ctl;
 
-    template<typename T>
-    static T* child(QObject* d, const QString& name)
-    {
-        T* w = d->findChild<T*>(name);
-        if (!w)
-            qFatal("missing child %s", qPrintable(name));
-        return w;
-    }
     static bool lit(QObject* d, const QString& name) { return child<QLabel>(d, name)->property("ioOn").toBool(); }
     static QList<int> litLamps(QObject* d, const char* prefix, int count)
     {

@@ -1,5 +1,6 @@
 #include "common/recordingprompts.h"
 #include "dialogs/settings/lasercustomconfigdialog.h"
+#include "dialogs/settings/settingstesthelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,18 +11,12 @@
 
 #include <cstring>
 
+using SettingsTest::child;
+
 class TestLaserCustomConfigDialog : public QObject
 {
     Q_OBJECT
 
-    template<typename T>
-    static T* child(QObject* d, const char* name)
-    {
-        T* w = d->findChild<T*>(QString::fromLatin1(name));
-        if (!w)
-            qFatal("missing child %s", name);
-        return w;
-    }
     static QCheckBox* box(QObject* d, const char* name) { return child<QCheckBox>(d, name); }
 
 private slots:

@@ -5,6 +5,7 @@
 #include "dialogs/settings/greycurvewidget.h"
 #include "dialogs/settings/lasercustomconfigdialog.h"
 #include "dialogs/settings/lasersettingsdialog.h"
+#include "dialogs/settings/settingstesthelpers.h"
 #include "platform/apppaths.h"
 #include "settings/appsettings.h"
 
@@ -18,20 +19,14 @@
 
 #include <memory>
 
+using SettingsTest::child;
+
 class TestLaserSettingsDialog : public QObject
 {
     Q_OBJECT
 
     std::unique_ptr<CardSimThread> m_sim;
 
-    template<typename T>
-    static T* child(QObject* d, const char* name)
-    {
-        T* w = d->findChild<T*>(QString::fromLatin1(name));
-        if (!w)
-            qFatal("missing child %s", name);
-        return w;
-    }
     static QString banner(QObject* d) { return child<QLabel>(d, "banner")->text(); }
 
     bool startCard()

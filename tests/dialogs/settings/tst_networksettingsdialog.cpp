@@ -1,5 +1,6 @@
 #include "common/recordingprompts.h"
 #include "dialogs/settings/networksettingsdialog.h"
+#include "dialogs/settings/settingstesthelpers.h"
 #include "settings/appsettings.h"
 
 #include <QComboBox>
@@ -10,6 +11,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QtTest>
+
+using SettingsTest::child;
 
 namespace {
 
@@ -42,14 +45,6 @@ class TestNetworkSettingsDialog : public QObject
         return [this] { return m_cards; };
     }
 
-    template<typename T>
-    static T* child(QObject* d, const char* name)
-    {
-        T* w = d->findChild<T*>(QString::fromLatin1(name));
-        if (!w)
-            qFatal("missing child %s", name);
-        return w;
-    }
     static QPushButton* okButton(QDialog* d)
     {
         return d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);

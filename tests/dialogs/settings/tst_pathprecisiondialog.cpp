@@ -1,5 +1,6 @@
 #include "common/recordingprompts.h"
 #include "dialogs/settings/pathprecisiondialog.h"
+#include "dialogs/settings/settingstesthelpers.h"
 #include "platform/apppaths.h"
 #include "settings/appsettings.h"
 
@@ -12,6 +13,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QtTest>
+
+using SettingsTest::child;
 
 class TestPathPrecisionDialog : public QObject
 {
@@ -33,14 +36,6 @@ class TestPathPrecisionDialog : public QObject
             .join(QLatin1Char(' '));
     }
 
-    template<typename T>
-    static T* child(QObject* d, const char* name)
-    {
-        T* w = d->findChild<T*>(QString::fromLatin1(name));
-        if (!w)
-            qFatal("missing child %s", name);
-        return w;
-    }
 
 private slots:
     void init()
