@@ -16,9 +16,17 @@ bool parseNumber(const QString& text, double& value)
     return ok && std::isfinite(value);
 }
 
-// Rounded half away from zero and limited to a power byte; worked in double
-// so any interpolated value converts safely, NaN giving 0 (no power).
-quint8 powerByte(double v)
+QString whole(double v)
+{
+    // + 0.0 turns a rounded -0 into 0.
+    return QString::number(std::round(v) + 0.0, 'f', 0);
+}
+
+} // namespace
+
+// Worked in double so any interpolated value converts safely, NaN giving 0
+// (no power).
+quint8 GreyCurveFile::powerByte(double v)
 {
     const double r = std::round(v);
     if (!(r > 0.0))
@@ -28,10 +36,15 @@ quint8 powerByte(double v)
     return quint8(r);
 }
 
-GreyCurveFile::GreyArray interpolate(const QList<QPointF>& p)
+GreyCurveFile::GreyArray GreyCurveFile::toGreyArray(const QList<QPointF>& p)
 {
-    GreyCurveFile::GreyArray array{};
+    GreyArray array{};
     const qsizetype m = p.size();
+    if (m < 2) {
+        for (int k = 0; k < int(array.size()); ++k)
+            array[size_t(k)] = quint8(255 - k);
+        return array;
+    }
     qsizetype j = 0;
     for (int k = 0; k < int(array.size()); ++k) {
         const double x = k;
@@ -46,14 +59,6 @@ GreyCurveFile::GreyArray interpolate(const QList<QPointF>& p)
     }
     return array;
 }
-
-QString whole(double v)
-{
-    // + 0.0 turns a rounded -0 into 0.
-    return QString::number(std::round(v) + 0.0, 'f', 0);
-}
-
-} // namespace
 
 QList<QPointF> GreyCurveFile::defaultCurve(int count)
 {
@@ -103,7 +108,7 @@ bool GreyCurveFile::loadArray(const QString& path, GreyArray& array)
     QList<QPointF> points;
     if (!loadPoints(path, points))
         return false;
-    array = interpolate(points);
+    array = toGreyArray(points);
     return true;
 }
 

@@ -21,6 +21,12 @@ public:
 
     // count points (at least 2) from (0, 255) falling evenly to (255, 0).
     static QList<QPointF> defaultCurve(int count);
+    // The grey array of a curve: linear between neighbouring points and
+    // extrapolated before the first and after the last, rounded half away
+    // from zero and limited to 0..255. Fewer than 2 points give 255 - i.
+    static GreyArray toGreyArray(const QList<QPointF>& points);
+    // v rounded half away from zero and limited to 0..255; NaN gives 0.
+    static quint8 powerByte(double v);
     // points is replaced only on success: a readable file of at most
     // kMaxFileBytes with 2..kMaxPoints points.
     static bool loadPoints(const QString& path, QList<QPointF>& points);

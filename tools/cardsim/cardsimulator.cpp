@@ -31,6 +31,7 @@ constexpr int kParkStepOffset = 36;     // float32, DA codes per 10 us
 constexpr quint16 kParkFlag = 0xFFFF;
 constexpr int kPortOffset = 8;          // outputs: uint32 port, uint32 state, uint16 pwm
 constexpr int kStateOffset = 12;
+constexpr int kPwmOffset = 16;
 constexpr int kInputOffset = 8;         // wait for input: uint32 input, uint32 level
 constexpr int kLevelOffset = 12;
 constexpr int kDelayMsOffset = 8;       // delay: uint32 ms
@@ -141,6 +142,11 @@ void CardSimulator::setDropAfter(qint64 packets)
 void CardSimulator::setGarbageOnConnect(int bytes)
 {
     m_garbageOnConnect = std::max(0, bytes);
+}
+
+void CardSimulator::setLaserInputPort(quint8 bits)
+{
+    m_laserInputs = bits;
 }
 
 void CardSimulator::setInputPorts(quint32 bits, int afterMs)
@@ -289,6 +295,7 @@ void CardSimulator::runUrgent(const Packet& p)
         if (cfg.LASER_TYPE != m_laserType)
             qInfo() << "[CardSim] laser type" << cfg.LASER_TYPE;
         m_laserType = cfg.LASER_TYPE;
+        m_live.lastLaserCfgPacket = QByteArray(reinterpret_cast<const char*>(&p), sizeof p);
         break;
     }
     case C_SET_OUTPUT:
@@ -334,7 +341,7 @@ void CardSimulator::sendStatus()
     s.galvoPosX = m_pos.daX;
     s.galvoPosY = m_pos.daY;
     s.laserType = m_laserType;
-    s.laserInputPort = 0;
+    s.laserInputPort = m_laserInputs.load();
     ++m_replyCount;
     // Free words that change with every reply, so no two records are alike.
     const quint64 w0 = m_replyCount * 0x9E3779B97F4A7C15ULL;
@@ -518,6 +525,8 @@ void CardSimulator::setOutput(const Packet& p)
         return;
     }
     const quint16 bit = quint16(1u << port);
+    m_live.outputPwm[port] = field<quint16>(p, kPwmOffset);
+    ++m_live.outputCommands;
     if (field<quint32>(p, kStateOffset) != 0)
         m_outputs |= bit;
     else

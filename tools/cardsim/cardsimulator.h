@@ -3,6 +3,7 @@
 #include "cardsimrecorder.h"
 #include "controller/cardrecords.h"
 
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QMutex>
@@ -57,6 +58,8 @@ public:
     // Input lines 0..23, now or after `afterMs` milliseconds.
     void setInputPorts(quint32 bits, int afterMs = 0);
     void setPacketsPerSecond(int rate);
+    // The eight output lines of the laser source, as the status reports them.
+    void setLaserInputPort(quint8 bits);
 
     struct Counters
     {
@@ -70,6 +73,9 @@ public:
         quint16 outputPorts = 0;
         quint16 curCmd = 0;
         quint16 laserType = 0;
+        QByteArray lastLaserCfgPacket; // the whole last laser-configuration packet
+        quint16 outputPwm[16] = {};    // duty of the last output command per port
+        qint64 outputCommands = 0;     // output commands applied
     };
     Counters counters() const;
 
@@ -132,6 +138,7 @@ private:
     std::atomic<qint64> m_dropAfter{0};
     std::atomic<int> m_rate;
     std::atomic<quint32> m_inputs{0};
+    std::atomic<quint8> m_laserInputs{0};
 
     Counters m_live;              // simulator thread
     mutable QMutex m_countersLock;
