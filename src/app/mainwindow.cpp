@@ -34,6 +34,14 @@ const char* const kVersionText = "4.4.9 (2026-12-18)";
 
 } // namespace
 
+// Text, style sheet and tool tip of a state label for one state.
+struct MainWindow::StateLook
+{
+    const char* text;
+    const char* style;
+    const char* tip;
+};
+
 MainWindow::MainWindow(QWidget* parent)
     : MainWindow(nullptr, nullptr, parent)
 {
@@ -321,24 +329,23 @@ void MainWindow::setupController()
     onControllerOperationChanged(int(c->operationState()));
 }
 
+void MainWindow::applyLook(QLabel* label, const StateLook& look)
+{
+    label->setText(tr(look.text));
+    label->setStyleSheet(QString::fromLatin1(look.style));
+    label->setToolTip(tr(look.tip));
+}
+
 void MainWindow::onControllerConnectionChanged(int state)
 {
-    struct Look
-    {
-        const char* text;
-        const char* style;
-        const char* tip;
-    };
-    static const Look looks[] = {
+    static const StateLook looks[] = {
         {QT_TR_NOOP("● 控制器：未连接"), "color: #888;", QT_TR_NOOP("控制卡未连接")},
         {QT_TR_NOOP("● 控制器：连接中..."), "color: #d8a020;", QT_TR_NOOP("正在连接控制卡")},
         {QT_TR_NOOP("● 控制器：已连接"), "color: #28a745;", QT_TR_NOOP("控制卡已连接")},
         {QT_TR_NOOP("● 控制器：错误"), "color: #c82020;", QT_TR_NOOP("控制卡错误，请检查连接")},
     };
     if (m_linkLabel && state >= 0 && state <= 3) {
-        m_linkLabel->setText(tr(looks[state].text));
-        m_linkLabel->setStyleSheet(QString::fromLatin1(looks[state].style));
-        m_linkLabel->setToolTip(tr(looks[state].tip));
+        applyLook(m_linkLabel, looks[state]);
     }
     refreshControllerButton();
     switch (state) {
@@ -386,22 +393,14 @@ void MainWindow::onControllerOperationChanged(int state)
 {
     if (!m_opStateLabel)
         return;
-    struct Look
-    {
-        const char* text;
-        const char* style;
-        const char* tip;
-    };
-    static const Look looks[] = {
+    static const StateLook looks[] = {
         {QT_TR_NOOP("· 空闲"), "color: #888;", QT_TR_NOOP("控制卡空闲")},
         {QT_TR_NOOP("· 打标中"), "color: #0366d6;", QT_TR_NOOP("控制卡正在打标")},
         {QT_TR_NOOP("· 暂停"), "color: #d8a020;", QT_TR_NOOP("控制卡已暂停")},
         {QT_TR_NOOP("· 停止中"), "color: #d8a020;", QT_TR_NOOP("控制卡正在优雅停止")},
     };
     if (state >= 0 && state <= 3) {
-        m_opStateLabel->setText(tr(looks[state].text));
-        m_opStateLabel->setStyleSheet(QString::fromLatin1(looks[state].style));
-        m_opStateLabel->setToolTip(tr(looks[state].tip));
+        applyLook(m_opStateLabel, looks[state]);
     }
 }
 

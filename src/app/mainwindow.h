@@ -60,6 +60,8 @@ private:
     void setupStatusBar();
     void setupController();
     void applyScreenSizes();
+    struct StateLook;
+    static void applyLook(QLabel* label, const StateLook& look);
     void onControllerConnected();
 
     MarkDocument* m_document = nullptr;
