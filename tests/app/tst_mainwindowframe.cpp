@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "app/windowsizing.h"
 #include "canvas/markscene.h"
 #include "canvas/markview.h"
 #include "commands/commandexecutor.h"
@@ -9,6 +10,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QUndoStack>
@@ -59,6 +61,11 @@ private slots:
         QVERIFY(window.document());
         QVERIFY(!window.document()->isModified());
         QCOMPARE(window.document()->executor()->undoStack()->count(), 0);
+        // Sized for the screen it opens on.
+        const WindowSizing sizes =
+            WindowSizing::forScreen(QGuiApplication::primaryScreen()->availableGeometry().size());
+        QCOMPARE(window.minimumSize(), sizes.minimumSize);
+        QCOMPARE(window.size(), sizes.windowSize);
     }
 
     void injectedDocumentKeepsItsState()
