@@ -8,6 +8,7 @@
 #include "controller/markcontroller.h"
 #include "controller/tcpmarkcontroller.h"
 #include "document/layerfilemanager.h"
+#include "dialogs/settings/networksettingsdialog.h"
 #include "document/markdocument.h"
 #include "fonts/fontimporter.h"
 #include "settings/appsettings.h"
@@ -474,10 +475,8 @@ void MainWindow::onAutoConnectFailed()
         return;
     m_autoConnectSuspended = true;
     statusBar()->showMessage(tr("⚠ 自动连接控制器失败（已尝试 %1 次），请检查网络设置").arg(m_autoConnectAttempts), 5000);
-    // Stands in for the network settings dialog until it exists: accepting
-    // retries with the settings as they are now.
-    QDialog dialog(this);
-    dialog.setWindowTitle(tr("网络连接"));
+    // The dialog stores what the operator accepts; the retry reads it back.
+    NetworkSettingsDialog dialog(this);
     if (Prompts::instance().runDialog(&dialog) != QDialog::Accepted)
         return;
     AppSettings* settings = AppSettings::instance();
