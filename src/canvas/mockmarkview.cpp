@@ -103,7 +103,12 @@ void MockMarkView::start(bool redBorderPreview)
         Prompts::instance().warning(this, title, tr("文档正在被其它线程更新，数据暂不可用。\n请稍后重试。"));
         return;
     }
+    build(std::move(bundle), options);
+}
 
+void MockMarkView::build(MarkSequence::SnapshotBundle bundle, const MarkSequence::ChunkedBuilderOptions& options)
+{
+    abandonBuild();
     const AppSettings* settings = AppSettings::instance();
     const double fieldWidth = settings->markAreaWidth();
     const double fieldHeight = settings->markAreaHeight();

@@ -39,6 +39,10 @@ public:
     // Snapshots the document on this thread and builds off it; playback
     // starts when the build arrives.
     void start(bool redBorderPreview);
+    // Builds a taken snapshot off the GUI thread; playback starts when the
+    // build arrives. A build refused as too large warns as running out of
+    // memory does.
+    void build(MarkSequence::SnapshotBundle bundle, const MarkSequence::ChunkedBuilderOptions& options = {});
     void stop();
     void clear();
     // Takes a built sequence and starts playing it.

@@ -199,6 +199,36 @@ private slots:
         QVERIFY(lockFree(doc));
     }
 
+    void tooLargeWarnsAsOutOfMemory()
+    {
+        RecordingPrompts prompts;
+        MarkDocument doc;
+        MockMarkView view(&doc);
+        // 1000 x 1000 dots, three times, at 5 steps per dot: over the dot bound.
+        LaserParams thrice;
+        thrice.repeatCount = 3;
+        thrice.frequency = 10.0;
+        ObjectSnapshot image;
+        image.id = 1;
+        image.type = qint32(MarkObjectType::Image);
+        image.layerId = image.bitmapLayer = 1;
+        image.isBitmap = true;
+        image.bitmap = QImage(1000, 1000, QImage::Format_RGB32);
+        image.bitmap.fill(qRgb(0, 0, 0));
+        QPainterPath frame;
+        frame.addRect(0, 0, 50, 50);
+        image.localPath = image.localMarkPath = frame;
+        image.localBounds = frame.boundingRect();
+        image.outlineRepeatCount = 0;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("位图点数超过上限")));
+        view.build(SequenceTest::bundleOf({image}, {{1, thrice}}));
+        QTRY_VERIFY(!view.isBuilding());
+        QCOMPARE(prompts.calls, QStringList{QStringLiteral("message2|内存不足|打标数据过大，内存分配失败。\n"
+                                                           "请降低填充密度、减少重复次数或减少对象数量后重试。")});
+        QCOMPARE(view.segmentCount(), 0);
+        QCOMPARE(view.statusText(), QStringLiteral("等待开始（滚轮缩放 / 中键平移）"));
+    }
+
     void fitAndZoom()
     {
         MockMarkView view(nullptr);
@@ -284,7 +314,6 @@ private slots:
         const QImage done = view.grab().toImage();
         for (const QPointF p : {QPointF(10, 0), QPointF(20, 5), QPointF(10, 10), QPointF(0, 5)})
             QVERIFY(near(done, t.map(p), blue));
-        done.save(QDir::temp().filePath(QStringLiteral("mockmarkview.png")));
     }
 
     void jumpsOnlyWhenShown()
