@@ -316,6 +316,35 @@ private slots:
             QVERIFY(near(done, t.map(p), blue));
     }
 
+    void documentRectanglePlays_data()
+    {
+        QTest::addColumn<bool>("redBorder");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("layer colour") << false << QColor(0, 0, 255);
+        QTest::newRow("red border preview") << true << QColor(255, 50, 50);
+    }
+    void documentRectanglePlays()
+    {
+        QFETCH(bool, redBorder);
+        QFETCH(QColor, colour);
+        MarkDocument doc;
+        SequenceTest::setLayer(doc, 0, LaserParams(), qRgb(0, 0, 255));
+        SequenceTest::addRect(doc, QRectF(-10, -5, 20, 10));
+        MockMarkView view(&doc);
+        qint64 clock = 0;
+        view.setClock([&] { return clock; });
+        view.start(redBorder);
+        QTRY_VERIFY(view.isPlaying());
+        clock = view.totalMs() + 1;
+        tick(view);
+        QVERIFY(!view.isPlaying());
+        const QTransform t = view.worldToView();
+        const QImage img = view.grab().toImage();
+        for (const QPointF p : {QPointF(0, -5), QPointF(10, 0), QPointF(0, 5), QPointF(-10, 0)})
+            QVERIFY2(near(img, t.map(p), colour), qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
+        QCOMPARE(pixel(img, t.map(QPointF(3, 2))), QColor(Qt::white));
+    }
+
     void jumpsOnlyWhenShown()
     {
         MarkDocument doc;
