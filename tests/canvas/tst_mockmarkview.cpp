@@ -1,0 +1,379 @@
+#include "canvas/markscene.h"
+#include "canvas/mockmarkview.h"
+#include "common/recordingprompts.h"
+#include "sequence/sequencetesthelpers.h"
+
+#include <QScrollBar>
+#include <QSemaphore>
+#include <QThread>
+#include <QTimer>
+#include <QWheelEvent>
+#include <QtTest>
+
+using namespace MarkSequence;
+
+namespace {
+
+Segment seg(QPointF a, QPointF b, QColor c = QColor(0, 0, 255), bool jump = false)
+{
+    Segment s;
+    s.start = a;
+    s.end = b;
+    s.color = c;
+    s.isJump = jump;
+    s.laserOnDelay = 0;
+    s.laserOffDelay = 0;
+    return s;
+}
+
+// A sequence whose segments end at the given times.
+Sequence sequenceOf(const QList<Segment>& segments, const QList<qint64>& times, double mark = 0, double jump = 0)
+{
+    Sequence s;
+    s.segments = segments;
+    s.timesMs = times;
+    s.totalMs = times.isEmpty() ? 0 : times.last();
+    s.markLength = mark;
+    s.jumpLength = jump;
+    return s;
+}
+
+void wheel(QWidget& w, QPointF pos, int dy)
+{
+    QWheelEvent e(pos, w.mapToGlobal(pos), QPoint(), QPoint(0, dy), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                  false);
+    QCoreApplication::sendEvent(&w, &e);
+}
+
+void tick(MockMarkView& v)
+{
+    QMetaObject::invokeMethod(&v, "onTick", Qt::DirectConnection);
+}
+
+bool lockFree(MarkDocument& doc)
+{
+    bool taken = false;
+    std::unique_ptr<QThread> t(QThread::create([&] {
+        taken = doc.tryLock();
+        if (taken)
+            doc.unlock();
+    }));
+    t->start();
+    t->wait();
+    return taken;
+}
+
+QColor pixel(const QImage& img, QPointF p)
+{
+    return img.pixelColor(p.toPoint());
+}
+
+// The colour within one pixel of p (lines fall on a pixel edge).
+bool near(const QImage& img, QPointF p, const QColor& colour)
+{
+    const QPoint c = p.toPoint();
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            if (img.pixelColor(c + QPoint(dx, dy)) == colour)
+                return true;
+    return false;
+}
+
+} // namespace
+
+class TestMockMarkView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        SequenceTest::useFreshSettings(m_dir);
+        AppSettings::instance()->setMarkAreaWidth(100.0);
+        AppSettings::instance()->setMarkAreaHeight(100.0);
+    }
+
+    void refusals()
+    {
+        RecordingPrompts prompts;
+        MarkDocument doc;
+        SequenceTest::addRect(doc, QRectF(0, 0, 20, 10));
+        MockMarkView view(&doc);
+        doc.setEditable(false);
+        view.start(false);
+        QCOMPARE(prompts.calls, QStringList{QStringLiteral(
+                                    "message2|无法开始模拟|文档已锁定，请先在调试面板解锁后再模拟打标。")});
+        QVERIFY(!view.isBuilding());
+        QVERIFY(lockFree(doc));
+        doc.setEditable(true);
+
+        QSemaphore locked, release;
+        std::unique_ptr<QThread> holder(QThread::create([&] {
+            doc.tryLock();
+            locked.release();
+            release.acquire();
+            doc.unlock();
+        }));
+        holder->start();
+        locked.acquire();
+        prompts.calls.clear();
+        view.start(false);
+        release.release();
+        holder->wait();
+        QCOMPARE(prompts.calls, QStringList{QStringLiteral(
+                                    "message2|无法开始模拟|文档正在被其它线程更新，数据暂不可用。\n请稍后重试。")});
+        QVERIFY(!view.isBuilding());
+        QCOMPARE(view.segmentCount(), 0);
+        QVERIFY(lockFree(doc));
+    }
+
+    void statusTexts()
+    {
+        MockMarkView view(nullptr);
+        qint64 clock = 0;
+        view.setClock([&] { return clock; });
+        QCOMPARE(view.statusText(), QStringLiteral("等待开始（滚轮缩放 / 中键平移）"));
+        view.play(Sequence());
+        QCOMPARE(view.statusText(), QStringLiteral("等待开始（滚轮缩放 / 中键平移）"));
+        QVERIFY(!view.isPlaying());
+
+        const Sequence job = sequenceOf({seg({0, 0}, {10, 0}), seg({10, 0}, {10, 10})}, {400, 1000}, 30, 10);
+        view.play(job);
+        clock = 250;
+        tick(view);
+        QCOMPARE(view.statusText(),
+                 QStringLiteral("打标中 25%  (250 / 1000 ms)   缩放 100%    出光比 75.0%  出光 30.0 / 总 40.0"));
+        view.stop();
+        QCOMPARE(view.statusText(),
+                 QStringLiteral("已中止  (250 / 1000 ms)   缩放 100%    出光比 75.0%  出光 30.0 / 总 40.0"));
+        view.play(sequenceOf(job.segments, job.timesMs));
+        clock = 5000;
+        tick(view);
+        QCOMPARE(view.elapsedMs(), qint64(1000));
+        QVERIFY(!view.isPlaying());
+        QCOMPARE(view.statusText(),
+                 QStringLiteral("打标完成，总时长 1000 ms   缩放 100%    出光比 0.0%  出光 0.0 / 总 0.0"));
+    }
+
+    void buildIsOffTheGuiThread()
+    {
+        RecordingPrompts prompts;
+        MarkDocument doc;
+        for (int i = 0; i < 400; ++i)
+            SequenceTest::addRect(doc, QRectF(-40 + (i % 20) * 4, -40 + (i / 20) * 4, 2, 2));
+        MockMarkView view(&doc);
+        bool timerFired = false;
+        bool playingWhenFired = true;
+        QTimer::singleShot(0, this, [&] {
+            timerFired = true;
+            playingWhenFired = view.isPlaying();
+            // An edit meanwhile must not reach what plays.
+            SequenceTest::addRect(doc, QRectF(0, 0, 10, 10));
+        });
+        view.start(false);
+        QVERIFY(lockFree(doc));
+        QTRY_VERIFY(view.isPlaying());
+        QVERIFY(timerFired);
+        QVERIFY(!playingWhenFired);
+        const int played = view.segmentCount();
+
+        MockMarkView other(&doc);
+        doc.removeObject(doc.objects().back()->id());
+        other.start(false);
+        QTRY_VERIFY(other.isPlaying());
+        QCOMPARE(other.segmentCount(), played);
+
+        // Cleared during the build: stays empty, the late result is dropped.
+        other.start(false);
+        other.clear();
+        QTest::qWait(50);
+        QCoreApplication::processEvents();
+        QCOMPARE(other.segmentCount(), 0);
+        QVERIFY(!other.isPlaying());
+        QVERIFY(prompts.calls.isEmpty());
+
+        // Destroyed during a build: the thread does not outlive it.
+        auto doomed = std::make_unique<MockMarkView>(&doc);
+        doomed->start(false);
+        doomed.reset();
+        QVERIFY(lockFree(doc));
+    }
+
+    void tooLargeWarnsAsOutOfMemory()
+    {
+        RecordingPrompts prompts;
+        MarkDocument doc;
+        MockMarkView view(&doc);
+        // 1000 x 1000 dots, three times, at 5 steps per dot: over the dot bound.
+        LaserParams thrice;
+        thrice.repeatCount = 3;
+        thrice.frequency = 10.0;
+        ObjectSnapshot image;
+        image.id = 1;
+        image.type = qint32(MarkObjectType::Image);
+        image.layerId = image.bitmapLayer = 1;
+        image.isBitmap = true;
+        image.bitmap = QImage(1000, 1000, QImage::Format_RGB32);
+        image.bitmap.fill(qRgb(0, 0, 0));
+        QPainterPath frame;
+        frame.addRect(0, 0, 50, 50);
+        image.localPath = image.localMarkPath = frame;
+        image.localBounds = frame.boundingRect();
+        image.outlineRepeatCount = 0;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("位图点数超过上限")));
+        view.build(SequenceTest::bundleOf({image}, {{1, thrice}}));
+        QTRY_VERIFY(!view.isBuilding());
+        QCOMPARE(prompts.calls, QStringList{QStringLiteral("message2|内存不足|打标数据过大，内存分配失败。\n"
+                                                           "请降低填充密度、减少重复次数或减少对象数量后重试。")});
+        QCOMPARE(view.segmentCount(), 0);
+        QCOMPARE(view.statusText(), QStringLiteral("等待开始（滚轮缩放 / 中键平移）"));
+    }
+
+    void fitAndZoom()
+    {
+        MockMarkView view(nullptr);
+        QCOMPARE(view.size(), QSize(600, 620));
+        QCOMPARE(view.windowTitle(), QStringLiteral("模拟打标视图"));
+        QCOMPARE(view.currentViewRect(), QRectF(20, 30, 560, 560));
+        QCOMPARE(view.worldToView().mapRect(MarkScene::markAreaRect()), QRectF(20, 30, 560, 560));
+
+        const QPointF cursor(200, 150);
+        // Zooming out shows no bar, so the room stays and the point stays put.
+        const QPointF world = view.worldToView().inverted().map(cursor);
+        wheel(view, cursor, -120);
+        const QPointF kept = view.worldToView().map(world);
+        QVERIFY(qAbs(kept.x() - cursor.x()) < 1e-6 && qAbs(kept.y() - cursor.y()) < 1e-6);
+        view.resetView();
+
+        for (int i = 0; i < 32; ++i)
+            wheel(view, cursor, 120);
+        QVERIFY(qAbs(view.zoom() - 87.5651) < 1e-3);
+        QVERIFY(!view.horizontalScrollBar()->isHidden() && !view.verticalScrollBar()->isHidden());
+        wheel(view, cursor, 120);
+        QVERIFY(qAbs(view.zoom() - 87.5651) < 1e-3);
+        // A horizontal scroll changes nothing.
+        QWheelEvent side(cursor, cursor, QPoint(), QPoint(120, 0), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                         false);
+        QCoreApplication::sendEvent(&view, &side);
+        QVERIFY(qAbs(view.zoom() - 87.5651) < 1e-3);
+
+        view.resetView();
+        QVERIFY(view.horizontalScrollBar()->isHidden() && view.verticalScrollBar()->isHidden());
+        for (int i = 0; i < 16; ++i)
+            wheel(view, cursor, -120);
+        QVERIFY(qAbs(view.zoom() - 0.10687) < 1e-4);
+        wheel(view, cursor, -120);
+        QVERIFY(qAbs(view.zoom() - 0.10687) < 1e-4);
+    }
+
+    void scrollBarsCascade()
+    {
+        MockMarkView view(nullptr);
+        view.resize(600, 600);
+        // Wider than tall: a 2:1 area at a zoom where it just overflows the width.
+        AppSettings::instance()->setMarkAreaWidth(100.0);
+        AppSettings::instance()->setMarkAreaHeight(50.0);
+        view.resetView();
+        wheel(view, QPointF(300, 300), 120);
+        QVERIFY(!view.horizontalScrollBar()->isHidden());
+        QVERIFY(view.verticalScrollBar()->isHidden());
+        // The middle of the range centres the area.
+        view.updateScrollBars();
+        QScrollBar* bar = view.horizontalScrollBar();
+        bar->setValue(0);
+        QVERIFY(view.panOffset().x() > 1);
+        bar->setValue((bar->maximum() + 1) / 2);
+        QVERIFY(qAbs(view.panOffset().x()) <= 0.5);
+    }
+
+    void paintsWhatPlays()
+    {
+        MarkDocument doc;
+        SequenceTest::setLayer(doc, 0, LaserParams(), qRgb(0, 0, 255));
+        MockMarkView view(&doc);
+        qint64 clock = 0;
+        view.setClock([&] { return clock; });
+        const QColor blue(0, 0, 255);
+        // A 20 x 10 rectangle, one edge per 100 ms.
+        const Sequence job = sequenceOf({seg({0, 0}, {20, 0}, blue), seg({20, 0}, {20, 10}, blue),
+                                         seg({20, 10}, {0, 10}, blue), seg({0, 10}, {0, 0}, blue)},
+                                        {100, 200, 300, 400}, 60, 0);
+        view.play(job);
+        clock = 200;
+        tick(view);
+        const QTransform t = view.worldToView();
+        QImage half = view.grab().toImage();
+        QVERIFY(near(half, t.map(QPointF(10, 0)), blue));
+        QVERIFY(near(half, t.map(QPointF(20, 5)), blue));
+        QVERIFY(!near(half, t.map(QPointF(10, 10)), blue));
+        QCOMPARE(pixel(half, t.map(QPointF(10, 5))), QColor(Qt::white));
+        QCOMPARE(pixel(half, QPointF(5, 590)), QColor(60, 60, 60));
+
+        clock = 1000;
+        tick(view);
+        const QImage done = view.grab().toImage();
+        for (const QPointF p : {QPointF(10, 0), QPointF(20, 5), QPointF(10, 10), QPointF(0, 5)})
+            QVERIFY(near(done, t.map(p), blue));
+    }
+
+    void documentRectanglePlays_data()
+    {
+        QTest::addColumn<bool>("redBorder");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("layer colour") << false << QColor(0, 0, 255);
+        QTest::newRow("red border preview") << true << QColor(255, 50, 50);
+    }
+    void documentRectanglePlays()
+    {
+        QFETCH(bool, redBorder);
+        QFETCH(QColor, colour);
+        MarkDocument doc;
+        SequenceTest::setLayer(doc, 0, LaserParams(), qRgb(0, 0, 255));
+        SequenceTest::addRect(doc, QRectF(-10, -5, 20, 10));
+        MockMarkView view(&doc);
+        qint64 clock = 0;
+        view.setClock([&] { return clock; });
+        view.start(redBorder);
+        QTRY_VERIFY(view.isPlaying());
+        clock = view.totalMs() + 1;
+        tick(view);
+        QVERIFY(!view.isPlaying());
+        const QTransform t = view.worldToView();
+        const QImage img = view.grab().toImage();
+        for (const QPointF p : {QPointF(0, -5), QPointF(10, 0), QPointF(0, 5), QPointF(-10, 0)})
+            QVERIFY2(near(img, t.map(p), colour), qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
+        QCOMPARE(pixel(img, t.map(QPointF(3, 2))), QColor(Qt::white));
+    }
+
+    void jumpsOnlyWhenShown()
+    {
+        MarkDocument doc;
+        MockMarkView view(&doc);
+        qint64 clock = 0;
+        view.setClock([&] { return clock; });
+        const Sequence job = sequenceOf(
+            {seg({-30, -30}, {30, -30}), seg({30, -30}, {30, 30}, QColor(0, 200, 0), true)}, {100, 200});
+        view.play(job);
+        clock = 500;
+        tick(view);
+        const QTransform t = view.worldToView();
+        QImage img = view.grab().toImage();
+        QVERIFY(near(img, t.map(QPointF(0, -30)), QColor(0, 0, 255)));
+        // Dashed: some pixel along the jump is green.
+        auto jumpDrawn = [&](const QImage& image) {
+            for (int y = -20; y <= 20; ++y)
+                if (pixel(image, t.map(QPointF(30, y))) == QColor(0, 200, 0))
+                    return true;
+            return false;
+        };
+        QVERIFY(jumpDrawn(img));
+        view.setShowRapidLines(false);
+        QVERIFY(!jumpDrawn(view.grab().toImage()));
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QTEST_MAIN(TestMockMarkView)
+#include "tst_mockmarkview.moc"
