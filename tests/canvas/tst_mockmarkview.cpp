@@ -79,6 +79,32 @@ bool near(const QImage& img, QPointF p, const QColor& colour)
     return false;
 }
 
+// The colour anywhere within r pixels of p (marker outlines sit a few pixels off their centre).
+bool within(const QImage& img, QPointF p, const QColor& colour, int r)
+{
+    const QPoint c = p.toPoint();
+    for (int dy = -r; dy <= r; ++dy)
+        for (int dx = -r; dx <= r; ++dx)
+            if (img.pixelColor(c + QPoint(dx, dy)) == colour)
+                return true;
+    return false;
+}
+
+int countOf(const QImage& img, const QColor& colour)
+{
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            n += img.pixelColor(x, y) == colour;
+    return n;
+}
+
+const QColor kStartPen(0, 160, 0);
+const QColor kJointPen(180, 140, 0);
+const QColor kEndPen(160, 0, 0);
+const QColor kLaserOnPen(0, 190, 200);
+const QColor kLaserOffPen(200, 0, 200);
+
 } // namespace
 
 class TestMockMarkView : public QObject
@@ -369,6 +395,201 @@ private slots:
         QVERIFY(jumpDrawn(img));
         view.setShowRapidLines(false);
         QVERIFY(!jumpDrawn(view.grab().toImage()));
+    }
+
+    void strokeMarkers_data()
+    {
+        QTest::addColumn<QList<Segment>>("segments");
+        QTest::addColumn<QList<QPointF>>("starts");
+        QTest::addColumn<QList<QPointF>>("joints");
+        QTest::addColumn<QList<QPointF>>("ends");
+        const QPointF a(-30, -20), b(0, -20), c(0, 10), d(30, 10);
+        QTest::newRow("one polyline") << QList<Segment>{seg(a, b), seg(b, c), seg(c, d)} << QList<QPointF>{a}
+                                      << QList<QPointF>{b, c} << QList<QPointF>{d};
+        QTest::newRow("two strokes across a jump")
+            << QList<Segment>{seg(a, b), seg(b, c, QColor(0, 200, 0), true), seg(c, d)} << QList<QPointF>{a, c}
+            << QList<QPointF>{} << QList<QPointF>{b, d};
+        QTest::newRow("gap without a jump") << QList<Segment>{seg(a, b), seg(c, d)} << QList<QPointF>{a, c}
+                                            << QList<QPointF>{} << QList<QPointF>{b, d};
+    }
+    void strokeMarkers()
+    {
+        QFETCH(QList<Segment>, segments);
+        QFETCH(QList<QPointF>, starts);
+        QFETCH(QList<QPointF>, joints);
+        QFETCH(QList<QPointF>, ends);
+        MarkDocument doc;
+        MockMarkView view(&doc);
+        qint64 clock = 0;
+        view.setClock([&] { return clock; });
+        QList<qint64> times;
+        for (int i = 0; i < segments.size(); ++i)
+            times.append(100 * (i + 1));
+        view.play(sequenceOf(segments, times));
+        clock = 10000;
+        tick(view);
+        const QTransform t = view.worldToView();
+        const QImage img = view.grab().toImage();
+        const QList<QPointF> all{QPointF(-30, -20), QPointF(0, -20), QPointF(0, 10), QPointF(30, 10)};
+        const QList<std::pair<QColor, QList<QPointF>>> kinds{{kStartPen, starts}, {kJointPen, joints}, {kEndPen, ends}};
+        for (const auto& [pen, at] : kinds) {
+            for (const QPointF p : all) {
+                QVERIFY2(within(img, t.map(p), pen, 4) == at.contains(p),
+                         qPrintable(QStringLiteral("%1 at %2,%3").arg(pen.name()).arg(p.x()).arg(p.y())));
+            }
+        }
+    }
+
+    void imagesOnlyBeforePlaybackAdvanced_data()
+    {
+        QTest::addColumn<qint64>("playedMs");
+        QTest::addColumn<bool>("stopped");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("playing, not advanced") << qint64(0) << false << false;
+        QTest::newRow("stopped before the first tick") << qint64(0) << true << true;
+        QTest::newRow("playing, advanced") << qint64(50) << false << false;
+        QTest::newRow("stopped after advancing") << qint64(50) << true << false;
+        QTest::newRow("finished") << qint64(5000) << false << false;
+    }
+    void imagesOnlyBeforePlaybackAdvanced()
+    {
+        QFETCH(qint64, playedMs);
+        QFETCH(bool, stopped);
+        QFETCH(bool, shown);
+        MarkDocument doc;
+        MockMarkView view(&doc);
+        qint64 clock = 0;
+        view.setClock([&] { return clock; });
+        Sequence job = sequenceOf({seg({-30, -30}, {30, -30}), seg({30, -30}, {30, 30})}, {100, 200});
+        const QColor green(0, 200, 0);
+        QImage picture(10, 10, QImage::Format_RGB32);
+        picture.fill(green);
+        job.images = {Image{picture, QRectF(0, 0, 20, 20)}, Image{QImage(), QRectF(-20, 0, 10, 10)},
+                      Image{picture, QRectF(-20, -20, 0, 10)}};
+        view.play(job);
+        if (playedMs > 0) {
+            clock = playedMs;
+            tick(view);
+        }
+        if (stopped)
+            view.stop();
+        const QTransform t = view.worldToView();
+        const QImage img = view.grab().toImage();
+        QCOMPARE(pixel(img, t.map(QPointF(10, 10))) == green, shown);
+        QCOMPARE(pixel(img, t.map(QPointF(1, 19))) == green, shown);
+        // Outside the target rectangle the sheet stays white.
+        QCOMPARE(pixel(img, t.map(QPointF(25, 10))), QColor(Qt::white));
+        QCOMPARE(pixel(img, t.map(QPointF(-15, 5))), QColor(Qt::white));
+    }
+
+    void headKeepsItsColourUnderRedBorder_data()
+    {
+        QTest::addColumn<bool>("redBorder");
+        QTest::newRow("layer colour") << false;
+        QTest::newRow("red border preview") << true;
+    }
+    void headKeepsItsColourUnderRedBorder()
+    {
+        QFETCH(bool, redBorder);
+        RecordingPrompts prompts;
+        MarkDocument doc;
+        MockMarkView view(&doc);
+        view.start(redBorder);
+        QTRY_VERIFY(!view.isBuilding());
+        qint64 clock = 0;
+        view.setClock([&] { return clock; });
+        const QColor blue(0, 0, 255), red(255, 50, 50);
+        view.play(sequenceOf({seg({-30, -20}, {30, -20}, blue), seg({-30, 20}, {30, 20}, blue)}, {100, 200}));
+        clock = 150; // the head halfway along the second line
+        tick(view);
+        QVERIFY(view.isPlaying());
+        const QTransform t = view.worldToView();
+        const QImage img = view.grab().toImage();
+        QVERIFY(near(img, t.map(QPointF(10, -20)), redBorder ? red : blue));
+        QVERIFY(!near(img, t.map(QPointF(10, -20)), redBorder ? blue : red));
+        QVERIFY(near(img, t.map(QPointF(-10, 20)), blue));
+        QVERIFY(!near(img, t.map(QPointF(-10, 20)), red));
+        QCOMPARE(pixel(img, t.map(QPointF(10, 20))), QColor(Qt::white));
+    }
+
+    void laserMarkers_data()
+    {
+        QTest::addColumn<bool>("simple");
+        QTest::addColumn<double>("onDelay");
+        QTest::addColumn<double>("offDelay");
+        QTest::newRow("delays") << false << 100.0 << 120.0;
+        QTest::newRow("on delay only") << false << 100.0 << 0.0;
+        QTest::newRow("off delay only") << false << 0.0 << 120.0;
+        QTest::newRow("no delays") << false << 0.0 << 0.0;
+        QTest::newRow("simple mode") << true << 100.0 << 120.0;
+    }
+    void laserMarkers()
+    {
+        QFETCH(bool, simple);
+        QFETCH(double, onDelay);
+        QFETCH(double, offDelay);
+        AppSettings::instance()->setSimpleMarkMode(simple);
+        MarkDocument doc;
+        MockMarkView view(&doc);
+        qint64 clock = 0;
+        view.setClock([&] { return clock; });
+        // Two runs of two segments each, split by a jump.
+        const QPointF a(-30, -20), b(0, -20), c(0, 10), d(30, 10), e(30, 30);
+        QList<Segment> segments{seg(a, b), seg(b, c), seg(c, d, QColor(0, 200, 0), true), seg(d, e),
+                                seg(e, QPointF(-30, 30))};
+        for (Segment& s : segments) {
+            s.laserOnDelay = onDelay;
+            s.laserOffDelay = offDelay;
+        }
+        view.play(sequenceOf(segments, {100, 200, 300, 400, 500}));
+        clock = 10000;
+        tick(view);
+        const QTransform t = view.worldToView();
+        const QImage img = view.grab().toImage();
+        const bool on = !simple && onDelay > 0;
+        const bool off = !simple && offDelay > 0;
+        for (const QPointF p : {a, d})
+            QCOMPARE(within(img, t.map(p), kLaserOnPen, 5), on);
+        for (const QPointF p : {c, QPointF(-30, 30)})
+            QCOMPARE(within(img, t.map(p), kLaserOffPen, 5), off);
+        // Inside a run neither marker appears.
+        for (const QPointF p : {b, e}) {
+            QVERIFY(!within(img, t.map(p), kLaserOnPen, 5));
+            QVERIFY(!within(img, t.map(p), kLaserOffPen, 5));
+        }
+        QCOMPARE(countOf(img, kLaserOnPen) > 0, on);
+        QCOMPARE(countOf(img, kLaserOffPen) > 0, off);
+    }
+
+    void closingStopsAndKeepsThePicture()
+    {
+        MarkDocument doc;
+        MockMarkView view(&doc);
+        qint64 clock = 0;
+        view.setClock([&] { return clock; });
+        const QColor blue(0, 0, 255);
+        view.play(sequenceOf({seg({-30, -20}, {30, -20}, blue), seg({30, -20}, {30, 20}, blue),
+                              seg({30, 20}, {-30, 20}, blue)},
+                             {100, 200, 300}, 160, 0));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        clock = 150;
+        tick(view);
+        const QTransform t = view.worldToView();
+        const QImage before = view.grab().toImage();
+        QVERIFY(view.close());
+        QVERIFY(!view.isPlaying());
+        QCOMPARE(view.segmentCount(), 3);
+        QCOMPARE(view.elapsedMs(), qint64(150));
+        QCOMPARE(view.statusText(),
+                 QStringLiteral("已中止  (150 / 300 ms)   缩放 100%    出光比 100.0%  出光 160.0 / 总 160.0"));
+        clock = 1000;
+        tick(view);
+        QCOMPARE(view.elapsedMs(), qint64(150));
+        const QImage after = view.grab().toImage();
+        QVERIFY(near(after, t.map(QPointF(0, -20)), blue));
+        QVERIFY(!near(after, t.map(QPointF(0, 20)), blue));
+        QCOMPARE(after.pixelColor(t.map(QPointF(0, -20)).toPoint()), before.pixelColor(t.map(QPointF(0, -20)).toPoint()));
     }
 
 private:
