@@ -202,10 +202,20 @@ bool decodeHuffman(Reader& reader, quint32 decodedSize, QByteArray& out)
         step.node = step.length ? -1 : node;
     }
 
+    // Written through a pointer: the buffer starts at up to 8 MiB and doubles
+    // as it fills, never past the declared size.
+    const qsizetype target = qsizetype(decodedSize);
+    qsizetype capacity = qMin<qsizetype>(target, 8388608);
     out.clear();
-    out.reserve(qMin<quint32>(decodedSize, 8388608));
-    if (decodedSize == 0)
-        return true;
+    out.resize(capacity);
+    char* w = out.data();
+    qsizetype written = 0;
+    const auto finish = [&](bool ok) {
+        out.resize(written);
+        return ok;
+    };
+    if (target == 0)
+        return finish(true);
 
     const uchar* in = reinterpret_cast<const uchar*>(reader.data->constData()) + reader.pos;
     const uchar* const inEnd = in + reader.remaining();
@@ -218,24 +228,31 @@ bool decodeHuffman(Reader& reader, quint32 decodedSize, QByteArray& out)
             nbits += 8;
         }
     };
+    const auto put = [&](qint16 symbol) {
+        if (written == capacity) {
+            capacity = qMin(target, capacity * 2);
+            out.resize(capacity);
+            w = out.data();
+        }
+        w[written++] = char(symbol);
+    };
     const CodeTrie::Node* const nodes = trie.nodes.data();
-    const qsizetype target = qsizetype(decodedSize);
     while (true) {
         refill();
         if (nbits == 0)
-            return false;
+            return finish(false);
         qint32 node = 0;
         if (nbits >= kStepBits) {
             const RootStep& step = steps[(acc >> (nbits - kStepBits)) & 0xFF];
             if (step.length) {
                 nbits -= step.length;
-                out.append(char(step.symbol));
-                if (out.size() == target)
-                    return true;
+                put(step.symbol);
+                if (written == target)
+                    return finish(true);
                 continue;
             }
             if (step.node < 0)
-                return false;
+                return finish(false);
             node = step.node;
             nbits -= kStepBits;
         }
@@ -243,19 +260,19 @@ bool decodeHuffman(Reader& reader, quint32 decodedSize, QByteArray& out)
             if (nbits == 0) {
                 refill();
                 if (nbits == 0)
-                    return false; // an unfinished code at the end is dropped
+                    return finish(false); // an unfinished code at the end is dropped
             }
             --nbits;
             node = nodes[node].child[(acc >> nbits) & 1];
             if (node < 0)
-                return false;
+                return finish(false);
             if (nodes[node].symbol >= 0) {
-                out.append(char(nodes[node].symbol));
+                put(nodes[node].symbol);
                 break;
             }
         }
-        if (out.size() == target)
-            return true;
+        if (written == target)
+            return finish(true);
     }
 }
 
