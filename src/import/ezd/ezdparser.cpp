@@ -184,6 +184,13 @@ EzdParser::Result EzdParser::parseFile(const QString& path)
     timer.start();
     const ParseTimingLog guard(path, timer, result);
 
+    // Past the reader frame's cap no EZD file is plausible; it is refused
+    // before a byte is read, with the reader's own text.
+    const QFileInfo info(path);
+    if (info.isFile() && info.size() > ReaderFile::kMaxFileBytes) {
+        result.error = damaged();
+        return result;
+    }
     QByteArray file;
     if (!ReaderFile::readAll(path, &file, &result.error)) {
         // The reader frame names the whole path; the operator is shown the name.

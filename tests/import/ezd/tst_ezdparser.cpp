@@ -1,5 +1,7 @@
 #include "ezdtestparse.h"
 
+#include "import/readerfile.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QtTest>
@@ -137,6 +139,37 @@ private slots:
         const EzdParser::Result r = parseBytes(dir, bytes);
         // The one decoded byte is no object.
         QCOMPARE(r.error, kNothing);
+    }
+
+    void refusesFilesPastTheCapBeforeReading()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("big.ezd"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            File small;
+            small.stream = delay(1);
+            f.write(small.build());
+            QVERIFY(f.resize(ReaderFile::kMaxFileBytes + 1)); // sparse: nothing to read back
+        }
+        const EzdParser::Result r = EzdParser::parseFile(path);
+        QVERIFY(!r.ok);
+        QCOMPARE(r.error, kDamaged);
+    }
+
+    void penTableOffsetNearInt32MaxIsDamage()
+    {
+        File f;
+        f.stream = delay(1);
+        f.pens = {penStruct({})};
+        QByteArray bytes = f.build();
+        bytes.replace(352, 4, i32(0x7FFFFFFC));
+        QTemporaryDir dir;
+        const EzdParser::Result r = parseBytes(dir, bytes);
+        QVERIFY(r.ok);
+        QVERIFY(r.pens.isEmpty());
+        QCOMPARE(r.maxEndTcUs, 0.0);
     }
 
     void duplicateCodeTakesTheLaterSymbol()

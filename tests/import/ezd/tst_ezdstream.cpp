@@ -196,6 +196,69 @@ private slots:
         QVERIFY(Ezd::headerLooksValid(data, 4, -1));
     }
 
+    void childLists_data()
+    {
+        QTest::addColumn<QByteArray>("list");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("controls");
+        QTest::addColumn<QString>("messages");
+
+        QTest::newRow("count 0") << le32(0) + delay(1) << true << 0 << QString();
+        QTest::newRow("top bit set") << le32(0x80000002u) + delay(1) << true << 0 << QString();
+        QTest::newRow("count 200001") << le32(200001) + delay(1) << false << 0 << QString();
+        QTest::newRow("no count") << QByteArray("\x01", 1) << true << 0 << QString();
+        QTest::newRow("two children") << le32(2) + delay(1) + delay(2) + delay(3) << true << 2 << QString();
+        QTest::newRow("ends before the last child") << le32(3) + delay(1) + delay(2) << false << 2 << QString();
+        // A broken child is stepped over to the next record start.
+        const QByteArray broken = object(0x4000, structOf({i32(1)}));
+        QTest::newRow("broken child skipped") << le32(3) + delay(1) + broken + delay(3) << true << 2
+                                              << QStringLiteral("跳过了无法解析的对象（从偏移 %1 继续）")
+                                                     .arg(4 + delay(1).size());
+        QTest::newRow("broken child, nothing after") << le32(2) + delay(1) + broken + QByteArray(30, '\x05')
+                                                     << false << 1 << QString();
+        QTest::newRow("unsupported without resync")
+            << le32(2) + object(0x60, QByteArray(30, '\x05')) + delay(1).left(10) << false << 0
+            << QStringLiteral("遇到不支持的对象类型 0x60，且无法重同步，后续解析已停止");
+    }
+
+    void childLists()
+    {
+        QFETCH(QByteArray, list);
+        QFETCH(bool, ok);
+        ImportGeometry g;
+        Ezd::Builder b(g);
+        Ezd::Reader r(list);
+        QString messages;
+        int counter = 0;
+        QCOMPARE(Ezd::parseChildren(r, b, 0, messages, counter), ok);
+        QTEST(int(g.controls.size()), "controls");
+        QTEST(messages, "messages");
+    }
+
+    void childAtDepth33IsSkipped()
+    {
+        // A list read at depth 32 holds records at depth 33: each is refused
+        // without consuming a byte, and the search finds it again, so the
+        // list counts it as skipped and the parent reads on from there.
+        const QByteArray list = le32(2) + delay(1) + delay(2);
+        ImportGeometry g;
+        Ezd::Builder b(g);
+        Ezd::Reader r(list);
+        QString messages;
+        int counter = 0;
+        QVERIFY(Ezd::parseChildren(r, b, 32, messages, counter));
+        QVERIFY(g.controls.isEmpty());
+        const QString skipped = QStringLiteral("跳过了无法解析的对象（从偏移 4 继续）");
+        QCOMPARE(messages, skipped + QLatin1Char('\n') + skipped);
+        QCOMPARE(b.skippedObjects, 2);
+        QCOMPARE(r.pos, 4);
+
+        Ezd::Reader r2(list);
+        QVERIFY(Ezd::parseChildren(r2, b, 31, messages, counter));
+        QCOMPARE(g.controls.size(), 2);
+        QVERIFY(r2.atEnd());
+    }
+
     void fieldReaders()
     {
         const QList<QByteArray> f{utf16(QStringLiteral("A")) + le16(0) + utf16(QStringLiteral("B ")), "abc",
