@@ -229,6 +229,43 @@ Decomposition decompose(const QTransform& m)
     return d;
 }
 
+// A parametric shape: its path in its own frame, mapped by the record's
+// matrix. The element, when one was stored, gets the header's name, and the
+// matrix's rotation and mirror when it decomposes.
+struct AddedShape
+{
+    ImportGeometry::Element* element = nullptr;
+    Decomposition pose;
+};
+
+AddedShape addShape(Builder& b, const Fields& header, int pen, const QPainterPath& path, const QTransform& m,
+                    bool isCircle, int type)
+{
+    const qsizetype before = b.geometry.elements.size();
+    b.addPath(m.map(path), pen, isCircle, type, false);
+    AddedShape added{addedElement(b, before), Decomposition()};
+    if (!added.element)
+        return added;
+    added.element->name = asString(header, 3);
+    added.pose = decompose(m);
+    if (added.pose.ok) {
+        added.element->rotationDeg = -added.pose.rotationDeg;
+        added.element->mirror = added.pose.mirror;
+    }
+    return added;
+}
+
+// The normalised rectangle of two opposite corners.
+QRectF boxOf(const Fields& args, int first, int second)
+{
+    return QRectF(asPoint(args, first), asPoint(args, second)).normalized();
+}
+
+bool hasArea(const QRectF& box)
+{
+    return box.width() > 0 && box.height() > 0; // false for NaN too
+}
+
 double cornerRadius(double percent, double half)
 {
     if (!(percent > 0))
@@ -243,29 +280,21 @@ bool readRect(Reader& r, Builder& b, const Fields& header, int pen)
         return false;
     const QPointF p0 = asPoint(args, 0);
     const QPointF p1 = asPoint(args, 1);
-    const QTransform m = asMatrix(args, 7);
     QPainterPath path;
     path.addPolygon(QPolygonF({p0, QPointF(p1.x(), p0.y()), p1, QPointF(p0.x(), p1.y())}));
     path.closeSubpath();
-    const qsizetype before = b.geometry.elements.size();
-    b.addPath(m.map(path), pen, false, TypeRect, false);
-    ImportGeometry::Element* e = addedElement(b, before);
-    if (!e)
+    const AddedShape added = addShape(b, header, pen, path, asMatrix(args, 7), false, TypeRect);
+    if (!added.element || !added.pose.ok)
         return true;
-    e->name = asString(header, 3);
-    const Decomposition d = decompose(m);
-    if (d.ok) {
-        e->type = ImportGeometry::Element::Rect;
-        e->rectW = std::abs(p1.x() - p0.x()) * d.sx;
-        e->rectH = std::abs(p1.y() - p0.y()) * d.sy;
-        e->rotationDeg = -d.rotationDeg;
-        e->mirror = d.mirror;
-        const double half = qMin(e->rectW, e->rectH) / 2;
-        e->cornerBL = cornerRadius(asNumber(args, 2), half);
-        e->cornerBR = cornerRadius(asNumber(args, 3), half);
-        e->cornerTR = cornerRadius(asNumber(args, 4), half);
-        e->cornerTL = cornerRadius(asNumber(args, 5), half);
-    }
+    ImportGeometry::Element* e = added.element;
+    e->type = ImportGeometry::Element::Rect;
+    e->rectW = std::abs(p1.x() - p0.x()) * added.pose.sx;
+    e->rectH = std::abs(p1.y() - p0.y()) * added.pose.sy;
+    const double half = qMin(e->rectW, e->rectH) / 2;
+    e->cornerBL = cornerRadius(asNumber(args, 2), half);
+    e->cornerBR = cornerRadius(asNumber(args, 3), half);
+    e->cornerTR = cornerRadius(asNumber(args, 4), half);
+    e->cornerTL = cornerRadius(asNumber(args, 5), half);
     return true;
 }
 
@@ -279,17 +308,14 @@ bool readCircle(Reader& r, Builder& b, const Fields& header, int pen)
     const double radius = std::abs(peekF64(args.at(1), 0));
     if (radius == 0 || !std::isfinite(radius))
         return true;
-    const QPointF c = asPoint(args, 0);
     const QTransform m = asMatrix(args, 5);
     QPainterPath path;
-    path.addEllipse(c, radius, radius);
-    const qsizetype before = b.geometry.elements.size();
-    b.addPath(m.map(path), pen, true, TypeCircle, false);
-    ImportGeometry::Element* e = addedElement(b, before);
+    path.addEllipse(asPoint(args, 0), radius, radius);
+    const AddedShape added = addShape(b, header, pen, path, m, true, TypeCircle);
+    ImportGeometry::Element* e = added.element;
     if (!e)
         return true;
-    e->name = asString(header, 3);
-    const Decomposition d = decompose(m);
+    const Decomposition& d = added.pose;
     if (d.ok) {
         e->ellipseRx = d.sx * radius;
         if (std::abs(d.sx - d.sy) > d.sy * 1e-6) {
@@ -298,8 +324,6 @@ bool readCircle(Reader& r, Builder& b, const Fields& header, int pen)
         } else {
             e->ellipseRy = d.sx * radius;
         }
-        e->rotationDeg = -d.rotationDeg;
-        e->mirror = d.mirror;
     } else {
         e->ellipseRx = e->ellipseRy = std::abs(m.m11()) * radius;
     }
@@ -311,26 +335,17 @@ bool readEllipse(Reader& r, Builder& b, const Fields& header, int pen)
     const Fields args = parseStruct(r);
     if (args.size() < 3)
         return false;
-    const QRectF box = QRectF(asPoint(args, 1), asPoint(args, 2)).normalized();
-    if (!(box.width() > 0) || !(box.height() > 0))
+    const QRectF box = boxOf(args, 1, 2);
+    if (!hasArea(box))
         return true;
-    const QTransform m = asMatrix(args, 6);
     QPainterPath path;
     path.addEllipse(box);
-    const qsizetype before = b.geometry.elements.size();
-    b.addPath(m.map(path), pen, false, TypeEllipse, false);
-    ImportGeometry::Element* e = addedElement(b, before);
-    if (!e)
+    const AddedShape added = addShape(b, header, pen, path, asMatrix(args, 6), false, TypeEllipse);
+    if (!added.element || !added.pose.ok)
         return true;
-    e->name = asString(header, 3);
-    const Decomposition d = decompose(m);
-    if (d.ok) {
-        e->type = ImportGeometry::Element::Ellipse;
-        e->ellipseRx = d.sx * box.width() / 2;
-        e->ellipseRy = d.sy * box.height() / 2;
-        e->rotationDeg = -d.rotationDeg;
-        e->mirror = d.mirror;
-    }
+    added.element->type = ImportGeometry::Element::Ellipse;
+    added.element->ellipseRx = added.pose.sx * box.width() / 2;
+    added.element->ellipseRy = added.pose.sy * box.height() / 2;
     return true;
 }
 
@@ -347,8 +362,8 @@ bool readPolygon(Reader& r, Builder& b, const Fields& header, int pen)
     const Fields args = parseStruct(r);
     if (args.size() < 3)
         return false;
-    const QRectF box = QRectF(asPoint(args, 1), asPoint(args, 2)).normalized();
-    if (!(box.width() > 0) || !(box.height() > 0))
+    const QRectF box = boxOf(args, 1, 2);
+    if (!hasArea(box))
         return true;
     qint32 sides = 3;
     if (args.size() < 8 || !int32Field(args, 7, &sides))
@@ -373,30 +388,22 @@ bool readPolygon(Reader& r, Builder& b, const Fields& header, int pen)
         const double q = star && (k % 2) ? ratio : 1.0;
         poly.append(c + QPointF(q * a * std::cos(t), q * h * std::sin(t)));
     }
-    const QTransform m = asMatrix(args, 9);
     QPainterPath path;
     path.addPolygon(poly);
     path.closeSubpath();
-    const qsizetype before = b.geometry.elements.size();
-    b.addPath(m.map(path), pen, false, TypePolygon, false);
-    ImportGeometry::Element* e = addedElement(b, before);
-    if (!e)
+    const AddedShape added = addShape(b, header, pen, path, asMatrix(args, 9), false, TypePolygon);
+    if (!added.element || !added.pose.ok)
         return true;
-    e->name = asString(header, 3);
-    const Decomposition d = decompose(m);
-    if (d.ok) {
-        const QRectF pointsBox = poly.boundingRect();
-        e->type = ImportGeometry::Element::Polygon;
-        e->polygonSides = sides;
-        e->polygonStar = star;
-        e->polygonStartAngleRad = start;
-        e->polygonW = d.sx * pointsBox.width();
-        e->polygonH = d.sy * pointsBox.height();
-        if (star)
-            e->polygonInnerRatio = ratio;
-        e->rotationDeg = -d.rotationDeg;
-        e->mirror = d.mirror;
-    }
+    ImportGeometry::Element* e = added.element;
+    const QRectF pointsBox = poly.boundingRect();
+    e->type = ImportGeometry::Element::Polygon;
+    e->polygonSides = sides;
+    e->polygonStar = star;
+    e->polygonStartAngleRad = start;
+    e->polygonW = added.pose.sx * pointsBox.width();
+    e->polygonH = added.pose.sy * pointsBox.height();
+    if (star)
+        e->polygonInnerRatio = ratio;
     return true;
 }
 

@@ -268,8 +268,7 @@ EzdParser::Result EzdParser::parseFile(const QString& path)
     result.pens = readPenTable(file);
     summariseEndDelays(result);
 
-    if (geometry.elements.isEmpty() && geometry.texts.isEmpty() && geometry.controls.isEmpty()
-        && geometry.images.isEmpty()) {
+    if (!hasImportableContent(geometry)) {
         result.error = result.warning.isEmpty() ? QStringLiteral("文件中不含可导入的图形") : result.warning;
         return result;
     }
