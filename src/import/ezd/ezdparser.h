@@ -27,7 +27,7 @@ struct EzdPen
     bool valid = false;  // set for every pen read from a file
 };
 
-// Reader of EzCad ".ezd" files: the Huffman-coded object stream becomes an
+// Reader of ".ezd" files: the Huffman-coded object stream becomes an
 // ImportGeometry (Y down), the pen table comes along for the layers.
 // Stateless between calls; never throws for bad input.
 class EzdParser
