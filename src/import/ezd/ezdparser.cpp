@@ -184,8 +184,8 @@ EzdParser::Result EzdParser::parseFile(const QString& path)
     timer.start();
     const ParseTimingLog guard(path, timer, result);
 
-    // Past the reader frame's cap no EZD file is plausible; it is refused
-    // before a byte is read, with the reader's own text.
+    // Past the reader frame's cap no EZD file is plausible (the decoded
+    // stream itself is at most 200 MiB): refused before a byte is read.
     const QFileInfo info(path);
     if (info.isFile() && info.size() > ReaderFile::kMaxFileBytes) {
         result.error = damaged();
