@@ -245,7 +245,7 @@ void FieldSizeDialog::onSetFieldSizeClicked()
     const double w = m_fieldWidthSpin->value();
     const double h = m_fieldHeightSpin->value();
     AppSettings::instance()->setMarkAreaSize(w, h);
-    if (m_table) {
+    if (m_table && (m_table->fieldWidth != w || m_table->fieldHeight != h)) {
         // Every node follows the new field, so the grid stays the pattern
         // the test grid marks; the lookup table is rebuilt on installation.
         m_table->rescaleToField(w, h);

@@ -469,11 +469,12 @@ bool FieldSizeDialog::applyActiveTable()
 {
     if (!m_controller || !m_table || !m_corrector)
         return true;
-    auto* tcp = qobject_cast<TcpMarkController*>(m_controller);
-    // While a job is built the controller installs later; nothing to judge yet.
-    const bool judged = tcp && !tcp->buildRunning.load();
     m_controller->setFThetaCorrection(m_table, m_corrector);
-    if (!judged || !m_table->lutDirty)
+    // Only an installation that took place now has built the lookup table;
+    // while a job is built the controller installs later.
+    auto* tcp = qobject_cast<TcpMarkController*>(m_controller);
+    const bool installedNow = tcp && tcp->correctedGalvo() && tcp->correctedGalvo()->fthetaTable == m_table;
+    if (!installedNow || !m_table->lutDirty)
         return true;
     // The build failed: marking through a table the algorithm could not
     // fit would send every point wrong, so the controller marks uncorrected.

@@ -705,10 +705,14 @@ void TestFieldSizeDialog::setFieldSizeScalesEveryNode()
     QCOMPARE(d.gridView()->maxX(), 70.0);
     QVERIFY(child<QLabel>(&d, "tableInfoLabel")->text().contains(QStringLiteral("幅面 200.0 × 100.0 mm")));
 
-    // The values in force again: no settings change, the status line all the same.
+    // The values in force again: no settings change, the status line all the
+    // same, and the table is left as it is.
+    d.table()->lutDirty = false;
     d.onSetFieldSizeClicked();
     QCOMPARE(changed.count(), 1);
     QCOMPARE(after[0].theoX, -70.0);
+    QVERIFY(!d.table()->lutDirty);
+    QCOMPARE(status(&d), QStringLiteral("✓ 幅面已设置为 200.0 × 100.0 mm"));
 }
 
 void TestFieldSizeDialog::setFieldSizeReinstallsWhenSwitchedOn()
