@@ -90,6 +90,9 @@ private:
     void refreshTableCombo();
     bool selectTableByFileName(const QString& fileName);
     void loadActiveTableToUi();
+    // Node counts and area of the active table into their boxes, unnoticed
+    // by the boxes' change handlers.
+    void showTableGridInBoxes();
     void updateFThetaControlsState();
     void updateCorrectionRatioHint();
     void followTableAlgorithm();

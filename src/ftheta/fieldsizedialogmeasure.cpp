@@ -251,17 +251,7 @@ void FieldSizeDialog::onGridSpecChanged()
     if (cols == m_table->gridCols && rows == m_table->gridRows)
         return;
     m_table->resizeMeasureGrid(cols, rows);
-    m_loadingUi = true;
-    {
-        const QSignalBlocker c(m_gridColsSpin);
-        const QSignalBlocker r(m_gridRowsSpin);
-        const QSignalBlocker ratio(m_correctionRatioSpin);
-        m_gridColsSpin->setValue(m_table->gridCols);
-        m_gridRowsSpin->setValue(m_table->gridRows);
-        m_correctionRatioSpin->setValue(100.0 * m_table->correctionRatio);
-    }
-    m_loadingUi = false;
-    updateCorrectionRatioHint();
+    showTableGridInBoxes();
     m_selectedPoint = -1;
     m_gridView->setTable(m_table);
     refreshMeasurePanel();

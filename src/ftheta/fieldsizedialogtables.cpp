@@ -180,10 +180,8 @@ void FieldSizeDialog::followTableAlgorithm()
         m_algorithmDescLabel->setText(m_corrector->description());
 }
 
-void FieldSizeDialog::loadActiveTableToUi()
+void FieldSizeDialog::showTableGridInBoxes()
 {
-    if (!m_table)
-        return;
     m_loadingUi = true;
     {
         const QSignalBlocker cols(m_gridColsSpin);
@@ -197,6 +195,13 @@ void FieldSizeDialog::loadActiveTableToUi()
     }
     m_loadingUi = false;
     updateCorrectionRatioHint();
+}
+
+void FieldSizeDialog::loadActiveTableToUi()
+{
+    if (!m_table)
+        return;
+    showTableGridInBoxes();
     followTableAlgorithm();
 
     const QString name = m_activeTablePath.isEmpty() ? tr("(未加载)") : QFileInfo(m_activeTablePath).fileName();
