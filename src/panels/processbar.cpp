@@ -264,6 +264,7 @@ void ProcessBar::onMarkingStarted()
 {
     if (redGuideMode)
         return;
+    finishedShown = false;
     if (startMs <= 0)
         startMs = now();
     if (!progressTimer->isActive())
@@ -275,6 +276,9 @@ void ProcessBar::setPreparing(bool on)
 {
     if (redGuideMode || !progressBar)
         return;
+    if (!on && finishedShown)
+        return;
+    finishedShown = false;
     if (on) {
         if (startMs <= 0) {
             startMs = now();
@@ -298,6 +302,7 @@ void ProcessBar::startProgress(qint64 totalMs)
     if (redGuideMode)
         return;
     expectedMs = qMax<qint64>(totalMs, 1);
+    finishedShown = false;
     if (startMs < 1) {
         startMs = now();
         progressBar->setRange(0, 100);
@@ -352,6 +357,7 @@ void ProcessBar::onMarkingFinished()
     const qint64 shown = startMs > 0 ? now() - startMs : qMax<qint64>(expectedMs, 0);
     timeLabel->setText(QStringLiteral("%1 / 完成").arg(formatMsDuration(shown)));
     startMs = 0;
+    finishedShown = true;
 }
 
 void ProcessBar::setRedGuideMode(bool on)
@@ -359,6 +365,7 @@ void ProcessBar::setRedGuideMode(bool on)
     if (on == redGuideMode)
         return;
     redGuideMode = on;
+    finishedShown = false;
     if (on) {
         if (progressTimer->isActive())
             progressTimer->stop();

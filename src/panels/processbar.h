@@ -87,6 +87,9 @@ private:
     qint64 expectedMs = 0;
     bool redGuideMode = false;
     bool loopActive = false;
+    // A finished job's 100 % stays until the next job starts, though the
+    // coordinator ends its preparing display when it releases its locks.
+    bool finishedShown = false;
 
     Clock m_clock;
     QList<QMetaObject::Connection> m_controllerConnections;

@@ -63,6 +63,20 @@ int markedSegments(const QString& dir)
     return marks;
 }
 
+// Counts what the panel asks of the link.
+class CountingController : public FakeMarkController
+{
+public:
+    bool connectToDevice(const QString& host, quint16 port) override
+    {
+        connects << QStringLiteral("%1:%2").arg(host).arg(port);
+        return true;
+    }
+    void disconnectFromDevice() override { ++disconnects; }
+    QStringList connects;
+    int disconnects = 0;
+};
+
 } // namespace
 
 class TstDebugPanel : public QObject
@@ -268,6 +282,61 @@ private slots:
         QTRY_COMPARE(tcp.operationState(), MarkController::OperationState::Idle);
         QCOMPARE(logLines(panel).filter(QRegularExpression(QStringLiteral("^▶ 测试打标："))).size(), 1);
         QCOMPARE(sim.simulator()->counters().jobsEnded, qint64(1));
+        QTRY_VERIFY(panel.findChild<QLabel*>(QStringLiteral("statsLabel"))->text().contains(QStringLiteral("RX:")));
+    }
+
+    void connectButtonFollowsTheLinkState_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QStringList>("connects");
+        QTest::addColumn<int>("disconnects");
+        QTest::newRow("disconnected") << 0 << "连接控制卡" << true << QStringList({"10.1.2.3:9100"}) << 0;
+        QTest::newRow("connecting") << 1 << "连接中..." << false << QStringList() << 0;
+        QTest::newRow("connected") << 2 << "断开控制卡" << true << QStringList() << 1;
+        QTest::newRow("error: reconnects later") << 3 << "重连控制卡" << true << QStringList({"10.1.2.3:9100"}) << 1;
+    }
+    void connectButtonFollowsTheLinkState()
+    {
+        QFETCH(int, state);
+        QFETCH(QString, text);
+        QFETCH(bool, enabled);
+        QFETCH(QStringList, connects);
+        QFETCH(int, disconnects);
+        AppSettings::instance()->setControllerIp(QStringLiteral("10.1.2.3"));
+        AppSettings::instance()->setControllerPort(9100);
+        CountingController controller;
+        DebugPanel panel(nullptr, nullptr, &controller);
+        controller.setConnection(MarkController::ConnectionState(state));
+        QPushButton* connect = button(panel, "connectButton");
+        QCOMPARE(connect->text(), text);
+        QCOMPARE(connect->isEnabled(), enabled);
+        QVERIFY(QMetaObject::invokeMethod(&panel, "onToggleCardConnection"));
+        AppSettings::instance()->setControllerPort(9200); // read at the click, not later
+        QCOMPARE(controller.disconnects, disconnects);
+        QTRY_COMPARE(controller.connects, connects);
+    }
+
+    void axisLabelsTakeAtMostSixPositions()
+    {
+        DebugPanel panel(nullptr, nullptr, nullptr);
+        panel.show();
+        auto labels = [&panel] {
+            QStringList out;
+            for (int i = 0; i < DebugPanel::kAxisCount; ++i)
+                out << panel.findChild<QLabel*>(QStringLiteral("axisValue%1").arg(i))->text();
+            return out;
+        };
+        QVERIFY(QMetaObject::invokeMethod(&panel, "onAxisPositionsUpdated",
+                                          Q_ARG(QList<float>, QList<float>({1, 2, 3, 4, 5, 6, 7, 8}))));
+        QCOMPARE(labels(), QStringList({"1.000", "2.000", "3.000", "4.000", "5.000", "6.000"}));
+        QVERIFY(QMetaObject::invokeMethod(&panel, "onAxisPositionsUpdated",
+                                          Q_ARG(QList<float>, QList<float>({-0.5f, 9.25f, 0}))));
+        QCOMPARE(labels(), QStringList({"-0.500", "9.250", "0.000", "4.000", "5.000", "6.000"}));
+        panel.hide();
+        QVERIFY(QMetaObject::invokeMethod(&panel, "onAxisPositionsUpdated", Q_ARG(QList<float>, QList<float>({7}))));
+        QCOMPARE(labels().first(), QStringLiteral("-0.500"));
     }
 
     void testPatternIs34ConcentricSquares()

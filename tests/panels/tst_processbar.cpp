@@ -1,4 +1,5 @@
 #include "common/fakemarkcontroller.h"
+#include "coordinator/markcoordinator.h"
 #include "document/markdocument.h"
 #include "panels/processbar.h"
 #include "settings/appsettings.h"
@@ -215,6 +216,34 @@ private slots:
         rig.bar->setRedGuideMode(false);
         QCOMPARE(rig.progress()->format(), QStringLiteral("%p%"));
         QCOMPARE(rig.time()->text(), QStringLiteral("--:--.-"));
+    }
+
+    void coordinatorDrivesTheBarThroughAJob()
+    {
+        Rig rig;
+        rig.addObject();
+        MarkOptions options;
+        bool loop = false;
+        bool loopStop = false;
+        quint64 session = 0;
+        QMetaObject::Connection build;
+        MarkCoordinator coordinator(&rig.document, &rig.controller, rig.bar, nullptr, &options, &loop, &loopStop,
+                                    &session, &build);
+        QVERIFY(coordinator.requestStart(MarkOptions(), TaskOrigin::User, true));
+        QCOMPARE(rig.progress()->maximum(), 0); // preparing
+        QCOMPARE(rig.progress()->format(), QStringLiteral("准备中..."));
+        QCOMPARE(rig.time()->text(), QStringLiteral("00:00.0"));
+        emit rig.controller.markingBuildFinished(4000, 100);
+        QCOMPARE(rig.progress()->maximum(), 100);
+        QCOMPARE(rig.progress()->format(), QStringLiteral("%p%"));
+        rig.now += 2000;
+        emit rig.controller.markingProgressChanged(50, 100);
+        QCOMPARE(rig.progress()->value(), 49);
+        rig.now += 1000;
+        rig.controller.finishJob();
+        QCOMPARE(coordinator.state(), MarkCoordinator::State::Idle);
+        QCOMPARE(rig.progress()->value(), 100); // kept after the coordinator released its locks
+        QVERIFY(rig.time()->text().endsWith(QStringLiteral(" / 完成")));
     }
 
     void markAreaLabelRoundsTheSizes()
