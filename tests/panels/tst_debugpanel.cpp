@@ -11,6 +11,7 @@
 #include "document/markdocument.h"
 #include "objects/marktext.h"
 #include "panels/debugpanel.h"
+#include "sequence/sequencetesthelpers.h"
 #include "settings/appsettings.h"
 
 #include <QCheckBox>
@@ -89,8 +90,7 @@ private:
 private slots:
     void initTestCase()
     {
-        qputenv("TARVEX_DATA_DIR", m_dir.path().toLocal8Bit());
-        AppSettings::instance()->resetForTest();
+        SequenceTest::useFreshSettings(m_dir);
     }
 
     void nothingIsLoggedWhileHiddenAndTheLogKeeps500Lines()

@@ -6,6 +6,7 @@
 #include "objects/marktext.h"
 #include "panels/graphiclistpanel.h"
 #include "panels/graphiclistpanel_p.h"
+#include "sequence/sequencetesthelpers.h"
 #include "settings/appsettings.h"
 
 #include <QApplication>
@@ -97,8 +98,7 @@ private:
 private slots:
     void initTestCase()
     {
-        qputenv("TARVEX_DATA_DIR", m_dir.path().toLocal8Bit());
-        AppSettings::instance()->resetForTest();
+        SequenceTest::useFreshSettings(m_dir);
         // The per-user store of the splitter state lives in the test's folder.
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path());

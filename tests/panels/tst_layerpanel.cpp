@@ -4,6 +4,7 @@
 #include "document/markdocument.h"
 #include "document/markparams.h"
 #include "panels/layerpanel.h"
+#include "sequence/sequencetesthelpers.h"
 #include "settings/appsettings.h"
 
 #include <QCheckBox>
@@ -93,8 +94,7 @@ private:
 private slots:
     void initTestCase()
     {
-        qputenv("TARVEX_DATA_DIR", m_dir.path().toLocal8Bit());
-        AppSettings::instance()->resetForTest();
+        SequenceTest::useFreshSettings(m_dir);
     }
     void init()
     {

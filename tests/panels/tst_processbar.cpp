@@ -2,6 +2,7 @@
 #include "coordinator/markcoordinator.h"
 #include "document/markdocument.h"
 #include "panels/processbar.h"
+#include "sequence/sequencetesthelpers.h"
 #include "settings/appsettings.h"
 #include "common/testobjects.h"
 
@@ -70,8 +71,7 @@ private:
 private slots:
     void initTestCase()
     {
-        qputenv("TARVEX_DATA_DIR", m_dir.path().toLocal8Bit());
-        AppSettings::instance()->resetForTest();
+        SequenceTest::useFreshSettings(m_dir);
     }
 
     void formatsDurations_data()
