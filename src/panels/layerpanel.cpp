@@ -40,6 +40,7 @@ constexpr int kQuickSwatchSize = 20;
 struct DoubleFieldSpec
 {
     Field field;
+    const char* name; // object name
     const char* label;
     double min;
     double max;
@@ -52,28 +53,28 @@ struct DoubleFieldSpec
 };
 
 const DoubleFieldSpec kDoubleFields[] = {
-    {Field::Power, QT_TRANSLATE_NOOP("LayerPanel", "功率："), 0, 100, 3, 1, " %", 0, "100.000 %", nullptr},
-    {Field::KeepPower, QT_TRANSLATE_NOOP("LayerPanel", "维持功率："), 0, 100, 2, 5, " %", 70, "100.000 %",
+    {Field::Power, "powerSpin", QT_TRANSLATE_NOOP("LayerPanel", "功率："), 0, 100, 3, 1, " %", 0, "100.000 %", nullptr},
+    {Field::KeepPower, "keepPowerSpin", QT_TRANSLATE_NOOP("LayerPanel", "维持功率："), 0, 100, 2, 5, " %", 70, "100.000 %",
      QT_TRANSLATE_NOOP("LayerPanel", "维持功率：MOPA激光器在打标脉冲之间的低功率电平\nMO、PA高电平下生效\n")},
-    {Field::Frequency, QT_TRANSLATE_NOOP("LayerPanel", "频率："), 0.001, 1000, 3, 1, " kHz", 0.001, "1000.000 kHz",
+    {Field::Frequency, "frequencySpin", QT_TRANSLATE_NOOP("LayerPanel", "频率："), 0.001, 1000, 3, 1, " kHz", 0.001, "1000.000 kHz",
      nullptr},
-    {Field::ReleaseTime, QT_TRANSLATE_NOOP("LayerPanel", "释放时间："), 0, 65535, 1, 10, " μs", 2, "65535.0 μs",
+    {Field::ReleaseTime, "releaseTimeSpin", QT_TRANSLATE_NOOP("LayerPanel", "释放时间："), 0, 65535, 1, 10, " μs", 2, "65535.0 μs",
      QT_TRANSLATE_NOOP("LayerPanel", "激光器 Q 开关释放时间\n低于1us可能触发不稳定\n")},
-    {Field::PulseWidth, QT_TRANSLATE_NOOP("LayerPanel", "脉宽："), 0, 65535, 0, 10, " ns", 200, "65535 ns",
+    {Field::PulseWidth, "pulseWidthSpin", QT_TRANSLATE_NOOP("LayerPanel", "脉宽："), 0, 65535, 0, 10, " ns", 200, "65535 ns",
      QT_TRANSLATE_NOOP("LayerPanel", "激光器脉宽\n单位：纳秒（ns）\n0 = 使用控制器默认脉宽\n典型值：50 ~ 500 ns")},
-    {Field::Speed, QT_TRANSLATE_NOOP("LayerPanel", "速度："), 0.001, 20000, 3, 50, " mm/s", 0.001, "20000.000 mm/s",
+    {Field::Speed, "speedSpin", QT_TRANSLATE_NOOP("LayerPanel", "速度："), 0.001, 20000, 3, 50, " mm/s", 0.001, "20000.000 mm/s",
      nullptr},
-    {Field::JumpSpeed, QT_TRANSLATE_NOOP("LayerPanel", "空程速度："), 0.001, 200000, 3, 500, " mm/s", 2000,
+    {Field::JumpSpeed, "jumpSpeedSpin", QT_TRANSLATE_NOOP("LayerPanel", "空程速度："), 0.001, 200000, 3, 500, " mm/s", 2000,
      "200000.000 mm/s", QT_TRANSLATE_NOOP("LayerPanel", "抬笔空跳移动时的速度")},
-    {Field::ZHeight, QT_TRANSLATE_NOOP("LayerPanel", "Z轴高："), -1000, 1000, 3, 1, " mm", 0, "-1000.000 mm",
+    {Field::ZHeight, "zHeightSpin", QT_TRANSLATE_NOOP("LayerPanel", "Z轴高："), -1000, 1000, 3, 1, " mm", 0, "-1000.000 mm",
      QT_TRANSLATE_NOOP("LayerPanel", "本层 Z 轴高度\n  与振镜 XY 独立，控制电机轴升降\n  单位：mm\n  默认 0")},
-    {Field::CornerDelay, QT_TRANSLATE_NOOP("LayerPanel", "拐弯延时："), 0, 1000000, 1, 50, " μs", 5, "1000000.0 μs",
+    {Field::CornerDelay, "cornerDelaySpin", QT_TRANSLATE_NOOP("LayerPanel", "拐弯延时："), 0, 1000000, 1, 50, " μs", 5, "1000000.0 μs",
      QT_TRANSLATE_NOOP("LayerPanel", "连续打标段在拐角处的停顿时间（激光保持开）\n目的：防止拐角过冲")},
-    {Field::JumpDelay, QT_TRANSLATE_NOOP("LayerPanel", "空程延时："), 0, 1000000, 1, 100, " μs", 150, "1000000.0 μs",
+    {Field::JumpDelay, "jumpDelaySpin", QT_TRANSLATE_NOOP("LayerPanel", "空程延时："), 0, 1000000, 1, 100, " μs", 150, "1000000.0 μs",
      QT_TRANSLATE_NOOP("LayerPanel", "空跳到达落笔点后的等待时间（不开光）\n目的：等振镜稳定")},
-    {Field::LaserOnDelay, QT_TRANSLATE_NOOP("LayerPanel", "开光延时："), 0, 1000000, 1, 50, " μs", 150,
+    {Field::LaserOnDelay, "laserOnDelaySpin", QT_TRANSLATE_NOOP("LayerPanel", "开光延时："), 0, 1000000, 1, 50, " μs", 150,
      "1000000.0 μs", QT_TRANSLATE_NOOP("LayerPanel", "空程延时之后、开始打标前的等待时间（开光）\n目的：等激光功率稳定")},
-    {Field::LaserOffDelay, QT_TRANSLATE_NOOP("LayerPanel", "关光延时："), 0, 1000000, 1, 50, " μs", 150,
+    {Field::LaserOffDelay, "laserOffDelaySpin", QT_TRANSLATE_NOOP("LayerPanel", "关光延时："), 0, 1000000, 1, 50, " μs", 150,
      "1000000.0 μs", QT_TRANSLATE_NOOP("LayerPanel", "打标段末尾、抬笔前的等待时间（开光）\n目的：尾段补光")},
 };
 
@@ -291,6 +292,7 @@ void LayerPanel::setupUi()
     laserForm->addRow(tr("简便模式："), simpleModeCheck);
     for (const DoubleFieldSpec& spec : kDoubleFields) {
         auto* spin = new QDoubleSpinBox(laserGroup);
+        spin->setObjectName(QLatin1String(spec.name));
         spin->setRange(spec.min, spec.max);
         spin->setDecimals(spec.decimals);
         spin->setSingleStep(spec.step);
@@ -302,13 +304,6 @@ void LayerPanel::setupUi()
         laserForm->addRow(tr(spec.label), spin);
         m_doubleFields[size_t(spec.field)] = spin;
     }
-    static const char* const kNames[] = {"powerSpin", "speedSpin", "frequencySpin", nullptr,
-                                         "keepPowerSpin", "releaseTimeSpin", "jumpSpeedSpin", "cornerDelaySpin",
-                                         "jumpDelaySpin", "laserOnDelaySpin", "laserOffDelaySpin",
-                                         "pulseWidthSpin", nullptr, "zHeightSpin", nullptr};
-    for (int i = 0; i < kFieldCount; ++i)
-        if (m_doubleFields[size_t(i)])
-            m_doubleFields[size_t(i)]->setObjectName(QLatin1String(kNames[i]));
     layout->addWidget(laserGroup);
 
     // Job parameters.

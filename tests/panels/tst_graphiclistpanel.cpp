@@ -14,6 +14,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QUndoStack>
 #include <QtTest>
@@ -276,6 +277,32 @@ private slots:
         rig.mouse(QEvent::MouseButtonRelease, rig.upperHalf(0), Qt::NoButton);
         QCOMPARE(rig.order(), QList<int>({1, 2, 3, 4, 5}));
         QCOMPARE(rig.doc.executor()->undoStack()->count(), 0);
+    }
+
+    void geometryChangeRewritesTheRowInPlace()
+    {
+        Rig rig(2);
+        QVERIFY(rig.doc.executor()->setPosition(rig.ids[1], QPointF(7.25, -3)));
+        QVERIFY(rig.doc.executor()->setName(rig.ids[1], QStringLiteral("tag")));
+        QTreeWidgetItem* row = rig.tree()->topLevelItem(1);
+        QCOMPARE(row->text(1), QStringLiteral("7.3"));
+        QCOMPARE(row->text(2), QStringLiteral("-3.0"));
+        QCOMPARE(row->text(4), QStringLiteral("tag"));
+        QCOMPARE(rig.order(), QList<int>({1, 2}));
+    }
+
+    void checkBoxTogglesOnlyOnItsIndicator()
+    {
+        IndicatorOnlyCheckBox box(QStringLiteral("锁定 with a long text"), nullptr);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QStyleOptionButton option;
+        option.initFrom(&box);
+        const QRect indicator = box.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box);
+        QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(box.width() - 5, box.height() / 2));
+        QVERIFY(!box.isChecked());
+        QTest::mouseClick(&box, Qt::LeftButton, {}, indicator.center());
+        QVERIFY(box.isChecked());
     }
 
     void splitterStateIsSavedAndRestored()
