@@ -54,7 +54,9 @@ void fillLayerCell(QTreeWidgetItem* row, const MarkObject* object, const MarkDoc
 {
     row->setText(ColLayer, QString::number(object->layerId()));
     row->setTextAlignment(ColLayer, Qt::AlignCenter);
-    QColor colour = QColor::fromRgba(document->params(int(qMin<quint64>(object->layerId(), 255))).color);
+    // A slot beyond 255 reads slot 0's block, as the document answers it.
+    const int slot = object->layerId() < quint64(MarkParams::kSlotCount) ? int(object->layerId()) : 0;
+    QColor colour = QColor::fromRgba(document->params(slot).color);
     const QColor text = layerTextColour(colour);
     colour.setAlpha(180);
     row->setBackground(ColLayer, colour);
