@@ -5,6 +5,7 @@
 #include "cardsimthread.h"
 #include "commands/commandexecutor.h"
 #include "common/fakemarkcontroller.h"
+#include "common/recordingprompts.h"
 #include "controller/tcpmarkcontroller.h"
 #include "controller/tcpworker.h"
 #include "coordinator/markcoordinator.h"
@@ -235,6 +236,24 @@ private slots:
         QVERIFY(view->isVisible());
         QVERIFY(!view->showRapidLines());
         QCOMPARE(logLines(panel), QStringList({"模拟视图已打开", "模拟视图已关闭", "模拟视图已打开"}));
+    }
+
+    void startingTheSimulationOpensTheWindowFirst()
+    {
+        RecordingPrompts prompts;
+        MarkDocument doc;
+        CanvasTest::addRect(doc, 10, 10);
+        DebugPanel panel(&doc, nullptr, nullptr);
+        panel.show();
+        button(panel, "stopMockButton")->click(); // no window yet: nothing
+        button(panel, "startMockButton")->click();
+        auto* view = panel.findChild<MockMarkView*>(QStringLiteral("mockView"));
+        QVERIFY(view && view->isVisible());
+        QTRY_VERIFY(view->isPlaying() || view->segmentCount() > 0);
+        button(panel, "stopMockButton")->click();
+        QVERIFY(!view->isPlaying());
+        QCOMPARE(logLines(panel), QStringList({"模拟视图已打开", "模拟打标开始", "模拟打标中止"}));
+        QVERIFY(prompts.calls.isEmpty());
     }
 
     void cardTestsRunOnTheSimulator()
