@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -424,6 +426,37 @@ private slots:
         QVERIFY(sameBlock(rig.doc.params(6), *before));
         QCOMPARE(rig.sly()->currentText(), QStringLiteral("bad.sly"));
         QVERIFY(!rig.doc.isModified());
+    }
+
+    void loadWarningShowsTheFileNameAsPlainText()
+    {
+        const QString name = QStringLiteral("<b>bold.sly");
+        QFile bad(folder() + QLatin1Char('/') + name);
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("<i>not a layer file</i>");
+        bad.close();
+        QFile good(folder() + QStringLiteral("/a.sly"));
+        QVERIFY(good.open(QIODevice::WriteOnly)); // selected first, so choosing the bad one is a change
+        good.close();
+        Rig rig;
+        QCOMPARE(rig.sly()->itemText(0), name);
+        rig.sly()->blockSignals(true);
+        rig.sly()->setCurrentIndex(1);
+        rig.sly()->blockSignals(false);
+        Qt::TextFormat format = Qt::AutoText;
+        QString text;
+        QTimer::singleShot(0, this, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                    format = box->textFormat();
+                    text = box->text();
+                    box->accept();
+                }
+            }
+        });
+        rig.sly()->setCurrentIndex(0); // a real message box, closed by the timer
+        QCOMPARE(format, Qt::PlainText);
+        QCOMPARE(text, QStringLiteral("加载 %1 失败：\n不是有效的 NUVLAYER 文件").arg(name));
     }
 };
 
