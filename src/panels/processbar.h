@@ -47,7 +47,6 @@ public:
 
     // An empty clock restores the monotonic one.
     void setClock(Clock clock);
-    bool isRedGuideMode() const { return redGuideMode; }
 
 signals:
     void startMarkRequested();
