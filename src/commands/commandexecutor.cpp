@@ -4,6 +4,7 @@
 #include "commands/changerecorder.h"
 #include "commands/editguard.h"
 #include "commands/removeobjectcommand.h"
+#include "commands/setlayerparamscommand.h"
 #include "document/markdocument.h"
 #include "document/markgroup.h"
 #include "document/markobject.h"
@@ -374,6 +375,19 @@ bool CommandExecutor::setLayerParams(int slot, const MarkParams& params)
     if (std::memcmp(&m_document->params(slot), &params, sizeof(MarkParams)) == 0)
         return false;
     m_document->setParams(slot, params);
+    return true;
+}
+
+bool CommandExecutor::setLayerParamsUndoable(int slot, const MarkParams& params, const QString& text)
+{
+    DocumentEditLock lock(m_document);
+    if (!lock || !validSlot(slot))
+        return false;
+    const MarkParams& before = m_document->params(slot);
+    if (std::memcmp(&before, &params, sizeof(MarkParams)) == 0)
+        return false;
+    // Pushing runs redo(), which stores the block.
+    m_undoStack->push(new SetLayerParamsCommand(m_document, slot, before, params, text));
     return true;
 }
 

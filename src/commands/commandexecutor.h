@@ -107,6 +107,9 @@ public:
 
     // ---- layers, locks, task counter (no undo step) ------------------------------
     bool setLayerParams(int slot, const MarkParams& params);
+    // The same as one undo step with the given text (the layer panel's
+    // paste); a later one of the same slot within 600 ms joins it.
+    bool setLayerParamsUndoable(int slot, const MarkParams& params, const QString& text);
     bool setLayerColor(int slot, const QColor& color);
     bool setObjectLocked(quint64 id, bool locked);
     // Counts one marking task.
