@@ -218,18 +218,22 @@ void NumberingSettingsDialog::setupUi()
     layout->setSpacing(6);
     layout->setContentsMargins(8, 8, 8, 8);
     m_scrollArea = new QScrollArea(this);
+    m_scrollArea->setObjectName(QStringLiteral("scrollArea"));
     m_scrollArea->setFrameShape(QFrame::NoFrame);
     m_scrollArea->setWidgetResizable(true);
     m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scrollContent = new QWidget(m_scrollArea);
+    m_scrollContent->setObjectName(QStringLiteral("scrollContent"));
     auto* content = new QVBoxLayout(m_scrollContent);
     content->setSpacing(6);
     content->setContentsMargins(0, 0, 0, 0);
 
     m_enableBox = new QCheckBox(tr("启用跳号"), m_scrollContent);
+    m_enableBox->setObjectName(QStringLiteral("enableBox"));
     content->addWidget(m_enableBox);
     m_enableHint = new QLabel(tr("勾选后，每次打标时文字 / 条码会自动变成下一个编号；取消勾选则保持当前文本不变。"),
                               m_scrollContent);
+    m_enableHint->setObjectName(QStringLiteral("enableHint"));
     m_enableHint->setWordWrap(true);
     m_enableHint->setStyleSheet(QStringLiteral("color:#888;font-size:11px;padding-left:20px;"));
     content->addWidget(m_enableHint);
@@ -240,9 +244,11 @@ void NumberingSettingsDialog::setupUi()
     sourceRow->setContentsMargins(6, 6, 6, 6);
     sourceRow->addWidget(new QLabel(tr("数据源:"), sourceGroup));
     m_sourceCombo = new QComboBox(sourceGroup);
+    m_sourceCombo->setObjectName(QStringLiteral("sourceCombo"));
     m_sourceCombo->setMinimumWidth(180);
     sourceRow->addWidget(m_sourceCombo, 1);
     m_manageButton = new QPushButton(tr("管理数据源..."), sourceGroup);
+    m_manageButton->setObjectName(QStringLiteral("manageButton"));
     sourceRow->addWidget(m_manageButton);
     content->addWidget(sourceGroup);
 
@@ -250,10 +256,12 @@ void NumberingSettingsDialog::setupUi()
     statusRow->setContentsMargins(0, 0, 0, 0);
     statusRow->setSpacing(6);
     m_statusLabel = new QLabel(m_scrollContent);
+    m_statusLabel->setObjectName(QStringLiteral("statusLabel"));
     m_statusLabel->setTextFormat(Qt::PlainText);
     m_statusLabel->setStyleSheet(QStringLiteral("color:#888;font-size:11px;padding-left:6px;"));
     statusRow->addWidget(m_statusLabel, 1);
     m_connectButton = new QPushButton(tr("连接"), m_scrollContent);
+    m_connectButton->setObjectName(QStringLiteral("connectButton"));
     m_connectButton->setMinimumWidth(72);
     m_connectButton->setDefault(false);
     m_connectButton->setAutoDefault(false);
@@ -267,6 +275,7 @@ void NumberingSettingsDialog::setupUi()
     formatForm->setContentsMargins(6, 6, 6, 6);
     formatForm->setSpacing(4);
     m_templateCombo = new QComboBox(formatGroup);
+    m_templateCombo->setObjectName(QStringLiteral("templateCombo"));
     m_templateCombo->setMinimumWidth(260);
     m_templateCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     for (const TemplateEntry& e : std::as_const(m_templates))
@@ -277,6 +286,7 @@ void NumberingSettingsDialog::setupUi()
     line->setFrameShadow(QFrame::Sunken);
     formatForm->addRow(line);
     m_formatEdit = new QLineEdit(formatGroup);
+    m_formatEdit->setObjectName(QStringLiteral("formatEdit"));
     m_formatEdit->setPlaceholderText(QStringLiteral("{prefix}{n}{suffix}"));
     formatForm->addRow(tr("格式:"), m_formatEdit);
     auto* affixes = new QWidget(formatGroup);
@@ -285,14 +295,17 @@ void NumberingSettingsDialog::setupUi()
     affixRow->setSpacing(4);
     affixRow->addWidget(new QLabel(tr("前缀:"), affixes));
     m_prefixEdit = new QLineEdit(affixes);
+    m_prefixEdit->setObjectName(QStringLiteral("prefixEdit"));
     m_prefixEdit->setPlaceholderText(tr("前缀，如 SN-"));
     affixRow->addWidget(m_prefixEdit, 1);
     affixRow->addWidget(new QLabel(tr("后缀:"), affixes));
     m_suffixEdit = new QLineEdit(affixes);
+    m_suffixEdit->setObjectName(QStringLiteral("suffixEdit"));
     m_suffixEdit->setPlaceholderText(tr("后缀，如 -A"));
     affixRow->addWidget(m_suffixEdit, 1);
     formatForm->addRow(affixes);
     m_paddingSpin = new QSpinBox(formatGroup);
+    m_paddingSpin->setObjectName(QStringLiteral("paddingSpin"));
     m_paddingSpin->setRange(0, kMaxPadding);
     m_paddingSpin->setValue(3);
     m_paddingSpin->setSuffix(tr(" 位"));
@@ -306,6 +319,7 @@ void NumberingSettingsDialog::setupUi()
     m_templateDescription = smallLabel(QString(), formatGroup);
     formatForm->addRow(m_templateDescription);
     m_previewLabel = new QLabel(formatGroup);
+    m_previewLabel->setObjectName(QStringLiteral("previewLabel"));
     m_previewLabel->setWordWrap(true);
     m_previewLabel->setTextFormat(Qt::PlainText);
     m_previewLabel->setAlignment(Qt::AlignCenter);
@@ -325,17 +339,21 @@ void NumberingSettingsDialog::setupUi()
     sequenceForm->setSpacing(4);
     static const QRegularExpression numberPattern(QStringLiteral("^-?\\d{1,18}$"));
     m_startEdit = new QLineEdit(sequenceGroup);
+    m_startEdit->setObjectName(QStringLiteral("startEdit"));
     m_startEdit->setValidator(new QRegularExpressionValidator(numberPattern, m_startEdit));
     sequenceForm->addRow(tr("起始值:"), m_startEdit);
     m_stepEdit = new QLineEdit(sequenceGroup);
+    m_stepEdit->setObjectName(QStringLiteral("stepEdit"));
     m_stepEdit->setValidator(new QRegularExpressionValidator(numberPattern, m_stepEdit));
     sequenceForm->addRow(tr("步进:"), m_stepEdit);
     m_currentValueLabel = new QLabel(sequenceGroup);
+    m_currentValueLabel->setObjectName(QStringLiteral("currentValueLabel"));
     m_currentValueLabel->setWordWrap(true);
     m_currentValueLabel->setTextFormat(Qt::PlainText);
     m_currentValueLabel->setStyleSheet(QStringLiteral("color:#555;"));
     sequenceForm->addRow(tr("当前值:"), m_currentValueLabel);
     m_resetButton = new QPushButton(tr("复位为起始值"), sequenceGroup);
+    m_resetButton->setObjectName(QStringLiteral("resetButton"));
     m_resetButton->setToolTip(tr("把当前值复位为起始值\n（立即生效，可撤销）"));
     sequenceForm->addRow(QString(), m_resetButton);
     sequenceForm->addRow(smallLabel(tr("起始值：序列从哪个数字开始（0 → 000, 001...）；步进：每次增加量，正数递增、负数递减、"
@@ -345,10 +363,12 @@ void NumberingSettingsDialog::setupUi()
 
     if (m_several) {
         m_selectionLabel = new QLabel(tr("已选中 %1 个对象。").arg(m_ids.size()), m_scrollContent);
+        m_selectionLabel->setObjectName(QStringLiteral("selectionLabel"));
         m_selectionLabel->setWordWrap(true);
         m_selectionLabel->setStyleSheet(QStringLiteral("color:#e65100;font-size:11px;"));
         content->addWidget(m_selectionLabel);
         m_applyToAllBox = new QCheckBox(tr("应用到全部选中对象"), m_scrollContent);
+        m_applyToAllBox->setObjectName(QStringLiteral("applyToAllBox"));
         m_applyToAllBox->setChecked(true);
         content->addWidget(m_applyToAllBox);
     }
@@ -359,6 +379,7 @@ void NumberingSettingsDialog::setupUi()
     m_buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply
                                            | QDialogButtonBox::Help,
                                        this);
+    m_buttonBox->setObjectName(QStringLiteral("buttonBox"));
     layout->addWidget(m_buttonBox);
 
     for (QLineEdit* edit : {m_formatEdit, m_prefixEdit, m_suffixEdit})

@@ -54,6 +54,7 @@ NumberingSourceDialog::NumberingSourceDialog(MarkDocument* doc, QWidget* parent)
     layout->addWidget(note);
 
     m_table = new QTableWidget(0, ColumnCount, this);
+    m_table->setObjectName(QStringLiteral("table"));
     m_table->setHorizontalHeaderLabels({tr("logicalId"), tr("类型"), tr("源文件"), tr("状态"), tr("操作")});
     QHeaderView* header = m_table->horizontalHeader();
     for (int c : {IdColumn, TypeColumn, StateColumn, ActionColumn})
@@ -65,8 +66,11 @@ NumberingSourceDialog::NumberingSourceDialog(MarkDocument* doc, QWidget* parent)
 
     auto* buttons = new QHBoxLayout;
     m_addButton = new QPushButton(tr("添加..."), this);
+    m_addButton->setObjectName(QStringLiteral("addButton"));
     m_rescanButton = new QPushButton(tr("重新扫描源目录"), this);
+    m_rescanButton->setObjectName(QStringLiteral("rescanButton"));
     m_openDirButton = new QPushButton(tr("打开源目录"), this);
+    m_openDirButton->setObjectName(QStringLiteral("openDirButton"));
     buttons->addWidget(m_addButton);
     buttons->addWidget(m_rescanButton);
     buttons->addWidget(m_openDirButton);

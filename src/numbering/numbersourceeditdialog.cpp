@@ -88,6 +88,7 @@ void NumberingSourceEditDialog::setupUi()
     auto* layout = new QVBoxLayout(this);
     auto* head = new QFormLayout;
     m_idEdit = new QLineEdit(this);
+    m_idEdit->setObjectName(QStringLiteral("idEdit"));
     m_idEdit->setPlaceholderText(tr("如 serial-main，仅字母、数字、_、-"));
     m_idEdit->setValidator(new QRegularExpressionValidator(logicalIdPattern(), m_idEdit));
     if (m_editMode) {
@@ -97,6 +98,7 @@ void NumberingSourceEditDialog::setupUi()
     head->addRow(tr("logicalId:"), m_idEdit);
 
     m_typeBox = new QComboBox(this);
+    m_typeBox->setObjectName(QStringLiteral("typeBox"));
     m_typeBox->addItem(tr("local（本地计数器）"), QStringLiteral("local"));
     m_typeBox->addItem(tr("csv（CSV 文件）"), QStringLiteral("csv"));
     m_typeBox->addItem(tr("serial（串口）"), QStringLiteral("serial"));
@@ -109,11 +111,13 @@ void NumberingSourceEditDialog::setupUi()
     layout->addLayout(head);
 
     m_paramForm = new QFormLayout;
+    m_paramForm->setObjectName(QStringLiteral("paramForm"));
     layout->addLayout(m_paramForm);
     onTypeChanged();
 
     layout->addStretch();
     m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    m_buttons->setObjectName(QStringLiteral("buttons"));
     layout->addWidget(m_buttons);
 
     connect(m_typeBox, &QComboBox::currentIndexChanged, this, &NumberingSourceEditDialog::onTypeChanged);
@@ -141,6 +145,7 @@ void NumberingSourceEditDialog::onTypeChanged()
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
         m_csvPath = new QLineEdit(row);
+        m_csvPath->setObjectName(QStringLiteral("csvPath"));
         m_csvPath->setPlaceholderText(QStringLiteral("C:/data/sn.csv"));
         auto* browse = new QPushButton(tr("浏览..."), row);
         rowLayout->addWidget(m_csvPath, 1);
@@ -154,46 +159,57 @@ void NumberingSourceEditDialog::onTypeChanged()
         m_paramForm->addRow(tr("文件路径:"), row);
 
         m_csvDelimiter = new QLineEdit(QStringLiteral(","), this);
+        m_csvDelimiter->setObjectName(QStringLiteral("csvDelimiter"));
         m_csvDelimiter->setToolTip(tr("默认逗号；制表符可填 \\t"));
         m_paramForm->addRow(tr("分隔符:"), m_csvDelimiter);
 
         m_csvColumn = new QSpinBox(this);
+        m_csvColumn->setObjectName(QStringLiteral("csvColumn"));
         m_csvColumn->setRange(-1, 100);
         m_csvColumn->setValue(-1);
         m_csvColumn->setSpecialValueText(tr("整行"));
         m_paramForm->addRow(tr("取值列:"), m_csvColumn);
 
         m_csvHeader = new QCheckBox(tr("首行为表头（跳过）"), this);
+        m_csvHeader->setObjectName(QStringLiteral("csvHeader"));
         m_paramForm->addRow(m_csvHeader);
         m_csvLoop = new QCheckBox(tr("读完循环"), this);
+        m_csvLoop->setObjectName(QStringLiteral("csvLoop"));
         m_paramForm->addRow(m_csvLoop);
     } else if (type == QLatin1String("serial")) {
         m_serialPort = new QComboBox(this);
+        m_serialPort->setObjectName(QStringLiteral("serialPort"));
         m_serialPort->setEditable(true);
         for (const SerialPortEntry& port : SerialPortEnumerator::ports())
             m_serialPort->addItem(QStringLiteral("%1 (%2)").arg(port.portName, port.description), port.portName);
         m_paramForm->addRow(tr("串口:"), m_serialPort);
 
         m_serialBaud = new QComboBox(this);
+        m_serialBaud->setObjectName(QStringLiteral("serialBaud"));
         for (int rate : kBaudRates)
             m_serialBaud->addItem(QString::number(rate), rate);
         m_serialBaud->setCurrentIndex(m_serialBaud->findData(kDefaultBaud));
         m_paramForm->addRow(tr("波特率:"), m_serialBaud);
 
         m_serialTimeout = timeoutBox(this);
+        m_serialTimeout->setObjectName(QStringLiteral("serialTimeout"));
         m_paramForm->addRow(tr("超时:"), m_serialTimeout);
     } else if (type == QLatin1String("network")) {
         m_netHost = new QLineEdit(QStringLiteral("127.0.0.1"), this);
+        m_netHost->setObjectName(QStringLiteral("netHost"));
         m_paramForm->addRow(tr("主机/IP:"), m_netHost);
         m_netPort = new QSpinBox(this);
+        m_netPort->setObjectName(QStringLiteral("netPort"));
         m_netPort->setRange(1, 65535);
         m_netPort->setValue(kDefaultNetPort);
         m_paramForm->addRow(tr("端口:"), m_netPort);
         m_netTimeout = timeoutBox(this);
+        m_netTimeout->setObjectName(QStringLiteral("netTimeout"));
         m_paramForm->addRow(tr("超时:"), m_netTimeout);
     }
 
     m_hintLabel = new QLabel(this);
+    m_hintLabel->setObjectName(QStringLiteral("hintLabel"));
     m_hintLabel->setWordWrap(true);
     m_hintLabel->setTextFormat(Qt::PlainText);
     m_hintLabel->setStyleSheet(QStringLiteral("color:#666;"));
