@@ -317,6 +317,7 @@ void NumberingSettingsDialog::setupUi()
                               formatGroup);
     formatForm->addRow(m_formatHelp);
     m_templateDescription = smallLabel(QString(), formatGroup);
+    m_templateDescription->setObjectName(QStringLiteral("templateDescription"));
     formatForm->addRow(m_templateDescription);
     m_previewLabel = new QLabel(formatGroup);
     m_previewLabel->setObjectName(QStringLiteral("previewLabel"));
@@ -328,6 +329,7 @@ void NumberingSettingsDialog::setupUi()
                        "background:#e3f2fd;border-radius:4px;"));
     formatForm->addRow(tr("实时预览:"), m_previewLabel);
     m_previewHint = smallLabel(QString(), formatGroup);
+    m_previewHint->setObjectName(QStringLiteral("previewHint"));
     m_previewHint->setTextFormat(Qt::PlainText);
     formatForm->addRow(m_previewHint);
     content->addWidget(formatGroup);
@@ -547,11 +549,30 @@ void NumberingSettingsDialog::onConnectSource()
     if (id.isEmpty() || id == kLocal)
         return;
     QString error;
-    if (!pool()->startSource(id, &error) && !error.isEmpty())
-        Prompts::instance().warning(this, tr("连接数据源"), tr("连接数据源「%1」失败：\n%2").arg(id, error));
+    bool started = pool()->startSource(id, &error);
+    // A peer that cannot be reached only shows at the first read, which the
+    // refresh below makes: its failure counts as the connect's.
+    const std::shared_ptr<INumberSource> source = pool()->getSource(id);
+    QString detail;
+    QMetaObject::Connection watch;
+    if (started && source) {
+        watch = connect(source.get(), &INumberSource::stateChanged, this,
+                        [&detail](INumberSource::State state, const QString& text) {
+                            if (state == INumberSource::State::Error)
+                                detail = text;
+                        });
+    }
     refreshStatusLabel();
     refreshCurrentValueLabel();
     refreshPreview();
+    disconnect(watch);
+    if (started && source && source->state() == INumberSource::State::Error) {
+        started = false;
+        error = detail;
+        refreshStatusLabel();
+    }
+    if (!started && !error.isEmpty())
+        Prompts::instance().warning(this, tr("连接数据源"), tr("连接数据源「%1」失败：\n%2").arg(id, error));
 }
 
 void NumberingSettingsDialog::onManageSources()
