@@ -141,6 +141,16 @@ QLabel* smallLabel(const QString& text, QWidget* parent)
     return label;
 }
 
+// The form of a group box of fields.
+QFormLayout* groupForm(QGroupBox* group)
+{
+    group->setContentsMargins(6, 6, 6, 6);
+    auto* form = new QFormLayout(group);
+    form->setContentsMargins(6, 6, 6, 6);
+    form->setSpacing(4);
+    return form;
+}
+
 const QRegularExpression& widthToken()
 {
     static const QRegularExpression re(QStringLiteral("\\{n:(0?)(\\d+)d\\}"));
@@ -270,10 +280,7 @@ void NumberingSettingsDialog::setupUi()
     content->addLayout(statusRow);
 
     auto* formatGroup = new QGroupBox(tr("格式"), m_scrollContent);
-    formatGroup->setContentsMargins(6, 6, 6, 6);
-    auto* formatForm = new QFormLayout(formatGroup);
-    formatForm->setContentsMargins(6, 6, 6, 6);
-    formatForm->setSpacing(4);
+    QFormLayout* formatForm = groupForm(formatGroup);
     m_templateCombo = new QComboBox(formatGroup);
     m_templateCombo->setObjectName(QStringLiteral("templateCombo"));
     m_templateCombo->setMinimumWidth(260);
@@ -335,10 +342,7 @@ void NumberingSettingsDialog::setupUi()
     content->addWidget(formatGroup);
 
     auto* sequenceGroup = new QGroupBox(tr("数值序列"), m_scrollContent);
-    sequenceGroup->setContentsMargins(6, 6, 6, 6);
-    auto* sequenceForm = new QFormLayout(sequenceGroup);
-    sequenceForm->setContentsMargins(6, 6, 6, 6);
-    sequenceForm->setSpacing(4);
+    QFormLayout* sequenceForm = groupForm(sequenceGroup);
     static const QRegularExpression numberPattern(QStringLiteral("^-?\\d{1,18}$"));
     m_startEdit = new QLineEdit(sequenceGroup);
     m_startEdit->setObjectName(QStringLiteral("startEdit"));
@@ -886,7 +890,7 @@ void NumberingSettingsDialog::applyConfigToAll()
                 if (VtsSource* own = VtsStore::instance()->ensureForObject(m_document, id, n, QString(), &error))
                     n.sourceLogicalId = own->id;
                 else
-                    qWarning().noquote() << "[VtsStore] 自动建源失败:" << error;
+                    qWarning() << "[VtsStore] 自动建源失败:" << error;
                 // The object starts afresh: its text shows the start value.
                 clearPosition();
             } else {
