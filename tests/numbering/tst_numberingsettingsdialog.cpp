@@ -527,6 +527,10 @@ private slots:
         QTest::newRow("d off") << "off" << qint64(8) << "old" << false;
         // c: a named counter: restarted only when not running, position 0.
         QTest::newRow("c named counter") << "named" << qint64(0) << "50" << true;
+        // c: from a line source back to the local counter: from the start.
+        QTest::newRow("c back to local") << "local" << qint64(3) << "2" << true;
+        // e: switched on onto a line source, which is started.
+        QTest::newRow("e onto a line source") << "csv" << qint64(0) << "61" << true;
     }
     void applyCarriesEachObjectsCounterOver()
     {
@@ -536,28 +540,88 @@ private slots:
         QFETCH(bool, enabled);
         NamedCounterSource* named = NamedSourceStore::instance()->create("n1", false, nullptr);
         named->setInitialized(50);
-        MarkDocument doc;
-        const quint64 id = addText(doc, positioned(numbered("local", 1, 1, "{prefix}{n:raw}"), 8));
-        doc.executor()->setTextForNumbering(id, "old");
-        Dialog dlg(&doc, {id});
-        if (change == "step")
-            child<QLineEdit>(&dlg, "stepEdit")->setText("3");
-        else if (change == "prefix")
-            child<QLineEdit>(&dlg, "prefixEdit")->setText("P");
-        else if (change == "off")
-            child<QCheckBox>(&dlg, "enableBox")->setChecked(false);
-        else
-            selectSource(dlg, "n1");
-        RecordingPrompts prompts;
-        apply(dlg);
-        const NumberingConfig& c = configOf(doc, id);
-        QCOMPARE(c.currentValue, current);
-        QCOMPARE(c.enabled, enabled);
-        QCOMPARE(textOf(doc, id), text);
-        if (change == "named") {
-            QCOMPARE(c.sourceLogicalId, QStringLiteral("n1"));
-            QCOMPARE(named->next(), qint64(50));
+        QTemporaryDir dir;
+        addCsv(dir, "61\n62\n");
+        pool()->stopSource("csv1");
+        for (bool barcode : {false, true}) {
+            MarkDocument doc;
+            NumberingConfig before = positioned(numbered("local", 2, 1, "{prefix}{n:raw}"), 8);
+            if (change == "local")
+                before = numbered("csv1", 2, 1, "{prefix}{n:raw}");
+            if (change == "csv") {
+                before.enabled = false;
+                before.sourceLogicalId = "csv1";
+                before.currentValue = 0;
+                before.currentValueSet = false;
+            }
+            const quint64 id = barcode ? addBarcode(doc, before) : addText(doc, before);
+            if (barcode)
+                doc.executor()->setBarcodeTextForNumbering(id, "old");
+            else
+                doc.executor()->setTextForNumbering(id, "old");
+            Dialog dlg(&doc, {id});
+            if (change == "step")
+                child<QLineEdit>(&dlg, "stepEdit")->setText("3");
+            else if (change == "prefix")
+                child<QLineEdit>(&dlg, "prefixEdit")->setText("P");
+            else if (change == "off")
+                child<QCheckBox>(&dlg, "enableBox")->setChecked(false);
+            else if (change == "named")
+                selectSource(dlg, "n1");
+            else if (change == "local")
+                selectSource(dlg, "local");
+            else
+                child<QCheckBox>(&dlg, "enableBox")->setChecked(true);
+            RecordingPrompts prompts;
+            apply(dlg);
+            QVERIFY(prompts.calls.isEmpty());
+            const NumberingConfig& c = anyConfigOf(doc, id);
+            QCOMPARE(c.currentValue, current);
+            QCOMPARE(c.enabled, enabled);
+            QCOMPARE(textOf(doc, id), text);
+            QCOMPARE(undoText(doc), QStringLiteral("修改跳号配置"));
+            if (change == "named") {
+                QCOMPARE(c.sourceLogicalId, QStringLiteral("n1"));
+                QCOMPARE(named->next(), qint64(50));
+            }
+            if (change == "csv") {
+                QCOMPARE(c.sourceLogicalId, QStringLiteral("csv1"));
+                QCOMPARE(pool()->getSource("csv1")->state(), INumberSource::State::Running);
+                pool()->stopSource("csv1");
+            }
         }
+    }
+
+    void resetRestartsALineSource()
+    {
+        QTemporaryDir dir;
+        addCsv(dir, "11\n12\n");
+        const auto source = pool()->getSource("csv1");
+        QCOMPARE(ExternalSourceTest::nextText(*source), ExternalSourceTest::shown(11));
+        MarkDocument doc;
+        const quint64 id = addText(doc, numbered("csv1"));
+        Dialog dlg(&doc, {id});
+        QCOMPARE(labelText(dlg, "previewLabel"), QStringLiteral("12"));
+        RecordingPrompts prompts;
+        prompts.buttons = {QMessageBox::Yes};
+        child<QPushButton>(&dlg, "resetButton")->click();
+        QCOMPARE(textOf(doc, id), QStringLiteral("11"));
+        QCOMPARE(labelText(dlg, "previewLabel"), QStringLiteral("11"));
+    }
+
+    void managerButtonRefreshesTheSourceList()
+    {
+        MarkDocument doc;
+        Dialog dlg(&doc, {addText(doc, numbered())});
+        RecordingPrompts prompts;
+        prompts.dialogAnswer = [](QDialog*) {
+            NamedSourceStore::instance()->create("n2", false, nullptr);
+            return 0;
+        };
+        child<QPushButton>(&dlg, "manageButton")->click();
+        QCOMPARE(prompts.calls, QStringList{QStringLiteral("runDialog|数据源管理|")});
+        QVERIFY(comboTexts(child<QComboBox>(&dlg, "sourceCombo")).contains(QStringLiteral("n2（本地源）")));
+        QCOMPARE(child<QComboBox>(&dlg, "sourceCombo")->currentData().toString(), QStringLiteral("local"));
     }
 
     void objectWhoseSourceGivesNothingKeepsItsText_data()

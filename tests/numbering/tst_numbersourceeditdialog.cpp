@@ -147,13 +147,19 @@ private slots:
         counterFileAt("c1", 7);
         RecordingPrompts prompts;
         QStringList boxTexts;
-        prompts.dialogAnswer = clickInBox(answer, &boxTexts);
+        bool plain = false;
+        prompts.dialogAnswer = [&, answer](QDialog* box) {
+            // The path is shown as it is, never read as markup.
+            plain = qobject_cast<QMessageBox*>(box)->textFormat() == Qt::PlainText;
+            return clickInBox(answer, &boxTexts)(box);
+        };
         NumberingSourceEditDialog dlg{QString()};
         child<QLineEdit>(&dlg, "idEdit")->setText("c1");
         pressOk(dlg);
         QCOMPARE(prompts.calls, QStringList{QStringLiteral("runDialog|源文件已存在|")});
         QCOMPARE(boxTexts,
                  QStringList{QStringLiteral("源文件已存在：\n%1\n\n请选择处理方式：").arg(store()->filePathFor("c1"))});
+        QVERIFY(plain);
         QCOMPARE(dlg.result() == QDialog::Accepted, accepted);
         auto* counter = store()->byName("c1");
         QCOMPARE(counter != nullptr, accepted);
