@@ -930,6 +930,11 @@ void NumberingSettingsDialog::applyConfigToAll()
     }
     executor->endMacro();
     reloadPendingConfigFromObject(ids.first());
+    // An object switched on now counts on a counter of its own: the list
+    // shows it, or the next Apply or OK would bind the object back to the
+    // built-in counter and drop the new one.
+    if (m_sourceCombo->currentData().toString() != m_pending.sourceLogicalId)
+        refreshSourceCombo();
     refreshCurrentValueLabel();
     refreshPreview();
 }

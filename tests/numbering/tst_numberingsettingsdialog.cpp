@@ -509,8 +509,14 @@ private slots:
         QCOMPARE(textOf(doc, id), QStringLiteral("1"));
         QCOMPARE(undoText(doc), QStringLiteral("修改跳号配置"));
         QVERIFY(prompts.calls.isEmpty());
-        // The dialog now shows the object's own counter.
+        // The dialog now shows the object's own counter, and OK keeps it.
+        QCOMPARE(child<QComboBox>(&dlg, "sourceCombo")->currentData().toString(), own->id);
         QCOMPARE(labelText(dlg, "previewLabel"), QStringLiteral("1"));
+        boxButton(dlg, QDialogButtonBox::Ok)->click();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(anyConfigOf(doc, id).sourceLogicalId, own->id);
+        QCOMPARE(textOf(doc, id), QStringLiteral("1"));
+        QCOMPARE(VtsStore::instance()->byId(own->id)->next, qint64(1));
     }
 
     void applyCarriesEachObjectsCounterOver_data()
