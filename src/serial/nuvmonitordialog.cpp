@@ -287,7 +287,6 @@ void NuvMonitorDialog::setupUi()
     outer->addWidget(scroll);
 
     auto* content = new QWidget;
-    content->setMinimumSize(1120, 700);
     auto* contentLayout = new QHBoxLayout(content);
     contentLayout->setContentsMargins(16, 16, 16, 16);
     contentLayout->setSpacing(12);
@@ -439,6 +438,9 @@ void NuvMonitorDialog::setupUi()
     column->addWidget(buildCommandArea());
 
     contentLayout->addWidget(buildPowerMeterPanel(), 0);
+    // An explicit minimum would let the scroll area squeeze the rows below
+    // what their texts need in wider fonts; it is a floor, not a cap.
+    content->setMinimumSize(content->minimumSizeHint().expandedTo(QSize(1120, 700)));
     scroll->setWidget(content);
 
     // Names for finding the parts (tests, style sheets), after their members.

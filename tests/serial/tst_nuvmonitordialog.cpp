@@ -483,6 +483,11 @@ private slots:
         QVERIFY(rig.connectLaser());
         QVERIFY(rig.waitStatuses(2));
         rig.dialog->show();
+        // Nothing is squeezed below what its text needs.
+        for (const char* name : {"idLabel", "snLabel", "fwLabel", "vendorLabel", "setPrrButton", "prepumpEdit"}) {
+            QWidget* w = rig.part(name);
+            QTRY_VERIFY2(w->width() >= w->minimumSizeHint().width(), name);
+        }
         const QString shot = QDir(qEnvironmentVariable("TARVEX_DATA_DIR")).filePath("nuvmonitordialog.png");
         QVERIFY(rig.dialog->grab().save(shot));
         // The whole content, unscrolled.
