@@ -51,7 +51,9 @@ private slots:
     {
         RecordingPrompts prompts;
         FakePorts ports({});
-        configureLaserPort(QString());
+        LaserSourcePeer peer;
+        peer.loadStandardTable();
+        configureLaserPort(peer.slaveName());
         QWidget owner;
         QPointer<NuvMonitorDialog> first = NuvMonitorDialog::showNonModal(&owner);
         QVERIFY(first);
@@ -71,13 +73,19 @@ private slots:
         QCOMPARE(NuvMonitorDialog::showNonModal(&owner), first.data());
         QVERIFY(!first->isMinimized());
 
+        first->findChild<QPushButton*>("connectButton")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(first->findChild<QLabel*>("moduleTempLabel")->text(), QStringLiteral("25.5"), 15000);
+        QCOMPARE(first->findChild<QLabel*>("idLabel")->text(), QStringLiteral("NUV-20"));
         first->close();
         QTRY_VERIFY(first.isNull());
+        configureLaserPort(QString());
         QPointer<NuvMonitorDialog> second = NuvMonitorDialog::showNonModal(nullptr);
         QVERIFY(second);
         QCOMPARE(second->findChild<QLabel*>("idLabel")->text(), QStringLiteral("--"));
+        QCOMPARE(second->findChild<QLabel*>("moduleTempLabel")->text(), QStringLiteral("0.0"));
         QCOMPARE(second->findChild<QLabel*>("linkStateLabel")->text(), QStringLiteral("● 未连接"));
         QCOMPARE(second->findChild<QLabel*>("laserPortLabel")->text(), QStringLiteral("激光器: (未配置)"));
+        QVERIFY(!second->findChild<QPushButton*>("guideTestButton")->isChecked());
         second->close();
         QTRY_VERIFY(second.isNull());
     }

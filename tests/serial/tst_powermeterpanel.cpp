@@ -2,6 +2,7 @@
 #include "powermeterpeer.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QSerialPort>
 
 namespace {
@@ -89,6 +90,8 @@ private slots:
         for (const char* name : {"powerMeterPortCombo", "powerMeterBaudCombo", "powerMeterRefreshButton"})
             QVERIFY2(!m.rig->part(name)->isEnabled(), name);
         QTRY_VERIFY_WITH_TIMEOUT(m.meter.count("*CVU") >= 3, 10000);
+        QWidget* panel = m.rig->part("powerMeterPanel");
+        QVERIFY(panel->grab().save(QDir(qEnvironmentVariable("TARVEX_DATA_DIR")).filePath("powermeterpanel.png")));
         const QByteArrayList got = m.meter.received();
         QCOMPARE(got.mid(0, 4), QByteArrayList({"*VER", "*GMD", "*CVU", "*CVU"}));
 
