@@ -16,7 +16,7 @@ struct MeterRig
     {
         meter.loadStandardTable();
         rig = std::make_unique<MonitorDialogRig>(
-            QList<SerialPortEntry>{{meter.slaveName(), "INTEGRA", "Gentec-EO", meter.slaveName()}});
+            QList<SerialPortEntry>{{meter.slaveName(), "power meter", {}, meter.slaveName()}});
     }
 
     QString status() const { return rig->text("powerMeterStatusLabel"); }
