@@ -519,12 +519,17 @@ void MainWindow::setupToolBar()
     m_polygonSidesSpin->setToolTip(tr("绘制多边形的边数 (3~1024)"));
     m_polygonSidesSpin->setValue(AppSettings::instance()->polygonSides());
     layout->addWidget(m_polygonSidesSpin);
-    // A tool bar shows and hides its widgets through their actions.
+    // A tool bar lays its widgets out by their actions' visibility, but a
+    // widget hidden before the first show must be hidden itself too.
     QAction* sides = main->addWidget(m_polygonSidesWidget);
     connect(m_polygonSidesSpin, &QSpinBox::valueChanged, this,
             [](int n) { AppSettings::instance()->setPolygonSides(n); });
-    connect(m_actPolygon, &QAction::toggled, sides, &QAction::setVisible);
-    sides->setVisible(m_actPolygon->isChecked());
+    const auto showSides = [this, sides](bool on) {
+        sides->setVisible(on);
+        m_polygonSidesWidget->setVisible(on);
+    };
+    connect(m_actPolygon, &QAction::toggled, this, showSides);
+    showSides(m_actPolygon->isChecked());
 
     QToolBar* aux = addToolBar(tr("辅助工具栏"));
     aux->setObjectName(QStringLiteral("DrawToolBar"));

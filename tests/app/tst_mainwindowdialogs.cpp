@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 using AppTest::Window;
@@ -65,6 +66,35 @@ private slots:
         QCOMPARE(w.prompts.calls.last(), message(QMessageBox::Information, QStringLiteral("导入字库"),
                                                  QStringLiteral("字库已导入：Menu.stf")));
         QVERIFY(folder(StrokeFontConverter::defaultFontDir()).contains(QStringLiteral("Menu.stf")));
+    }
+
+    void fontNamesShowAsPlainText()
+    {
+        // The real box, with only the file name answered.
+        struct FileOnly : Prompts
+        {
+            QString file;
+            QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return file; }
+        } prompts;
+        Prompts::install(&prompts);
+        MainWindow window;
+        prompts.file = writeFile(m_dir.filePath(QStringLiteral("<b>Bold.stf")), R"({"U+0041": [[[0,0],[1,1]]]})");
+        QString text;
+        Qt::TextFormat format = Qt::RichText;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, &answer, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            text = box->text();
+            format = box->textFormat();
+            box->accept();
+        });
+        answer.start(5);
+        window.onActionImportFont();
+        Prompts::install(nullptr);
+        QCOMPARE(text, QStringLiteral("字库已导入：<b>Bold.stf"));
+        QCOMPARE(format, Qt::PlainText);
     }
 
     void upperCaseTtfTakesTheTrueTypeBranch()

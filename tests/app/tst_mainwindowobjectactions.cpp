@@ -254,11 +254,14 @@ private slots:
         QVERIFY(QLineF(w.ex()->objectBounds(w.doc.objects().back()->id()).center(), QPointF(-10, 0)).length()
                 < 1e-6);
 
-        // A cancelled pick leaves nothing pending for a later pick.
+        // A right click cancels; nothing stays pending for a later pick.
+        w.showActive();
         w.select({id});
         run(w, QStringLiteral("镜像复制(&M)"));
         emit w.view()->pointPicked(QPointF(0, -10));
-        emit w.view()->pointPickCancelled();
+        QVERIFY(w.view()->isPointPickActive());
+        w.clickViewport(w.view()->viewport()->rect().center(), Qt::RightButton);
+        QVERIFY(!w.view()->isPointPickActive());
         emit w.view()->pointPicked(QPointF(0, 10));
         QCOMPARE(w.doc.objects().size(), size_t(2));
     }

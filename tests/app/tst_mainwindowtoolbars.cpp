@@ -102,10 +102,12 @@ private slots:
         }
         QVERIFY(sides);
         QVERIFY(!sides->isVisible());
+        QVERIFY(!spin->isVisibleTo(w.window.get()));
         QTest::keyClick(w.window.get(), Qt::Key_G);
         QVERIFY(sides->isVisible());
         QTest::keyClick(w.window.get(), Qt::Key_R);
         QVERIFY(!sides->isVisible());
+        QVERIFY(!spin->isVisibleTo(w.window.get()));
     }
 
     void sideCountIsClampedAndStoredAtOnce_data()
@@ -378,9 +380,12 @@ private slots:
         connect(settings->menuAction(), &QAction::changed, settings,
                 [&] { disables += settings->menuAction()->isEnabled() ? 0 : 1; });
         w.controller.setOperation(MarkController::OperationState::Busy);
-        w.controller.setOperation(MarkController::OperationState::Idle);
+        // Due before the Busy check, so it runs first however late both are.
+        QTimer::singleShot(50, &w.controller,
+                           [&w] { w.controller.setOperation(MarkController::OperationState::Idle); });
+        QTRY_COMPARE(w.controller.operationState(), MarkController::OperationState::Idle);
         // Both checks have run after this.
-        QTest::qWait(250);
+        QTest::qWait(200);
         QCOMPARE(disables, 0);
         QVERIFY(settings->isEnabled());
     }
