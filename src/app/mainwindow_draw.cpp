@@ -198,9 +198,16 @@ void MainWindow::onBarcodeDrawn(const QString& text, int symbology, double scale
 
 namespace {
 
-QPointF viewportCentre(const MarkView* view)
+// A step lands in the middle of what the canvas shows, on layer 0.
+void insertAtViewCentre(MainWindow* window, MarkView* view, MarkDocument* document, std::unique_ptr<MarkObject> step,
+                        const QString& undoText, const QString& done, const QString& refused)
 {
-    return view->mapToScene(view->viewport()->rect().center());
+    step->setPosition(view->mapToScene(view->viewport()->rect().center()));
+    CommandExecutor* ex = document->executor();
+    if (ex && ex->addObject(std::move(step), undoText))
+        window->statusBar()->showMessage(done, 2000);
+    else
+        window->statusBar()->showMessage(refused, 3000);
 }
 
 } // namespace
@@ -213,12 +220,8 @@ void MainWindow::onInsertIoOutput()
     io->setPort(1);
     io->setValue(false);
     io->setPwm(100);
-    io->setPosition(viewportCentre(m_view));
-    CommandExecutor* ex = executor();
-    if (ex && ex->addObject(std::move(io), tr("插入 IO 输出口")))
-        statusBar()->showMessage(tr("已插入 IO 输出口"), 2000);
-    else
-        statusBar()->showMessage(tr("插入 IO 输出口失败（文档已锁定或正在打标）"), 3000);
+    insertAtViewCentre(this, m_view, m_document, std::move(io), tr("插入 IO 输出口"), tr("已插入 IO 输出口"),
+                       tr("插入 IO 输出口失败（文档已锁定或正在打标）"));
 }
 
 void MainWindow::onInsertIoWaitInput()
@@ -229,23 +232,14 @@ void MainWindow::onInsertIoWaitInput()
     io->setPort(11);
     io->setValue(true);
     io->setPwm(0);
-    io->setPosition(viewportCentre(m_view));
-    CommandExecutor* ex = executor();
-    if (ex && ex->addObject(std::move(io), tr("插入等待输入口")))
-        statusBar()->showMessage(tr("已插入等待输入口"), 2000);
-    else
-        statusBar()->showMessage(tr("插入等待输入口失败（文档已锁定或正在打标）"), 3000);
+    insertAtViewCentre(this, m_view, m_document, std::move(io), tr("插入等待输入口"), tr("已插入等待输入口"),
+                       tr("插入等待输入口失败（文档已锁定或正在打标）"));
 }
 
 void MainWindow::onInsertMarkTimer()
 {
     if (!m_document || !m_view)
         return;
-    auto timer = std::make_unique<MarkTimer>(1000);
-    timer->setPosition(viewportCentre(m_view));
-    CommandExecutor* ex = executor();
-    if (ex && ex->addObject(std::move(timer), tr("插入延时对象")))
-        statusBar()->showMessage(tr("已插入延时对象"), 2000);
-    else
-        statusBar()->showMessage(tr("插入延时对象失败（文档已锁定或正在打标）"), 3000);
+    insertAtViewCentre(this, m_view, m_document, std::make_unique<MarkTimer>(1000), tr("插入延时对象"),
+                       tr("已插入延时对象"), tr("插入延时对象失败（文档已锁定或正在打标）"));
 }

@@ -40,6 +40,13 @@ private:
         action->trigger();
     }
 
+    // The array dialog the entry opened over the selection.
+    static ArrayDialog* openArray(Window& w)
+    {
+        w.action(QStringLiteral("阵列(&A)..."))->trigger();
+        return w.window->findChild<ArrayDialog*>();
+    }
+
     // The column and row counts (up to 100 each), in either order.
     static QList<QSpinBox*> gridSpins(ArrayDialog* dialog)
     {
@@ -327,10 +334,8 @@ private slots:
     void arrayOverAThousandCopiesIsRefused()
     {
         Window w;
-        const quint64 id = w.addRect(QPointF(0, 0), 2, 2);
-        w.select({id});
-        run(w, QStringLiteral("阵列(&A)..."));
-        auto* dialog = w.window->findChild<ArrayDialog*>();
+        w.select({w.addRect(QPointF(0, 0), 2, 2)});
+        ArrayDialog* dialog = openArray(w);
         QVERIFY(dialog);
         QVERIFY(dialog->isVisible());
         const QList<QSpinBox*> spins = gridSpins(dialog);
@@ -349,8 +354,7 @@ private slots:
         const quint64 id = w.addRect(QPointF(0, 0), 2, 2);
         const quint64 other = w.addRect(QPointF(50, 50), 2, 2);
         w.select({id});
-        run(w, QStringLiteral("阵列(&A)..."));
-        auto* dialog = w.window->findChild<ArrayDialog*>();
+        ArrayDialog* dialog = openArray(w);
         QVERIFY(dialog);
         const QList<QSpinBox*> spins = gridSpins(dialog);
         spins.at(0)->setValue(3);
@@ -369,10 +373,8 @@ private slots:
     void arrayCentrePickShowsItsPrompt()
     {
         Window w;
-        const quint64 id = w.addRect(QPointF(0, 0), 2, 2);
-        w.select({id});
-        run(w, QStringLiteral("阵列(&A)..."));
-        auto* dialog = w.window->findChild<ArrayDialog*>();
+        w.select({w.addRect(QPointF(0, 0), 2, 2)});
+        ArrayDialog* dialog = openArray(w);
         QVERIFY(dialog);
         emit dialog->pickCenterRequested();
         QVERIFY(w.view()->isPointPickActive());

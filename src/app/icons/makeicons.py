@@ -131,7 +131,6 @@ def page(colour=GREY):
 
 def align(vertical, where):
     i = Icon()
-    bars = [(4, 12), (4, 20)] if not vertical else [(4, 12), (4, 20)]
     if not vertical:
         edge = {"left": 5, "center": 16, "right": 27}[where]
         i.line(edge, 3, edge, 29, RED, 2)
@@ -144,7 +143,6 @@ def align(vertical, where):
         for (x, h) in ((7, 18), (18, 11)):
             y = {"top": 7, "center": 16 - h / 2, "bottom": 25 - h}[where]
             i.frect(x, y, 7, h, BLUE)
-    del bars
     return i
 
 
