@@ -147,6 +147,37 @@ private slots:
         QCOMPARE(w.stack()->count(), 0);
     }
 
+    void deleteTakesTheSelectedVertexFirst_data()
+    {
+        QTest::addColumn<int>("points");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("three points") << 3 << "已删除节点";
+        // A polyline keeps at least two points: nothing is claimed.
+        QTest::newRow("two points") << 2 << "";
+    }
+    void deleteTakesTheSelectedVertexFirst()
+    {
+        QFETCH(int, points);
+        QFETCH(QString, message);
+        Window w;
+        w.showActive();
+        QList<QPointF> vertices{QPointF(0, 0), QPointF(10, 0), QPointF(10, 10)};
+        vertices = vertices.mid(0, points);
+        auto shape = std::make_unique<MarkShape>();
+        shape->setPolyline(vertices);
+        const quint64 id = w.ex()->addObject(std::move(shape), QStringLiteral("add"));
+        w.ex()->clearHistory();
+        w.select({id});
+        w.clickViewport(w.view()->mapFromScene(QPointF(10, 0)));
+        QCOMPARE(w.scene()->editControlPointObjectId(), id);
+        w.window->statusBar()->clearMessage();
+        run(w, QStringLiteral("删除(&D)"));
+        QCOMPARE(w.status(), message);
+        QVERIFY(w.doc.findById(id));
+        QCOMPARE(int(w.doc.findById(id)->controlPoints().size()), 2);
+        QCOMPARE(w.stack()->count(), points == 3 ? 1 : 0);
+    }
+
     void groupKeepsTheMembersLayerAndIsSelected()
     {
         Window w;
