@@ -3,7 +3,6 @@
 
 #include "app/mainwindow.h"
 
-#include "canvas/markscene.h"
 #include "canvas/markview.h"
 #include "commands/commandexecutor.h"
 #include "document/markdocument.h"

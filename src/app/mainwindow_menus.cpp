@@ -8,7 +8,6 @@
 #include "canvas/prompts.h"
 #include "commands/commandexecutor.h"
 #include "controller/markcontroller.h"
-#include "dialogs/settings/advancedsettingsdialog.h"
 #include "document/markdocument.h"
 #include "numbering/vtsstore.h"
 #include "settings/appsettings.h"
@@ -628,16 +627,18 @@ void MainWindow::connectSettingsMenuLock()
         return;
     // Only a state that still holds 100 ms later locks or unlocks the menu,
     // so short Busy blips (a single command) leave it alone.
-    connect(m_controller, &MarkController::operationStateChanged, this,
-            [this](MarkController::OperationState state) {
-                QTimer::singleShot(100, this, [this, state] {
-                    if (!m_settingsMenu || !m_controller || m_controller->operationState() != state)
-                        return;
-                    const bool idle = state == MarkController::OperationState::Idle;
-                    m_settingsMenu->setEnabled(idle);
-                    m_settingsMenu->setToolTip(idle ? QString() : tr("打标进行中，禁止修改设置"));
-                });
-            });
+    const auto check = [this](MarkController::OperationState state) {
+        QTimer::singleShot(100, this, [this, state] {
+            if (!m_settingsMenu || !m_controller || m_controller->operationState() != state)
+                return;
+            const bool idle = state == MarkController::OperationState::Idle;
+            m_settingsMenu->setEnabled(idle);
+            m_settingsMenu->setToolTip(idle ? QString() : tr("打标进行中，禁止修改设置"));
+        });
+    };
+    connect(m_controller, &MarkController::operationStateChanged, this, check);
+    // A card that is already working when the window opens.
+    check(m_controller->operationState());
 }
 
 void MainWindow::onLanguageChosen(const QString& code)

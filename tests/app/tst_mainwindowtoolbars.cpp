@@ -372,6 +372,16 @@ private slots:
         QCOMPARE(settings->toolTip(), QString());
     }
 
+    void settingsMenuLocksForACardBusyAtStart()
+    {
+        RecordingPrompts prompts;
+        MarkDocument doc;
+        FakeMarkController controller;
+        controller.op = MarkController::OperationState::Busy;
+        MainWindow window(&doc, &controller);
+        QTRY_VERIFY(!window.settingsMenu()->isEnabled());
+    }
+
     void shortBusyLeavesTheSettingsMenuAlone()
     {
         Window w;
