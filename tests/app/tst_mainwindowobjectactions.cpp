@@ -40,6 +40,19 @@ private:
         action->trigger();
     }
 
+    struct GroupAndPlain
+    {
+        quint64 a, b, group, plain;
+    };
+    // A group of two rectangles and one rectangle on its own.
+    static GroupAndPlain groupAndPlain(Window& w)
+    {
+        const quint64 a = w.addRect(QPointF(0, 0));
+        const quint64 b = w.addRect(QPointF(20, 0));
+        const quint64 group = w.ex()->groupObjects({a, b}, 0);
+        return {a, b, group, w.addRect(QPointF(40, 0))};
+    }
+
     // The array dialog the entry opened over the selection.
     static ArrayDialog* openArray(Window& w)
     {
@@ -197,10 +210,8 @@ private slots:
     void ungroupCountsTheGroupsOnly()
     {
         Window w;
-        const quint64 a = w.addRect(QPointF(0, 0));
-        const quint64 b = w.addRect(QPointF(20, 0));
-        const quint64 group = w.ex()->groupObjects({a, b}, 0);
-        const quint64 plain = w.addRect(QPointF(40, 0));
+        const auto [a, b, group, plain] = groupAndPlain(w);
+        Q_UNUSED(b);
         w.select({group, plain});
         run(w, QStringLiteral("打散(&U)"));
         QCOMPARE(w.status(), QStringLiteral("已打散 1 个组合"));
@@ -234,10 +245,7 @@ private slots:
     void layerMoveIsOneStepWithTheMembers()
     {
         Window w;
-        const quint64 a = w.addRect(QPointF(0, 0));
-        const quint64 b = w.addRect(QPointF(20, 0));
-        const quint64 group = w.ex()->groupObjects({a, b}, 0);
-        const quint64 plain = w.addRect(QPointF(40, 0));
+        const auto [a, b, group, plain] = groupAndPlain(w);
         w.ex()->clearHistory();
         w.select({group, plain});
         w.window->onMoveSelectedObjectsToLayer(5);
