@@ -65,8 +65,14 @@ MainWindow::~MainWindow() = default;
 void MainWindow::initialize()
 {
     setupSceneAndView();
+    connectCanvasResults();
+    setupToolActions();
+    setupMenus();
+    setupToolBar();
+    setupAlignToolBar();
     setupStatusBar();
     setupController();
+    connectSettingsMenuLock();
     applyScreenSizes();
     // The layout saved by the last accepted close.
     QSettings layout;

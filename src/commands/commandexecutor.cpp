@@ -10,6 +10,7 @@
 #include "document/markobject.h"
 #include "document/markparams.h"
 #include "objects/markbarcode.h"
+#include "objects/markshape.h"
 #include "objects/marktext.h"
 
 #include <QColor>
@@ -426,4 +427,30 @@ bool CommandExecutor::incrementTaskCount()
     const quint64 count = m_document->m_taskCount.fetch_add(1) + 1;
     emit m_document->taskCountChanged(count);
     return true;
+}
+
+int CommandExecutor::rebuildEllipses()
+{
+    DocumentEditLock lock(m_document);
+    if (!lock)
+        return 0;
+    // From the radii, not the outline's bounds: a coarse polygon's bounds are
+    // smaller than the ellipse, so every rebuild would shrink it.
+    QList<MarkShape*> ellipses;
+    for (const auto& object : m_document->objects()) {
+        auto* shape = dynamic_cast<MarkShape*>(object.get());
+        if (shape && shape->kind() == MarkShape::Ellipse && shape->ellipseRx() > 0.0 && shape->ellipseRy() > 0.0)
+            ellipses.append(shape);
+    }
+    if (ellipses.isEmpty())
+        return 0;
+    MarkDocument::BatchGuard batch(m_document);
+    for (MarkShape* shape : ellipses) {
+        shape->rebuildPathFromSemantics();
+        shape->markDirty();
+        shape->markFillDirty();
+        shape->onGeometryChanged();
+        m_document->notifyObjectChanged(shape->id());
+    }
+    return int(ellipses.size());
 }

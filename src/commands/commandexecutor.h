@@ -114,6 +114,10 @@ public:
     bool setObjectLocked(quint64 id, bool locked);
     // Counts one marking task.
     bool incrementTaskCount();
+    // Rebuilds the outline of every ellipse (group members and locked
+    // objects too) from its own radii with the current circle precision.
+    // How many were rebuilt.
+    int rebuildEllipses();
 
     // ---- property setters: one undo step each, nothing for an equal value ---------
     bool setPosition(quint64 id, const QPointF& position);
