@@ -97,6 +97,15 @@ void checkModel(const ReaderResult& r)
     }
 }
 
+// Damaged input may read or fail, but only with its reader's own text.
+void checkOkOrReaderText(const QString& path, const ReaderResult& r)
+{
+    if (r.ok)
+        checkModel(r);
+    else
+        QVERIFY2(isReaderText(path, r.error), qPrintable(r.error));
+}
+
 } // namespace
 
 class TestVectorSamples : public QObject
@@ -183,11 +192,7 @@ private slots:
         QFETCH(QString, path);
         REQUIRE_FILE(path);
         QVERIFY(QFileInfo(path).isFile());
-        const ReaderResult r = SvgParser::parseFile(path);
-        if (r.ok)
-            checkModel(r);
-        else
-            QVERIFY2(isReaderText(path, r.error), qPrintable(r.error));
+        checkOkOrReaderText(path, SvgParser::parseFile(path));
     }
 
     void samplesCutShortEndCleanly_data()
@@ -212,11 +217,7 @@ private slots:
         REQUIRE_FILE(path);
         const QByteArray bytes = TestFiles::readFile(path);
         QVERIFY(!bytes.isEmpty());
-        const ReaderResult r = parseBytes(path, bytes.left(qsizetype(bytes.size() * cut)));
-        if (r.ok)
-            checkModel(r);
-        else
-            QVERIFY2(isReaderText(path, r.error), qPrintable(r.error));
+        checkOkOrReaderText(path, parseBytes(path, bytes.left(qsizetype(bytes.size() * cut))));
     }
 
     void samplesGarbledEndCleanly_data()
@@ -233,11 +234,7 @@ private slots:
         QByteArray bytes = TestFiles::readFile(path);
         for (int k = 1; k < 40; ++k)
             bytes[bytes.size() * k / 40] = char(bytes.at(bytes.size() * k / 40) ^ 0x5A);
-        const ReaderResult r = parseBytes(path, bytes);
-        if (r.ok)
-            QVERIFY(r.error.isEmpty());
-        else
-            QVERIFY2(isReaderText(path, r.error), qPrintable(r.error));
+        checkOkOrReaderText(path, parseBytes(path, bytes));
     }
 };
 
