@@ -271,6 +271,8 @@ ReaderResult DxfParser::parseContent(const QString& text)
         if (local.isEmpty())
             continue;
         const QPainterPath scenePath = toScene.map(local);
+        if (!ReaderPaths::hasFiniteBounds(scenePath))
+            continue;
         ImportGeometry::Element e = ReaderPaths::centredElement(scenePath);
         const bool circle = raw.type == QLatin1String("CIRCLE");
         e.type = circle ? ImportGeometry::Element::Circle : ImportGeometry::Element::Polyline;

@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QGuiApplication>
 
+#include <cmath>
+
 namespace ReaderPaths {
 
 QList<QPainterPath> splitIntoSubpaths(const QPainterPath& path)
@@ -50,6 +52,12 @@ bool hasArea(const QPainterPath& path)
         return false;
     const QRectF r = path.boundingRect();
     return r.width() > 0 && r.height() > 0;
+}
+
+bool hasFiniteBounds(const QPainterPath& path)
+{
+    const QRectF r = path.boundingRect();
+    return std::isfinite(r.left()) && std::isfinite(r.top()) && std::isfinite(r.width()) && std::isfinite(r.height());
 }
 
 QPainterPath textOutline(const QString& text, double pixelSize)

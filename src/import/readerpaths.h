@@ -24,6 +24,10 @@ ImportGeometry::Element centredElement(const QPainterPath& scenePath);
 // width and height.
 bool hasArea(const QPainterPath& path);
 
+// False when huge coordinates and scales overflowed: such an outline has no
+// place and size to import.
+bool hasFiniteBounds(const QPainterPath& path);
+
 // Glyph outlines of a line of text in the application's default font, the
 // font's em height scaled to pixelSize (fractional sizes kept), baseline
 // starting at the origin, Y down. Empty without a QGuiApplication, which the

@@ -426,7 +426,7 @@ ReaderResult SvgParser::parseContent(const QByteArray& data)
     ImportGeometry& g = result.geometry;
     for (int i = 0; i < layers.size(); ++i) {
         const QPainterPath& path = layers.at(i).second;
-        if (!ReaderPaths::hasArea(path))
+        if (!ReaderPaths::hasArea(path) || !ReaderPaths::hasFiniteBounds(path))
             continue;
         ImportGeometry::Element e = ReaderPaths::centredElement(path);
         e.layerIndex = i;

@@ -565,6 +565,18 @@ private slots:
         QCOMPARE(r.geometry.bounds, QRectF(0, 0, 4, 0));
     }
 
+    // A reference's scale overflows the outline to infinity: it is left out.
+    void overflowingOutlineLeftOut()
+    {
+        const QString blocks = block(QStringLiteral("L"), 0, 0, line(0, 0, 1e10, 0));
+        const QString insert = entity(QStringLiteral("INSERT"), {{2, "L"}, {41, "1e300"}, {42, "1e300"}});
+        const ReaderResult r = DxfParser::parseContent(drawing(insert + line(0, 0, 1, 1), blocks));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.elements.size(), 1);
+        QCOMPARE(r.geometry.bounds, QRectF(0, -1, 1, 1));
+        QCOMPARE(r.geometry.blockCount, 1);
+    }
+
     // ---- text ------------------------------------------------------------
 
     // The outline's size follows the height exactly, not a whole pixel size.

@@ -358,6 +358,16 @@ private slots:
         QCOMPARE(got, QRectF(100, 0, 20, 10));
     }
 
+    void overflowingLayerLeftOut()
+    {
+        const ReaderResult r = SvgParser::parseContent(
+            mm("<g id=\"huge\" transform=\"scale(1e300)\"><rect width=\"1e10\" height=\"1e10\"/></g>"
+               "<g id=\"fine\"><rect width=\"5\" height=\"5\"/></g>"));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.layerNames, QStringList{QStringLiteral("fine")});
+        QCOMPARE(r.geometry.bounds, QRectF(0, 0, 5, 5));
+    }
+
     void rectCorners()
     {
         const ReaderResult r = SvgParser::parseContent(mm("<rect width=\"20\" height=\"20\" rx=\"5\"/>"));
