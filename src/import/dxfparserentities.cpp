@@ -224,11 +224,12 @@ QPainterPath placeText(const QStringList& lines, double h, double rotationDeg, c
     h = std::min(h, kMaxTextHeight);
     QPainterPath glyphs;
     for (int i = 0; i < lines.size(); ++i) {
-        if (!budget.chargeText(lines.at(i)))
+        if (!budget.roomForText(lines.at(i)))
             return QPainterPath();
         glyphs.addPath(ReaderPaths::textOutline(lines.at(i), h).translated(0, kMTextLineSpacing * h * i));
     }
-    const QTransform t = ReaderPaths::flipY() * QTransform().rotate(rotationDeg) * QTransform::fromTranslate(at.x(), at.y());
+    const QTransform t
+        = ReaderPaths::flipY() * QTransform().rotate(rotationDeg) * QTransform::fromTranslate(at.x(), at.y());
     return t.map(glyphs);
 }
 

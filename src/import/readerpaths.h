@@ -48,8 +48,16 @@ public:
         m_used += points;
         return !exceeded();
     }
-    // Checked before outlining: a glyph takes some twenty points.
-    bool chargeText(const QString& text) { return charge(20 * qint64(text.size())); }
+    // Checked before outlining, which is costly: a glyph takes some twenty
+    // points. Only a text that does not fit is charged (spending the budget);
+    // its outline is charged once made.
+    bool roomForText(const QString& text)
+    {
+        const qint64 estimate = 20 * qint64(text.size());
+        if (m_used + estimate > kMaxFilePoints)
+            m_used += estimate;
+        return !exceeded();
+    }
     bool exceeded() const { return m_used > kMaxFilePoints; }
 
 private:

@@ -345,7 +345,7 @@ void processElement(Context& ctx, const QTransform& parent, QPainterPath& out, i
         const QString text = collectText(xml);
         if (text.trimmed().isEmpty())
             return;
-        if (!ctx.budget.chargeText(text)) {
+        if (!ctx.budget.roomForText(text)) {
             ctx.error = tooManyPoints();
             return;
         }

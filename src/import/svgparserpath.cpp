@@ -145,7 +145,8 @@ void arcToCubic(QPainterPath& path, const QPointF& start, double rx, double ry, 
     const double k = delta == 0 ? 0.0 : kFourThirds * std::tan(step / 4);
     const auto point = [&](double t) {
         return centre
-               + QPointF(rx * cphi * std::cos(t) - ry * sphi * std::sin(t), rx * sphi * std::cos(t) + ry * cphi * std::sin(t));
+               + QPointF(rx * cphi * std::cos(t) - ry * sphi * std::sin(t),
+                         rx * sphi * std::cos(t) + ry * cphi * std::sin(t));
     };
     const auto derivative = [&](double t) {
         return QPointF(-rx * cphi * std::sin(t) - ry * sphi * std::cos(t),

@@ -307,8 +307,9 @@ private slots:
     // that lie on each other; the outlines are laid one after another.
     void combinedPathKeepsEveryOutline()
     {
-        const QString square = entity(QStringLiteral("LWPOLYLINE"), {{70, "1"}, {10, "0"}, {20, "0"}, {10, "10"}, {20, "0"},
-                                                                       {10, "10"}, {20, "10"}, {10, "0"}, {20, "10"}});
+        const QString square = entity(
+            QStringLiteral("LWPOLYLINE"),
+            {{70, "1"}, {10, "0"}, {20, "0"}, {10, "10"}, {20, "0"}, {10, "10"}, {20, "10"}, {10, "0"}, {20, "10"}});
         const ReaderResult r = DxfParser::parseContent(drawing(square + square + line(0, 5, 10, 5)));
         QVERIFY2(r.ok, qPrintable(r.error));
         QCOMPARE(r.geometry.combinedPath.elementCount(), 5 + 5 + 2);
@@ -395,7 +396,8 @@ private slots:
         QTest::addColumn<Pairs>("pairs");
         QTest::addColumn<int>("steps");
         using P = Pairs;
-        const QString ARC = QStringLiteral("ARC"), CIRCLE = QStringLiteral("CIRCLE"), ELLIPSE = QStringLiteral("ELLIPSE");
+        const QString ARC = QStringLiteral("ARC"), CIRCLE = QStringLiteral("CIRCLE"),
+                      ELLIPSE = QStringLiteral("ELLIPSE");
         QTest::newRow("arc 350 to 10") << ARC << P{{40, "1"}, {50, "350"}, {51, "10"}} << 4;
         QTest::newRow("arc equal angles") << ARC << P{{40, "1"}, {50, "45"}, {51, "45"}} << 72;
         QTest::newRow("arc without angles") << ARC << P{{40, "1"}} << 72;
@@ -427,7 +429,8 @@ private slots:
         if (steps > 0)
             QCOMPARE(p.elementCount(), steps + 1);
         else
-            QVERIFY2(p.elementCount() > 1 && p.elementCount() <= 1 - steps, qPrintable(QString::number(p.elementCount())));
+            QVERIFY2(p.elementCount() > 1 && p.elementCount() <= 1 - steps,
+                     qPrintable(QString::number(p.elementCount())));
     }
 
     void arcRunsCounterClockwise()
@@ -495,8 +498,8 @@ private slots:
     {
         ReaderPaths::PointBudget budget;
         const QPainterPath p = buildLocalPath(
-            QStringLiteral("SPLINE"), toPairs({{71, "3"}, {10, "1"}, {20, "2"}, {10, "5"}, {20, "5"}, {10, "9"}, {20, "0"}}),
-            {}, 0, budget);
+            QStringLiteral("SPLINE"),
+            toPairs({{71, "3"}, {10, "1"}, {20, "2"}, {10, "5"}, {20, "5"}, {10, "9"}, {20, "0"}}), {}, 0, budget);
         // the path drops lines to the point it stands on
         const QList<QPointF> pts = points(p);
         QVERIFY(!pts.isEmpty());
@@ -606,10 +609,12 @@ private slots:
 
     void absurdTextHeightIsHeld()
     {
-        const ReaderResult r = DxfParser::parseContent(drawing(entity(QStringLiteral("TEXT"), {{1, "H"}, {40, "1e300"}})));
+        const ReaderResult r
+            = DxfParser::parseContent(drawing(entity(QStringLiteral("TEXT"), {{1, "H"}, {40, "1e300"}})));
         QVERIFY2(r.ok, qPrintable(r.error));
         const double got = r.geometry.elements.first().localBounds.height();
-        QVERIFY2(std::abs(got - referenceHeightH() * kMaxTextHeight / 100) < 0.02 * got, qPrintable(QString::number(got)));
+        QVERIFY2(std::abs(got - referenceHeightH() * kMaxTextHeight / 100) < 0.02 * got,
+                 qPrintable(QString::number(got)));
     }
 
     void rotatedTextReadsUpwards()

@@ -304,7 +304,8 @@ private slots:
 
     void shownByStyleStaysShown()
     {
-        const QRectF b = boundsOf(mm("<g display=\"none\" style=\"display:inline\"><rect width=\"5\" height=\"5\"/></g>"));
+        const QRectF b
+            = boundsOf(mm("<g display=\"none\" style=\"display:inline\"><rect width=\"5\" height=\"5\"/></g>"));
         QCOMPARE(b, QRectF(0, 0, 5, 5));
     }
 
@@ -394,14 +395,16 @@ private slots:
         QTest::addColumn<QByteArray>("element");
         QTest::addColumn<QRectF>("bounds");
         QTest::newRow("circle") << QByteArray("<circle cx=\"10\" cy=\"10\" r=\"5\"/>") << QRectF(5, 5, 10, 10);
-        QTest::newRow("ellipse") << QByteArray("<ellipse cx=\"10\" cy=\"10\" rx=\"5\" ry=\"2\"/>") << QRectF(5, 8, 10, 4);
+        QTest::newRow("ellipse") << QByteArray("<ellipse cx=\"10\" cy=\"10\" rx=\"5\" ry=\"2\"/>")
+                                 << QRectF(5, 8, 10, 4);
         QTest::newRow("polygon") << QByteArray("<polygon points=\"0,0 10,0 10,10\"/>") << QRectF(0, 0, 10, 10);
         QTest::newRow("polyline odd part") << QByteArray("<polyline points=\"0 0, 10 4 7\"/>") << QRectF(0, 0, 10, 4);
         QTest::newRow("polyline joined sign drops its pair")
             << QByteArray("<polyline points=\"0,0 10,10 20-20 30,5\"/>") << QRectF(0, 0, 10, 10);
         QTest::newRow("path") << QByteArray("<path d=\"M1 1 h4 v4\"/>") << QRectF(1, 1, 4, 4);
-        QTest::newRow("nested in a shape") << QByteArray("<path d=\"M0 0 h1 v1\"><rect x=\"9\" width=\"1\" height=\"1\"/></path>")
-                                           << QRectF(0, 0, 10, 1);
+        QTest::newRow("nested in a shape")
+            << QByteArray("<path d=\"M0 0 h1 v1\"><rect x=\"9\" width=\"1\" height=\"1\"/></path>")
+            << QRectF(0, 0, 10, 1);
     }
     void shapes()
     {
@@ -441,7 +444,8 @@ private slots:
         const QRectF expected = ReaderPaths::textOutline(QStringLiteral("  A  "), 12).translated(5, 20).boundingRect();
         QVERIFY2(sameRect(r.geometry.bounds, expected), qPrintable(rectText(r.geometry.bounds)));
         // the leading blanks push the letter right
-        QVERIFY(r.geometry.bounds.left() > 5 + ReaderPaths::textOutline(QStringLiteral("A"), 12).boundingRect().left() + 3);
+        QVERIFY(r.geometry.bounds.left()
+                > 5 + ReaderPaths::textOutline(QStringLiteral("A"), 12).boundingRect().left() + 3);
     }
 
     void textOfChildrenCollected()
@@ -486,7 +490,8 @@ private slots:
         QTest::newRow("empty") << QByteArray() << noRoot;
         QTest::newRow("other root") << QByteArray("<html><body/></html>") << noRoot;
         QTest::newRow("broken before root") << QByteArray("<a><b></a><svg/>") << noRoot;
-        QTest::newRow("truncated") << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\"><g><rect width=\"5\" height=\"5\"/>")
+        QTest::newRow("truncated") << QByteArray(
+            "<svg xmlns=\"http://www.w3.org/2000/svg\"><g><rect width=\"5\" height=\"5\"/>")
                                    << QStringLiteral("SVG 解析错误：");
         QTest::newRow("ill-formed") << QByteArray("<svg><rect width=\"5\" height=\"5\"></svg>")
                                     << QStringLiteral("SVG 解析错误：");

@@ -63,16 +63,13 @@ ReaderResult parseBytes(const QString& path, const QByteArray& bytes)
 // The texts each reader may fail with (up to their numbers).
 bool isReaderText(const QString& path, const QString& error)
 {
-    const QStringList prefixes = isSvg(path)
-                                     ? QStringList{QStringLiteral("找不到 <svg> 根元素（不是有效的 SVG 文件）"),
-                                                   QStringLiteral("SVG 解析错误："),
-                                                   QStringLiteral("SVG 文件中无可导入的图形"),
-                                                   QStringLiteral("SVG 文件的图形点数超过上限（"),
-                                                   QStringLiteral("SVG 元素嵌套过深（")}
-                                     : QStringList{QStringLiteral("DXF 内容为空"),
-                                                   QStringLiteral("DXF 文件不含 ENTITIES 段或段内无实体"),
-                                                   QStringLiteral("DXF 文件中无可导入的几何（共 "),
-                                                   QStringLiteral("DXF 文件的图形点数超过上限（")};
+    const QStringList svgTexts{QStringLiteral("找不到 <svg> 根元素（不是有效的 SVG 文件）"),
+                               QStringLiteral("SVG 解析错误："), QStringLiteral("SVG 文件中无可导入的图形"),
+                               QStringLiteral("SVG 文件的图形点数超过上限（"), QStringLiteral("SVG 元素嵌套过深（")};
+    const QStringList dxfTexts{QStringLiteral("DXF 内容为空"), QStringLiteral("DXF 文件不含 ENTITIES 段或段内无实体"),
+                               QStringLiteral("DXF 文件中无可导入的几何（共 "),
+                               QStringLiteral("DXF 文件的图形点数超过上限（")};
+    const QStringList& prefixes = isSvg(path) ? svgTexts : dxfTexts;
     for (const QString& p : prefixes) {
         if (error.startsWith(p))
             return true;
