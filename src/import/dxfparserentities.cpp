@@ -71,7 +71,10 @@ private:
     bool m_open = false;
 };
 
-QPainterPath drawPolyline(const QList<Vertex>& v, bool closed)
+// Charged segment by segment: every bulge may add 72 points, so a file of a
+// few million bulged vertices would otherwise fill memory before the cap is
+// seen.
+QPainterPath drawPolyline(const QList<Vertex>& v, bool closed, ReaderPaths::PointBudget& budget)
 {
     QPainterPath path;
     const int n = int(v.size());
@@ -81,21 +84,24 @@ QPainterPath drawPolyline(const QList<Vertex>& v, bool closed)
     for (int i = 0; i < segments; ++i) {
         const Vertex& a = v.at(i);
         const Vertex& b = v.at((i + 1) % n);
+        const int before = path.elementCount();
         appendBulgeArc(path, QPointF(a.x, a.y), QPointF(b.x, b.y), a.bulge, i == 0);
+        if (!budget.charge(path.elementCount() - before))
+            return QPainterPath();
     }
     return path;
 }
 
-QPainterPath lwPolyline(const QList<GroupPair>& pairs)
+QPainterPath lwPolyline(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget)
 {
     VertexCollector c;
     for (const GroupPair& p : pairs)
         c.take(p);
-    return drawPolyline(c.finish(), getInt(pairs, 70, 0) & 1);
+    return drawPolyline(c.finish(), getInt(pairs, 70, 0) & 1, budget);
 }
 
 // The vertices stand between the markers the section reader inserts.
-QPainterPath polyline(const QList<GroupPair>& pairs)
+QPainterPath polyline(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget)
 {
     VertexCollector c;
     bool inVertices = false;
@@ -109,7 +115,7 @@ QPainterPath polyline(const QList<GroupPair>& pairs)
         if (inVertices)
             c.take(p);
     }
-    return drawPolyline(c.finish(), getInt(pairs, 70, 0) & 1);
+    return drawPolyline(c.finish(), getInt(pairs, 70, 0) & 1, budget);
 }
 
 QPainterPath ellipse(const QList<GroupPair>& pairs)
@@ -288,9 +294,9 @@ QPainterPath shape(const QString& type, const QList<GroupPair>& pairs, const Blo
         path.moveTo(getReal(pairs, 10, 0), getReal(pairs, 20, 0));
         path.lineTo(getReal(pairs, 11, 0), getReal(pairs, 21, 0));
     } else if (type == QLatin1String("LWPOLYLINE")) {
-        path = lwPolyline(pairs);
+        path = lwPolyline(pairs, budget);
     } else if (type == QLatin1String("POLYLINE")) {
-        path = polyline(pairs);
+        path = polyline(pairs, budget);
     } else if (type == QLatin1String("CIRCLE") || type == QLatin1String("ARC")) {
         const double r = getReal(pairs, 40, 0);
         const bool circle = type == QLatin1String("CIRCLE");
@@ -358,7 +364,10 @@ QPainterPath buildLocalPath(const QString& type, const QList<GroupPair>& pairs, 
     if (!budget.charge(1))
         return QPainterPath();
     const QPainterPath path = shape(type, pairs, blocks, depth, budget);
-    if (type != QLatin1String("INSERT") && type != QLatin1String("SPLINE") && !budget.charge(path.elementCount()))
+    // References, splines and polylines charge their points as they make them.
+    static const QStringList selfCharging = {QStringLiteral("INSERT"), QStringLiteral("SPLINE"),
+                                             QStringLiteral("LWPOLYLINE"), QStringLiteral("POLYLINE")};
+    if (!selfCharging.contains(type) && !budget.charge(path.elementCount()))
         return QPainterPath();
     return budget.exceeded() ? QPainterPath() : path;
 }

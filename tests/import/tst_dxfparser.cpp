@@ -560,6 +560,17 @@ private slots:
         QCOMPARE(r.error, QStringLiteral("DXF 文件的图形点数超过上限（2000000 个），无法导入"));
     }
 
+    void bulgedPolylineCapped()
+    {
+        // 60,000 semicircles of 36 steps each pass the cap
+        QStringList l{QStringLiteral("0"), QStringLiteral("LWPOLYLINE")};
+        for (int i = 0; i < 60000; ++i)
+            l << QStringLiteral("10") << QString::number(i) << QStringLiteral("42") << QStringLiteral("1");
+        const ReaderResult r = DxfParser::parseContent(drawing(lines(l)));
+        QVERIFY(!r.ok);
+        QCOMPARE(r.error, QStringLiteral("DXF 文件的图形点数超过上限（2000000 个），无法导入"));
+    }
+
     void nonFiniteNumbersReadAsZero()
     {
         const ReaderResult r = DxfParser::parseContent(drawing(lines({"0", "LINE", "10", "nan", "20", "inf", "11",
