@@ -222,7 +222,7 @@ QPainterPath shapePath(QStringView name, const QXmlStreamAttributes& a)
     if (name == QLatin1String("path")) {
         const QString d = a.value(QLatin1String("d")).toString();
         if (!d.isEmpty())
-            p = svgpath::parse(d);
+            p = svgpath::parse(d, ReaderPaths::kMaxFilePoints);
     } else if (name == QLatin1String("line")) {
         p.moveTo(number(a, "x1"), number(a, "y1"));
         p.lineTo(number(a, "x2"), number(a, "y2"));
@@ -251,12 +251,28 @@ QPainterPath shapePath(QStringView name, const QXmlStreamAttributes& a)
         if (rx > 0 && ry > 0)
             p.addEllipse(QRectF(number(a, "cx") - rx, number(a, "cy") - ry, 2 * rx, 2 * ry));
     } else if (name == QLatin1String("polyline") || name == QLatin1String("polygon")) {
-        const QStringList parts = splitList(a.value(QLatin1String("points")).toString());
+        // Split in place and stopped past the file's cap: a list of every
+        // part of a huge attribute would take many times its size.
+        const QStringView text = a.value(QLatin1String("points"));
         QList<QPointF> points;
-        for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        qsizetype pos = 0;
+        const auto nextPart = [&](QStringView* part) {
+            const auto isSeparator = [&](qsizetype i) {
+                return text.at(i) == QLatin1Char(',') || text.at(i).isSpace();
+            };
+            while (pos < text.size() && isSeparator(pos))
+                ++pos;
+            const qsizetype start = pos;
+            while (pos < text.size() && !isSeparator(pos))
+                ++pos;
+            *part = text.mid(start, pos - start);
+            return pos > start;
+        };
+        QStringView xs, ys;
+        while (points.size() <= ReaderPaths::kMaxFilePoints && nextPart(&xs) && nextPart(&ys)) {
             bool okX = false, okY = false;
-            const double x = parts.at(i).toDouble(&okX);
-            const double y = parts.at(i + 1).toDouble(&okY);
+            const double x = xs.toDouble(&okX);
+            const double y = ys.toDouble(&okY);
             if (okX && okY && std::isfinite(x) && std::isfinite(y))
                 points.append(QPointF(x, y));
         }

@@ -160,7 +160,7 @@ void arcToCubic(QPainterPath& path, const QPointF& start, double rx, double ry, 
     }
 }
 
-QPainterPath parse(const QString& d)
+QPainterPath parse(const QString& d, int maxElements)
 {
     QPainterPath path;
     int pos = 0;
@@ -170,7 +170,7 @@ QPainterPath parse(const QString& d)
     double v[7];
     while (true) {
         skipSeparators(d, pos);
-        if (pos >= d.size())
+        if (pos >= d.size() || path.elementCount() > maxElements)
             return path;
         const QChar c = d.at(pos);
         if (c.isLetter()) {

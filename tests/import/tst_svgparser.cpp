@@ -552,16 +552,37 @@ private slots:
         QVERIFY2(r.ok, qPrintable(r.error));
     }
 
-    void pointCapPerFile()
+    void pointCapPerFile_data()
     {
-        QByteArray d = "M0 0";
+        QTest::addColumn<QByteArray>("element");
         const qint64 n = ReaderPaths::kMaxFilePoints + 1;
-        d.reserve(n * 4 + 8);
+        QByteArray d = "M0 0";
+        d.reserve(n * 3 + 8);
         for (qint64 i = 0; i < n; ++i)
             d += i % 2 ? " v1" : " h1";
-        const ReaderResult r = SvgParser::parseContent(mm("<path d=\"" + d + "\"/>"));
+        QTest::newRow("path") << "<path d=\"" + d + "\"/>";
+        QByteArray points;
+        points.reserve(n * 4 + 8);
+        for (qint64 i = 0; i < n; ++i)
+            points += i % 2 ? "1 1 " : "0,0 ";
+        QTest::newRow("polyline") << "<polyline points=\"" + points + "\"/>";
+        QByteArray many;
+        for (int i = 0; i < 400001; ++i)
+            many += "<rect width=\"1\" height=\"1\"/>";
+        QTest::newRow("many shapes") << "<g>" + many + "</g>";
+    }
+    void pointCapPerFile()
+    {
+        QFETCH(QByteArray, element);
+        const ReaderResult r = SvgParser::parseContent(mm(element));
         QVERIFY(!r.ok);
         QCOMPARE(r.error, QStringLiteral("SVG 文件的图形点数超过上限（2000000 个），无法导入"));
+    }
+
+    void pathStopsPastItsCap()
+    {
+        const QPainterPath p = svgpath::parse(QStringLiteral("M0 0 h1 v1 h1 v1 h1"), 3);
+        QCOMPARE(p.elementCount(), 4);
     }
 };
 
