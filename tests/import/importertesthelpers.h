@@ -2,6 +2,7 @@
 
 #include "import/importgeometry.h"
 
+#include <QByteArray>
 #include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
@@ -54,5 +55,22 @@ inline ImportOptions perElement()
     o.preservePosition = true;
     return o;
 }
+
+// Sets an environment variable for one scope.
+class EnvScope
+{
+public:
+    explicit EnvScope(const char* name, const QByteArray& value = QByteArrayLiteral("1"))
+        : m_name(name)
+    {
+        qputenv(name, value);
+    }
+    ~EnvScope() { qunsetenv(m_name); }
+    EnvScope(const EnvScope&) = delete;
+    EnvScope& operator=(const EnvScope&) = delete;
+
+private:
+    const char* m_name;
+};
 
 } // namespace ImporterTest

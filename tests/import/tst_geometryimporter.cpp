@@ -57,21 +57,6 @@ bool near(const QRectF& a, const QRectF& b, double tol = 1e-6)
         && std::abs(a.right() - b.right()) < tol && std::abs(a.bottom() - b.bottom()) < tol;
 }
 
-// Sets an environment variable for one scope.
-class EnvScope
-{
-public:
-    EnvScope(const char* name, const QByteArray& value)
-        : m_name(name)
-    {
-        qputenv(name, value);
-    }
-    ~EnvScope() { qunsetenv(m_name); }
-
-private:
-    const char* m_name;
-};
-
 QStringList logLines(const QString& path)
 {
     QString text = QString::fromUtf8(TestFiles::readFile(path));
@@ -409,16 +394,24 @@ private slots:
         ImportGeometry::ControlObject wait;
         wait.kind = ImportGeometry::ControlObject::WaitInput;
         g.controls << ImportGeometry::ControlObject() << wait;
+        // The batch's ids find their source ids again.
+        ImportGeometry::GroupElement group;
+        group.childSrcIds = {1, 1000};
+        g.groups << group;
         MarkDocument doc;
         const GeometryImporter::Result r = GeometryImporter::importToDocument(&doc, g, perElement());
         QVERIFY(r.ok);
         QCOMPARE(r.objectCount, 1002);
         QCOMPARE(r.objectIds.size(), 1002);
-        QCOMPARE(int(doc.objects().size()), 1002);
+        QCOMPARE(int(doc.objects().size()), 1003);
         // The steps are their own undo steps; the shapes record none and come last.
         QUndoStack* stack = doc.executor()->undoStack();
-        QCOMPARE(stack->count(), 2);
+        QCOMPARE(stack->count(), 3);
         QCOMPARE(stack->text(0), QStringLiteral("导入图形"));
+        QCOMPARE(stack->text(2), QStringLiteral("组合 2 个对象"));
+        const MarkObject* first = doc.findById(r.objectIds.at(2));
+        QVERIFY(first->parentGroupId() != 0);
+        QCOMPARE(doc.findById(r.objectIds.at(1001))->parentGroupId(), first->parentGroupId());
         QCOMPARE(doc.findById(r.objectIds.at(0))->type(), MarkObjectType::Timer);
         QCOMPARE(doc.findById(r.objectIds.at(1))->type(), MarkObjectType::IO);
         for (int i = 2; i < r.objectIds.size(); ++i)

@@ -24,9 +24,10 @@ const QString kHpTests = QStringLiteral("/usr/share/doc/hp2xx/hp-tests/");
 const QString kGerbv = QStringLiteral("/usr/share/doc/gerbv/examples/");
 const QString kRsvg = QStringLiteral("/usr/libexec/installed-tests/RSVG/fixtures/reftests/svg1.1/");
 
-bool near(const QRectF& a, const QRectF& b)
+bool near(const QRectF& a, const QRectF& b, double tol = -1)
 {
-    const double tol = 1e-6 * std::max({1.0, b.width(), b.height()});
+    if (tol < 0)
+        tol = 1e-6 * std::max({1.0, b.width(), b.height()});
     return std::abs(a.left() - b.left()) < tol && std::abs(a.top() - b.top()) < tol
         && std::abs(a.right() - b.right()) < tol && std::abs(a.bottom() - b.bottom()) < tol;
 }
@@ -98,12 +99,19 @@ private slots:
             const int n = nonEmptyElements(g);
             QCOMPARE(r.objectIds.size(), n);
             QCOMPARE(int(doc.objects().size()), n);
-            QRectF united;
-            for (const quint64 id : r.objectIds)
-                united |= doc.findById(id)->worldPath().boundingRect();
-            // Circles become ellipses of their own outline's box; the rest is
-            // the file's path where the file put it.
-            QVERIFY(united.intersects(g.bounds));
+            // Each element where the file put it; circles become ellipses of
+            // their outline's box (a polygon of it, so a little inside).
+            int i = 0;
+            for (const ImportGeometry::Element& e : g.elements) {
+                if (e.localPath.isEmpty())
+                    continue;
+                const QRectF expected = e.localPath.boundingRect().translated(e.center);
+                const QRectF world = doc.findById(r.objectIds.at(i++))->worldPath().boundingRect();
+                if (e.type == ImportGeometry::Element::Circle)
+                    QVERIFY(near(world, expected, 0.02 * std::max(expected.width(), expected.height())));
+                else
+                    QVERIFY(near(world, expected));
+            }
             if (n < 1000) {
                 QCOMPARE(doc.executor()->undoStack()->count(), 1);
                 QVERIFY(doc.executor()->undo());

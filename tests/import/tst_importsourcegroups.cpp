@@ -43,9 +43,9 @@ QList<MarkGroup*> groupsOf(const MarkDocument& doc)
     return out;
 }
 
-quint64 idOfSrc(const MarkDocument& doc, const GeometryImporter::Result& r, int srcId)
+// The elements are the only shapes and are made in srcId order.
+quint64 idOfSrc(const MarkDocument&, const GeometryImporter::Result& r, int srcId)
 {
-    Q_UNUSED(doc);
     return r.objectIds.value(srcId - 1);
 }
 
@@ -56,20 +56,6 @@ ChildRef ref(int kind, int index)
     c.ref = index;
     return c;
 }
-
-class EnvScope
-{
-public:
-    explicit EnvScope(const char* name)
-        : m_name(name)
-    {
-        qputenv(name, "1");
-    }
-    ~EnvScope() { qunsetenv(m_name); }
-
-private:
-    const char* m_name;
-};
 
 } // namespace
 
