@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QJsonObject>
 #include <QMainWindow>
 #include <QPointF>
 
@@ -9,6 +11,7 @@ class MarkScene;
 class MarkView;
 class QLabel;
 class QPushButton;
+class TarvexRpcServer;
 
 class MainWindow : public QMainWindow
 {
@@ -54,6 +57,10 @@ public slots:
     // is noise on the link and must not reach the settings.
     static bool isValidReportedLaserType(int type);
 
+    // One RPC request, answered synchronously; the server writes the reply.
+    QJsonObject handleRpcRequest(const QJsonObject& request);
+    TarvexRpcServer* rpcServer() const { return m_rpcServer; }
+
 private:
     void initialize();
     void setupSceneAndView();
@@ -82,6 +89,23 @@ private:
     bool m_autoConnectSuspended = false;
     bool m_controllerReady = false;
     int m_lastReportedLaserType = -1;
+
+    // The frame's own start-up steps.
+    void connectCounterUpkeep();
+    void applyStartVisibility();
+    void checkSerialPorts();
+
+    // Controller and document notifications as RPC events.
+    void connectRpcEvents();
+    void connectRpcServerEvents();
+    void broadcastRpcEvent(const QString& event, const QJsonObject& data);
+
+    TarvexRpcServer* m_rpcServer = nullptr;
+    quint32 m_lastSentIoInput = 0xFFFFFFFFu;
+    quint16 m_lastSentIoOutput = 0xFFFFu;
+    int m_lastSentOperationState = -1;
+    int m_lastSentConnectionState = -1;
+    QElapsedTimer m_galvaEventTimer;
 
 protected:
     void showEvent(QShowEvent* event) override;
