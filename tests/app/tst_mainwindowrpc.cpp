@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 #include "common/fakemarkcontroller.h"
+#include "common/rpctestclient.h"
 #include "document/markdocument.h"
 #include "rpc/tarvexrpcserver.h"
 #include "settings/appsettings.h"
@@ -9,43 +10,26 @@
 
 namespace {
 
-// An RPC client that keeps every line it received.
-class RpcClient
+// Sends a request and waits for its reply, so that every event sent before
+// it has arrived too.
+bool roundTrip(RpcTestClient& client)
 {
-public:
-    explicit RpcClient(quint16 port) { socket.connectToHost(QHostAddress::LocalHost, port); }
-    QList<QByteArray> lines()
-    {
-        while (socket.canReadLine()) {
-            QByteArray line = socket.readLine();
-            line.chop(1);
-            received << line;
-        }
-        return received;
+    if (!client.waitConnected())
+        return false;
+    const int before = client.lines().size();
+    client.send("{\"id\":\"sync\",\"method\":\"sync\"}\n");
+    return QTest::qWaitFor([&] { return client.lines().size() > before; }, 5000);
+}
+
+QList<QByteArray> events(RpcTestClient& client)
+{
+    QList<QByteArray> out;
+    for (const QByteArray& line : client.lines()) {
+        if (line.startsWith("{\"data\""))
+            out << line;
     }
-    // Sends a request and waits for its reply, so that every event sent
-    // before it has arrived too.
-    bool roundTrip()
-    {
-        if (socket.state() != QAbstractSocket::ConnectedState && !socket.waitForConnected(5000))
-            return false;
-        const int before = lines().size();
-        socket.write("{\"id\":\"sync\",\"method\":\"sync\"}\n");
-        socket.flush();
-        return QTest::qWaitFor([&] { return lines().size() > before; }, 5000);
-    }
-    QList<QByteArray> events()
-    {
-        QList<QByteArray> out;
-        for (const QByteArray& line : lines()) {
-            if (line.startsWith("{\"data\""))
-                out << line;
-        }
-        return out;
-    }
-    QTcpSocket socket;
-    QList<QByteArray> received;
-};
+    return out;
+}
 
 // Reports a state change while the window asks for the state during its
 // set-up, before the RPC server exists.
@@ -105,8 +89,8 @@ private slots:
         FakeMarkController controller;
         MainWindow window(&document, &controller);
         QVERIFY(window.rpcServer() && window.rpcServer()->isListening());
-        RpcClient client(window.rpcServer()->serverPort());
-        QVERIFY(client.roundTrip());
+        RpcTestClient client(window.rpcServer()->serverPort());
+        QVERIFY(roundTrip(client));
         switch (signal) {
         case 0: emit controller.connectionStateChanged(MarkController::ConnectionState::Error); break;
         case 1: emit controller.operationStateChanged(MarkController::OperationState::Paused); break;
@@ -122,8 +106,8 @@ private slots:
         case 11: emit controller.markingProgressChanged(3, 10); break;
         case 12: emit controller.errorOccurred(QStringLiteral("a \"b\"")); break;
         }
-        QVERIFY(client.roundTrip());
-        QCOMPARE(client.events(), QList<QByteArray>{line});
+        QVERIFY(roundTrip(client));
+        QCOMPARE(events(client), QList<QByteArray>{line});
     }
 
     void repeatedStatesAndIoPairsSentOnce()
@@ -131,8 +115,8 @@ private slots:
         MarkDocument document;
         FakeMarkController controller;
         MainWindow window(&document, &controller);
-        RpcClient client(window.rpcServer()->serverPort());
-        QVERIFY(client.roundTrip());
+        RpcTestClient client(window.rpcServer()->serverPort());
+        QVERIFY(roundTrip(client));
         emit controller.ioStateChanged(1, 2);
         emit controller.ioStateChanged(1, 2);
         emit controller.ioStateChanged(1, 3);
@@ -140,8 +124,8 @@ private slots:
         emit controller.operationStateChanged(MarkController::OperationState::Busy);
         emit controller.connectionStateChanged(MarkController::ConnectionState::Connected);
         emit controller.connectionStateChanged(MarkController::ConnectionState::Connected);
-        QVERIFY(client.roundTrip());
-        QCOMPARE(client.events(), (QList<QByteArray>{
+        QVERIFY(roundTrip(client));
+        QCOMPARE(events(client), (QList<QByteArray>{
                                       R"({"data":{"input":1,"output":2},"event":"ioStateChanged"})",
                                       R"({"data":{"input":1,"output":3},"event":"ioStateChanged"})",
                                       R"({"data":{"state":1},"event":"operationStateChanged"})",
@@ -154,13 +138,13 @@ private slots:
         MarkDocument document;
         FakeMarkController controller;
         MainWindow window(&document, &controller);
-        RpcClient client(window.rpcServer()->serverPort());
-        QVERIFY(client.roundTrip());
+        RpcTestClient client(window.rpcServer()->serverPort());
+        QVERIFY(roundTrip(client));
         // Ten positions at once: only the first goes out.
         for (int i = 0; i < 10; ++i)
             emit controller.galvaPosChanged(i, i);
-        QVERIFY(client.roundTrip());
-        QCOMPARE(client.events(), QList<QByteArray>{R"({"data":{"x":0,"y":0},"event":"galvaPosChanged"})"});
+        QVERIFY(roundTrip(client));
+        QCOMPARE(events(client), QList<QByteArray>{R"({"data":{"x":0,"y":0},"event":"galvaPosChanged"})"});
         // A later one goes out once the interval has passed.
         int n = 100;
         QVERIFY(QTest::qWaitFor(
@@ -168,7 +152,7 @@ private slots:
                 emit controller.galvaPosChanged(n, n);
                 ++n;
                 client.lines();
-                return client.events().size() == 2;
+                return events(client).size() == 2;
             },
             5000));
     }
@@ -180,12 +164,12 @@ private slots:
         controller.conn = MarkController::ConnectionState::Connected;
         MainWindow window(&document, &controller);
         QVERIFY(controller.reported);
-        RpcClient client(window.rpcServer()->serverPort());
-        QVERIFY(client.roundTrip());
+        RpcTestClient client(window.rpcServer()->serverPort());
+        QVERIFY(roundTrip(client));
         // The state seen during set-up was not remembered as sent.
         emit controller.connectionStateChanged(MarkController::ConnectionState::Connected);
-        QVERIFY(client.roundTrip());
-        QCOMPARE(client.events(), QList<QByteArray>{R"({"data":{"state":2},"event":"connectionStateChanged"})"});
+        QVERIFY(roundTrip(client));
+        QCOMPARE(events(client), QList<QByteArray>{R"({"data":{"state":2},"event":"connectionStateChanged"})"});
     }
 
     void requestsFindNoMethodYet_data()
@@ -208,9 +192,9 @@ private slots:
         MarkDocument document;
         FakeMarkController controller;
         MainWindow window(&document, &controller);
-        RpcClient client(window.rpcServer()->serverPort());
-        QVERIFY(client.socket.waitForConnected(5000));
-        client.socket.write(request + "\n");
+        RpcTestClient client(window.rpcServer()->serverPort());
+        QVERIFY(client.waitConnected());
+        client.send(request + "\n");
         QTRY_COMPARE(client.lines().size(), 1);
         QCOMPARE(client.received.first(), reply);
         QVERIFY(document.objects().size() == 0);

@@ -1,3 +1,4 @@
+#include "common/rpctestclient.h"
 #include "rpc/tarvexrpcserver.h"
 #include "settings/appsettings.h"
 
@@ -7,37 +8,7 @@
 
 #include <memory>
 
-namespace {
-
-// A client that collects the lines it receives.
-class Client
-{
-public:
-    explicit Client(quint16 port)
-    {
-        socket.connectToHost(QHostAddress::LocalHost, port);
-    }
-    bool waitConnected() { return socket.waitForConnected(5000); }
-    void send(const QByteArray& bytes)
-    {
-        socket.write(bytes);
-        socket.flush();
-    }
-    // Lines received so far, without their "\n".
-    QList<QByteArray> lines()
-    {
-        while (socket.canReadLine()) {
-            QByteArray line = socket.readLine();
-            line.chop(1);
-            received << line;
-        }
-        return received;
-    }
-    QTcpSocket socket;
-    QList<QByteArray> received;
-};
-
-} // namespace
+using Client = RpcTestClient;
 
 class TestTarvexRpcServer : public QObject
 {
