@@ -125,17 +125,11 @@ int runTextMetrics(std::FILE* out)
     {
         MarkText filled;
         prepareSample(filled, family, QStringLiteral("AB"));
+        // Angle, inset, direction, alignment, layer, repeat count, outline
+        // and edge walk keep their defaults (0, 0, 0, edge, 0, 1, on, off).
         FillParams hatch;
         hatch.type = FillParams::Parallel;
         hatch.spacing = 0.2;
-        hatch.angle = 0.0;
-        hatch.inset = 0.0;
-        hatch.direction = 0;
-        hatch.align = FillAlignEdge;
-        hatch.fillLayer = 0;
-        hatch.repeatCount = 1;
-        hatch.drawOutline = true;
-        hatch.walkEdge = false;
         filled.setFillParams(0, hatch);
         filled.setPerCharFill(true);
         const QPainterPath& fill = filled.localFillPath(0);

@@ -29,14 +29,16 @@ SerialPortConfig portNamed(const QString& name)
     return config;
 }
 
-// Binds the object to a counter of its own, as the numbering dialog does.
-VtsSource* bindOwnCounter(MarkDocument& doc, quint64 id)
+// A numbered text bound to a counter of its own, as the numbering dialog
+// leaves it.
+VtsSource* addCountedText(MarkDocument& doc, quint64* id)
 {
-    VtsSource* source = store()->ensureForObject(&doc, id, configOf(doc, id), QStringLiteral("SN"), nullptr);
+    *id = addText(doc, numbered());
+    VtsSource* source = store()->ensureForObject(&doc, *id, configOf(doc, *id), QStringLiteral("SN"), nullptr);
     if (source) {
-        NumberingConfig c = configOf(doc, id);
+        NumberingConfig c = configOf(doc, *id);
         c.sourceLogicalId = source->id;
-        text(doc, id)->setNumberingConfig(c);
+        text(doc, *id)->setNumberingConfig(c);
     }
     return source;
 }
@@ -122,8 +124,8 @@ private slots:
         MarkDocument doc;
         FakeMarkController controller;
         MainWindow window(&doc, &controller);
-        const quint64 original = addText(doc, numbered());
-        VtsSource* counter = bindOwnCounter(doc, original);
+        quint64 original = 0;
+        VtsSource* counter = addCountedText(doc, &original);
         QVERIFY(counter);
         counter->next = 42;
         const int before = store()->sources().size();
@@ -150,8 +152,8 @@ private slots:
         doc.setFilePath(jobs.filePath(QStringLiteral("job.nuv")));
         FakeMarkController controller;
         MainWindow window(&doc, &controller);
-        const quint64 id = addText(doc, numbered());
-        VtsSource* counter = bindOwnCounter(doc, id);
+        quint64 id = 0;
+        VtsSource* counter = addCountedText(doc, &id);
         QVERIFY(counter);
         const QString counterId = counter->id;
         const QString path = counter->filePath;
@@ -168,8 +170,8 @@ private slots:
         MarkDocument doc;
         FakeMarkController controller;
         MainWindow window(&doc, &controller);
-        const quint64 id = addText(doc, numbered());
-        VtsSource* counter = bindOwnCounter(doc, id);
+        quint64 id = 0;
+        VtsSource* counter = addCountedText(doc, &id);
         QVERIFY(counter);
         const QString counterId = counter->id;
         doc.reset();
