@@ -57,6 +57,7 @@ public slots:
     // is noise on the link and must not reach the settings.
     static bool isValidReportedLaserType(int type);
 
+public:
     // One RPC request, answered synchronously; the server writes the reply.
     QJsonObject handleRpcRequest(const QJsonObject& request);
     TarvexRpcServer* rpcServer() const { return m_rpcServer; }

@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QPointer>
 #include <QTcpSocket>
 
 namespace {
@@ -60,11 +61,12 @@ void TarvexRpcServer::incomingConnection(qintptr socketDescriptor)
 
 void TarvexRpcServer::readLines(QTcpSocket* socket)
 {
+    const QPointer<QTcpSocket> client(socket);
     while (socket->canReadLine()) {
         const QByteArray line = socket->readLine();
         if (!line.trimmed().isEmpty())
             handleRequestLine(socket, line);
-        if (!m_clients.contains(socket))
+        if (!client || !m_clients.contains(socket))
             return;
     }
     if (socket->bytesAvailable() > kMaxLineBytes) {
@@ -92,8 +94,11 @@ void TarvexRpcServer::handleRequestLine(QTcpSocket* socket, const QByteArray& li
                                           {QStringLiteral("errorCode"), 4}});
         return;
     }
+    // A request may run a nested event loop in which its client goes away.
+    const QPointer<QTcpSocket> client(socket);
     const QJsonObject reply = m_dispatcher ? m_dispatcher(document.object()) : QJsonObject();
-    writeResponse(socket, reply);
+    if (client)
+        writeResponse(client, reply);
 }
 
 void TarvexRpcServer::writeResponse(QTcpSocket* socket, const QJsonObject& reply)
