@@ -120,6 +120,8 @@ int runInteractive(int argc, char** argv)
     // Only a dead owner makes a lock stale, however old it is.
     lock.setStaleLockTime(0);
     if (!lock.tryLock(kLockWaitMs)) {
+        if (lock.error() != QLockFile::LockFailedError)
+            qWarning().noquote() << QStringLiteral("[TARVEX] 无法创建单实例锁文件：%1").arg(Startup::lockFilePath());
         if (!quiet) {
             TranslationManager::installForCurrentSettings();
             Prompts::instance().warning(nullptr, QObject::tr("程序已在运行"),
