@@ -97,6 +97,7 @@ void MainWindow::applyScreenSizes()
     for (QToolBar* bar : findChildren<QToolBar*>())
         bar->setIconSize(QSize(sizes.toolBarIcon, sizes.toolBarIcon));
     resize(sizes.windowSize);
+    applyDockSizes(sizes);
 }
 
 void MainWindow::setupSceneAndView()

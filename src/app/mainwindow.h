@@ -12,6 +12,7 @@ class MarkView;
 class QLabel;
 class QPushButton;
 class TarvexRpcServer;
+struct WindowSizing;
 
 class MainWindow : public QMainWindow
 {
@@ -94,6 +95,7 @@ private:
     // The frame's own start-up steps.
     void connectCounterUpkeep();
     void applyStartVisibility();
+    void applyDockSizes(const WindowSizing& sizes);
     void checkSerialPorts();
 
     // Controller and document notifications as RPC events.

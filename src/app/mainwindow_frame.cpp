@@ -1,6 +1,7 @@
-// The main window's frame steps of start-up: per-object counter upkeep, what
-// is shown at every start, and the serial-port check.
+// The main window's frame steps of start-up: per-object counter upkeep, dock
+// sizes, what is shown at every start, and the serial-port check.
 #include "app/mainwindow.h"
+#include "app/windowsizing.h"
 
 #include "document/markdocument.h"
 #include "numbering/vtsstore.h"
@@ -38,6 +39,27 @@ void MainWindow::applyStartVisibility()
     }
     if (auto* debug = findChild<QDockWidget*>(QStringLiteral("DebugPanelDock"), Qt::FindDirectChildrenOnly))
         debug->hide();
+}
+
+void MainWindow::applyDockSizes(const WindowSizing& sizes)
+{
+    // One dock per call: resizeDocks shares a size among the docks it gets.
+    const struct
+    {
+        const char* name;
+        int size;
+        Qt::Orientation orientation;
+    } docks[] = {
+        {"GraphicListDock", sizes.graphicListWidth, Qt::Horizontal},
+        {"LayerPanelDock", sizes.layerPanelWidth, Qt::Horizontal},
+        {"DebugPanelDock", sizes.debugPanelHeight, Qt::Vertical},
+    };
+    for (const auto& entry : docks) {
+        if (auto* dock = findChild<QDockWidget*>(QLatin1String(entry.name), Qt::FindDirectChildrenOnly))
+            resizeDocks({dock}, {entry.size}, entry.orientation);
+    }
+    if (auto* debug = findChild<QDockWidget*>(QStringLiteral("DebugPanelDock"), Qt::FindDirectChildrenOnly))
+        debug->setMinimumHeight(110);
 }
 
 void MainWindow::checkSerialPorts()

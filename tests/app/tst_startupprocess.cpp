@@ -1,5 +1,6 @@
-// The program as a process: the offline modes, the single-instance rules and
-// ./run.sh with the card simulator.
+// The program as a process: the offline modes and the single-instance rules.
+#include "processtesthelpers.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -11,18 +12,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
-#include <sys/types.h>
+using namespace ProcessTest;
 
 namespace {
 
 const QString kExe = QStringLiteral(TARVEX_EXE);
-
-QString readText(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
 
 // Every file of a folder with its size, time and content digest.
 QStringList snapshot(const QString& folder, const QString& except)
@@ -45,81 +39,11 @@ QStringList snapshot(const QString& folder, const QString& except)
     return out;
 }
 
-bool processAlive(qint64 pid)
-{
-    if (pid <= 0 || ::kill(pid_t(pid), 0) != 0)
-        return false;
-    // A zombie has ended.
-    const QString stat = readText(QStringLiteral("/proc/%1/stat").arg(pid));
-    const int close = stat.lastIndexOf(QLatin1Char(')'));
-    return close < 0 || stat.mid(close + 2, 1) != QLatin1String("Z");
-}
-
-// Children of pid whose command line holds name.
-QList<qint64> childrenNamed(qint64 pid, const QString& name)
-{
-    QList<qint64> found;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString& entry : entries) {
-        bool ok = false;
-        const qint64 child = entry.toLongLong(&ok);
-        if (!ok)
-            continue;
-        const QString stat = readText(QStringLiteral("/proc/%1/stat").arg(child));
-        const int close = stat.lastIndexOf(QLatin1Char(')'));
-        if (close < 0)
-            continue;
-        const QStringList fields = stat.mid(close + 2).split(QLatin1Char(' '));
-        if (fields.size() > 1 && fields.at(1).toLongLong() == pid
-            && readText(QStringLiteral("/proc/%1/cmdline").arg(child)).contains(name))
-            found << child;
-    }
-    return found;
-}
-
-// Ends the processes a failed check would leave behind (all started here).
-struct KillOnExit
-{
-    QList<qint64> pids;
-    ~KillOnExit()
-    {
-        for (const qint64 pid : pids) {
-            if (processAlive(pid))
-                ::kill(pid_t(pid), SIGKILL);
-        }
-    }
-};
-
-bool portFree(quint16 port)
-{
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, port);
-}
-
 } // namespace
 
 class TestStartupProcess : public QObject
 {
     Q_OBJECT
-
-    // Each program run gets its own data, runtime and log places.
-    struct Places
-    {
-        QTemporaryDir data;
-        QTemporaryDir runtime;
-        QString log() const { return runtime.filePath(QStringLiteral("tarvex.log")); }
-        QString lock() const { return runtime.filePath(QStringLiteral("Tarvex-Tarvex.lock")); }
-    };
-
-    static QProcessEnvironment environment(const Places& places)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TARVEX_DATA_DIR"), places.data.path());
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), places.runtime.path());
-        env.insert(QStringLiteral("EZD_LOG_FILE"), places.log());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        return env;
-    }
 
     // No card and any free RPC port, so that runs never meet.
     static void writeSettings(const Places& places)
@@ -349,51 +273,6 @@ private slots:
         QCOMPARE(lockOwner(places).toLongLong(), next.processId());
         QCOMPARE(next.state(), QProcess::Running);
         stop(next);
-    }
-
-    void runScriptStartsSimulatorAndCleansUp()
-    {
-        const QString source = qEnvironmentVariable("TARVEX_SOURCE_DIR");
-        const QString build = QStringLiteral(TARVEX_BUILD_DIR);
-        if (!portFree(8888))
-            QSKIP("port 8888 is taken by another program; run.sh puts its simulator there");
-        Places places;
-        QProcessEnvironment env = environment(places);
-        env.insert(QStringLiteral("TARVEX_BUILD_DIR"), build);
-        QFile::remove(build + QStringLiteral("/cardsim.log"));
-        QProcess run;
-        run.setProcessEnvironment(env);
-        run.setProcessChannelMode(QProcess::MergedChannels);
-        run.start(source + QStringLiteral("/run.sh"), {});
-        QVERIFY(run.waitForStarted(10000));
-        KillOnExit leftovers;
-        // The script builds first (nothing to do here), then starts both.
-        QVERIFY2(QTest::qWaitFor([&] { return readText(places.log()).contains(QStringLiteral("TARVEX start pid=")); },
-                                 240000),
-                 run.readAll().constData());
-        const QRegularExpressionMatch pid =
-            QRegularExpression(QStringLiteral("TARVEX start pid=(\\d+)")).match(readText(places.log()));
-        QVERIFY(pid.hasMatch());
-        const qint64 app = pid.captured(1).toLongLong();
-        const QList<qint64> sims = childrenNamed(run.processId(), QStringLiteral("tarvex-cardsim"));
-        leftovers.pids << app << sims;
-        QCOMPARE(sims.size(), 1);
-
-        // The fresh data folder now names the simulator, and the window
-        // connects to it by itself.
-        const QString cfg = readText(places.data.filePath(QStringLiteral("tarvexcfg")));
-        QVERIFY2(cfg.contains(QStringLiteral("controllerIp=127.0.0.1")) && cfg.contains(QStringLiteral("controllerPort=8888")),
-                 qPrintable(cfg));
-        QVERIFY2(QTest::qWaitFor(
-                     [&] { return readText(build + QStringLiteral("/cardsim.log")).contains(QStringLiteral("host connected")); },
-                     30000),
-                 qPrintable(readText(build + QStringLiteral("/cardsim.log"))));
-
-        // The application ends; the script takes its simulator with it.
-        QCOMPARE(::kill(pid_t(app), SIGTERM), 0);
-        QVERIFY(run.waitForFinished(30000));
-        QVERIFY(!processAlive(app));
-        QVERIFY(QTest::qWaitFor([&] { return !processAlive(sims.first()); }, 10000));
     }
 };
 
