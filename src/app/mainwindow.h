@@ -94,8 +94,6 @@ private:
 
     // The frame's own start-up steps.
     void connectCounterUpkeep();
-    void applyStartVisibility();
-    void applyDockSizes(const WindowSizing& sizes);
     void checkSerialPorts();
 
     // Controller and document notifications as RPC events.
@@ -112,4 +110,9 @@ private:
 
 protected:
     void showEvent(QShowEvent* event) override;
+
+    // Start-up steps over the docks and bars found by their names and
+    // areas, whichever of them the window has.
+    void applyStartVisibility();
+    void applyDockSizes(const WindowSizing& sizes);
 };

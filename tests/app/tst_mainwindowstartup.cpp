@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "app/windowsizing.h"
 #include "commands/commandexecutor.h"
 #include "common/fakemarkcontroller.h"
 #include "document/markdocument.h"
@@ -7,7 +8,9 @@
 #include "serial/serialportconfig.h"
 #include "settings/appsettings.h"
 
+#include <QDockWidget>
 #include <QStatusBar>
+#include <QToolBar>
 #include <QtTest>
 
 using NumberingTest::addText;
@@ -43,6 +46,32 @@ VtsSource* addCountedText(MarkDocument& doc, quint64* id)
     return source;
 }
 
+// Reaches the start-up steps that work on docks and bars of later set-ups.
+class ProbeWindow : public MainWindow
+{
+public:
+    using MainWindow::MainWindow;
+    using MainWindow::applyDockSizes;
+    using MainWindow::applyStartVisibility;
+
+    QDockWidget* addDock(const QString& name, Qt::DockWidgetArea area, bool visible)
+    {
+        auto* dock = new QDockWidget(name, this);
+        dock->setObjectName(name);
+        dock->setWidget(new QWidget(dock));
+        addDockWidget(area, dock);
+        dock->setVisible(visible);
+        return dock;
+    }
+    QToolBar* addBar(Qt::ToolBarArea area)
+    {
+        auto* bar = new QToolBar(this);
+        addToolBar(area, bar);
+        bar->hide();
+        return bar;
+    }
+};
+
 } // namespace
 
 class TestMainWindowStartup : public QObject
@@ -77,6 +106,47 @@ private slots:
         MainWindow window(&document, &controller);
         QCOMPARE(window.corner(Qt::BottomLeftCorner), Qt::LeftDockWidgetArea);
         QCOMPARE(window.corner(Qt::BottomRightCorner), Qt::RightDockWidgetArea);
+    }
+
+    void everyStartShowsPanelsAndHidesDebugPanel()
+    {
+        MarkDocument document;
+        FakeMarkController controller;
+        ProbeWindow window(&document, &controller);
+        window.show();
+        QDockWidget* list = window.addDock(QStringLiteral("GraphicListDock"), Qt::LeftDockWidgetArea, false);
+        QDockWidget* layers = window.addDock(QStringLiteral("LayerPanelDock"), Qt::RightDockWidgetArea, false);
+        QDockWidget* debug = window.addDock(QStringLiteral("DebugPanelDock"), Qt::BottomDockWidgetArea, true);
+        QToolBar* draw = window.addBar(Qt::LeftToolBarArea);
+        QToolBar* process = window.addBar(Qt::BottomToolBarArea);
+        QToolBar* top = window.addBar(Qt::TopToolBarArea);
+        window.applyStartVisibility();
+        QVERIFY(list->isVisible());
+        QVERIFY(layers->isVisible());
+        QVERIFY(!debug->isVisible());
+        QVERIFY(draw->isVisible());
+        QVERIFY(process->isVisible());
+        QVERIFY(!top->isVisible());
+    }
+
+    void docksTakeTheScreensSizes()
+    {
+        MarkDocument document;
+        FakeMarkController controller;
+        ProbeWindow window(&document, &controller);
+        QDockWidget* list = window.addDock(QStringLiteral("GraphicListDock"), Qt::LeftDockWidgetArea, true);
+        QDockWidget* layers = window.addDock(QStringLiteral("LayerPanelDock"), Qt::RightDockWidgetArea, true);
+        QDockWidget* debug = window.addDock(QStringLiteral("DebugPanelDock"), Qt::BottomDockWidgetArea, true);
+        const WindowSizing sizes = WindowSizing::forScreen(QSize(1920, 1040));
+        window.setMinimumSize(sizes.minimumSize);
+        window.resize(sizes.windowSize);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.applyDockSizes(sizes);
+        QTRY_COMPARE(list->width(), 340);
+        QTRY_COMPARE(layers->width(), 280);
+        QTRY_COMPARE(debug->height(), 160);
+        QCOMPARE(debug->minimumHeight(), 110);
     }
 
     void serialPortCheck_data()
