@@ -67,8 +67,14 @@ MainWindow::~MainWindow() = default;
 void MainWindow::initialize()
 {
     setupSceneAndView();
+    connectCanvasResults();
+    setupToolActions();
+    setupMenus();
+    setupToolBar();
+    setupAlignToolBar();
     setupStatusBar();
     setupController();
+    connectSettingsMenuLock();
     // The side docks run down past the bottom dock, which sits between them.
     setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
     setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);

@@ -5,6 +5,13 @@
 #include <QMainWindow>
 #include <QPointF>
 
+#include "fonts/fontspec.h"
+#include "objects/barcodegenerator.h"
+
+#include <QList>
+#include <QPainterPath>
+#include <QSet>
+
 class MarkController;
 class MarkDocument;
 class MarkScene;
@@ -13,6 +20,14 @@ class QLabel;
 class QPushButton;
 class TarvexRpcServer;
 struct WindowSizing;
+
+class ArrayDialog;
+class CommandExecutor;
+class QAction;
+class QActionGroup;
+class QMenu;
+class QSpinBox;
+class QToolBar;
 
 class MainWindow : public QMainWindow
 {
@@ -115,4 +130,134 @@ protected:
     // areas, whichever of them the window has.
     void applyStartVisibility();
     void applyDockSizes(const WindowSizing& sizes);
+    // ---- menus, tool bars, drawing results, object actions, dialogs ----------
+public:
+    // The canvas selection in the scene's order, groups not expanded.
+    QList<quint64> selectedObjectIds() const;
+    // The canvas selection with every group's descendants, each id once.
+    QSet<quint64> collectSelectedObjectIds() const;
+    // Rebuilds every ellipse with the current circle precision; while a job
+    // is marked it waits until the document is editable again.
+    void rebuildAllEllipses();
+
+    QMenu* settingsMenu() const { return m_settingsMenu; }
+    QSpinBox* polygonSidesSpin() const { return m_polygonSidesSpin; }
+
+public slots:
+    void onShapeDrawn(const QPainterPath& localPath, const QPointF& position);
+    void onPolylineDrawn(const QList<QPointF>& worldPoints);
+    void onPolygonDrawn(double worldW, double worldH, const QPointF& centerScene);
+    void onBezierDrawn(const QList<QPointF>& worldAnchors, bool closed);
+    void onTextDrawn(const QString& text, const FontSpec& fontSpec, int layoutMode, double charSpacing,
+                     int charSpacingMode, double lineSpacing, int textAlign, bool perCharFill, double arcDiameter,
+                     double arcBaseAngle, bool arcLimitAngle, double arcTotalAngle, bool strictBaselineAlign,
+                     const QPointF& position);
+    void onBarcodeDrawn(const QString& text, int symbology, double scale, const BarcodeHrtOptions& hrtOpts,
+                        int hrtMode, bool isBitmap, int dotStyle, int dotSizePercent, double moduleWidthMM,
+                        double barHeightMM, bool oneDFixedWidth, double oneDTotalWidthMM, bool twoDFixedLongSide,
+                        double twoDLongSideMM, const QPointF& position);
+    void onInsertIoOutput();
+    void onInsertIoWaitInput();
+    void onInsertMarkTimer();
+
+    void onActionCopy();
+    void onActionPaste();
+    void onActionCenter();
+    void onActionMirror();
+    void onActionCirclePrecision();
+    void onActionDelete();
+    void onActionGroup();
+    void onActionUngroup();
+    void onActionArray();
+    void onActionWeld();
+    void onActionConvertToShape();
+    void onActionExtractFill();
+    void onMoveSelectedObjectsToLayer(int slot);
+    void onActionVtsMigrate();
+    void onActionVtsRebuild();
+    void onActionResetLayout();
+    void onLanguageChosen(const QString& code);
+
+    void onActionFontManager();
+    void onActionNetworkSettings();
+    void onActionLaserSettings();
+    void onActionIoSettings();
+    void onActionPathPrecision();
+    void onActionAdvancedSettings();
+    void onActionLaserMonitorSerialSettings();
+    void onActionGeneralSerialSettings();
+    void onMeasureFinished(const QPointF& p1, const QPointF& p2, double distance);
+    // Entries whose dialogs are not built yet; their actions stay disabled.
+    void onActionFieldSize();
+    void onManageNumberingSources();
+    void onActionNuvMonitor();
+
+private:
+    void setupToolActions();
+    void setupMenus();
+    void setupToolBar();
+    void setupAlignToolBar();
+    // The view's results and picks, the ellipse rebuild and the Settings
+    // menu lock.
+    void connectCanvasResults();
+    void connectSettingsMenuLock();
+    void onPointPickedForMirror(const QPointF& p);
+    void onArrayAccepted(ArrayDialog* dialog, const QList<quint64>& ids);
+    void alignSelection(int mode);
+    void distributeSelection(int mode, int spacing);
+    void runSerialSettings(bool laserMonitor);
+    CommandExecutor* executor() const;
+
+    QActionGroup* m_toolGroup = nullptr;
+    QAction* m_actSelect = nullptr;
+    QAction* m_actRect = nullptr;
+    QAction* m_actEllipse = nullptr;
+    QAction* m_actLine = nullptr;
+    QAction* m_actPolyline = nullptr;
+    QAction* m_actPolygon = nullptr;
+    QAction* m_actBezier = nullptr;
+    QAction* m_actRotateAround = nullptr;
+    QAction* m_actText = nullptr;
+    QAction* m_actTrim = nullptr;
+    QAction* m_actBarcode = nullptr;
+    QAction* m_actIoOutput = nullptr;
+    QAction* m_actIoWaitInput = nullptr;
+    QAction* m_actTimer = nullptr;
+    QAction* m_actMeasure = nullptr;
+    QAction* m_actZoomWindow = nullptr;
+    QToolBar* m_drawToolBarLeft = nullptr;
+    QWidget* m_polygonSidesWidget = nullptr;
+    QSpinBox* m_polygonSidesSpin = nullptr;
+
+    QAction* m_undoAction = nullptr;
+    QAction* m_redoAction = nullptr;
+    QAction* m_copyAction = nullptr;
+    QAction* m_pasteAction = nullptr;
+    QAction* m_deleteAction = nullptr;
+    QAction* m_groupAction = nullptr;
+    QAction* m_ungroupAction = nullptr;
+    QAction* m_arrayAction = nullptr;
+    QAction* m_weldAction = nullptr;
+    QAction* m_centerAction = nullptr;
+    QAction* m_mirrorAction = nullptr;
+    QAction* m_convertToPolylineAction = nullptr;
+    QAction* m_extractFillAction = nullptr;
+    QAction* m_debugPanelAction = nullptr;
+    QMenu* m_recentMenu = nullptr;
+    QMenu* m_settingsMenu = nullptr;
+    // The file actions whose handlers come with the document files and
+    // import; disabled until then.
+    QAction* m_actionOpen = nullptr;
+    QAction* m_actionImportImage = nullptr;
+    QAction* m_actionImportCad = nullptr;
+    QAction* m_actionSave = nullptr;
+    QAction* m_actionSaveAs = nullptr;
+    QAction* m_actionCloseFile = nullptr;
+
+    bool m_mirrorPickFirst = false;
+    bool m_mirrorPickSecond = false;
+    QPointF m_mirrorFirstPoint;
+    // A circle precision change made while marking, to apply once the
+    // document is editable again.
+    bool m_ellipseRebuildPending = false;
 };

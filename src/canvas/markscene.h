@@ -100,6 +100,8 @@ public:
     void setFrozen(bool frozen);
     bool isFrozen() const { return m_frozen; }
     bool isInBatch() const { return m_inBatch; }
+    // A SelectionBatchGuard is open.
+    bool isSelectionBatchActive() const { return m_selectionBatchActive; }
 
     QRectF allObjectsBounds(bool visibleOnly) const;
     // Pixels per millimetre of the first view; 1 without a view or below 0.001.

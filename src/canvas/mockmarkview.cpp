@@ -254,7 +254,11 @@ QSizeF MockMarkView::room() const
 
 QTransform MockMarkView::worldToView() const
 {
-    const QSizeF r = room();
+    return worldToViewIn(room());
+}
+
+QTransform MockMarkView::worldToViewIn(const QSizeF& r) const
+{
     const double side = std::min(r.width(), r.height());
     const QRectF a = MarkScene::markAreaRect();
     if (side <= 2 * kMarginPx || invalidArea(a))
@@ -293,17 +297,26 @@ void MockMarkView::updateScrollBars()
     const int t = scrollBarThickness();
     const int w = width();
     const int h = height();
+    // The fit depends on the room the bars leave, so each step measures the
+    // area as it would be drawn with the bars shown so far. Starting from no
+    // bar every time, and never taking back a bar once shown, the outcome does
+    // not depend on the bars shown before: a repeated call (every pan does one)
+    // cannot make a bar come and go and the picture jump with it.
+    auto contentWith = [&](bool withH, bool withV) {
+        const QRectF m = worldToViewIn(QSizeF(w - (withV ? t : 0), h - (withH ? t : 0))).mapRect(a);
+        return QSize(roundHalfUp(m.width()), roundHalfUp(m.height()));
+    };
     bool showH = false;
     bool showV = false;
-    const QRectF m = worldToView().mapRect(a);
-    const QSize c(roundHalfUp(m.width()), roundHalfUp(m.height()));
+    QSize c = contentWith(false, false);
     for (;;) {
-        const bool needH = c.width() > w - (showV ? t : 0);
-        const bool needV = c.height() > h - (showH ? t : 0);
+        const bool needH = showH || c.width() > w - (showV ? t : 0);
+        const bool needV = showV || c.height() > h - (showH ? t : 0);
         if (needH == showH && needV == showV)
             break;
         showH = needH;
         showV = needV;
+        c = contentWith(showH, showV);
     }
     auto setUp = [&](QScrollBar* bar, int content, int roomPx, double pan) {
         const int maximum = std::max(0, content - roomPx);
@@ -387,6 +400,13 @@ void MockMarkView::wheelEvent(QWheelEvent* event)
             m_zoom = z;
             m_panOffset += cursor - worldToView().map(world);
             updateScrollBars();
+            // Bars that came or went changed the room and with it the fit:
+            // the point under the cursor is put back under it.
+            const QPointF drift = cursor - worldToView().map(world);
+            if (std::abs(drift.x()) > 1e-9 || std::abs(drift.y()) > 1e-9) {
+                m_panOffset += drift;
+                updateScrollBars();
+            }
             update();
         }
     }

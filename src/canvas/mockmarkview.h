@@ -94,6 +94,8 @@ private:
     void showOutOfMemory();
     qint64 now() const;
     QSizeF room() const;
+    // The view transform for a room of that size (the window less the bars).
+    QTransform worldToViewIn(const QSizeF& room) const;
 
     QList<MarkSequence::Image> m_images;
     MarkDocument* m_document = nullptr;

@@ -4,11 +4,13 @@
 #include "commands/changerecorder.h"
 #include "commands/editguard.h"
 #include "commands/removeobjectcommand.h"
+#include "commands/setlayerparamscommand.h"
 #include "document/markdocument.h"
 #include "document/markgroup.h"
 #include "document/markobject.h"
 #include "document/markparams.h"
 #include "objects/markbarcode.h"
+#include "objects/markshape.h"
 #include "objects/marktext.h"
 
 #include <QColor>
@@ -377,6 +379,19 @@ bool CommandExecutor::setLayerParams(int slot, const MarkParams& params)
     return true;
 }
 
+bool CommandExecutor::setLayerParamsUndoable(int slot, const MarkParams& params, const QString& text)
+{
+    DocumentEditLock lock(m_document);
+    if (!lock || !validSlot(slot))
+        return false;
+    const MarkParams& before = m_document->params(slot);
+    if (std::memcmp(&before, &params, sizeof(MarkParams)) == 0)
+        return false;
+    // Pushing runs redo(), which stores the block.
+    m_undoStack->push(new SetLayerParamsCommand(m_document, slot, before, params, text));
+    return true;
+}
+
 bool CommandExecutor::setLayerColor(int slot, const QColor& color)
 {
     DocumentEditLock lock(m_document);
@@ -412,4 +427,30 @@ bool CommandExecutor::incrementTaskCount()
     const quint64 count = m_document->m_taskCount.fetch_add(1) + 1;
     emit m_document->taskCountChanged(count);
     return true;
+}
+
+int CommandExecutor::rebuildEllipses()
+{
+    DocumentEditLock lock(m_document);
+    if (!lock)
+        return 0;
+    // From the radii, not the outline's bounds: a coarse polygon's bounds are
+    // smaller than the ellipse, so every rebuild would shrink it.
+    QList<MarkShape*> ellipses;
+    for (const auto& object : m_document->objects()) {
+        auto* shape = dynamic_cast<MarkShape*>(object.get());
+        if (shape && shape->kind() == MarkShape::Ellipse && shape->ellipseRx() > 0.0 && shape->ellipseRy() > 0.0)
+            ellipses.append(shape);
+    }
+    if (ellipses.isEmpty())
+        return 0;
+    MarkDocument::BatchGuard batch(m_document);
+    for (MarkShape* shape : ellipses) {
+        shape->rebuildPathFromSemantics();
+        shape->markDirty();
+        shape->markFillDirty();
+        shape->onGeometryChanged();
+        m_document->notifyObjectChanged(shape->id());
+    }
+    return int(ellipses.size());
 }

@@ -107,10 +107,17 @@ public:
 
     // ---- layers, locks, task counter (no undo step) ------------------------------
     bool setLayerParams(int slot, const MarkParams& params);
+    // The same as one undo step with the given text (the layer panel's
+    // paste); a later one of the same slot within 600 ms joins it.
+    bool setLayerParamsUndoable(int slot, const MarkParams& params, const QString& text);
     bool setLayerColor(int slot, const QColor& color);
     bool setObjectLocked(quint64 id, bool locked);
     // Counts one marking task.
     bool incrementTaskCount();
+    // Rebuilds the outline of every ellipse (group members and locked
+    // objects too) from its own radii with the current circle precision.
+    // How many were rebuilt.
+    int rebuildEllipses();
 
     // ---- property setters: one undo step each, nothing for an equal value ---------
     bool setPosition(quint64 id, const QPointF& position);

@@ -297,6 +297,12 @@ void TcpMarkController::applyCdn(quint16 cdn)
     emit logMessage(QStringLiteral("[Duzev] 振镜 CDN → %1").arg(cdn));
 }
 
+void TcpMarkController::applyGalvoCdnAndSyncs(quint16 cdn, int syncs)
+{
+    applyCdn(cdn);
+    forBothHeads([syncs](Galvo& g) { g.syncs = std::clamp(syncs, 1, 100); });
+}
+
 void TcpMarkController::setOperationState(OperationState state)
 {
     m_opState = qint32(state);

@@ -120,6 +120,8 @@ public:
     // Whoever clears buildRunning calls this on the GUI thread: a laser model
     // or correction that arrived during the build takes effect now.
     void applyDeferredModelChanges();
+    // CDN and SYNCS taken at once, as the controller follows their settings.
+    void applyGalvoCdnAndSyncs(quint16 cdn, int syncs);
 
     TcpWorker* worker() const { return socketWorker; }
     Laser* laserTemplate() const { return m_laserTemplate.get(); }

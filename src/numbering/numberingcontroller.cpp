@@ -27,12 +27,6 @@ QString sourceKey(const QString& id)
     return id.trimmed().isEmpty() ? QString(kLocal) : id;
 }
 
-QString makeSourceErrorText(const QString& logicalId)
-{
-    const QString id = logicalId.trimmed();
-    return id.isEmpty() ? QStringLiteral("ERROR!") : id + QStringLiteral(" ERROR!");
-}
-
 QString stateName(INumberSource::State state)
 {
     switch (state) {
@@ -304,7 +298,7 @@ void NumberingController::showSourceTexts(MarkDocument* doc, const QString& key,
             && !text.isEmpty())
             setText(doc, object, text);
         else
-            setText(doc, object, makeSourceErrorText(config->sourceLogicalId));
+            setText(doc, object, Numbering::sourceErrorText(config->sourceLogicalId));
     }
 }
 

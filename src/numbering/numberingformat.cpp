@@ -178,7 +178,18 @@ QString formatText(const NumberingConfig& cfg, qint64 n, const QHash<QString, QV
 
 qint64 localValue(const NumberingConfig& cfg)
 {
-    return cfg.currentValueSet || cfg.currentValue != 0 ? cfg.currentValue : cfg.startValue;
+    return hasLocalPosition(cfg) ? cfg.currentValue : cfg.startValue;
+}
+
+bool hasLocalPosition(const NumberingConfig& cfg)
+{
+    return cfg.currentValueSet || cfg.currentValue != 0;
+}
+
+QString sourceErrorText(const QString& logicalId)
+{
+    const QString id = logicalId.trimmed();
+    return id.isEmpty() ? QStringLiteral("ERROR!") : id + QStringLiteral(" ERROR!");
 }
 
 qint64 advancedBy(qint64 value, qint64 step)

@@ -25,6 +25,13 @@ QString formatText(const NumberingConfig& cfg, qint64 n, const QHash<QString, QV
 // The value the built-in local counter hands out for this configuration: the
 // stored position when there is one, otherwise the start value.
 qint64 localValue(const NumberingConfig& cfg);
+// Whether the configuration holds a position of the local counter (a stored
+// 0 included), as localValue decides.
+bool hasLocalPosition(const NumberingConfig& cfg);
+
+// What an object shows in place of a value its source cannot give:
+// "ERROR!", or the source's id before it.
+QString sourceErrorText(const QString& logicalId);
 
 // value + step held to the 64-bit range, so a counter at the limit stays
 // there instead of wrapping round to the other end.

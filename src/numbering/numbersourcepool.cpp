@@ -226,7 +226,17 @@ bool NumberingSourcePool::updateSource(const SourceConfig& config, QString* erro
     }
     if (config.type == kLocal)
         return updateToNamedCounter(config, error);
-    const std::shared_ptr<INumberSource> fresh = createStarted(config, error);
+    std::shared_ptr<INumberSource> fresh = createStarted(config, error);
+    if (!fresh && old && old->typeName() == QLatin1String("serial") && old->state() == INumberSource::State::Running) {
+        // A serial port opens for one owner only: the old source lets go
+        // of it first, and takes it back when the new one cannot start.
+        old->stop();
+        fresh = createStarted(config, error);
+        if (!fresh) {
+            old->start(nullptr);
+            return false;
+        }
+    }
     if (!fresh)
         return false;
     if (old) {

@@ -592,6 +592,109 @@ private slots:
         QCOMPARE(after.pixelColor(t.map(QPointF(0, -20)).toPoint()), before.pixelColor(t.map(QPointF(0, -20)).toPoint()));
     }
 
+    // One wheel step in at the window's centre (zoom 1.15) on a mark area of
+    // the given size; cw and ch are its pixels then, before any bar.
+    void barsCascade_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QSizeF>("area");
+        QTest::addColumn<bool>("horizontal");
+        QTest::addColumn<bool>("vertical");
+        // 560 px per 100 mm at zoom 1 in a 600 x 620 window: 644 px after the step.
+        QTest::newRow("wide: horizontal only") << QSize(600, 620) << QSizeF(100, 50) << true << false;
+        QTest::newRow("tall: vertical only") << QSize(600, 620) << QSizeF(50, 100) << false << true;
+        // 612 px fit 620 but not 620 - t: the horizontal bar brings the vertical one.
+        QTest::newRow("horizontal brings vertical") << QSize(600, 620) << QSizeF(100, 95) << true << true;
+        // And the other way round in a window wider than tall.
+        QTest::newRow("vertical brings horizontal") << QSize(620, 600) << QSizeF(95, 100) << true << true;
+        QTest::newRow("both on their own") << QSize(600, 620) << QSizeF(100, 100) << true << true;
+    }
+
+    void barsCascade()
+    {
+        QFETCH(QSize, window);
+        QFETCH(QSizeF, area);
+        QFETCH(bool, horizontal);
+        QFETCH(bool, vertical);
+        AppSettings::instance()->setMarkAreaWidth(area.width());
+        AppSettings::instance()->setMarkAreaHeight(area.height());
+        MockMarkView view(nullptr);
+        view.resize(window);
+        view.resetView();
+        QScrollBar* hBar = view.horizontalScrollBar();
+        QScrollBar* vBar = view.verticalScrollBar();
+        QVERIFY(hBar->isHidden() && vBar->isHidden());
+        const int t = view.scrollBarThickness();
+        QVERIFY2(t >= 12 && t < 32, "the rows assume a bar of 12 to 31 px");
+        const QRectF a = MarkScene::markAreaRect();
+        const QPointF cursor(window.width() / 2.0, window.height() / 2.0);
+        const QPointF world = view.worldToView().inverted().map(cursor);
+        wheel(view, cursor, 120);
+        QVERIFY(qAbs(view.zoom() - 1.15) < 1e-12);
+        QCOMPARE(!hBar->isHidden(), horizontal);
+        QCOMPARE(!vBar->isHidden(), vertical);
+        // The bars narrowed the room and so the fit, yet the point under the
+        // cursor stayed there.
+        const QPointF kept = view.worldToView().map(world);
+        QVERIFY(qAbs(kept.x() - cursor.x()) < 1e-6 && qAbs(kept.y() - cursor.y()) < 1e-6);
+
+        // Asked again (as every pan does), the bars and the picture stay.
+        const QRectF drawn = view.worldToView().mapRect(a);
+        for (int i = 0; i < 3; ++i) {
+            view.updateScrollBars();
+            QCOMPARE(!hBar->isHidden(), horizontal);
+            QCOMPARE(!vBar->isHidden(), vertical);
+            QCOMPARE(view.worldToView().mapRect(a), drawn);
+        }
+
+        const int W = window.width();
+        const int H = window.height();
+        const int rw = vertical ? W - t : W;
+        const int rh = horizontal ? H - t : H;
+        // The bars measure the area as it is drawn.
+        const int cw = int(drawn.width() + 0.5);
+        const int ch = int(drawn.height() + 0.5);
+        const QPointF pan = view.panOffset();
+        if (horizontal) {
+            QCOMPARE(hBar->geometry(), QRect(0, H - t, rw, t));
+            QCOMPARE(hBar->minimum(), 0);
+            QCOMPARE(hBar->maximum(), std::max(0, cw - rw));
+            QCOMPARE(hBar->pageStep(), rw);
+            QCOMPARE(hBar->singleStep(), rw / 20);
+            QCOMPARE(hBar->value(), std::clamp(int((cw - rw) / 2.0 - pan.x() + 0.5), 0, hBar->maximum()));
+        }
+        if (vertical) {
+            QCOMPARE(vBar->geometry(), QRect(W - t, 0, t, rh));
+            QCOMPARE(vBar->maximum(), std::max(0, ch - rh));
+            QCOMPARE(vBar->pageStep(), rh);
+            QCOMPARE(vBar->singleStep(), rh / 20);
+            QCOMPARE(vBar->value(), std::clamp(int((ch - rh) / 2.0 - pan.y() + 0.5), 0, vBar->maximum()));
+        }
+
+        // A bar at an end shows that end of the area; in the middle it
+        // centres the area in the room on that axis.
+        const auto ends = [&](QScrollBar* bar, bool x, double roomPx) {
+            const auto along = [&](QPointF p) { return x ? view.worldToView().map(p).x() : view.worldToView().map(p).y(); };
+            if (bar->maximum() == 0) // shown for the other bar's sake; the area fits
+                return (x ? drawn.width() : drawn.height()) <= roomPx;
+            bar->setValue(0);
+            const bool first = qAbs(along(a.topLeft())) < 1.0;
+            bar->setValue(bar->maximum());
+            const bool last = qAbs(along(a.bottomRight()) - roomPx) < 1.0;
+            bar->setValue(bar->maximum() / 2);
+            const bool middle = qAbs(along(a.center()) - roomPx / 2) <= 1.0;
+            return first && last && middle;
+        };
+        if (horizontal)
+            QVERIFY(ends(hBar, true, rw));
+        if (vertical)
+            QVERIFY(ends(vBar, false, rh));
+
+        // Back at zoom 1 the area fits again and both bars go.
+        view.resetView();
+        QVERIFY(hBar->isHidden() && vBar->isHidden());
+    }
+
 private:
     QTemporaryDir m_dir;
 };

@@ -331,6 +331,42 @@ private slots:
         QCOMPARE(ex->undoStack()->count(), 0);
     }
 
+    void undoableLayerParamsAreOneStepUndoneByteForByte()
+    {
+        MarkDocument doc;
+        CommandExecutor* ex = doc.executor();
+        qint64 now = 0;
+        ex->setMergeClock([&now] { return now; });
+        auto original = std::make_unique<MarkParams>();
+        std::memcpy(static_cast<void*>(original.get()), &doc.params(5), sizeof(MarkParams));
+        auto block = std::make_unique<MarkParams>();
+        std::memcpy(static_cast<void*>(block.get()), original.get(), sizeof(MarkParams));
+        QVERIFY(!ex->setLayerParamsUndoable(5, *block, "p")); // identical
+        QVERIFY(!ex->setLayerParamsUndoable(256, *block, "p"));
+        QCOMPARE(ex->undoStack()->count(), 0);
+
+        block->marker = MarkParams::kMarkerSet;
+        block->laser.pulseWidthNs = 200.4;
+        block->reserved[100] = 7;
+        QSignalSpy params(&doc, &MarkDocument::paramsChanged);
+        QVERIFY(ex->setLayerParamsUndoable(5, *block, QStringLiteral("粘贴层参数到层 5")));
+        QCOMPARE(params.count(), 1);
+        QCOMPARE(std::memcmp(&doc.params(5), block.get(), sizeof(MarkParams)), 0);
+        QCOMPARE(ex->undoStack()->count(), 1);
+        QCOMPARE(ex->undoStack()->undoText(), QStringLiteral("粘贴层参数到层 5"));
+
+        // A second paste of another slot is a step of its own.
+        block->laser.speed = 77;
+        now += 10000;
+        QVERIFY(ex->setLayerParamsUndoable(6, *block, "p6"));
+        QCOMPARE(ex->undoStack()->count(), 2);
+        QVERIFY(ex->undo());
+        QVERIFY(ex->undo());
+        QCOMPARE(std::memcmp(&doc.params(5), original.get(), sizeof(MarkParams)), 0);
+        QVERIFY(ex->redo());
+        QCOMPARE(doc.params(5).laser.pulseWidthNs, 200.4);
+    }
+
     void lockingHasNoUndoAndFindObjSkipsLockedObjects()
     {
         MarkDocument doc;

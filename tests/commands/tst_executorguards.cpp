@@ -55,6 +55,11 @@ const std::map<QString, Operation>& operations()
              return qint64(ex->setLayerParams(3, *block));
          }},
         {"setLayerColor", [](CommandExecutor* ex, Fixture&) { return qint64(ex->setLayerColor(3, QColor(1, 2, 3))); }},
+        {"setLayerParamsUndoable", [](CommandExecutor* ex, Fixture&) {
+             auto block = std::make_unique<MarkParams>();
+             block->marker = MarkParams::kMarkerSet;
+             return qint64(ex->setLayerParamsUndoable(3, *block, "paste"));
+         }},
         {"setObjectLocked", [](CommandExecutor* ex, Fixture& f) { return qint64(ex->setObjectLocked(f.a->id(), true)); }},
         {"incrementTaskCount", [](CommandExecutor* ex, Fixture&) { return qint64(ex->incrementTaskCount()); }},
         {"undo", [](CommandExecutor* ex, Fixture&) { return qint64(ex->undo()); }},
@@ -102,6 +107,7 @@ const std::map<QString, Operation>& operations()
 bool acceptsLockedObjects(const QString& name)
 {
     static const QStringList names = {"addObject", "importObjectsBatch", "setLayerParams", "setLayerColor",
+                                      "setLayerParamsUndoable",
                                       "setObjectLocked", "incrementTaskCount", "undo", "redo",
                                       "transformObjectsBatch", "reorderObjects"};
     return names.contains(name);

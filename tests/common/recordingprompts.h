@@ -25,6 +25,8 @@ public:
     QList<QMessageBox::StandardButton> buttons;
     QMessageBox::StandardButton defaultButton = QMessageBox::Ok;
     QStringList texts; // text prompts; an empty queue cancels
+    QString lastTextInitial; // what the last text prompt was prefilled with
+    QStringList textInitials; // the text each text prompt was prefilled with
     QStringList fileNames; // open/save/directory prompts; an empty queue cancels
     QColor colour; // invalid: cancelled
     QList<QFont> fonts; // font choices; an empty queue cancels
@@ -49,9 +51,12 @@ public:
         calls << QStringLiteral("message%1|%2|%3").arg(int(icon)).arg(title, text);
         return buttons.isEmpty() ? defaultButton : buttons.takeFirst();
     }
-    QString textInput(QWidget*, const QString& title, const QString& label, const QString&, bool* ok) override
+    QString textInput(QWidget*, const QString& title, const QString& label, const QString& initial,
+                      bool* ok) override
     {
         calls << QStringLiteral("textInput|%1|%2").arg(title, label);
+        lastTextInitial = initial;
+        textInitials << initial;
         const bool accepted = !texts.isEmpty();
         if (ok)
             *ok = accepted;

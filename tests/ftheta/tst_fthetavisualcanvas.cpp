@@ -43,6 +43,25 @@ bool found(const QImage& img, QPointF p, int r, const QColor& colour)
     return false;
 }
 
+void moveTo(QWidget& w, QPoint pos)
+{
+    QMouseEvent e(QEvent::MouseMove, QPointF(pos), w.mapToGlobal(QPointF(pos)), Qt::NoButton, Qt::NoButton,
+                  Qt::NoModifier);
+    QCoreApplication::sendEvent(&w, &e);
+}
+
+// The bounds of the pixels that differ between two pictures, within `where`.
+QRect changed(const QImage& a, const QImage& b, const QRect& where)
+{
+    const QRect inside = where & a.rect();
+    QRect r;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                r |= QRect(x, y, 1, 1);
+    return r;
+}
+
 } // namespace
 
 class TestFThetaVisualCanvas : public QObject
@@ -105,6 +124,54 @@ private slots:
         QCOMPARE(canvas.hitTest((p - QPointF(13, 0)).toPoint()), -1);
         QCOMPARE(canvas.hoverText(0), QStringLiteral("点 2-3\n理论  (1.000, 2.000) mm\n实测  (1.500, 1.250) mm\n"
                                                      "偏差  ΔX=0.500  ΔY=-0.750\n      |Δ| = 0.901 mm"));
+    }
+
+    // The tooltip box opens 14 px right of and below the mouse, and flips to
+    // the left and above where it would leave the widget.
+    void tooltipSitsBesideTheMouse_data()
+    {
+        QTest::addColumn<QPointF>("real");
+        QTest::addColumn<bool>("flipped");
+        QTest::newRow("middle") << QPointF(0.5, 0) << false;
+        QTest::newRow("lower right corner") << QPointF(45, -45) << true;
+    }
+
+    void tooltipSitsBesideTheMouse()
+    {
+        QFETCH(QPointF, real);
+        QFETCH(bool, flipped);
+        FThetaVisualCanvas canvas;
+        canvas.resize(500, 500);
+        canvas.setTable(tableOf({point(1, 1, {0, 0}, real)}));
+        canvas.setProgress(1.0);
+        canvas.grab(); // the fit is settled by the first paint
+        const QPoint mouse = canvas.toScreen(real.x(), real.y()).toPoint();
+        moveTo(canvas, QPoint(5, 5)); // nothing hovered
+        QCOMPARE(canvas.hoverIndex(), -1);
+        const QImage plain = canvas.grab().toImage();
+        moveTo(canvas, mouse);
+        QCOMPARE(canvas.hoverIndex(), 0);
+        const QImage hovered = canvas.grab().toImage();
+        // Away from the hover ring (radius 10 around the point, 2 px pen).
+        const int reach = 12;
+        if (!flipped) {
+            const QRect below = changed(plain, hovered, QRect(0, mouse.y() + reach + 1, 500, 500));
+            const QRect right = changed(plain, hovered, QRect(mouse.x() + reach + 1, 0, 500, 500));
+            QVERIFY(!below.isEmpty() && !right.isEmpty());
+            // The box's 1 px outline, antialiased over the pixel edge at +14.
+            QVERIFY2(below.left() >= mouse.x() + 13 && below.left() <= mouse.x() + 14, qPrintable(QString::number(below.left() - mouse.x())));
+            QVERIFY2(right.top() >= mouse.y() + 13 && right.top() <= mouse.y() + 14, qPrintable(QString::number(right.top() - mouse.y())));
+            QVERIFY(below.right() < 500 && right.bottom() < 500);
+        } else {
+            const QRect above = changed(plain, hovered, QRect(0, 0, 500, mouse.y() - reach));
+            const QRect left = changed(plain, hovered, QRect(0, 0, mouse.x() - reach, 500));
+            QVERIFY(!above.isEmpty() && !left.isEmpty());
+            QVERIFY2(above.right() >= mouse.x() - 15 && above.right() <= mouse.x() - 14, qPrintable(QString::number(above.right() - mouse.x())));
+            QVERIFY2(left.bottom() >= mouse.y() - 15 && left.bottom() <= mouse.y() - 14, qPrintable(QString::number(left.bottom() - mouse.y())));
+            // Nothing of the box right of or below the mouse.
+            QVERIFY(changed(plain, hovered, QRect(mouse.x() + reach, 0, 500, 500)).isEmpty());
+            QVERIFY(changed(plain, hovered, QRect(0, mouse.y() + reach, 500, 500)).isEmpty());
+        }
     }
 
     void zoomLimits()

@@ -69,6 +69,43 @@ private slots:
         QCOMPARE(valueOf(t, "affine").split(QStringLiteral(", ")).size(), 6);
     }
 
+    // A displacement that is affine in the normalised coordinates
+    // (u = x / 50, v = y / 50 on a 100 mm field): the spline's affine part is
+    // that map itself and every kernel weight is zero, so each shown figure
+    // is known beforehand.
+    void thinPlateFiguresOfAnAffineField()
+    {
+        FThetaCorrectorFactory::registerBuiltins();
+        auto table = std::make_shared<FThetaTable>(FThetaTest::grid(5, 5, 100.0));
+        for (FThetaTable::MeasurePoint& p : table->measures) {
+            const double u = p.theoX / 50.0;
+            const double v = p.theoY / 50.0;
+            p.realX = p.theoX + 0.012 + 0.021 * u + 0.034 * v;
+            p.realY = p.theoY - 0.025 - 0.013 * u + 0.005 * v;
+        }
+        auto corrector = FThetaCorrectorFactory::create(QStringLiteral("tps"));
+        QVERIFY(corrector->build(*table, FThetaTest::rawMap(100, 100)));
+        FThetaVisualDialog dialog(table, corrector);
+        const QTableWidget* t = dialog.findChild<QTableWidget*>();
+        QVERIFY(t);
+        QCOMPARE(column(t, 0), (QStringList{"算法 id", "算法名", "是否需要 LUT", "幅面", "网格", "——————", "affine",
+                                            "count", "points", "weights"}));
+        QCOMPARE(valueOf(t, "幅面"), QStringLiteral("100.0 × 100.0 mm"));
+        QCOMPARE(valueOf(t, "网格"), QStringLiteral("5 × 5"));
+        // Constant, u and v terms, each x then y, six decimals.
+        QCOMPARE(valueOf(t, "affine"),
+                 QStringLiteral("0.012000, -0.025000, 0.021000, -0.013000, 0.034000, 0.005000"));
+        QCOMPARE(valueOf(t, "count"), QStringLiteral("25"));
+        // The first two nodes at (-35, -35) and (-17.5, -35) mm.
+        QCOMPARE(valueOf(t, "points"), QStringLiteral("-0.700000, -0.700000, -0.350000, -0.700000 ... (共 50 项)"));
+        const QString weights = valueOf(t, "weights");
+        QVERIFY(weights.endsWith(QStringLiteral(" ... (共 50 项)")));
+        const QStringList w = weights.left(weights.indexOf(QStringLiteral(" ..."))).split(QStringLiteral(", "));
+        QCOMPARE(w.size(), 4);
+        for (const QString& one : w)
+            QVERIFY2(one == QStringLiteral("0.000000") || one == QStringLiteral("-0.000000"), qPrintable(one));
+    }
+
     void plainTable()
     {
         auto table = std::make_shared<FThetaTable>(FThetaTest::grid(5, 5, 100.0, QPointF(0.3, 0.4)));

@@ -60,6 +60,33 @@ private slots:
         QCOMPARE(ExternalSourceTest::nextText(*pool->getSource("net1")), ExternalSourceTest::shown(31));
         pool->shutdown();
     }
+
+    // A port has one owner: the edit hands it from the old source to the
+    // new one, and back again when the new one cannot start.
+    void updatingASerialSourceHandsItsPortOver()
+    {
+        PtyPair pty;
+        QVERIFY(pty.isOpen());
+        auto* pool = NumberingSourcePool::instance();
+        QString error;
+        const QJsonObject params{{"portName", pty.slaveName()}, {"timeoutMs", 5000}};
+        QVERIFY2(pool->addSource(NumberingTest::sourceConfig("com1", "serial", params), &error), qPrintable(error));
+        QJsonObject edited = params;
+        edited.insert("baudRate", 4800);
+        QVERIFY2(pool->updateSource(NumberingTest::sourceConfig("com1", "serial", edited), &error),
+                 qPrintable(error));
+        QVERIFY(pty.write("21\n"));
+        QCOMPARE(ExternalSourceTest::nextText(*pool->getSource("com1")), ExternalSourceTest::shown(21));
+
+        QJsonObject gone = params;
+        gone.insert("portName", pty.slaveName() + QStringLiteral("-gone"));
+        QVERIFY(!pool->updateSource(NumberingTest::sourceConfig("com1", "serial", gone), &error));
+        const auto source = pool->getSource("com1");
+        QCOMPARE(source->state(), INumberSource::State::Running);
+        QVERIFY(pty.write("22\n"));
+        QCOMPARE(ExternalSourceTest::nextText(*source), ExternalSourceTest::shown(22));
+        pool->removeSource("com1", nullptr);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestExternalSourcePool)

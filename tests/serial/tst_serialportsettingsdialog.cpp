@@ -1,5 +1,6 @@
 #include "serial/serialportsettingsdialog.h"
 
+#include "fakeports.h"
 #include "lasersourcepeer.h"
 
 #include <QComboBox>
@@ -11,18 +12,6 @@
 #include <QtTest>
 
 namespace {
-
-// Installs a port list for the dialog's lifetime.
-struct FakePorts
-{
-    explicit FakePorts(QList<SerialPortEntry> list)
-    {
-        ports = std::move(list);
-        SerialPortEnumerator::install([this] { return ports; });
-    }
-    ~FakePorts() { SerialPortEnumerator::install({}); }
-    QList<SerialPortEntry> ports;
-};
 
 SerialPortConfig configFor(const QString& port, int baud = 9600)
 {

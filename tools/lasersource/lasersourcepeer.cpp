@@ -1,49 +1,13 @@
 #include "lasersourcepeer.h"
 
-#include <cerrno>
-#include <chrono>
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
-
 LaserSourcePeer::LaserSourcePeer()
 {
-    char name[128] = {};
-    if (openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0) {
-        m_master = m_slave = -1;
-        return;
-    }
-    m_slaveName = QString::fromLocal8Bit(name);
-    termios raw{};
-    tcgetattr(m_master, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(m_master, TCSANOW, &raw);
-    int pipeFds[2];
-    if (pipe(pipeFds) == 0) {
-        m_wakeRead = pipeFds[0];
-        m_wakeWrite = pipeFds[1];
-    }
-    m_thread = std::thread([this] { run(); });
+    start();
 }
 
 LaserSourcePeer::~LaserSourcePeer()
 {
-    m_stop = true;
-    if (m_wakeWrite >= 0) {
-        const char c = 0;
-        (void)::write(m_wakeWrite, &c, 1);
-    }
-    if (m_thread.joinable())
-        m_thread.join();
-    vanish();
-    if (m_slave >= 0)
-        ::close(m_slave);
-    if (m_wakeRead >= 0)
-        ::close(m_wakeRead);
-    if (m_wakeWrite >= 0)
-        ::close(m_wakeWrite);
+    stop();
 }
 
 void LaserSourcePeer::setReply(const QByteArray& request, const QByteArray& reply)
@@ -93,19 +57,6 @@ void LaserSourcePeer::setSilent(bool on)
     m_silent = on;
 }
 
-bool LaserSourcePeer::sendUnasked(const QByteArray& bytes)
-{
-    return writeAll(bytes);
-}
-
-void LaserSourcePeer::vanish()
-{
-    std::lock_guard<std::mutex> lock(m_writeMutex);
-    if (m_master >= 0)
-        ::close(m_master);
-    m_master = -1;
-}
-
 QByteArrayList LaserSourcePeer::received() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -116,23 +67,6 @@ void LaserSourcePeer::clearReceived()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_received.clear();
-}
-
-bool LaserSourcePeer::writeAll(const QByteArray& bytes)
-{
-    std::lock_guard<std::mutex> lock(m_writeMutex);
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        if (m_master < 0)
-            return false;
-        const ssize_t n = ::write(m_master, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
 }
 
 void LaserSourcePeer::handleRequest(const QByteArray& request)
@@ -153,54 +87,20 @@ void LaserSourcePeer::handleRequest(const QByteArray& request)
     }
     // A late answer is given in the peer's own time; waiting here only
     // holds up the next request, as a slow device would.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(delay);
-    while (delay > 0 && !m_stop && std::chrono::steady_clock::now() < until) {
-        pollfd wake{m_wakeRead, POLLIN, 0};
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        ::poll(&wake, 1, int(std::max<qint64>(1, left.count())));
-        if (wake.revents)
-            return;
-    }
+    if (delay > 0 && !pause(delay))
+        return;
     writeAll(reply);
 }
 
-void LaserSourcePeer::run()
+void LaserSourcePeer::onBytes(const QByteArray& bytes)
 {
-    QByteArray pending;
-    while (!m_stop) {
-        int master;
-        {
-            std::lock_guard<std::mutex> lock(m_writeMutex);
-            master = m_master;
-        }
-        if (master < 0)
-            return;
-        pollfd fds[2] = {{master, POLLIN, 0}, {m_wakeRead, POLLIN, 0}};
-        if (::poll(fds, 2, 50) < 0 && errno != EINTR)
-            return;
-        if (fds[1].revents)
-            return;
-        if (!(fds[0].revents & POLLIN)) {
-            if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-                // Nobody holds the slave open: wait for the port rather than spin.
-                ::poll(&fds[1], 1, 20);
-            }
-            continue;
-        }
-        char buf[512];
-        const ssize_t n = ::read(master, buf, sizeof buf);
-        if (n <= 0) {
-            ::poll(&fds[1], 1, 20);
-            continue;
-        }
-        pending.append(buf, n);
-        qsizetype at;
-        while ((at = pending.indexOf('\r')) >= 0) {
-            const QByteArray request = pending.left(at);
-            pending.remove(0, at + 1);
-            handleRequest(request);
-        }
-        if (pending.size() > 4096)
-            pending.clear();
+    m_pending.append(bytes);
+    qsizetype at;
+    while ((at = m_pending.indexOf('\r')) >= 0) {
+        const QByteArray request = m_pending.left(at);
+        m_pending.remove(0, at + 1);
+        handleRequest(request);
     }
+    if (m_pending.size() > 4096)
+        m_pending.clear();
 }

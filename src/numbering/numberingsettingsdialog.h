@@ -1,0 +1,114 @@
+#pragma once
+
+#include "numbering/numberingconfig.h"
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+
+class MarkDocument;
+class QCheckBox;
+class QComboBox;
+class QDialogButtonBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QSpinBox;
+
+// Edits the numbering of the selected texts and barcodes: on or off, the
+// number source, the template, the sequence, with a live preview of the next
+// text, the current value, a reset to the start value, the source's status
+// with a connect button, the source manager and the manual. It reads the
+// first object's configuration and writes the edited one to the first or
+// all objects, each Apply, OK and Reset as one undo step.
+class NumberingSettingsDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    struct TemplateEntry
+    {
+        QString name;
+        QString format;
+        QString prefix;
+        QString suffix;
+        int padding = -1; // -1: leaves the padding alone
+        QString description;
+        bool isCustom = false;
+    };
+
+    NumberingSettingsDialog(MarkDocument* document, const QList<quint64>& ids, QWidget* parent = nullptr);
+    ~NumberingSettingsDialog() override;
+
+private slots:
+    void onFormatTextChanged();
+    void onPaddingChanged(int newPadding);
+    void onTemplateChanged(int idx);
+    void onManageSources();
+    void onReset();
+    void onApply();
+    void onOk();
+    void onHelp();
+    void onConnectSource();
+
+private:
+    void initTemplates();
+    void setupUi();
+    void loadFromObjects();
+    void refreshSourceCombo();
+    void refreshStatusLabel();
+    void updateConnectButtonState();
+    NumberingConfig buildConfigFromFields() const;
+    void setFieldsEnabled(bool enabled);
+
+    int detectTemplateIndexFromFormat(const NumberingConfig& cfg) const;
+    void updateTemplateAndPreview();
+    void refreshPreview();
+    void refreshCurrentValueLabel();
+    bool nextDisplayText(const NumberingConfig& cfg, QString* text) const;
+
+    void applyConfigToAll();
+    void reloadPendingConfigFromObject(quint64 id);
+    QList<quint64> targets() const;
+    // False after telling the operator, while a job holds the document or
+    // the sources: nothing written then would be followed.
+    bool editsAllowed();
+    // False after the warning when the fields give no valid configuration.
+    bool checkValid(const NumberingConfig& cfg);
+    void writeText(quint64 id, const QString& text);
+
+    MarkDocument* m_document = nullptr;
+    QList<quint64> m_ids;
+    bool m_several = false;
+
+    QCheckBox* m_enableBox = nullptr;
+    QLabel* m_enableHint = nullptr;
+    QComboBox* m_sourceCombo = nullptr;
+    QPushButton* m_manageButton = nullptr;
+    QLabel* m_statusLabel = nullptr;
+    QPushButton* m_connectButton = nullptr;
+    QComboBox* m_templateCombo = nullptr;
+    QLabel* m_templateDescription = nullptr;
+    QLineEdit* m_formatEdit = nullptr;
+    QLineEdit* m_prefixEdit = nullptr;
+    QLineEdit* m_suffixEdit = nullptr;
+    QSpinBox* m_paddingSpin = nullptr;
+    QLabel* m_formatHelp = nullptr;
+    QLabel* m_previewLabel = nullptr;
+    QLabel* m_previewHint = nullptr;
+    QLineEdit* m_startEdit = nullptr;
+    QLineEdit* m_stepEdit = nullptr;
+    QLabel* m_currentValueLabel = nullptr;
+    QPushButton* m_resetButton = nullptr;
+    QCheckBox* m_applyToAllBox = nullptr;
+    QLabel* m_selectionLabel = nullptr;
+    QDialogButtonBox* m_buttonBox = nullptr;
+    QScrollArea* m_scrollArea = nullptr;
+    QWidget* m_scrollContent = nullptr;
+
+    NumberingConfig m_pending;
+    bool m_updating = false;
+    QList<TemplateEntry> m_templates;
+    int m_customTemplateIndex = -1;
+};

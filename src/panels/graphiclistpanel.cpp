@@ -1,0 +1,568 @@
+#include "panels/graphiclistpanel.h"
+
+#include "canvas/markscene.h"
+#include "canvas/pathitem.h"
+#include "commands/commandexecutor.h"
+#include "document/markdocument.h"
+#include "document/markobject.h"
+#include "document/markparams.h"
+#include "objects/markio.h"
+#include "objects/markshape.h"
+#include "objects/marktext.h"
+#include "panels/graphiclistpanel_p.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QDebug>
+#include <QHeaderView>
+#include <QItemSelection>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
+#include <QSettings>
+#include <QSplitter>
+#include <QSplitterHandle>
+#include <QTabBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <algorithm>
+
+namespace {
+
+constexpr int kSplitterSaveDelayMs = 300;
+const char* const kSplitterKey = "GraphicListPanel/splitterState";
+
+enum Column { ColName = 0, ColX = 1, ColY = 2, ColLayer = 3, ColTag = 4, ColumnCount = 5 };
+
+quint64 rowId(const QTreeWidgetItem* row)
+{
+    return row ? row->data(ColName, Qt::UserRole).toULongLong() : 0;
+}
+
+// White text on dark layer colours, black on light ones.
+QColor layerTextColour(const QColor& c)
+{
+    return 299 * c.red() + 587 * c.green() + 114 * c.blue() < 129000 ? QColor(Qt::white) : QColor(Qt::black);
+}
+
+void fillLayerCell(QTreeWidgetItem* row, const MarkObject* object, const MarkDocument* document)
+{
+    row->setText(ColLayer, QString::number(object->layerId()));
+    row->setTextAlignment(ColLayer, Qt::AlignCenter);
+    // A slot beyond 255 reads slot 0's block, as the document answers it.
+    const int slot = object->layerId() < quint64(MarkParams::kSlotCount) ? int(object->layerId()) : 0;
+    QColor colour = QColor::fromRgba(document->params(slot).color);
+    const QColor text = layerTextColour(colour);
+    colour.setAlpha(180);
+    row->setBackground(ColLayer, colour);
+    row->setForeground(ColLayer, text);
+}
+
+void fillPositionAndName(QTreeWidgetItem* row, const QGraphicsItem* item, const MarkObject* object)
+{
+    row->setText(ColX, QString::number(item->pos().x(), 'f', 1));
+    row->setText(ColY, QString::number(item->pos().y(), 'f', 1));
+    row->setText(ColTag, object->name());
+}
+
+QString orderToolTip(const QString& text, const MarkObject* object)
+{
+    return QStringLiteral("%1（打标顺序 %2）").arg(text).arg(object->markOrder());
+}
+
+PathItem* pathItemOf(QGraphicsItem* item)
+{
+    return item && item->type() == PathItem::Type ? static_cast<PathItem*>(item) : nullptr;
+}
+
+} // namespace
+
+GraphicListPanel::GraphicListPanel(MarkScene* scene, QWidget* parent)
+    : QDockWidget(tr("图形列表"), parent)
+    , m_scene(scene)
+{
+    setupUi();
+    if (m_scene) {
+        connect(m_scene, &QGraphicsScene::selectionChanged, this, &GraphicListPanel::onSceneSelectionChanged);
+        connect(m_scene, &MarkScene::selectionBatchFinished, this, &GraphicListPanel::doSyncSelection);
+        connect(m_scene, &MarkScene::sceneContentChanged, this, &GraphicListPanel::onSceneContentChanged);
+        connect(m_scene, &MarkScene::itemGeometryChanged, this, &GraphicListPanel::onItemGeometryChanged);
+        connect(m_scene, &MarkScene::documentAboutToReset, this, &GraphicListPanel::onDocumentAboutToReset);
+        connect(m_scene, &MarkScene::batchSelectionSyncRequested, this, &GraphicListPanel::onSceneSelectionChanged);
+    }
+    refresh();
+}
+
+GraphicListPanel::~GraphicListPanel()
+{
+    if (splitter && splitterSaveTimer && splitterSaveTimer->isActive())
+        saveSplitterState();
+}
+
+void GraphicListPanel::setupUi()
+{
+    setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+    setMinimumWidth(270);
+
+    splitter = new QSplitter(Qt::Vertical, this);
+    splitter->setHandleWidth(2);
+
+    objectTree = new FlatTreeWidget(splitter);
+    objectTree->setObjectName(QStringLiteral("objectTree"));
+    objectTree->setColumnCount(ColumnCount);
+    const QStringList headers = {tr("图形"), QStringLiteral("X"), QStringLiteral("Y"), tr("层"), tr("识别名")};
+    objectTree->setHeaderLabels(headers);
+    QHeaderView* header = objectTree->header();
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(20);
+    const QFontMetrics metrics(header->font());
+    const int minimumWidths[] = {90, 40, 40, 32};
+    for (int c = ColName; c <= ColLayer; ++c) {
+        objectTree->setColumnWidth(c, qMax(metrics.horizontalAdvance(headers.at(c)) + 20, minimumWidths[c]));
+        header->setSectionResizeMode(c, c == ColName ? QHeaderView::Interactive : QHeaderView::Fixed);
+    }
+    header->setSectionResizeMode(ColTag, QHeaderView::Stretch);
+    objectTree->setRootIsDecorated(false);
+    objectTree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    objectTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    objectTree->setAlternatingRowColors(true);
+    objectTree->setAllColumnsShowFocus(true);
+    QPalette palette = objectTree->palette();
+    palette.setColor(QPalette::Active, QPalette::Highlight, QColor(0x2B, 0x4A, 0x66));
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, QColor(0x3D, 0x45, 0x4D));
+    palette.setColor(QPalette::Disabled, QPalette::Highlight, QColor(0x4A, 0x4F, 0x55));
+    palette.setColor(QPalette::Active, QPalette::HighlightedText, QColor(0xE8, 0xEE, 0xF4));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText, QColor(0xE8, 0xEE, 0xF4));
+    palette.setColor(QPalette::Disabled, QPalette::HighlightedText, QColor(0xB0, 0xB6, 0xBD));
+    objectTree->setPalette(palette);
+    objectTree->setItemDelegate(new IndustrialRowDelegate(objectTree));
+    splitter->addWidget(objectTree);
+
+    // The property area of the selected object; its fields are not built
+    // yet, so the page stays empty.
+    propertyPage = new QWidget;
+    propertyPage->setObjectName(QStringLiteral("propertyPage"));
+    auto* pageLayout = new QVBoxLayout(propertyPage);
+    pageLayout->setContentsMargins(3, 4, 3, 4);
+    pageLayout->setSpacing(4);
+    pageLayout->addStretch(1);
+
+    propertyScrollArea = new QScrollArea(splitter);
+    propertyScrollArea->setObjectName(QStringLiteral("propertyScrollArea"));
+    propertyScrollArea->setWidgetResizable(true);
+    propertyScrollArea->setFrameShape(QFrame::NoFrame);
+    propertyScrollArea->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    propertyScrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    propertyScrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    propertyScrollArea->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical{width:8px;margin:0;}QScrollBar::handle{min-height:50px;border-radius:4px;}"));
+    propertyScrollArea->horizontalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:horizontal{height:8px;margin:0;}QScrollBar::handle{border-radius:4px;}"));
+    propertyScrollArea->setWidget(propertyPage);
+    splitter->addWidget(propertyScrollArea);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
+    setWidget(splitter);
+
+    splitterSaveTimer = new QTimer(this);
+    splitterSaveTimer->setSingleShot(true);
+    splitterSaveTimer->setInterval(kSplitterSaveDelayMs);
+    connect(splitterSaveTimer, &QTimer::timeout, this, &GraphicListPanel::saveSplitterState);
+    connect(splitter, &QSplitter::splitterMoved, this, [this] { splitterSaveTimer->start(); });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &GraphicListPanel::saveSplitterState);
+    for (QSplitterHandle* handle : splitter->findChildren<QSplitterHandle*>())
+        handle->installEventFilter(this);
+
+    connect(objectTree, &QTreeWidget::itemSelectionChanged, this, &GraphicListPanel::onTreeSelectionChanged);
+    objectTree->rowsMovedCallback = [this] { onTreeRowsMoved(); };
+
+    const QFontMetrics panelMetrics(font());
+    const int h = panelMetrics.height();
+    for (QWidget* w : findChildren<QWidget*>()) {
+        if (qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w)) {
+            w->setMaximumHeight(h + 6);
+            w->installEventFilter(this);
+        } else if (qobject_cast<QCheckBox*>(w)) {
+            w->setMaximumHeight(h + 4);
+            w->setFocusPolicy(Qt::ClickFocus);
+        } else if (qobject_cast<QTabBar*>(w)) {
+            w->installEventFilter(this);
+        } else if (qobject_cast<QSplitterHandle*>(w)) {
+        } else if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPushButton*>(w)) {
+            w->setMaximumHeight(h + 6);
+        } else {
+            w->setFocusPolicy(Qt::ClickFocus);
+        }
+    }
+}
+
+QString GraphicListPanel::itemTypeName(QGraphicsItem* item)
+{
+    const PathItem* pathItem = pathItemOf(item);
+    const MarkObject* object = pathItem ? pathItem->object() : nullptr;
+    if (!object)
+        return tr("图形");
+    switch (object->type()) {
+    case MarkObjectType::Text:
+        return tr("文字");
+    case MarkObjectType::Shape: {
+        const auto* shape = dynamic_cast<const MarkShape*>(object);
+        switch (shape ? int(shape->kind()) : 0) {
+        case 1:
+            return tr("矩形");
+        case 2:
+            return tr("圆");
+        case 3:
+            return tr("直线");
+        case 4:
+            return tr("多段线");
+        case 5:
+            return tr("多边形");
+        case 6:
+            return tr("B曲线");
+        default:
+            return tr("图形");
+        }
+    }
+    case MarkObjectType::Image:
+        return tr("图片");
+    case MarkObjectType::Barcode:
+        return tr("条码");
+    case MarkObjectType::QrCode:
+        return tr("二维码");
+    case MarkObjectType::Group:
+        return tr("组合");
+    case MarkObjectType::IO: {
+        const auto* io = dynamic_cast<const MarkIO*>(object);
+        if (!io)
+            return tr("未知IO");
+        return io->kind() == MarkIO::Output ? tr("输出") : tr("等输入");
+    }
+    case MarkObjectType::Timer:
+        return tr("延时");
+    default:
+        return tr("未知");
+    }
+}
+
+QString GraphicListPanel::itemDisplayText(QGraphicsItem* item, int row)
+{
+    return QStringLiteral("#%1 %2").arg(row).arg(itemTypeName(item));
+}
+
+QList<quint64> GraphicListPanel::currentSelectedIds() const
+{
+    QList<quint64> ids;
+    if (!m_scene)
+        return ids;
+    for (QGraphicsItem* item : m_scene->selectedItems()) {
+        const PathItem* pathItem = pathItemOf(item);
+        if (pathItem && pathItem->scene() == m_scene && pathItem->object())
+            ids.append(pathItem->object()->id());
+    }
+    return ids;
+}
+
+QGraphicsItem* GraphicListPanel::currentItem() const
+{
+    if (currentObjectId == 0 || !m_scene || !m_scene->document())
+        return nullptr;
+    QGraphicsItem* item = m_scene->itemForObject(currentObjectId);
+    const PathItem* pathItem = pathItemOf(item);
+    if (!pathItem || pathItem->scene() != m_scene || !pathItem->object()
+        || !m_scene->document()->findById(currentObjectId))
+        return nullptr;
+    return item;
+}
+
+void GraphicListPanel::refresh()
+{
+    MarkDocument* document = m_scene ? m_scene->document() : nullptr;
+    if (!m_scene || !objectTree || !document)
+        return;
+    updating = true;
+    QSet<quint64> remembered;
+    for (const QTreeWidgetItem* row : objectTree->selectedItems())
+        if (const quint64 id = rowId(row))
+            remembered.insert(id);
+    objectTree->resetDragState();
+    objectTree->setUpdatesEnabled(false);
+    objectTree->clear();
+
+    QList<MarkObject*> listed;
+    for (const auto& owned : document->objects()) {
+        MarkObject* object = owned.get();
+        if (const auto* text = dynamic_cast<const MarkText*>(object); text && text->sourceBarcodeId() != 0)
+            continue; // a barcode's own text line
+        if (!m_scene->itemForObject(object->id()))
+            continue; // group members, among others
+        listed.append(object);
+    }
+    std::stable_sort(listed.begin(), listed.end(),
+                     [](const MarkObject* a, const MarkObject* b) { return a->markOrder() < b->markOrder(); });
+
+    QList<QTreeWidgetItem*> rows;
+    QItemSelection reselect;
+    int n = 1;
+    for (MarkObject* object : std::as_const(listed)) {
+        QGraphicsItem* item = m_scene->itemForObject(object->id());
+        if (!item)
+            continue;
+        auto* row = new QTreeWidgetItem();
+        const QString text = itemDisplayText(item, n);
+        row->setText(ColName, text);
+        row->setToolTip(ColName, orderToolTip(text, object));
+        row->setData(ColName, Qt::UserRole, QVariant::fromValue<quint64>(object->id()));
+        fillPositionAndName(row, item, object);
+        fillLayerCell(row, object, document);
+        rows.append(row);
+        ++n;
+    }
+    objectTree->addTopLevelItems(rows);
+    if (!remembered.isEmpty()) {
+        for (QTreeWidgetItem* row : std::as_const(rows)) {
+            if (!remembered.contains(rowId(row)))
+                continue;
+            const QModelIndex index = objectTree->indexFromItem(row, 0);
+            reselect.select(index, index.siblingAtColumn(ColumnCount - 1));
+        }
+        objectTree->selectionModel()->select(reselect, QItemSelectionModel::ClearAndSelect);
+    }
+    objectTree->setUpdatesEnabled(true);
+    objectTree->viewport()->update();
+    currentObjectId = 0;
+    updating = false;
+    if (!m_scene->isSelectionBatchActive())
+        queueSelectionSync();
+}
+
+void GraphicListPanel::onSceneContentChanged()
+{
+    refresh();
+}
+
+void GraphicListPanel::onItemGeometryChanged(QGraphicsItem* item)
+{
+    if (updating || !item || !m_scene || m_scene->isInBatch() || m_scene->isTransforming())
+        return;
+    PathItem* pathItem = pathItemOf(item);
+    if ((pathItem && pathItem->isMoving()) || item->scene() != m_scene)
+        return;
+    updatePropertyArea(item);
+    const MarkObject* object = pathItem ? pathItem->object() : nullptr;
+    if (!object || object->id() == 0)
+        return;
+    for (int i = 0; i < objectTree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = objectTree->topLevelItem(i);
+        if (rowId(row) != object->id())
+            continue;
+        fillPositionAndName(row, item, object);
+        if (const MarkDocument* document = m_scene->document())
+            fillLayerCell(row, object, document);
+        break;
+    }
+}
+
+void GraphicListPanel::onDocumentAboutToReset()
+{
+    if (!objectTree)
+        return;
+    updating = true;
+    objectTree->resetDragState();
+    currentObjectId = 0;
+    objectTree->clear();
+    updating = false;
+}
+
+void GraphicListPanel::queueSelectionSync()
+{
+    if (selectionSyncPending)
+        return;
+    selectionSyncPending = true;
+    QTimer::singleShot(0, this, &GraphicListPanel::doSyncSelection);
+}
+
+void GraphicListPanel::onSceneSelectionChanged()
+{
+    if (updating || !m_scene || m_scene->isSelectionBatchActive())
+        return;
+    queueSelectionSync();
+}
+
+void GraphicListPanel::doSyncSelection()
+{
+    selectionSyncPending = false;
+    if (updating || !m_scene)
+        return;
+    const QList<QGraphicsItem*> selected = m_scene->selectedItems();
+    updating = true;
+    if (selected.isEmpty()) {
+        if (!objectTree->selectedItems().isEmpty())
+            objectTree->clearSelection();
+        updating = false;
+        clearPropertyArea();
+        return;
+    }
+    QSet<quint64> ids;
+    QGraphicsItem* first = nullptr;
+    for (QGraphicsItem* item : selected) {
+        const PathItem* pathItem = pathItemOf(item);
+        if (!pathItem || pathItem->scene() != m_scene || !pathItem->object())
+            continue;
+        ids.insert(pathItem->object()->id());
+        if (!first)
+            first = item;
+    }
+    for (int i = 0; i < objectTree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = objectTree->topLevelItem(i);
+        const quint64 id = rowId(row);
+        const bool wanted = id != 0 && ids.contains(id);
+        if (row->isSelected() != wanted)
+            row->setSelected(wanted);
+    }
+    updating = false;
+    if (first && first->scene() == m_scene)
+        updatePropertyArea(first);
+    else
+        clearPropertyArea();
+}
+
+void GraphicListPanel::onTreeSelectionChanged()
+{
+    if (updating || !m_scene || !objectTree)
+        return;
+    updating = true;
+    QList<QGraphicsItem*> items;
+    for (const QTreeWidgetItem* row : objectTree->selectedItems()) {
+        const quint64 id = rowId(row);
+        if (id == 0)
+            continue;
+        QGraphicsItem* item = m_scene->itemForObject(id);
+        if (item && item->scene() == m_scene)
+            items.append(item);
+    }
+    {
+        MarkScene::SelectionBatchGuard guard(m_scene);
+        m_scene->clearSelection();
+        for (QGraphicsItem* item : std::as_const(items))
+            item->setSelected(true);
+    }
+    updating = false;
+    if (!items.isEmpty() && items.first()->scene() == m_scene)
+        updatePropertyArea(items.first());
+    else
+        clearPropertyArea();
+}
+
+void GraphicListPanel::onTreeRowsMoved()
+{
+    MarkDocument* document = m_scene ? m_scene->document() : nullptr;
+    if (!document)
+        return;
+    QList<quint64> ids;
+    const std::function<void(const QTreeWidgetItem*)> collect = [&](const QTreeWidgetItem* row) {
+        if (const quint64 id = rowId(row))
+            ids.append(id);
+        for (int c = 0; c < row->childCount(); ++c)
+            collect(row->child(c));
+    };
+    for (int i = 0; i < objectTree->topLevelItemCount(); ++i)
+        collect(objectTree->topLevelItem(i));
+    CommandExecutor* executor = document->executor();
+    if (ids.isEmpty() || !executor)
+        return;
+    if (!executor->reorderObjects(ids)) {
+        // Refused or nothing to change: the rows must show the order that
+        // holds, not the dropped one.
+        refresh();
+        return;
+    }
+    // An accepted reorder has rebuilt the rows already, unless the scene is
+    // frozen; number them as they stand.
+    int n = 1;
+    for (int i = 0; i < objectTree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = objectTree->topLevelItem(i);
+        const quint64 id = rowId(row);
+        if (id == 0)
+            continue;
+        if (QGraphicsItem* item = m_scene->itemForObject(id)) {
+            const QString text = itemDisplayText(item, n);
+            row->setText(ColName, text);
+            if (const PathItem* pathItem = pathItemOf(item); pathItem && pathItem->object())
+                row->setToolTip(ColName, orderToolTip(text, pathItem->object()));
+        }
+        ++n;
+    }
+}
+
+void GraphicListPanel::updatePropertyArea(QGraphicsItem*)
+{
+    // No property fields yet.
+}
+
+void GraphicListPanel::clearPropertyArea()
+{
+    // No property fields yet.
+}
+
+void GraphicListPanel::showEvent(QShowEvent* event)
+{
+    QDockWidget::showEvent(event);
+    if (splitterRestored)
+        return;
+    splitterRestored = true;
+    QTimer::singleShot(0, this, &GraphicListPanel::restoreSplitterState);
+}
+
+void GraphicListPanel::restoreSplitterState()
+{
+    if (!splitter)
+        return;
+    QSettings settings;
+    const QByteArray bytes = settings.value(QLatin1String(kSplitterKey)).toByteArray();
+    if (bytes.isEmpty()) {
+        qDebug() << "[GraphicListPanel] no saved splitter state, keep default 3:2"
+                 << "| settings file =" << settings.fileName();
+        return;
+    }
+    const bool ok = splitter->restoreState(bytes);
+    qDebug() << "[GraphicListPanel] restore splitter state"
+             << "| bytes =" << bytes.size() << "| ok =" << ok << "| sizes =" << splitter->sizes()
+             << "| settings file =" << settings.fileName();
+}
+
+void GraphicListPanel::saveSplitterState()
+{
+    if (!splitter)
+        return;
+    const QByteArray bytes = splitter->saveState();
+    if (bytes.isEmpty())
+        return;
+    QSettings settings;
+    settings.setValue(QLatin1String(kSplitterKey), bytes);
+    settings.sync();
+    qDebug() << "[GraphicListPanel] save splitter state"
+             << "| bytes =" << bytes.size() << "| sizes =" << splitter->sizes()
+             << "| settings file =" << settings.fileName();
+}
+
+bool GraphicListPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Wheel
+        && (qobject_cast<QComboBox*>(watched) || qobject_cast<QAbstractSpinBox*>(watched)
+            || qobject_cast<QTabBar*>(watched))) {
+        if (propertyScrollArea && propertyScrollArea->viewport())
+            QApplication::sendEvent(propertyScrollArea->viewport(), event);
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonRelease && qobject_cast<QSplitterHandle*>(watched)) {
+        splitterSaveTimer->stop();
+        QTimer::singleShot(0, this, &GraphicListPanel::saveSplitterState);
+    }
+    return QDockWidget::eventFilter(watched, event);
+}

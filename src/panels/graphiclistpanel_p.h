@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QList>
+#include <QPoint>
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
+#include <functional>
+
+// The object list's own classes, shared by the panel's source files and its
+// tests.
+
+// The object tree. Rows are moved by the tree's own mouse handling and drop
+// line (no drag object, no MIME data); after a drop the callback runs.
+class FlatTreeWidget : public QTreeWidget
+{
+public:
+    using QTreeWidget::QTreeWidget;
+
+    // Drops any drag in progress; called before rows are deleted.
+    void resetDragState();
+
+    std::function<void()> rowsMovedCallback;
+
+    bool isDragging() const { return dragging; }
+    int dropPosition() const { return dropRow; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPoint pressPos;
+    QTreeWidgetItem* pressedItem = nullptr;
+    bool dragging = false;
+    int dropRow = -1; // rows go before row k; the row count puts them last; -1 = no drag
+    QList<QTreeWidgetItem*> pressSelection;
+    QList<QTreeWidgetItem*> dragItems;
+};
+
+// Selected rows in the panel's dark fill with bold light text and an accent
+// strip instead of the style's highlight, and never a focus rectangle.
+class IndustrialRowDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+// A check box that toggles only when its indicator square is hit, so a
+// click on its text does nothing.
+class IndicatorOnlyCheckBox : public QCheckBox
+{
+public:
+    IndicatorOnlyCheckBox(const QString& text, QWidget* parent)
+        : QCheckBox(text, parent)
+    {
+    }
+
+protected:
+    bool hitButton(const QPoint& pos) const override;
+};

@@ -1,0 +1,409 @@
+#include "panels/processbar.h"
+
+#include "controller/markcontroller.h"
+#include "document/markdocument.h"
+#include "settings/appsettings.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSizePolicy>
+#include <QTimer>
+
+namespace {
+
+constexpr int kTickMs = 100;
+
+const char* const kBarStyle = "QToolBar { background: #f0f4f8; border-top: 1px solid #d0d7de;            "
+                              "padding: 3px; spacing: 4px; }QToolButton { padding: 4px 12px; font-weight: bold; "
+                              "}QToolButton:enabled:hover { background: #e0e8f0; }";
+const char* const kProgressNormal = "QProgressBar {  border: 1px solid #b0bec5;  border-radius: 3px;  background: "
+                                    "#ffffff;  text-align: center;  font-size: 11px;  color: #0f4c81;}"
+                                    "QProgressBar::chunk {  background-color: #4caf50;  border-radius: 2px;}";
+const char* const kProgressPreparing = "QProgressBar {  border: 1px solid #f0c000;  border-radius: 3px;  background: "
+                                       "#fff8e1;  text-align: center;  font-size: 11px;  color: #8a6d00;}"
+                                       "QProgressBar::chunk {  background-color: #f0c000;  border-radius: 2px;}";
+const char* const kProgressRed = "QProgressBar {  border: 1px solid #dc2626;  border-radius: 3px;  background: "
+                                 "#fff5f5;  text-align: center;  font-size: 11px;  font-weight: bold;  color: "
+                                 "#991b1b;}QProgressBar::chunk {  background-color: #dc2626;  border-radius: 2px;}";
+const char* const kTimeNormal = "font-family: Consolas, monospace;font-size: 12px;color: #0f4c81;padding: 0 8px;"
+                                "background: #ffffff;border: 1px solid #b0bec5;border-radius: 3px;";
+const char* const kTimeRed = "font-family: Consolas, monospace;font-size: 12px;color: #991b1b;padding: 0 8px;"
+                             "background: #fff5f5;border: 1px solid #dc2626;border-radius: 3px;";
+
+qint64 monotonicMs()
+{
+    static QElapsedTimer timer = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return timer.elapsed() + 1; // above 0: 0 means "not running"
+}
+
+QString areaText(double w, double h)
+{
+    return ProcessBar::tr("加工范围：%1 × %2 mm").arg(w, 0, 'f', 0).arg(h, 0, 'f', 0);
+}
+
+} // namespace
+
+ProcessBar::ProcessBar(QWidget* parent)
+    : QToolBar(tr("加工"), parent)
+{
+    setObjectName(QStringLiteral("ProcessBar"));
+    setMovable(false);
+    setIconSize(QSize(20, 20));
+    setupUi();
+    progressTimer = new QTimer(this);
+    progressTimer->setInterval(kTickMs);
+    connect(progressTimer, &QTimer::timeout, this, &ProcessBar::updateProgress);
+}
+
+ProcessBar::~ProcessBar() = default;
+
+void ProcessBar::setupUi()
+{
+    setStyleSheet(QString::fromLatin1(kBarStyle));
+
+    areaLabel = new QLabel(this);
+    areaLabel->setObjectName(QStringLiteral("areaLabel"));
+    QFont areaFont = areaLabel->font();
+    areaFont.setWeight(QFont::Bold);
+    areaFont.setPointSize(areaFont.pointSize() + 1);
+    areaLabel->setFont(areaFont);
+    areaLabel->setStyleSheet(QStringLiteral("color: #2563eb; padding: 0 10px;"));
+    AppSettings* settings = AppSettings::instance();
+    areaLabel->setText(areaText(settings->markAreaWidth(), settings->markAreaHeight()));
+    connect(settings, &AppSettings::markAreaSizeChanged, this, &ProcessBar::onMarkAreaSizeChanged);
+    addWidget(areaLabel);
+    addSeparator();
+
+    startAction = new QAction(tr("▶ 开始打标"), this);
+    startAction->setObjectName(QStringLiteral("startAction"));
+    startAction->setShortcut(QKeySequence(Qt::Key_F2));
+    startAction->setShortcutContext(Qt::ApplicationShortcut);
+    startAction->setToolTip(tr("开始打标 (F2)"));
+    startAction->setEnabled(false);
+    connect(startAction, &QAction::triggered, this, &ProcessBar::startMarkRequested);
+    addAction(startAction);
+
+    abortAction = new QAction(tr("■ 中止打标"), this);
+    abortAction->setObjectName(QStringLiteral("abortAction"));
+    abortAction->setToolTip(tr("中止打标 (Esc)"));
+    connect(abortAction, &QAction::triggered, this, &ProcessBar::abortMarkRequested);
+    addAction(abortAction);
+
+    loopCheck = new QCheckBox(tr("循环打标"), this);
+    loopCheck->setObjectName(QStringLiteral("loopCheck"));
+    loopCheck->setToolTip(tr("勾选后：打标完成后自动重新开始，直到按\"中止打标\"或 Esc"));
+    addWidget(loopCheck);
+
+    selectCheck = new QCheckBox(tr("选择打标"), this);
+    selectCheck->setObjectName(QStringLiteral("selectCheck"));
+    selectCheck->setToolTip(tr("勾选后：只打标当前选中的对象\n未选中任何对象时拒绝开始"));
+    addWidget(selectCheck);
+
+    redGuideAction = new QAction(tr("🔴 红光预览"), this);
+    redGuideAction->setObjectName(QStringLiteral("redGuideAction"));
+    redGuideAction->setShortcut(QKeySequence(Qt::Key_F1));
+    redGuideAction->setShortcutContext(Qt::ApplicationShortcut);
+    redGuideAction->setToolTip(tr("按 F1 启动红光预览（红光沿实际路径循环打标）\n红光模式下：laser_sw / Q_sw / "
+                                  "laser_online_sw 全部关，\n只开 red_guide_sw\n按\"中止打标\"或 Esc 停止"));
+    connect(redGuideAction, &QAction::triggered, this, &ProcessBar::redGuideRequested);
+    addAction(redGuideAction);
+
+    borderCheck = new QCheckBox(tr("边框预览"), this);
+    borderCheck->setObjectName(QStringLiteral("borderCheck"));
+    borderCheck->setToolTip(tr("勾选后：红光预览时，每个对象只打外框（AABB）一圈\n不勾选：红光沿实际路径走"));
+    addWidget(borderCheck);
+
+    auto* spacer = new QWidget(this);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    spacer->setMinimumWidth(20);
+    addWidget(spacer);
+
+    progressBar = new QProgressBar(this);
+    progressBar->setObjectName(QStringLiteral("progressBar"));
+    progressBar->setRange(0, 100);
+    progressBar->setValue(0);
+    progressBar->setFixedSize(200, 18);
+    progressBar->setTextVisible(true);
+    progressBar->setFormat(QStringLiteral("%p%"));
+    progressBar->setAlignment(Qt::AlignCenter);
+    progressBar->setToolTip(tr("打标进度（发送 + 等待）"));
+    progressBar->setStyleSheet(QString::fromLatin1(kProgressNormal));
+    addWidget(progressBar);
+
+    timeLabel = new QLabel(QStringLiteral("--:--.-"), this);
+    timeLabel->setObjectName(QStringLiteral("timeLabel"));
+    timeLabel->setMinimumWidth(100);
+    timeLabel->setAlignment(Qt::AlignCenter);
+    timeLabel->setStyleSheet(QString::fromLatin1(kTimeNormal));
+    timeLabel->setToolTip(tr("打标时间"));
+    addWidget(timeLabel);
+
+    refreshButtons();
+}
+
+void ProcessBar::setClock(Clock clock)
+{
+    m_clock = std::move(clock);
+}
+
+qint64 ProcessBar::now() const
+{
+    return m_clock ? m_clock() : monotonicMs();
+}
+
+void ProcessBar::setController(MarkController* c)
+{
+    for (const QMetaObject::Connection& connection : std::as_const(m_controllerConnections))
+        disconnect(connection);
+    m_controllerConnections.clear();
+    controller = c;
+    if (c) {
+        m_controllerConnections
+            << connect(c, &MarkController::connectionStateChanged, this,
+                       [this](MarkController::ConnectionState s) { onControllerConnectionChanged(int(s)); })
+            << connect(c, &MarkController::operationStateChanged, this,
+                       [this](MarkController::OperationState s) { onControllerOperationChanged(int(s)); })
+            << connect(c, &MarkController::markingStarted, this, &ProcessBar::onMarkingStarted)
+            << connect(c, &MarkController::markingProgressChanged, this, &ProcessBar::onMarkingProgressChanged)
+            << connect(c, &MarkController::markingFinished, this, &ProcessBar::onMarkingFinished);
+    }
+    refreshButtons();
+}
+
+void ProcessBar::setDocument(MarkDocument* d)
+{
+    for (const QMetaObject::Connection& connection : std::as_const(m_documentConnections))
+        disconnect(connection);
+    m_documentConnections.clear();
+    document = d;
+    if (d) {
+        m_documentConnections << connect(d, &MarkDocument::objectAdded, this, &ProcessBar::onDocObjectsChanged)
+                              << connect(d, &MarkDocument::objectRemoved, this, &ProcessBar::onDocObjectsChanged)
+                              << connect(d, &MarkDocument::documentReset, this, &ProcessBar::onDocObjectsChanged);
+    }
+    refreshButtons();
+}
+
+bool ProcessBar::isLoopMarking() const
+{
+    return loopCheck && loopCheck->isChecked();
+}
+
+bool ProcessBar::isSelectMarking() const
+{
+    return selectCheck && selectCheck->isChecked();
+}
+
+bool ProcessBar::isBorderPreview() const
+{
+    return borderCheck && borderCheck->isChecked();
+}
+
+void ProcessBar::onControllerConnectionChanged(int)
+{
+    refreshButtons();
+}
+
+void ProcessBar::onControllerOperationChanged(int state)
+{
+    applyOperationClock(state);
+    refreshButtons();
+}
+
+void ProcessBar::applyOperationClock(int state)
+{
+    if (state == int(MarkController::OperationState::Busy)) {
+        if (startMs <= 0) {
+            startMs = now();
+            timeLabel->setText(QStringLiteral("00:00.0"));
+            if (!progressTimer->isActive())
+                progressTimer->start();
+            updateProgress();
+        }
+        return;
+    }
+    if (progressTimer->isActive())
+        progressTimer->stop();
+    startMs = 0;
+}
+
+void ProcessBar::onDocObjectsChanged()
+{
+    refreshButtons();
+}
+
+void ProcessBar::refreshButtons()
+{
+    if (!startAction || !abortAction)
+        return;
+    abortAction->setEnabled(true);
+    if (!controller) {
+        for (QAction* a : {startAction, redGuideAction})
+            a->setEnabled(false);
+        for (QCheckBox* box : {loopCheck, selectCheck, borderCheck})
+            box->setEnabled(false);
+        return;
+    }
+    const bool connected = controller->connectionState() == MarkController::ConnectionState::Connected;
+    const bool ready = connected && controller->operationState() == MarkController::OperationState::Idle;
+    const bool hasObjects = document && !document->objects().empty();
+    startAction->setEnabled(hasObjects && (ready || (redGuideMode && connected)));
+    redGuideAction->setEnabled(ready && hasObjects);
+    for (QCheckBox* box : {loopCheck, selectCheck, borderCheck})
+        box->setEnabled(ready);
+}
+
+void ProcessBar::onMarkingStarted()
+{
+    if (redGuideMode)
+        return;
+    finishedShown = false;
+    if (startMs <= 0)
+        startMs = now();
+    if (!progressTimer->isActive())
+        progressTimer->start();
+    updateProgress();
+}
+
+void ProcessBar::setPreparing(bool on)
+{
+    if (redGuideMode || !progressBar)
+        return;
+    if (!on && finishedShown)
+        return;
+    finishedShown = false;
+    if (on) {
+        if (startMs <= 0) {
+            startMs = now();
+            timeLabel->setText(QStringLiteral("00:00.0"));
+            if (!progressTimer->isActive())
+                progressTimer->start();
+        }
+        progressBar->setRange(0, 0);
+        progressBar->setFormat(tr("准备中..."));
+        progressBar->setStyleSheet(QString::fromLatin1(kProgressPreparing));
+        return;
+    }
+    progressBar->setRange(0, 100);
+    progressBar->setFormat(QStringLiteral("%p%"));
+    progressBar->setValue(0);
+    progressBar->setStyleSheet(QString::fromLatin1(kProgressNormal));
+}
+
+void ProcessBar::startProgress(qint64 totalMs)
+{
+    if (redGuideMode)
+        return;
+    expectedMs = qMax<qint64>(totalMs, 1);
+    finishedShown = false;
+    if (startMs < 1) {
+        startMs = now();
+        progressBar->setRange(0, 100);
+        progressBar->setValue(0);
+        progressBar->setFormat(QStringLiteral("%p%"));
+        timeLabel->setText(QStringLiteral("00:00.0"));
+        if (!progressTimer->isActive())
+            progressTimer->start();
+    }
+    updateProgress();
+}
+
+void ProcessBar::setBarValueIfHigher(int value)
+{
+    if (progressBar && value > progressBar->value())
+        progressBar->setValue(value);
+}
+
+void ProcessBar::updateProgress()
+{
+    if (redGuideMode || startMs <= 0)
+        return;
+    const qint64 elapsed = qMax<qint64>(now() - startMs, 0);
+    timeLabel->setText(formatMsDuration(elapsed));
+    if (progressBar && expectedMs > 0)
+        setBarValueIfHigher(int(qMin<qint64>(elapsed * 99 / expectedMs, 99)));
+}
+
+void ProcessBar::onMarkingProgressChanged(qint64 sent, qint64 total)
+{
+    if (redGuideMode || total <= 0 || expectedMs <= 0 || !progressBar)
+        return;
+    const qint64 t = startMs > 0 ? qMin(qMax<qint64>(now() - startMs, 0), expectedMs) * 99 / expectedMs : 0;
+    qint64 v = 0;
+    if (sent <= 0)
+        v = t;
+    else if (sent < total)
+        v = qMax(sent * 99 / total, t);
+    else
+        v = 99;
+    setBarValueIfHigher(int(qBound(qint64(0), v, qint64(100))));
+}
+
+void ProcessBar::onMarkingFinished()
+{
+    if (progressTimer->isActive())
+        progressTimer->stop();
+    if (redGuideMode)
+        return; // the preview loops on
+    setPreparing(false);
+    progressBar->setValue(100);
+    const qint64 shown = startMs > 0 ? now() - startMs : qMax<qint64>(expectedMs, 0);
+    timeLabel->setText(QStringLiteral("%1 / 完成").arg(formatMsDuration(shown)));
+    startMs = 0;
+    finishedShown = true;
+}
+
+void ProcessBar::setRedGuideMode(bool on)
+{
+    if (on == redGuideMode)
+        return;
+    redGuideMode = on;
+    finishedShown = false;
+    if (on) {
+        if (progressTimer->isActive())
+            progressTimer->stop();
+        progressBar->setRange(0, 100);
+        progressBar->setValue(0);
+        progressBar->setFormat(tr("红光预览"));
+        progressBar->setStyleSheet(QString::fromLatin1(kProgressRed));
+        timeLabel->setText(tr("循环中..."));
+        timeLabel->setStyleSheet(QString::fromLatin1(kTimeRed));
+        return;
+    }
+    progressBar->setRange(0, 100);
+    progressBar->setValue(0);
+    progressBar->setFormat(QStringLiteral("%p%"));
+    progressBar->setStyleSheet(QString::fromLatin1(kProgressNormal));
+    timeLabel->setText(QStringLiteral("--:--.-"));
+    timeLabel->setStyleSheet(QString::fromLatin1(kTimeNormal));
+}
+
+void ProcessBar::setLoopActive(bool on)
+{
+    if (on == loopActive)
+        return;
+    loopActive = on;
+    refreshButtons();
+}
+
+QString ProcessBar::formatMsDuration(qint64 ms)
+{
+    const qint64 m = qMax<qint64>(ms, 0);
+    return QStringLiteral("%1:%2.%3")
+        .arg(m / 60000, 2, 10, QLatin1Char('0'))
+        .arg((m / 1000) % 60, 2, 10, QLatin1Char('0'))
+        .arg((m % 1000) / 100);
+}
+
+void ProcessBar::onMarkAreaSizeChanged(double w, double h)
+{
+    if (areaLabel)
+        areaLabel->setText(areaText(w, h));
+}

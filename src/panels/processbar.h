@@ -1,0 +1,96 @@
+#pragma once
+
+#include "coordinator/markcoordinatorui.h"
+
+#include <QList>
+#include <QMetaObject>
+#include <QToolBar>
+#include <functional>
+
+class MarkController;
+class MarkDocument;
+class QAction;
+class QCheckBox;
+class QLabel;
+class QProgressBar;
+class QTimer;
+
+// The bottom tool bar from which a job is started and stopped: mark-area
+// size, start and abort, loop and selection-only options, red-light preview
+// with its border option, progress and elapsed time. It starts nothing
+// itself: it emits requests, follows the controller and the document to
+// enable its controls, and the coordinator switches its display modes.
+class ProcessBar : public QToolBar, public IMarkProgressBar
+{
+    Q_OBJECT
+public:
+    // Milliseconds from a fixed monotonic origin, above 0; tests inject one.
+    // The elapsed time must not jump when the system clock is set.
+    using Clock = std::function<qint64()>;
+
+    explicit ProcessBar(QWidget* parent = nullptr);
+    ~ProcessBar() override;
+
+    void setController(MarkController* controller);
+    void setDocument(MarkDocument* document);
+
+    bool isLoopMarking() const;
+    bool isSelectMarking() const;
+    bool isBorderPreview() const;
+
+    void setPreparing(bool on) override;
+    void setRedGuideMode(bool on) override;
+    void setLoopActive(bool on) override;
+    void startProgress(qint64 totalMs) override;
+
+    static QString formatMsDuration(qint64 ms);
+
+    // An empty clock restores the monotonic one.
+    void setClock(Clock clock);
+
+signals:
+    void startMarkRequested();
+    void abortMarkRequested();
+    void redGuideRequested();
+
+private slots:
+    void onControllerConnectionChanged(int state);
+    void onControllerOperationChanged(int state);
+    void onDocObjectsChanged();
+    void onMarkingStarted();
+    void onMarkingProgressChanged(qint64 sent, qint64 total);
+    void onMarkingFinished();
+    void refreshButtons();
+    void updateProgress();
+    void onMarkAreaSizeChanged(double w, double h);
+
+private:
+    void setupUi();
+    qint64 now() const;
+    void applyOperationClock(int state);
+    void setBarValueIfHigher(int value);
+
+    MarkController* controller = nullptr;
+    MarkDocument* document = nullptr;
+    QAction* startAction = nullptr;
+    QAction* abortAction = nullptr;
+    QProgressBar* progressBar = nullptr;
+    QLabel* timeLabel = nullptr;
+    QLabel* areaLabel = nullptr;
+    QCheckBox* loopCheck = nullptr;
+    QCheckBox* selectCheck = nullptr;
+    QAction* redGuideAction = nullptr;
+    QCheckBox* borderCheck = nullptr;
+    QTimer* progressTimer = nullptr;
+    qint64 startMs = 0; // 0 = clock not running
+    qint64 expectedMs = 0;
+    bool redGuideMode = false;
+    bool loopActive = false;
+    // A finished job's 100 % stays until the next job starts, though the
+    // coordinator ends its preparing display when it releases its locks.
+    bool finishedShown = false;
+
+    Clock m_clock;
+    QList<QMetaObject::Connection> m_controllerConnections;
+    QList<QMetaObject::Connection> m_documentConnections;
+};

@@ -1,0 +1,240 @@
+#include "mainwindowfixture.h"
+
+#include "objects/markbarcode.h"
+#include "objects/markio.h"
+#include "objects/marktext.h"
+#include "objects/marktimer.h"
+
+#include <QSpinBox>
+#include <QtTest>
+
+using AppTest::Window;
+
+namespace {
+
+QPainterPath centredRect(double w, double h)
+{
+    QPainterPath path;
+    path.addRect(-w / 2, -h / 2, w, h);
+    return path;
+}
+
+} // namespace
+
+class TestMainWindowDrawing : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { AppTest::freshSettings(); }
+
+    void drawingsBecomeObjectsOnTheCurrentLayer_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("undoText");
+        QTest::addColumn<QString>("message"); // %1 the new id
+        QTest::addColumn<int>("timeout");
+        QTest::newRow("rect") << "rect" << int(MarkShape::Rect) << "画图形" << "已创建图形 (id=%1)" << 2000;
+        QTest::newRow("ellipse") << "ellipse" << int(MarkShape::Ellipse) << "画图形" << "已创建图形 (id=%1)" << 2000;
+        QTest::newRow("line") << "line" << int(MarkShape::Line) << "画图形" << "已创建图形 (id=%1)" << 2000;
+        QTest::newRow("path") << "path" << int(MarkShape::Path) << "画图形" << "已创建图形 (id=%1)" << 2000;
+        QTest::newRow("polyline") << "polyline" << int(MarkShape::Polyline) << "画多段线"
+                                  << "已创建多段线（3 个顶点，id=%1）" << 2000;
+        QTest::newRow("polygon") << "polygon" << int(MarkShape::Polygon) << "画多边形"
+                                 << "已创建 5 边形（20.00 × 10.00 mm，id=%1）" << 2500;
+        QTest::newRow("bezier") << "bezier" << int(MarkShape::Bezier) << "画闭合贝塞尔"
+                                << "已创建贝塞尔曲线（3 锚点，闭合，id=%1）" << 2500;
+        QTest::newRow("text") << "text" << -1 << "放文字" << "已创建文字 (id=%1)" << 2000;
+    }
+    void drawingsBecomeObjectsOnTheCurrentLayer()
+    {
+        QFETCH(QString, what);
+        QFETCH(int, kind);
+        QFETCH(QString, undoText);
+        QFETCH(QString, message);
+        Window w;
+        w.doc.setCurrentLayer(4);
+        MainWindow* mw = w.window.get();
+        const QPointF at(12, -7);
+        if (what == QLatin1String("rect")) {
+            w.view()->setToolMode(MarkView::Rect);
+            mw->onShapeDrawn(centredRect(20, 10), at);
+        } else if (what == QLatin1String("ellipse")) {
+            w.view()->setToolMode(MarkView::Ellipse);
+            QPainterPath path;
+            path.addEllipse(QRectF(-5, -5, 10, 10));
+            mw->onShapeDrawn(path, at);
+        } else if (what == QLatin1String("line")) {
+            w.view()->setToolMode(MarkView::Line);
+            QPainterPath path;
+            path.moveTo(-5, 0);
+            path.lineTo(5, 0);
+            mw->onShapeDrawn(path, at);
+        } else if (what == QLatin1String("path")) {
+            mw->onShapeDrawn(centredRect(4, 4), at);
+        } else if (what == QLatin1String("polyline")) {
+            mw->onPolylineDrawn({QPointF(0, 0), QPointF(10, 0), QPointF(10, 6)});
+        } else if (what == QLatin1String("polygon")) {
+            mw->polygonSidesSpin()->setValue(5);
+            mw->onPolygonDrawn(20, 10, at);
+        } else if (what == QLatin1String("bezier")) {
+            mw->onBezierDrawn({QPointF(0, 0), QPointF(10, 0), QPointF(5, 8)}, true);
+        } else {
+            mw->onTextDrawn(QStringLiteral("AB"), FontSpec(), 0, 0.5, 0, 1.0, 0, false, 20, 90, false, 180, false, at);
+        }
+        QCOMPARE(w.doc.objects().size(), size_t(1));
+        const MarkObject* object = w.doc.objects().front().get();
+        QCOMPARE(object->layerId(), quint64(4));
+        if (kind >= 0) {
+            auto* shape = dynamic_cast<const MarkShape*>(object);
+            QVERIFY(shape);
+            QCOMPARE(int(shape->kind()), kind);
+        } else {
+            QVERIFY(dynamic_cast<const MarkText*>(object));
+        }
+        if (what == QLatin1String("rect") || what == QLatin1String("polygon"))
+            QCOMPARE(object->position(), at);
+        if (what == QLatin1String("polygon"))
+            QCOMPARE(static_cast<const MarkShape*>(object)->polySides(), 5);
+        if (what == QLatin1String("polyline"))
+            QCOMPARE(w.ex()->objectBounds(object->id()).center(), QPointF(5, 3));
+        QCOMPARE(w.stack()->count(), 1);
+        QCOMPARE(w.stack()->undoText(), undoText);
+        QCOMPARE(w.status(), message.arg(object->id()));
+        // Not selected; one undo takes it away.
+        QVERIFY(w.ex()->selection().isEmpty());
+        QVERIFY(w.ex()->undo());
+        QVERIFY(w.doc.objects().empty());
+    }
+
+    void degenerateDrawingsAddNothing_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("thin polygon") << "polygon";
+        QTest::newRow("one-element line") << "line";
+        QTest::newRow("empty path") << "path";
+        QTest::newRow("one-point polyline") << "polyline";
+        QTest::newRow("one-anchor bezier") << "bezier";
+        QTest::newRow("empty text") << "text";
+        QTest::newRow("empty barcode") << "barcode";
+    }
+    void degenerateDrawingsAddNothing()
+    {
+        QFETCH(QString, what);
+        Window w;
+        MainWindow* mw = w.window.get();
+        if (what == QLatin1String("polygon")) {
+            mw->onPolygonDrawn(0.005, 20, QPointF(0, 0));
+        } else if (what == QLatin1String("line")) {
+            w.view()->setToolMode(MarkView::Line);
+            QPainterPath path;
+            path.moveTo(1, 1);
+            mw->onShapeDrawn(path, QPointF(0, 0));
+        } else if (what == QLatin1String("path")) {
+            mw->onShapeDrawn(QPainterPath(), QPointF(0, 0));
+        } else if (what == QLatin1String("polyline")) {
+            mw->onPolylineDrawn({QPointF(1, 1)});
+        } else if (what == QLatin1String("bezier")) {
+            mw->onBezierDrawn({QPointF(1, 1)}, false);
+        } else if (what == QLatin1String("text")) {
+            mw->onTextDrawn(QString(), FontSpec(), 0, 0, 0, 0, 0, false, 0, 0, false, 0, false, QPointF());
+        } else {
+            mw->onBarcodeDrawn(QString(), 20, 2, BarcodeHrtOptions(), 2, false, 0, 100, 0.3, 10, false, 20, false, 10,
+                               QPointF());
+        }
+        QVERIFY(w.doc.objects().empty());
+        QCOMPARE(w.stack()->count(), 0);
+        QCOMPARE(w.status(), QString());
+    }
+
+    void barcodeTextModes_data()
+    {
+        QTest::addColumn<int>("hrtMode");
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<int>("objects");
+        QTest::newRow("none") << 0 << 1 << 1;
+        QTest::newRow("built-in") << 1 << 1 << 1;
+        QTest::newRow("custom") << 2 << 2 << 2;
+        QTest::newRow("both") << 3 << 2 << 2;
+    }
+    void barcodeTextModes()
+    {
+        QFETCH(int, hrtMode);
+        QFETCH(int, steps);
+        QFETCH(int, objects);
+        Window w;
+        w.doc.setCurrentLayer(3);
+        BarcodeHrtOptions hrt;
+        hrt.show = hrtMode & 1;
+        const QPointF at(-4, 9);
+        w.window->onBarcodeDrawn(QStringLiteral("12345678"), 20, 2.0, hrt, hrtMode, false, 0, 100, 0.3, 10, false, 20,
+                                 false, 10, at);
+        QCOMPARE(w.stack()->count(), steps);
+        QCOMPARE(int(w.doc.objects().size()), objects);
+        const auto* barcode = dynamic_cast<const MarkBarcode*>(w.doc.objects().front().get());
+        QVERIFY(barcode);
+        QCOMPARE(barcode->position(), at);
+        QCOMPARE(barcode->layerId(), quint64(3));
+        QCOMPARE(barcode->customHrtTextId() != 0, bool(hrtMode & 2));
+        QCOMPARE(w.status(), QStringLiteral("已创建条码 (id=%1)").arg(barcode->id()));
+    }
+
+    void lockedDocumentTakesNothing()
+    {
+        Window w;
+        w.doc.setEditable(false);
+        w.view()->setToolMode(MarkView::Rect);
+        w.window->onShapeDrawn(centredRect(5, 5), QPointF(0, 0));
+        QVERIFY(w.doc.objects().empty());
+        QCOMPARE(w.status(), QString());
+        w.window->onInsertIoOutput();
+        QVERIFY(w.doc.objects().empty());
+        QCOMPARE(w.status(), QStringLiteral("插入 IO 输出口失败（文档已锁定或正在打标）"));
+        QCOMPARE(w.stack()->count(), 0);
+    }
+
+    void insertedStepsLandInTheMiddleOnLayerZero_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("undoText");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("output") << "output" << "插入 IO 输出口" << "已插入 IO 输出口";
+        QTest::newRow("wait") << "wait" << "插入等待输入口" << "已插入等待输入口";
+        QTest::newRow("timer") << "timer" << "插入延时对象" << "已插入延时对象";
+    }
+    void insertedStepsLandInTheMiddleOnLayerZero()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, undoText);
+        QFETCH(QString, message);
+        Window w;
+        w.doc.setCurrentLayer(7);
+        if (what == QLatin1String("output"))
+            w.window->onInsertIoOutput();
+        else if (what == QLatin1String("wait"))
+            w.window->onInsertIoWaitInput();
+        else
+            w.window->onInsertMarkTimer();
+        QCOMPARE(w.doc.objects().size(), size_t(1));
+        const MarkObject* object = w.doc.objects().front().get();
+        QCOMPARE(object->layerId(), quint64(0));
+        QCOMPARE(object->position(), w.view()->mapToScene(w.view()->viewport()->rect().center()));
+        QCOMPARE(w.stack()->undoText(), undoText);
+        QCOMPARE(w.status(), message);
+        if (what == QLatin1String("wait")) {
+            const auto* io = dynamic_cast<const MarkIO*>(object);
+            QVERIFY(io);
+            QCOMPARE(io->kind(), MarkIO::WaitInput);
+            QCOMPARE(io->port(), 11);
+            QCOMPARE(io->value(), true);
+        } else if (what == QLatin1String("timer")) {
+            const auto* timer = dynamic_cast<const MarkTimer*>(object);
+            QVERIFY(timer);
+            QCOMPARE(timer->delayMs(), quint32(1000));
+        }
+    }
+};
+
+QTEST_MAIN(TestMainWindowDrawing)
+#include "tst_mainwindowdrawing.moc"

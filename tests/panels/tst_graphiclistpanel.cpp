@@ -1,0 +1,325 @@
+#include "canvas/canvastesthelpers.h"
+#include "canvas/markscene.h"
+#include "canvas/pathitem.h"
+#include "commands/commandexecutor.h"
+#include "document/markdocument.h"
+#include "objects/marktext.h"
+#include "panels/graphiclistpanel.h"
+#include "panels/graphiclistpanel_p.h"
+#include "sequence/sequencetesthelpers.h"
+#include "settings/appsettings.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QStyleOptionButton>
+#include <QTemporaryDir>
+#include <QUndoStack>
+#include <QtTest>
+#include <algorithm>
+
+using namespace CanvasTest;
+
+namespace {
+
+// A document of five rectangles on a scene, listed by a shown panel.
+struct Rig
+{
+    MarkDocument doc;
+    MarkScene scene;
+    QList<quint64> ids;
+    std::unique_ptr<GraphicListPanel> panel;
+
+    explicit Rig(int objects = 5)
+    {
+        doc.setGeometryDebounceMs(0);
+        for (int i = 0; i < objects; ++i)
+            ids.append(addRect(doc, 4, 4, QPointF(10.0 * i, 0)));
+        scene.setDocument(&doc);
+        panel = std::make_unique<GraphicListPanel>(&scene);
+        panel->resize(400, 600);
+        panel->show();
+        [[maybe_unused]] const bool exposed = QTest::qWaitForWindowExposed(panel.get());
+    }
+    FlatTreeWidget* tree() const { return panel->tree(); }
+    quint64 idAt(int row) const { return tree()->topLevelItem(row)->data(0, Qt::UserRole).toULongLong(); }
+    // The rows as the 1-based numbers of the objects they show.
+    QList<int> order() const
+    {
+        QList<int> out;
+        for (int r = 0; r < tree()->topLevelItemCount(); ++r)
+            out.append(int(ids.indexOf(idAt(r))) + 1);
+        return out;
+    }
+    QList<int> selectedRows() const
+    {
+        QList<int> out;
+        for (int r = 0; r < tree()->topLevelItemCount(); ++r)
+            if (tree()->topLevelItem(r)->isSelected())
+                out.append(r);
+        return out;
+    }
+    QRect rowRect(int row) const { return tree()->visualItemRect(tree()->topLevelItem(row)); }
+
+    void mouse(QEvent::Type type, const QPoint& p, Qt::MouseButtons held)
+    {
+        QMouseEvent event(type, QPointF(p), QPointF(tree()->viewport()->mapToGlobal(p)), Qt::LeftButton, held,
+                          Qt::NoModifier);
+        QApplication::sendEvent(tree()->viewport(), &event);
+    }
+    // A press on a row, two moves and a release at a point of the viewport.
+    void drag(int fromRow, const QPoint& to)
+    {
+        const QPoint from = rowRect(fromRow).center();
+        mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        mouse(QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+        mouse(QEvent::MouseMove, to, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
+    }
+    QPoint upperHalf(int row) const { return QPoint(rowRect(row).center().x(), rowRect(row).top() + 2); }
+    QPoint lowerHalf(int row) const { return QPoint(rowRect(row).center().x(), rowRect(row).bottom() - 2); }
+    QPoint belowLast() const
+    {
+        const QRect last = rowRect(tree()->topLevelItemCount() - 1);
+        return QPoint(last.center().x(), last.bottom() + 3 * last.height());
+    }
+};
+
+} // namespace
+
+class TstGraphicListPanel : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+private slots:
+    void initTestCase()
+    {
+        SequenceTest::useFreshSettings(m_dir);
+        // The per-user store of the splitter state lives in the test's folder.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path());
+        QCoreApplication::setOrganizationName(QStringLiteral("TarvexTest"));
+        QCoreApplication::setApplicationName(QStringLiteral("tst_graphiclistpanel"));
+    }
+
+    void rowsFollowMarkOrderWithTiesInDocumentOrder()
+    {
+        Rig rig(4);
+        const int orders[] = {2, 0, 2, 1};
+        for (int i = 0; i < 4; ++i)
+            rig.doc.findById(rig.ids[i])->setMarkOrder(orders[i]);
+        rig.panel->refresh();
+        QCOMPARE(rig.order(), QList<int>({2, 4, 1, 3}));
+        QTreeWidgetItem* first = rig.tree()->topLevelItem(0);
+        QCOMPARE(first->text(0), QStringLiteral("#1 矩形"));
+        QCOMPARE(first->toolTip(0), QStringLiteral("#1 矩形（打标顺序 0）"));
+        QCOMPARE(rig.tree()->topLevelItem(3)->toolTip(0), QStringLiteral("#4 矩形（打标顺序 2）"));
+        QCOMPARE(first->text(1), QStringLiteral("10.0"));
+        QCOMPARE(first->text(3), QStringLiteral("0"));
+    }
+
+    void barcodeTextsAndGroupMembersAreNotListed()
+    {
+        Rig rig(3);
+        auto text = std::make_unique<MarkText>();
+        text->setText(QStringLiteral("HRT"));
+        text->setSourceBarcodeId(rig.ids[0]);
+        rig.doc.addObject(std::move(text));
+        const quint64 group = rig.doc.executor()->groupObjects({rig.ids[1], rig.ids[2]}, 0);
+        QVERIFY(group != 0);
+        QCOMPARE(rig.tree()->topLevelItemCount(), 2);
+        QCOMPARE(rig.idAt(0), rig.ids[0]);
+        QCOMPARE(rig.idAt(1), group);
+        QCOMPARE(rig.tree()->topLevelItem(1)->text(0), QStringLiteral("#2 组合"));
+    }
+
+    void layerTextColourFollowsTheLayerBrightness_data()
+    {
+        QTest::addColumn<int>("grey");
+        QTest::addColumn<QColor>("text");
+        QTest::newRow("128 is dark") << 128 << QColor(Qt::white);
+        QTest::newRow("129 is light") << 129 << QColor(Qt::black);
+    }
+    void layerTextColourFollowsTheLayerBrightness()
+    {
+        QFETCH(int, grey);
+        QFETCH(QColor, text);
+        Rig rig(1);
+        QVERIFY(rig.doc.executor()->setLayerColor(7, QColor(grey, grey, grey)));
+        QVERIFY(rig.doc.executor()->setLayerId(rig.ids[0], 7));
+        rig.panel->refresh();
+        QTreeWidgetItem* row = rig.tree()->topLevelItem(0);
+        QCOMPARE(row->text(3), QStringLiteral("7"));
+        QCOMPARE(row->foreground(3).color(), text);
+        QCOMPARE(row->background(3).color(), QColor(grey, grey, grey, 180));
+    }
+
+    void canvasSelectionChangesInOnePassGiveOneTreeUpdate()
+    {
+        Rig rig(3);
+        QSignalSpy treeChanges(rig.tree(), &QTreeWidget::itemSelectionChanged);
+        for (const quint64 id : rig.ids) {
+            rig.scene.clearSelection();
+            rig.scene.itemForObject(id)->setSelected(true);
+        }
+        QVERIFY(rig.selectedRows().isEmpty()); // deferred to the event loop
+        QTRY_COMPARE(rig.selectedRows(), QList<int>({2}));
+        QCOMPARE(treeChanges.count(), 1);
+
+        // Inside a selection batch: exactly one update, at its end.
+        treeChanges.clear();
+        {
+            MarkScene::SelectionBatchGuard guard(&rig.scene);
+            rig.scene.clearSelection();
+            rig.scene.itemForObject(rig.ids[0])->setSelected(true);
+            rig.scene.itemForObject(rig.ids[1])->setSelected(true);
+            QCoreApplication::processEvents();
+            QCOMPARE(treeChanges.count(), 0);
+        }
+        QCOMPARE(rig.selectedRows(), QList<int>({0, 1}));
+        QCoreApplication::processEvents();
+        QCOMPARE(rig.selectedRows(), QList<int>({0, 1}));
+    }
+
+    void treeSelectionSelectsOnCanvasAndPublishesOnce()
+    {
+        Rig rig(3);
+        QSignalSpy published(rig.doc.executor(), &CommandExecutor::selectionChanged);
+        QItemSelection both;
+        for (const int r : {0, 2}) {
+            const QModelIndex index = rig.tree()->model()->index(r, 0);
+            both.select(index, index.siblingAtColumn(4));
+        }
+        rig.tree()->selectionModel()->select(both, QItemSelectionModel::ClearAndSelect);
+        QCOMPARE(published.count(), 1);
+        QList<quint64> selection = rig.doc.executor()->selection();
+        std::sort(selection.begin(), selection.end());
+        QCOMPARE(selection, QList<quint64>({rig.ids[0], rig.ids[2]}));
+        QVERIFY(rig.scene.itemForObject(rig.ids[2])->isSelected());
+        QVERIFY(!rig.scene.itemForObject(rig.ids[1])->isSelected());
+    }
+
+    void draggingRowsSetsTheMarkingOrder_data()
+    {
+        QTest::addColumn<QList<int>>("selected"); // rows selected before the press
+        QTest::addColumn<int>("pressRow");
+        QTest::addColumn<int>("target"); // 0 upper half of row 0, 1 lower half of row 0, 2 below the last row
+        QTest::addColumn<QList<int>>("order");
+        QTest::addColumn<QList<int>>("selectedAfter");
+        QTest::newRow("row 3 onto the lower half of row 1")
+            << QList<int>() << 2 << 1 << QList<int>({1, 3, 2, 4, 5}) << QList<int>({1});
+        QTest::newRow("row 3 onto the upper half of row 1")
+            << QList<int>() << 2 << 0 << QList<int>({3, 1, 2, 4, 5}) << QList<int>({0});
+        QTest::newRow("rows 1 and 3 below the last")
+            << QList<int>({0, 2}) << 2 << 2 << QList<int>({2, 4, 5, 1, 3}) << QList<int>({3, 4});
+    }
+    void draggingRowsSetsTheMarkingOrder()
+    {
+        QFETCH(QList<int>, selected);
+        QFETCH(int, pressRow);
+        QFETCH(int, target);
+        QFETCH(QList<int>, order);
+        QFETCH(QList<int>, selectedAfter);
+        Rig rig;
+        QCOMPARE(rig.doc.findById(rig.ids[4])->markOrder(), 4); // orders 0..4
+        for (const int r : selected)
+            rig.tree()->topLevelItem(r)->setSelected(true);
+        const QPoint to = target == 0 ? rig.upperHalf(0) : target == 1 ? rig.lowerHalf(0) : rig.belowLast();
+        rig.drag(pressRow, to);
+        QCOMPARE(rig.order(), order);
+        QCOMPARE(rig.selectedRows(), selectedAfter);
+        QCOMPARE(rig.doc.executor()->undoStack()->count(), 1);
+        QCOMPARE(rig.doc.executor()->undoStack()->undoText(), QStringLiteral("调整打标顺序"));
+        for (int r = 0; r < 5; ++r) {
+            QCOMPARE(rig.doc.findById(rig.idAt(r))->markOrder(), r);
+            QCOMPARE(rig.tree()->topLevelItem(r)->text(0), QStringLiteral("#%1 矩形").arg(r + 1));
+        }
+    }
+
+    void refusedReorderShowsTheOrderThatHolds()
+    {
+        Rig rig;
+        rig.doc.setEditable(false);
+        rig.drag(2, rig.upperHalf(0));
+        QCOMPARE(rig.order(), QList<int>({1, 2, 3, 4, 5}));
+        QCOMPARE(rig.tree()->topLevelItem(0)->toolTip(0), QStringLiteral("#1 矩形（打标顺序 0）"));
+        QCOMPARE(rig.doc.executor()->undoStack()->count(), 0);
+        QVERIFY(!rig.tree()->isDragging());
+    }
+
+    void smallMoveIsAPlainClick()
+    {
+        Rig rig;
+        const QPoint p = rig.rowRect(1).center();
+        rig.mouse(QEvent::MouseButtonPress, p, Qt::LeftButton);
+        rig.mouse(QEvent::MouseMove, p + QPoint(0, 2), Qt::LeftButton);
+        rig.mouse(QEvent::MouseButtonRelease, p + QPoint(0, 2), Qt::NoButton);
+        QVERIFY(!rig.tree()->isDragging());
+        QCOMPARE(rig.order(), QList<int>({1, 2, 3, 4, 5}));
+        QCOMPARE(rig.selectedRows(), QList<int>({1}));
+        QVERIFY(rig.scene.itemForObject(rig.ids[1])->isSelected());
+    }
+
+    void rebuildDuringADragEndsItWithoutADrop()
+    {
+        Rig rig;
+        const QPoint from = rig.rowRect(2).center();
+        rig.mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        rig.mouse(QEvent::MouseMove, rig.upperHalf(0), Qt::LeftButton);
+        QVERIFY(rig.tree()->isDragging());
+        rig.panel->refresh();
+        QVERIFY(!rig.tree()->isDragging());
+        rig.mouse(QEvent::MouseButtonRelease, rig.upperHalf(0), Qt::NoButton);
+        QCOMPARE(rig.order(), QList<int>({1, 2, 3, 4, 5}));
+        QCOMPARE(rig.doc.executor()->undoStack()->count(), 0);
+    }
+
+    void geometryChangeRewritesTheRowInPlace()
+    {
+        Rig rig(2);
+        QVERIFY(rig.doc.executor()->setPosition(rig.ids[1], QPointF(7.25, -3)));
+        QVERIFY(rig.doc.executor()->setName(rig.ids[1], QStringLiteral("tag")));
+        QTreeWidgetItem* row = rig.tree()->topLevelItem(1);
+        QCOMPARE(row->text(1), QStringLiteral("7.3"));
+        QCOMPARE(row->text(2), QStringLiteral("-3.0"));
+        QCOMPARE(row->text(4), QStringLiteral("tag"));
+        QCOMPARE(rig.order(), QList<int>({1, 2}));
+    }
+
+    void checkBoxTogglesOnlyOnItsIndicator()
+    {
+        IndicatorOnlyCheckBox box(QStringLiteral("锁定 with a long text"), nullptr);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QStyleOptionButton option;
+        option.initFrom(&box);
+        const QRect indicator = box.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box);
+        QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(box.width() - 5, box.height() / 2));
+        QVERIFY(!box.isChecked());
+        QTest::mouseClick(&box, Qt::LeftButton, {}, indicator.center());
+        QVERIFY(box.isChecked());
+    }
+
+    void splitterStateIsSavedAndRestored()
+    {
+        QSettings().remove(QStringLiteral("GraphicListPanel/splitterState"));
+        Rig rig(1);
+        QSplitter* splitter = rig.panel->splitterWidget();
+        splitter->setSizes({100, 300});
+        const QList<int> sizes = splitter->sizes();
+        rig.panel->saveSplitterState();
+        QVERIFY(!QSettings().value(QStringLiteral("GraphicListPanel/splitterState")).toByteArray().isEmpty());
+        QVERIFY(QSettings().fileName().startsWith(m_dir.path()));
+        splitter->setSizes({300, 100});
+        rig.panel->restoreSplitterState();
+        QCOMPARE(splitter->sizes(), sizes);
+    }
+};
+
+QTEST_MAIN(TstGraphicListPanel)
+#include "tst_graphiclistpanel.moc"

@@ -1,0 +1,260 @@
+#include "common/fakemarkcontroller.h"
+#include "coordinator/markcoordinator.h"
+#include "document/markdocument.h"
+#include "panels/processbar.h"
+#include "sequence/sequencetesthelpers.h"
+#include "settings/appsettings.h"
+#include "common/testobjects.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using Conn = MarkController::ConnectionState;
+using Op = MarkController::OperationState;
+
+namespace {
+
+// A bar on a controller double and a document, with a clock the test sets.
+struct Rig
+{
+    QMainWindow window;
+    ProcessBar* bar = new ProcessBar(&window);
+    FakeMarkController controller;
+    MarkDocument document;
+    qint64 now = 1000;
+
+    Rig()
+    {
+        window.addToolBar(Qt::BottomToolBarArea, bar);
+        bar->setClock([this] { return now; });
+        bar->setController(&controller);
+        bar->setDocument(&document);
+    }
+    QAction* action(const char* name) const { return bar->findChild<QAction*>(QLatin1String(name)); }
+    QCheckBox* box(const char* name) const { return bar->findChild<QCheckBox*>(QLatin1String(name)); }
+    QProgressBar* progress() const { return bar->findChild<QProgressBar*>(QStringLiteral("progressBar")); }
+    QLabel* time() const { return bar->findChild<QLabel*>(QStringLiteral("timeLabel")); }
+    void addObject()
+    {
+        auto o = std::make_unique<TestObject>();
+        o->setPath(TestObject::rect(0, 0, 1, 1));
+        document.addObject(std::move(o));
+    }
+    // start, red light, loop, select, border, abort
+    QString enabled() const
+    {
+        QString s;
+        for (const char* a : {"startAction", "redGuideAction"})
+            s += action(a)->isEnabled() ? '1' : '0';
+        for (const char* b : {"loopCheck", "selectCheck", "borderCheck"})
+            s += box(b)->isEnabled() ? '1' : '0';
+        s += action("abortAction")->isEnabled() ? '1' : '0';
+        return s;
+    }
+};
+
+} // namespace
+
+class TstProcessBar : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+private slots:
+    void initTestCase()
+    {
+        SequenceTest::useFreshSettings(m_dir);
+    }
+
+    void formatsDurations_data()
+    {
+        QTest::addColumn<qint64>("ms");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << qint64(0) << "00:00.0";
+        QTest::newRow("99 ms") << qint64(99) << "00:00.0";
+        QTest::newRow("100 ms") << qint64(100) << "00:00.1";
+        QTest::newRow("61.234 s") << qint64(61234) << "01:01.2";
+        QTest::newRow("hour less 1 ms") << qint64(3599999) << "59:59.9";
+        QTest::newRow("125 min") << qint64(7500000) << "125:00.0";
+        QTest::newRow("negative") << qint64(-5) << "00:00.0";
+    }
+    void formatsDurations()
+    {
+        QFETCH(qint64, ms);
+        QFETCH(QString, text);
+        QCOMPARE(ProcessBar::formatMsDuration(ms), text);
+    }
+
+    void progressFollowsPacketsAndTimeAndNeverGoesBack()
+    {
+        Rig rig;
+        rig.controller.setOperation(Op::Busy);
+        QCOMPARE(rig.time()->text(), QStringLiteral("00:00.0"));
+        rig.bar->startProgress(10000);
+        rig.now += 1000; // 10 % of the expected time
+        emit rig.controller.markingProgressChanged(50, 100);
+        QCOMPARE(rig.progress()->value(), 49);
+        rig.now += 7000; // 80 %
+        emit rig.controller.markingProgressChanged(50, 100);
+        QCOMPARE(rig.progress()->value(), 79);
+        emit rig.controller.markingProgressChanged(10, 100); // fewer packets: never lower
+        QCOMPARE(rig.progress()->value(), 79);
+        emit rig.controller.markingProgressChanged(100, 100);
+        QCOMPARE(rig.progress()->value(), 99);
+        rig.now += 1234;
+        emit rig.controller.markingFinished();
+        QCOMPARE(rig.progress()->value(), 100);
+        QCOMPARE(rig.time()->text(), QStringLiteral("00:09.2 / 完成"));
+    }
+
+    void elapsedTimeTicksWithTheInjectedClock()
+    {
+        Rig rig;
+        rig.bar->setPreparing(true);
+        QCOMPARE(rig.progress()->maximum(), 0); // busy indicator
+        rig.now += 1500;
+        rig.bar->setPreparing(false);
+        rig.bar->startProgress(0); // at least 1 ms expected
+        QCOMPARE(rig.progress()->value(), 99);
+        QTRY_COMPARE(rig.time()->text(), QStringLiteral("00:01.5"));
+        rig.controller.setOperation(Op::Busy);
+        rig.controller.setOperation(Op::Idle);
+        rig.now += 60000;
+        QTest::qWait(250); // ticks after the clock stopped change nothing
+        QCOMPARE(rig.time()->text(), QStringLiteral("00:01.5"));
+    }
+
+    void enablingFollowsLinkAndDocument_data()
+    {
+        QTest::addColumn<int>("connection");
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<bool>("objects");
+        QTest::addColumn<bool>("redGuide");
+        QTest::addColumn<QString>("enabled"); // start, red light, loop, select, border, abort
+        QTest::newRow("connected idle empty") << int(Conn::Connected) << int(Op::Idle) << false << false << "001111";
+        QTest::newRow("connected idle objects") << int(Conn::Connected) << int(Op::Idle) << true << false << "111111";
+        QTest::newRow("busy red light objects") << int(Conn::Connected) << int(Op::Busy) << true << true << "100001";
+        QTest::newRow("busy objects") << int(Conn::Connected) << int(Op::Busy) << true << false << "000001";
+        QTest::newRow("disconnected") << int(Conn::Disconnected) << int(Op::Idle) << true << false << "000001";
+        QTest::newRow("error") << int(Conn::Error) << int(Op::Idle) << true << true << "000001";
+    }
+    void enablingFollowsLinkAndDocument()
+    {
+        QFETCH(int, connection);
+        QFETCH(int, operation);
+        QFETCH(bool, objects);
+        QFETCH(bool, redGuide);
+        QFETCH(QString, enabled);
+        Rig rig;
+        if (objects)
+            rig.addObject();
+        rig.bar->setRedGuideMode(redGuide);
+        rig.controller.setOperation(Op(operation));
+        rig.controller.setConnection(Conn(connection));
+        QCOMPARE(rig.enabled(), enabled);
+    }
+
+    void withoutControllerOnlyAbortIsEnabled()
+    {
+        Rig rig;
+        rig.addObject();
+        rig.bar->setController(nullptr);
+        QCOMPARE(rig.enabled(), QStringLiteral("000001"));
+        rig.controller.setConnection(Conn::Connected); // no longer followed
+        QCOMPARE(rig.enabled(), QStringLiteral("000001"));
+    }
+
+    void documentChangesReapplyTheRule()
+    {
+        Rig rig;
+        rig.controller.setConnection(Conn::Connected);
+        QCOMPARE(rig.enabled().left(2), QStringLiteral("00"));
+        rig.addObject();
+        QCOMPARE(rig.enabled().left(2), QStringLiteral("11"));
+        rig.document.reset();
+        QCOMPARE(rig.enabled().left(2), QStringLiteral("00"));
+    }
+
+    void f2EmitsOnlyWhileStartIsEnabled()
+    {
+        Rig rig;
+        rig.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
+        QSignalSpy start(rig.bar, &ProcessBar::startMarkRequested);
+        QSignalSpy red(rig.bar, &ProcessBar::redGuideRequested);
+        rig.controller.setConnection(Conn::Connected);
+        QVERIFY(!rig.action("startAction")->isEnabled());
+        QTest::keyClick(&rig.window, Qt::Key_F2);
+        QTest::keyClick(&rig.window, Qt::Key_F1);
+        QCOMPARE(start.count(), 0);
+        QCOMPARE(red.count(), 0);
+        rig.addObject();
+        QTest::keyClick(&rig.window, Qt::Key_F2);
+        QTest::keyClick(&rig.window, Qt::Key_F1);
+        QCOMPARE(start.count(), 1);
+        QCOMPARE(red.count(), 1);
+    }
+
+    void redLightModeSurvivesTheJobEnd()
+    {
+        Rig rig;
+        rig.bar->setRedGuideMode(true);
+        QCOMPARE(rig.progress()->format(), QStringLiteral("红光预览"));
+        rig.bar->setPreparing(true); // ignored in red light
+        rig.bar->startProgress(500);
+        emit rig.controller.markingFinished();
+        QCOMPARE(rig.progress()->format(), QStringLiteral("红光预览"));
+        QCOMPARE(rig.time()->text(), QStringLiteral("循环中..."));
+        rig.bar->setRedGuideMode(false);
+        QCOMPARE(rig.progress()->format(), QStringLiteral("%p%"));
+        QCOMPARE(rig.time()->text(), QStringLiteral("--:--.-"));
+    }
+
+    void coordinatorDrivesTheBarThroughAJob()
+    {
+        Rig rig;
+        rig.addObject();
+        MarkOptions options;
+        bool loop = false;
+        bool loopStop = false;
+        quint64 session = 0;
+        QMetaObject::Connection build;
+        MarkCoordinator coordinator(&rig.document, &rig.controller, rig.bar, nullptr, &options, &loop, &loopStop,
+                                    &session, &build);
+        QVERIFY(coordinator.requestStart(MarkOptions(), TaskOrigin::User, true));
+        QCOMPARE(rig.progress()->maximum(), 0); // preparing
+        QCOMPARE(rig.progress()->format(), QStringLiteral("准备中..."));
+        QCOMPARE(rig.time()->text(), QStringLiteral("00:00.0"));
+        emit rig.controller.markingBuildFinished(4000, 100);
+        QCOMPARE(rig.progress()->maximum(), 100);
+        QCOMPARE(rig.progress()->format(), QStringLiteral("%p%"));
+        rig.now += 2000;
+        emit rig.controller.markingProgressChanged(50, 100);
+        QCOMPARE(rig.progress()->value(), 49);
+        rig.now += 1000;
+        rig.controller.finishJob();
+        QCOMPARE(coordinator.state(), MarkCoordinator::State::Idle);
+        QCOMPARE(rig.progress()->value(), 100); // kept after the coordinator released its locks
+        QVERIFY(rig.time()->text().endsWith(QStringLiteral(" / 完成")));
+    }
+
+    void markAreaLabelRoundsTheSizes()
+    {
+        Rig rig;
+        AppSettings::instance()->setMarkAreaWidth(110.4);
+        AppSettings::instance()->setMarkAreaHeight(109.6);
+        QCOMPARE(rig.bar->findChild<QLabel*>(QStringLiteral("areaLabel"))->text(),
+                 QStringLiteral("加工范围：110 × 110 mm"));
+    }
+};
+
+QTEST_MAIN(TstProcessBar)
+#include "tst_processbar.moc"
