@@ -11,6 +11,7 @@ PACKAGES=(
   libzint-dev libpolyclipping-dev
   fonts-dejavu-core fonts-croscore fonts-ocr-b fonts-wqy-microhei
   hp2xx gerbv
+  librecad-data openscad-testing-data librsvg2-tests openclipart-svg inkscape-tutorials
 )
 
 missing=()

@@ -1,5 +1,10 @@
 #include "import/readerpaths.h"
 
+#include <QFont>
+#include <QGuiApplication>
+
+#include <cmath>
+
 namespace ReaderPaths {
 
 QList<QPainterPath> splitIntoSubpaths(const QPainterPath& path)
@@ -47,6 +52,28 @@ bool hasArea(const QPainterPath& path)
         return false;
     const QRectF r = path.boundingRect();
     return r.width() > 0 && r.height() > 0;
+}
+
+bool hasFiniteBounds(const QPainterPath& path)
+{
+    const QRectF r = path.boundingRect();
+    return std::isfinite(r.left()) && std::isfinite(r.top()) && std::isfinite(r.width()) && std::isfinite(r.height());
+}
+
+QPainterPath textOutline(const QString& text, double pixelSize)
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()) || text.isEmpty())
+        return QPainterPath();
+    // Outlined at one large size and scaled: a font's pixel size is whole, so
+    // outlining at the wanted size would round 2.5 to 3 and 0.4 to 1.
+    constexpr int kOutlinePixels = 100;
+    QFont font;
+    font.setPixelSize(kOutlinePixels);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    QPainterPath path;
+    path.addText(QPointF(0, 0), font, text);
+    const double s = pixelSize / kOutlinePixels;
+    return QTransform::fromScale(s, s).map(path);
 }
 
 } // namespace ReaderPaths

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QPainterPath>
+#include <QString>
 #include <QTransform>
 
 // Path helpers the vector readers share.
@@ -22,5 +23,45 @@ ImportGeometry::Element centredElement(const QPainterPath& scenePath);
 // True when a path has area to mark: not empty, bounding box of positive
 // width and height.
 bool hasArea(const QPainterPath& path);
+
+// False when huge coordinates and scales overflowed: such an outline has no
+// place and size to import.
+bool hasFiniteBounds(const QPainterPath& path);
+
+// Glyph outlines of a line of text in the application's default font, the
+// font's em height scaled to pixelSize (fractional sizes kept), baseline
+// starting at the origin, Y down. Empty without a QGuiApplication, which the
+// font machinery needs.
+QPainterPath textOutline(const QString& text, double pixelSize);
+
+// The points one file may make. A crafted file (a block that inserts itself
+// at every level, a path of millions of segments) fails with a clear text
+// instead of filling memory or running for hours.
+constexpr qint64 kMaxFilePoints = 2000000;
+
+class PointBudget
+{
+public:
+    // False, and from then on exceeded, once the points charged pass the cap.
+    bool charge(qint64 points)
+    {
+        m_used += points;
+        return !exceeded();
+    }
+    // Checked before outlining, which is costly: a glyph takes some twenty
+    // points. Only a text that does not fit is charged (spending the budget);
+    // its outline is charged once made.
+    bool roomForText(const QString& text)
+    {
+        const qint64 estimate = 20 * qint64(text.size());
+        if (m_used + estimate > kMaxFilePoints)
+            m_used += estimate;
+        return !exceeded();
+    }
+    bool exceeded() const { return m_used > kMaxFilePoints; }
+
+private:
+    qint64 m_used = 0;
+};
 
 } // namespace ReaderPaths

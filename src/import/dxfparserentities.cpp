@@ -1,0 +1,452 @@
+#include "import/dxfparserentities.h"
+
+#include <QTransform>
+#include <QtMath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace DxfEntities {
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+// Curves take one step per 5 degrees of sweep.
+constexpr double kDegreesPerStep = 5.0;
+constexpr int kFullCircleSteps = 72;
+constexpr int kMinArcSteps = 3;
+constexpr int kMinEllipseSteps = 16;
+constexpr int kSplineStepsPerPoint = 8;
+constexpr double kMTextLineSpacing = 1.2;
+
+// Rounded up, but a sweep of exactly 180 degrees that floating point puts a
+// hair above stays 36 steps.
+int stepsFor(double sweepDeg, int minimum)
+{
+    return std::max(minimum, int(std::ceil(sweepDeg / kDegreesPerStep - 1e-9)));
+}
+
+struct Vertex
+{
+    double x = 0;
+    double y = 0;
+    double bulge = 0;
+};
+
+// Codes 10, 20 and 42 in order; a vertex opens at 10 and is completed by the
+// next 10, its bulge (42) or the end.
+class VertexCollector
+{
+public:
+    void take(const GroupPair& p)
+    {
+        if (p.code == 10) {
+            complete(0);
+            m_x = toReal(p.value);
+            m_open = true;
+        } else if (p.code == 20 && m_open) {
+            m_y = toReal(p.value);
+        } else if (p.code == 42 && m_open) {
+            complete(toReal(p.value));
+        }
+    }
+    QList<Vertex> finish()
+    {
+        complete(0);
+        return m_vertices;
+    }
+
+private:
+    void complete(double bulge)
+    {
+        if (!m_open)
+            return;
+        m_vertices.append({m_x, m_y, bulge});
+        m_open = false;
+    }
+
+    QList<Vertex> m_vertices;
+    double m_x = 0;
+    double m_y = 0;
+    bool m_open = false;
+};
+
+// Charged segment by segment: every bulge may add 72 points, so a file of a
+// few million bulged vertices would otherwise fill memory before the cap is
+// seen.
+QPainterPath drawPolyline(const QList<Vertex>& v, bool closed, ReaderPaths::PointBudget& budget)
+{
+    QPainterPath path;
+    const int n = int(v.size());
+    if (n == 0 || (n == 1 && !closed))
+        return path;
+    const int segments = closed ? n : n - 1;
+    for (int i = 0; i < segments; ++i) {
+        const Vertex& a = v.at(i);
+        const Vertex& b = v.at((i + 1) % n);
+        const int before = path.elementCount();
+        appendBulgeArc(path, QPointF(a.x, a.y), QPointF(b.x, b.y), a.bulge, i == 0);
+        if (!budget.charge(path.elementCount() - before))
+            return QPainterPath();
+    }
+    return path;
+}
+
+QPainterPath lwPolyline(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget)
+{
+    VertexCollector c;
+    for (const GroupPair& p : pairs)
+        c.take(p);
+    return drawPolyline(c.finish(), getInt(pairs, 70, 0) & 1, budget);
+}
+
+// The vertices stand between the markers the section reader inserts.
+QPainterPath polyline(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget)
+{
+    VertexCollector c;
+    bool inVertices = false;
+    for (const GroupPair& p : pairs) {
+        if (p.code == 100 && p.value == QLatin1String("SEQEND"))
+            break;
+        if (p.code == 100 && p.value == QLatin1String("VERTEX")) {
+            inVertices = true;
+            continue;
+        }
+        if (inVertices)
+            c.take(p);
+    }
+    return drawPolyline(c.finish(), getInt(pairs, 70, 0) & 1, budget);
+}
+
+QPainterPath ellipse(const QList<GroupPair>& pairs)
+{
+    const QPointF c(getReal(pairs, 10, 0), getReal(pairs, 20, 0));
+    const QPointF major(getReal(pairs, 11, 0), getReal(pairs, 21, 0));
+    const double a = std::hypot(major.x(), major.y());
+    const double b = getReal(pairs, 40, 1) * a;
+    const double phi = std::atan2(major.y(), major.x());
+    double start = getReal(pairs, 41, 0);
+    double sweep = getReal(pairs, 42, kTwoPi) - start;
+    // Reduced with fmod: adding a turn while negative never ends for a
+    // parameter near 1e18, and a sweep of many turns only retraces.
+    if (sweep < 0 || sweep > kTwoPi) {
+        const bool positive = sweep > 0;
+        sweep = std::fmod(sweep, kTwoPi);
+        if (sweep < 0)
+            sweep += kTwoPi;
+        if (positive && sweep < 1e-9)
+            sweep = kTwoPi;
+    }
+    start = std::fmod(start, kTwoPi);
+    const int n = stepsFor(qRadiansToDegrees(sweep), kMinEllipseSteps);
+    const double cp = std::cos(phi), sp = std::sin(phi);
+    QPainterPath path;
+    for (int i = 0; i <= n; ++i) {
+        const double t = start + sweep * i / n;
+        const double ct = std::cos(t), st = std::sin(t);
+        const QPointF p = c + QPointF(a * ct * cp - b * st * sp, a * ct * sp + b * st * cp);
+        if (i == 0)
+            path.moveTo(p);
+        else
+            path.lineTo(p);
+    }
+    return path;
+}
+
+QPainterPath spline(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget)
+{
+    const int p = getInt(pairs, 71, 3);
+    const int count = getInt(pairs, 73, 0);
+    QList<double> knots;
+    QList<QPointF> ctrl;
+    bool open = false;
+    double x = 0;
+    for (const GroupPair& g : pairs) {
+        if (g.code == 40) {
+            knots.append(toReal(g.value));
+        } else if (g.code == 10) {
+            x = toReal(g.value);
+            open = true;
+        } else if (g.code == 20 && open) {
+            ctrl.append(QPointF(x, toReal(g.value)));
+            open = false;
+        }
+    }
+    if (count > 0 && count <= ctrl.size())
+        ctrl.resize(count);
+    const int n = int(ctrl.size());
+    if (n < 2 || p < 0 || p > kMaxSplineDegree)
+        return QPainterPath();
+    const qint64 samples = qint64(kSplineStepsPerPoint) * n;
+    if (!budget.charge(samples + 1))
+        return QPainterPath();
+
+    QPainterPath path;
+    if (p > n - 1) {
+        path.moveTo(ctrl.first());
+        for (qint64 i = 0; i < samples; ++i)
+            path.lineTo(ctrl.first());
+        return path;
+    }
+    // Knots out of order are as unusable as a wrong count, and would make the
+    // span search quadratic.
+    if (knots.size() != n + p + 1 || !std::is_sorted(knots.cbegin(), knots.cend())) {
+        knots.resize(n + p + 1);
+        for (int i = 0; i <= n + p; ++i)
+            knots[i] = double(i) / (n + p);
+    }
+    const double t0 = knots.at(p), t1 = knots.at(n);
+    QList<QPointF> d(p + 1);
+    int k = p;
+    for (qint64 i = 0; i <= samples; ++i) {
+        const double t = t0 + (t1 - t0) * double(i) / double(samples);
+        // Samples rise, so the span found for one is where the next one's
+        // search begins.
+        while (k < n - 1 && !(knots.at(k) <= t && t <= knots.at(k + 1)))
+            ++k;
+        for (int j = 0; j <= p; ++j)
+            d[j] = ctrl.at(k - p + j);
+        for (int r = 1; r <= p; ++r) {
+            for (int j = p; j >= r; --j) {
+                const double lo = knots.at(j + k - p);
+                const double den = knots.at(j + 1 + k - r) - lo;
+                const double alpha = den > 1e-12 ? (t - lo) / den : 0.0;
+                d[j] = (1 - alpha) * d.at(j - 1) + alpha * d.at(j);
+            }
+        }
+        if (i == 0)
+            path.moveTo(d.at(p));
+        else
+            path.lineTo(d.at(p));
+    }
+    return path;
+}
+
+// Glyph lines, y down from the first baseline, turned into the y-up frame and
+// placed.
+QPainterPath placeText(const QStringList& lines, double h, double rotationDeg, const QPointF& at,
+                       ReaderPaths::PointBudget& budget)
+{
+    h = std::min(h, kMaxTextHeight);
+    QPainterPath glyphs;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (!budget.roomForText(lines.at(i)))
+            return QPainterPath();
+        glyphs.addPath(ReaderPaths::textOutline(lines.at(i), h).translated(0, kMTextLineSpacing * h * i));
+    }
+    const QTransform t
+        = ReaderPaths::flipY() * QTransform().rotate(rotationDeg) * QTransform::fromTranslate(at.x(), at.y());
+    return t.map(glyphs);
+}
+
+QPainterPath text(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget)
+{
+    const QString s = getString(pairs, 1, QString());
+    const double h = getReal(pairs, 40, 2.5);
+    if (s.isEmpty() || h < 1e-6)
+        return QPainterPath();
+    return placeText({s}, h, getReal(pairs, 50, 0), QPointF(getReal(pairs, 10, 0), getReal(pairs, 20, 0)), budget);
+}
+
+QPainterPath mtext(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget)
+{
+    QString s;
+    for (const GroupPair& p : pairs) {
+        if (p.code == 3 || p.code == 1)
+            s += p.value;
+    }
+    s.replace(QLatin1String("\\P"), QLatin1String("\n")).replace(QLatin1String("\\~"), QLatin1String(" "));
+    const double h = getReal(pairs, 40, 2.5);
+    if (s.isEmpty() || h < 1e-6)
+        return QPainterPath();
+    return placeText(s.split(QLatin1Char('\n')), h, qRadiansToDegrees(getReal(pairs, 50, 0)),
+                     QPointF(getReal(pairs, 10, 0), getReal(pairs, 20, 0)), budget);
+}
+
+QPainterPath insert(const QList<GroupPair>& pairs, const BlockMap& blocks, int depth, ReaderPaths::PointBudget& budget)
+{
+    if (depth >= kMaxInsertDepth)
+        return QPainterPath();
+    const auto it = blocks.constFind(getString(pairs, 2, QString()));
+    if (it == blocks.constEnd())
+        return QPainterPath();
+    QPainterPath collected;
+    for (const Entity& e : it->entities) {
+        const QPainterPath part = buildLocalPath(e.first, e.second, blocks, depth + 1, budget);
+        if (budget.exceeded())
+            return QPainterPath();
+        if (!part.isEmpty())
+            collected.addPath(part.translated(-it->basePoint));
+    }
+    if (!budget.charge(collected.elementCount()))
+        return QPainterPath();
+    const QTransform t = QTransform::fromScale(getReal(pairs, 41, 1), getReal(pairs, 42, 1))
+                         * QTransform().rotate(getReal(pairs, 50, 0))
+                         * QTransform::fromTranslate(getReal(pairs, 10, 0), getReal(pairs, 20, 0));
+    return t.map(collected);
+}
+
+QPainterPath shape(const QString& type, const QList<GroupPair>& pairs, const BlockMap& blocks, int depth,
+                   ReaderPaths::PointBudget& budget)
+{
+    QPainterPath path;
+    if (type == QLatin1String("LINE")) {
+        path.moveTo(getReal(pairs, 10, 0), getReal(pairs, 20, 0));
+        path.lineTo(getReal(pairs, 11, 0), getReal(pairs, 21, 0));
+    } else if (type == QLatin1String("LWPOLYLINE")) {
+        path = lwPolyline(pairs, budget);
+    } else if (type == QLatin1String("POLYLINE")) {
+        path = polyline(pairs, budget);
+    } else if (type == QLatin1String("CIRCLE") || type == QLatin1String("ARC")) {
+        const double r = getReal(pairs, 40, 0);
+        const bool circle = type == QLatin1String("CIRCLE");
+        if (r > 1e-9)
+            appendArcSegments(path, QPointF(getReal(pairs, 10, 0), getReal(pairs, 20, 0)), r,
+                              circle ? 0 : getReal(pairs, 50, 0), circle ? 360 : getReal(pairs, 51, 0));
+    } else if (type == QLatin1String("ELLIPSE")) {
+        path = ellipse(pairs);
+    } else if (type == QLatin1String("SPLINE")) {
+        path = spline(pairs, budget);
+    } else if (type == QLatin1String("TEXT")) {
+        path = text(pairs, budget);
+    } else if (type == QLatin1String("MTEXT")) {
+        path = mtext(pairs, budget);
+    } else if (type == QLatin1String("INSERT")) {
+        path = insert(pairs, blocks, depth, budget);
+    }
+    return path;
+}
+
+} // namespace
+
+double toReal(const QString& value)
+{
+    bool ok = false;
+    const double v = value.toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0.0;
+}
+
+int getInt(const QList<GroupPair>& pairs, int code, int fallback)
+{
+    for (const GroupPair& p : pairs) {
+        if (p.code == code) {
+            bool ok = false;
+            const int v = p.value.trimmed().toInt(&ok, 10);
+            return ok ? v : 0;
+        }
+    }
+    return fallback;
+}
+
+double getReal(const QList<GroupPair>& pairs, int code, double fallback)
+{
+    for (const GroupPair& p : pairs) {
+        if (p.code == code)
+            return toReal(p.value);
+    }
+    return fallback;
+}
+
+QString getString(const QList<GroupPair>& pairs, int code, const QString& fallback)
+{
+    for (const GroupPair& p : pairs) {
+        if (p.code == code)
+            return p.value.trimmed();
+    }
+    return fallback;
+}
+
+QPainterPath buildLocalPath(const QString& type, const QList<GroupPair>& pairs, const BlockMap& blocks, int depth,
+                            ReaderPaths::PointBudget& budget)
+{
+    // Every call costs: a block of references that draw nothing still
+    // multiplies the work at each level.
+    if (!budget.charge(1))
+        return QPainterPath();
+    const QPainterPath path = shape(type, pairs, blocks, depth, budget);
+    // References, splines and polylines charge their points as they make them.
+    static const QStringList selfCharging = {QStringLiteral("INSERT"), QStringLiteral("SPLINE"),
+                                             QStringLiteral("LWPOLYLINE"), QStringLiteral("POLYLINE")};
+    if (!selfCharging.contains(type) && !budget.charge(path.elementCount()))
+        return QPainterPath();
+    return budget.exceeded() ? QPainterPath() : path;
+}
+
+void appendBulgeArc(QPainterPath& path, const QPointF& from, const QPointF& to, double bulge, bool first)
+{
+    const auto straight = [&]() {
+        if (first)
+            path.moveTo(from);
+        path.lineTo(to);
+    };
+    if (std::abs(bulge) < 1e-9) {
+        straight();
+        return;
+    }
+    const double c = std::hypot(to.x() - from.x(), to.y() - from.y());
+    if (c < 1e-9) {
+        if (first)
+            path.moveTo(from);
+        return;
+    }
+    const double theta = 4 * std::atan(bulge);
+    const double half = std::abs(std::sin(theta / 2));
+    if (half < 1e-12) {
+        straight();
+        return;
+    }
+    const double r = c / (2 * half);
+    const double dd = r * r - c * c / 4;
+    const double d = dd > 0 ? std::sqrt(dd) : 0.0;
+    const QPointF mid = (from + to) / 2;
+    const QPointF u(-(to.y() - from.y()) / c, (to.x() - from.x()) / c);
+    const bool plus = (bulge > 0 && bulge <= 1) || bulge < -1;
+    const QPointF centre = plus ? mid + d * u : mid - d * u;
+    const double a0 = std::atan2(from.y() - centre.y(), from.x() - centre.x());
+    const double a1 = std::atan2(to.y() - centre.y(), to.x() - centre.x());
+    double sweep = a1 - a0;
+    if (bulge > 0) {
+        while (sweep < 0)
+            sweep += kTwoPi;
+    } else {
+        while (sweep > 0)
+            sweep -= kTwoPi;
+    }
+    const int n = stepsFor(qRadiansToDegrees(std::abs(sweep)), kMinArcSteps);
+    for (int i = 0; i <= n; ++i) {
+        const double a = a0 + sweep * i / n;
+        const QPointF p = centre + r * QPointF(std::cos(a), std::sin(a));
+        if (i == 0 && first)
+            path.moveTo(p);
+        else
+            path.lineTo(p);
+    }
+}
+
+void appendArcSegments(QPainterPath& path, const QPointF& centre, double radius, double startDeg, double endDeg)
+{
+    // Angles are directions: reduced with fmod, so an angle near 1e18 cannot
+    // stall a loop that adds 360 and a sweep of many turns cannot ask for
+    // millions of samples.
+    const double start = std::fmod(startDeg, 360.0);
+    double sweep = std::fmod(std::fmod(endDeg, 360.0) - start, 360.0);
+    if (sweep < 0)
+        sweep += 360.0;
+    int n = 0;
+    if (sweep < 1e-9) {
+        sweep = 360.0;
+        n = kFullCircleSteps;
+    } else {
+        n = stepsFor(sweep, kMinArcSteps);
+    }
+    for (int i = 0; i <= n; ++i) {
+        const double a = qDegreesToRadians(start + sweep * i / n);
+        const QPointF p = centre + radius * QPointF(std::cos(a), std::sin(a));
+        if (i == 0)
+            path.moveTo(p);
+        else
+            path.lineTo(p);
+    }
+}
+
+} // namespace DxfEntities

@@ -1,0 +1,668 @@
+#include "import/dxfparser.h"
+#include "import/dxfparserentities.h"
+#include "import/readerpaths.h"
+
+#include "common/filetesthelpers.h"
+
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QtMath>
+#include <QtTest>
+
+#include <cmath>
+
+using namespace DxfEntities;
+
+namespace {
+
+// Group pairs from alternating code and value strings, one line each.
+QString lines(const QStringList& items) { return items.join(QLatin1Char('\n')) + QLatin1Char('\n'); }
+
+QString section(const QString& name, const QString& body)
+{
+    return lines({QStringLiteral("0"), QStringLiteral("SECTION"), QStringLiteral("2"), name}) + body
+           + lines({QStringLiteral("0"), QStringLiteral("ENDSEC")});
+}
+
+QString drawing(const QString& entities, const QString& blocks = QString(), const QString& header = QString())
+{
+    QString out;
+    if (!header.isEmpty())
+        out += section(QStringLiteral("HEADER"), header);
+    if (!blocks.isEmpty())
+        out += section(QStringLiteral("BLOCKS"), blocks);
+    return out + section(QStringLiteral("ENTITIES"), entities) + lines({QStringLiteral("0"), QStringLiteral("EOF")});
+}
+
+QString line(double x1, double y1, double x2, double y2, const QString& layer = QString())
+{
+    QStringList l{QStringLiteral("0"), QStringLiteral("LINE")};
+    if (!layer.isNull())
+        l << QStringLiteral("8") << layer;
+    l << QStringLiteral("10") << QString::number(x1) << QStringLiteral("20") << QString::number(y1)
+      << QStringLiteral("11") << QString::number(x2) << QStringLiteral("21") << QString::number(y2);
+    return lines(l);
+}
+
+QString entity(const QString& type, const QList<QPair<int, QString>>& pairs)
+{
+    QStringList l{QStringLiteral("0"), type};
+    for (const auto& [code, value] : pairs)
+        l << QString::number(code) << value;
+    return lines(l);
+}
+
+QString block(const QString& name, double bx, double by, const QString& entities)
+{
+    return entity(QStringLiteral("BLOCK"), {{2, name}, {10, QString::number(bx)}, {20, QString::number(by)}})
+           + entities + lines({QStringLiteral("0"), QStringLiteral("ENDBLK")});
+}
+
+QList<GroupPair> toPairs(const QList<QPair<int, QString>>& pairs)
+{
+    QList<GroupPair> out;
+    for (const auto& [code, value] : pairs)
+        out.append({code, value});
+    return out;
+}
+
+QList<QPointF> points(const QPainterPath& p)
+{
+    QList<QPointF> out;
+    for (int i = 0; i < p.elementCount(); ++i)
+        out.append(QPointF(p.elementAt(i).x, p.elementAt(i).y));
+    return out;
+}
+
+bool near(const QPointF& a, const QPointF& b, double tol = 1e-6)
+{
+    return std::abs(a.x() - b.x()) <= tol && std::abs(a.y() - b.y()) <= tol;
+}
+
+QString str(const QPointF& p) { return QStringLiteral("(%1, %2)").arg(p.x()).arg(p.y()); }
+
+using Pairs = QList<QPair<int, QString>>;
+
+// The cap height of "H" in the font in use at 100 pixels, outlined here
+// without the reader.
+double referenceHeightH()
+{
+    QFont font;
+    font.setPixelSize(100);
+    QPainterPath p;
+    p.addText(QPointF(0, 0), font, QStringLiteral("H"));
+    return p.boundingRect().height();
+}
+
+} // namespace
+
+class TestDxfParser : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
+        QCOMPARE(QFontInfo(QFont()).family(), QStringLiteral("DejaVu Sans"));
+    }
+
+    // ---- structure -------------------------------------------------------
+
+    void lineEndingsGiveSamePairs_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("CRLF") << QStringLiteral("\r\n");
+        QTest::newRow("LF") << QStringLiteral("\n");
+        QTest::newRow("CR") << QStringLiteral("\r");
+    }
+    void lineEndingsGiveSamePairs()
+    {
+        QFETCH(QString, ending);
+        QString text = drawing(line(0, 0, 10, 20, QStringLiteral("A")) + line(5, 5, 6, 6, QStringLiteral("B")));
+        text.replace(QLatin1Char('\n'), ending);
+        const ReaderResult r = DxfParser::parseContent(text);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.elements.size(), 2);
+        QCOMPARE(r.geometry.layerNames, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+        QCOMPARE(r.geometry.bounds, QRectF(0, -20, 10, 20));
+    }
+
+    void decodingByMarkOrLatin1_data()
+    {
+        QTest::addColumn<QByteArray>("layerBytes");
+        QTest::addColumn<bool>("mark");
+        QTest::addColumn<QString>("layer");
+        QTest::newRow("mark, UTF-8") << QByteArray("Schicht \xC3\xA4 \xE5\x9B\xBE") << true
+                                     << QStringLiteral("Schicht ä 图");
+        QTest::newRow("plain UTF-8") << QByteArray("\xE5\x9B\xBE\xE5\xB1\x82") << false << QStringLiteral("图层");
+        QTest::newRow("Latin-1") << QByteArray("Schicht \xE4\xFC") << false << QStringLiteral("Schicht äü");
+    }
+    void decodingByMarkOrLatin1()
+    {
+        QFETCH(QByteArray, layerBytes);
+        QFETCH(bool, mark);
+        QFETCH(QString, layer);
+        QByteArray bytes = mark ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+        bytes += drawing(line(0, 0, 1, 1, QStringLiteral("@LAYER@"))).toLatin1();
+        bytes.replace("@LAYER@", layerBytes);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("layers.dxf"));
+        TestFiles::writeFile(path, bytes);
+        const ReaderResult r = DxfParser::parseFile(path);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.layerNames, QStringList{layer});
+        QCOMPARE(r.geometry.elements.first().layerName, layer);
+    }
+
+    void missingFileFails()
+    {
+        const ReaderResult r = DxfParser::parseFile(QStringLiteral("/nonexistent/x.dxf"));
+        QVERIFY(!r.ok);
+        QCOMPARE(r.error, QStringLiteral("无法打开文件：/nonexistent/x.dxf"));
+    }
+
+    void paddedCodesReadKeywordsExact_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("padded codes") << QStringLiteral("  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n 10\n0\n 20\n0\n"
+                                                        " 11\n5\n 21\n5\n  0\nENDSEC\n")
+                                      << true;
+        QTest::newRow("keyword with a space") << QStringLiteral("0\nSECTION\n2\nENTITIES\n0\nLINE \n10\n0\n20\n0\n"
+                                                                "11\n5\n21\n5\n0\nENDSEC\n")
+                                              << false;
+    }
+    void paddedCodesReadKeywordsExact()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        const ReaderResult r = DxfParser::parseContent(text);
+        QCOMPARE(r.ok, ok);
+        if (!ok)
+            QCOMPARE(r.error, QStringLiteral("DXF 文件中无可导入的几何（共 1 个实体，0 个填充被忽略）"));
+    }
+
+    void insUnitsScaleLine_data()
+    {
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<double>("width");
+        const auto units = [](const QString& v, int gap = 0) {
+            QStringList l{QStringLiteral("9"), QStringLiteral("$INSUNITS")};
+            for (int i = 0; i < gap; ++i)
+                l << QStringLiteral("5") << QStringLiteral("x");
+            l << QStringLiteral("70") << v;
+            return lines(l);
+        };
+        QTest::newRow("inches") << units(QStringLiteral("1")) << 254.0;
+        QTest::newRow("centimetres") << units(QStringLiteral("5")) << 100.0;
+        QTest::newRow("millimetres") << units(QStringLiteral("4")) << 10.0;
+        QTest::newRow("unitless") << units(QStringLiteral("0")) << 10.0;
+        QTest::newRow("unknown 21") << units(QStringLiteral("21")) << 10.0;
+        QTest::newRow("not a number") << units(QStringLiteral("in")) << 10.0;
+        QTest::newRow("missing") << QString() << 10.0;
+        QTest::newRow("eight pairs between") << units(QStringLiteral("1"), 8) << 254.0;
+        QTest::newRow("ten pairs later") << units(QStringLiteral("1"), 9) << 10.0;
+    }
+    void insUnitsScaleLine()
+    {
+        QFETCH(QString, header);
+        QFETCH(double, width);
+        const ReaderResult r = DxfParser::parseContent(drawing(line(0, 0, 10, 0), QString(), header));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.bounds.width(), width);
+    }
+
+    void laterBlockOfSameNameWins()
+    {
+        const QString blocks = block(QStringLiteral("B"), 0, 0, line(0, 0, 1, 0))
+                               + block(QStringLiteral("B"), 0, 0, line(0, 0, 7, 0));
+        const QString insert = entity(QStringLiteral("INSERT"), {{2, QStringLiteral("B")}});
+        const ReaderResult r = DxfParser::parseContent(drawing(insert + insert, blocks));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.elements.size(), 2);
+        for (const ImportGeometry::Element& e : r.geometry.elements)
+            QCOMPARE(e.localBounds.width(), 7.0);
+        QCOMPARE(r.geometry.blockCount, 2);
+    }
+
+    void layersNumberedByFirstAppearance()
+    {
+        // the hatch draws nothing but its layer still gets a number
+        const QString hatch = entity(QStringLiteral("HATCH"), {{8, QStringLiteral("H")}});
+        const ReaderResult r = DxfParser::parseContent(
+            drawing(line(0, 0, 1, 1, QStringLiteral("B")) + line(0, 0, 2, 2, QStringLiteral("A"))
+                    + line(0, 0, 3, 3, QStringLiteral(" B ")) + line(0, 0, 4, 4) + hatch));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QList<int> indices;
+        for (const ImportGeometry::Element& e : r.geometry.elements)
+            indices << e.layerIndex;
+        QCOMPARE(indices, (QList<int>{0, 1, 0, 2}));
+        QCOMPARE(r.geometry.layerNames,
+                 (QStringList{QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("0"), QStringLiteral("H")}));
+        QCOMPARE(r.geometry.fillCount, 1);
+    }
+
+    void failuresHaveTheirTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("error");
+        const QString hatch = entity(QStringLiteral("HATCH"), {{8, QStringLiteral("0")}});
+        QTest::newRow("hatches only") << drawing(hatch + hatch)
+                                      << QStringLiteral("DXF 文件中无可导入的几何（共 2 个实体，2 个填充被忽略）");
+        QTest::newRow("no ENTITIES") << section(QStringLiteral("HEADER"), lines({"9", "$ACADVER", "1", "AC1015"}))
+                                     << QStringLiteral("DXF 文件不含 ENTITIES 段或段内无实体");
+        QTest::newRow("empty ENTITIES") << drawing(QString()) << QStringLiteral("DXF 文件不含 ENTITIES 段或段内无实体");
+        QTest::newRow("empty") << QString() << QStringLiteral("DXF 内容为空");
+        QTest::newRow("no code line") << QStringLiteral("SECTION\nENTITIES\nLINE\n")
+                                      << QStringLiteral("DXF 内容为空");
+        QTest::newRow("circle of radius 0")
+            << drawing(entity(QStringLiteral("CIRCLE"), {{10, "1"}, {20, "1"}, {40, "0"}}))
+            << QStringLiteral("DXF 文件中无可导入的几何（共 1 个实体，0 个填充被忽略）");
+        QTest::newRow("undefined block")
+            << drawing(entity(QStringLiteral("INSERT"), {{2, QStringLiteral("NONE")}}))
+            << QStringLiteral("DXF 文件中无可导入的几何（共 1 个实体，0 个填充被忽略）");
+    }
+    void failuresHaveTheirTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, error);
+        const ReaderResult r = DxfParser::parseContent(text);
+        QVERIFY(!r.ok);
+        QCOMPARE(r.error, error);
+        QVERIFY(r.geometry.elements.isEmpty());
+    }
+
+    void polylineWithVerticesIsOneElement()
+    {
+        const QString poly = entity(QStringLiteral("POLYLINE"), {{8, "P"}, {66, "1"}, {10, "0"}, {20, "0"}, {70, "1"}})
+                             + entity(QStringLiteral("VERTEX"), {{10, "0"}, {20, "0"}})
+                             + entity(QStringLiteral("VERTEX"), {{10, "10"}, {20, "0"}})
+                             + entity(QStringLiteral("VERTEX"), {{10, "10"}, {20, "10"}})
+                             + entity(QStringLiteral("SEQEND"), {{8, "P"}});
+        const ReaderResult r = DxfParser::parseContent(drawing(poly + line(0, 0, 1, 0)));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.elements.size(), 2);
+        QCOMPARE(r.geometry.polylineCount, 2);
+        // closed: three sides, back to the start
+        const QList<QPointF> pts = points(r.geometry.elements.first().localPath);
+        QCOMPARE(pts.size(), 4);
+        QCOMPARE(r.geometry.elements.first().localBounds.size(), QSizeF(10, 10));
+    }
+
+    void lineBecomesCentredElement()
+    {
+        const ReaderResult r = DxfParser::parseContent(drawing(line(0, 0, 10, 20)));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        const ImportGeometry::Element& e = r.geometry.elements.first();
+        QCOMPARE(e.type, int(ImportGeometry::Element::Polyline));
+        QCOMPARE(e.center, QPointF(5, -10));
+        QCOMPARE(points(e.localPath), (QList<QPointF>{QPointF(-5, 10), QPointF(5, -10)}));
+        QCOMPARE(points(r.geometry.combinedPath), (QList<QPointF>{QPointF(0, 0), QPointF(10, -20)}));
+        QCOMPARE(r.geometry.format, QStringLiteral("DXF"));
+        QVERIFY(e.closed);
+    }
+
+    // A union would close the open outlines into one region or erase lines
+    // that lie on each other; the outlines are laid one after another.
+    void combinedPathKeepsEveryOutline()
+    {
+        const QString square = entity(
+            QStringLiteral("LWPOLYLINE"),
+            {{70, "1"}, {10, "0"}, {20, "0"}, {10, "10"}, {20, "0"}, {10, "10"}, {20, "10"}, {10, "0"}, {20, "10"}});
+        const ReaderResult r = DxfParser::parseContent(drawing(square + square + line(0, 5, 10, 5)));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.combinedPath.elementCount(), 5 + 5 + 2);
+        const QList<QPointF> pts = points(r.geometry.combinedPath);
+        QCOMPARE(pts.mid(10), (QList<QPointF>{QPointF(0, -5), QPointF(10, -5)}));
+    }
+
+    void countersByType()
+    {
+        const QString all = line(0, 0, 1, 1) + entity(QStringLiteral("CIRCLE"), {{40, "1"}})
+                            + entity(QStringLiteral("ARC"), {{40, "1"}, {50, "0"}, {51, "90"}})
+                            + entity(QStringLiteral("TEXT"), {{1, "Hi"}, {40, "5"}})
+                            + entity(QStringLiteral("POINT"), {{10, "1"}, {20, "1"}});
+        const ReaderResult r = DxfParser::parseContent(drawing(all));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.polylineCount, 1);
+        QCOMPARE(r.geometry.circleCount, 1);
+        QCOMPARE(r.geometry.arcCount, 1);
+        QCOMPARE(r.geometry.textCount, 1);
+        QCOMPARE(r.geometry.elements.at(1).type, int(ImportGeometry::Element::Circle));
+    }
+
+    // ---- geometry --------------------------------------------------------
+
+    void bulgeArcs_data()
+    {
+        QTest::addColumn<double>("bulge");
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<QPointF>("centre");
+        QTest::addColumn<double>("radius");
+        QTest::newRow("semicircle") << 1.0 << 36 << QPointF(0, 0) << 1.0;
+        QTest::newRow("270 degrees") << 2.414 << 54 << QPointF(0, -1) << std::sqrt(2.0);
+        QTest::newRow("90 degrees") << 0.414 << 18 << QPointF(0, 1) << std::sqrt(2.0);
+        QTest::newRow("clockwise semicircle") << -1.0 << 36 << QPointF(0, 0) << 1.0;
+    }
+    void bulgeArcs()
+    {
+        QFETCH(double, bulge);
+        QFETCH(int, steps);
+        QFETCH(QPointF, centre);
+        QFETCH(double, radius);
+        QPainterPath p;
+        appendBulgeArc(p, QPointF(-1, 0), QPointF(1, 0), bulge, true);
+        const QList<QPointF> pts = points(p);
+        QCOMPARE(pts.size(), steps + 1);
+        QVERIFY(near(pts.first(), QPointF(-1, 0)));
+        QVERIFY(near(pts.last(), QPointF(1, 0)));
+        for (const QPointF& q : pts)
+            QVERIFY2(std::abs(QLineF(q, centre).length() - radius) < 2e-3, qPrintable(str(q)));
+        // positive bulges turn counter-clockwise: from (-1, 0) the arc first goes down
+        QVERIFY(bulge > 0 ? pts.at(1).y() < 0 : pts.at(1).y() > 0);
+    }
+
+    void coincidentVerticesAddNothing()
+    {
+        QPainterPath p;
+        appendBulgeArc(p, QPointF(3, 4), QPointF(3, 4), 1.0, true);
+        QCOMPARE(points(p), QList<QPointF>{QPointF(3, 4)});
+        appendBulgeArc(p, QPointF(3, 4), QPointF(3, 4), 0.5, false);
+        QCOMPARE(p.elementCount(), 1);
+    }
+
+    void squareWithBulgedSide()
+    {
+        const auto pairs = toPairs({{70, "1"}, {10, "0"}, {20, "0"}, {10, "10"}, {20, "0"}, {42, "1"},
+                                    {10, "10"}, {20, "10"}, {10, "0"}, {20, "10"}});
+        ReaderPaths::PointBudget budget;
+        const QPainterPath p = buildLocalPath(QStringLiteral("LWPOLYLINE"), pairs, {}, 0, budget);
+        // side 1: line, side 2: 36 steps (its line to its own first point,
+        // the current point, adds nothing), sides 3 and 4: one line each
+        QCOMPARE(p.elementCount(), 2 + 36 + 1 + 1);
+        // the second side runs up from (10, 0); a positive bulge goes right of it
+        QCOMPARE(p.boundingRect(), QRectF(0, 0, 15, 10));
+        const auto plain = toPairs({{70, "1"}, {10, "0"}, {20, "0"}, {10, "10"}, {20, "0"},
+                                    {10, "10"}, {20, "10"}, {10, "0"}, {20, "10"}});
+        const QPainterPath square = buildLocalPath(QStringLiteral("LWPOLYLINE"), plain, {}, 0, budget);
+        QCOMPARE(points(square), (QList<QPointF>{QPointF(0, 0), QPointF(10, 0), QPointF(10, 10), QPointF(0, 10),
+                                                QPointF(0, 0)}));
+    }
+
+    void curveSteps_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<Pairs>("pairs");
+        QTest::addColumn<int>("steps");
+        using P = Pairs;
+        const QString ARC = QStringLiteral("ARC"), CIRCLE = QStringLiteral("CIRCLE"),
+                      ELLIPSE = QStringLiteral("ELLIPSE");
+        QTest::newRow("arc 350 to 10") << ARC << P{{40, "1"}, {50, "350"}, {51, "10"}} << 4;
+        QTest::newRow("arc equal angles") << ARC << P{{40, "1"}, {50, "45"}, {51, "45"}} << 72;
+        QTest::newRow("arc without angles") << ARC << P{{40, "1"}} << 72;
+        QTest::newRow("arc of 0.1 degree") << ARC << P{{40, "1"}, {50, "0"}, {51, "0.1"}} << 3;
+        QTest::newRow("circle") << CIRCLE << P{{40, "2"}} << 72;
+        QTest::newRow("ellipse half") << ELLIPSE << P{{11, "2"}, {40, "0.5"}, {41, "4.71238898038469"},
+                                                        {42, "1.5707963267948966"}} << 36;
+        QTest::newRow("ellipse full") << ELLIPSE << P{{11, "2"}, {40, "0.5"}} << 72;
+        QTest::newRow("ellipse 30 degrees") << ELLIPSE << P{{11, "2"}, {41, "0"}, {42, "0.5235987755982988"}} << 16;
+        // Angles far out are reduced to directions: no endless loop, no flood
+        // of samples.
+        QTest::newRow("arc angle near 1e18") << ARC << P{{40, "1"}, {50, "1e18"}, {51, "0"}} << -72;
+        QTest::newRow("arc of 1e9 degrees") << ARC << P{{40, "1"}, {50, "0"}, {51, "1e9"}} << 56;
+        QTest::newRow("arc of -1e9 degrees") << ARC << P{{40, "1"}, {50, "1e9"}, {51, "0"}} << 16;
+        QTest::newRow("ellipse parameter near -1e18")
+            << ELLIPSE << P{{11, "2"}, {41, "-1e18"}, {42, "0"}} << -72;
+        QTest::newRow("ellipse of 1e9 radians") << ELLIPSE << P{{11, "2"}, {41, "0"}, {42, "1e9"}} << -72;
+        QTest::newRow("ellipse of two turns") << ELLIPSE << P{{11, "2"}, {41, "0"}, {42, "12.566370614359172"}}
+                                              << 72;
+    }
+    // A negative count is an upper bound.
+    void curveSteps()
+    {
+        QFETCH(QString, type);
+        QFETCH(Pairs, pairs);
+        QFETCH(int, steps);
+        ReaderPaths::PointBudget budget;
+        const QPainterPath p = buildLocalPath(type, toPairs(pairs), {}, 0, budget);
+        if (steps > 0)
+            QCOMPARE(p.elementCount(), steps + 1);
+        else
+            QVERIFY2(p.elementCount() > 1 && p.elementCount() <= 1 - steps,
+                     qPrintable(QString::number(p.elementCount())));
+    }
+
+    void arcRunsCounterClockwise()
+    {
+        QPainterPath p;
+        appendArcSegments(p, QPointF(0, 0), 1, 350, 10);
+        QVERIFY(near(QPointF(p.elementAt(0).x, p.elementAt(0).y), QPointF(std::cos(qDegreesToRadians(350.0)),
+                                                                            std::sin(qDegreesToRadians(350.0)))));
+        QVERIFY(near(QPointF(p.elementAt(4).x, p.elementAt(4).y), QPointF(std::cos(qDegreesToRadians(10.0)),
+                                                                            std::sin(qDegreesToRadians(10.0)))));
+    }
+
+    void halfEllipseOnPositiveSide()
+    {
+        ReaderPaths::PointBudget budget;
+        const QPainterPath p = buildLocalPath(QStringLiteral("ELLIPSE"),
+                                              toPairs({{10, "5"}, {20, "5"}, {11, "2"}, {40, "0.5"},
+                                                       {41, "4.71238898038469"}, {42, "1.5707963267948966"}}),
+                                              {}, 0, budget);
+        QCOMPARE(p.boundingRect().left(), 5.0);
+        QVERIFY(std::abs(p.boundingRect().right() - 7) < 1e-9);
+        QVERIFY(std::abs(p.boundingRect().height() - 2) < 1e-9);
+    }
+
+    void splines_data()
+    {
+        QTest::addColumn<Pairs>("pairs");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("onEnds");
+        using P = Pairs;
+        const P ctrl{{10, "0"}, {20, "0"}, {10, "1"}, {20, "2"}, {10, "3"}, {20, "2"}, {10, "4"}, {20, "0"}};
+        P clamped{{71, "3"}};
+        for (const char* k : {"0", "0", "0", "0", "1", "1", "1", "1"})
+            clamped << qMakePair(40, QString::fromLatin1(k));
+        clamped << ctrl;
+        QTest::newRow("clamped knots") << clamped << 33 << true;
+        QTest::newRow("without knots") << (P{{71, "3"}} + ctrl) << 33 << false;
+        P fit = clamped;
+        fit << qMakePair(11, QStringLiteral("50")) << qMakePair(21, QStringLiteral("50"));
+        QTest::newRow("fit points ignored") << fit << 33 << true;
+        P wrongOrder{{71, "3"}};
+        for (const char* k : {"0", "0", "0", "1", "0", "1", "1", "1"})
+            wrongOrder << qMakePair(40, QString::fromLatin1(k));
+        QTest::newRow("knots out of order: uniform") << (wrongOrder + ctrl) << 33 << false;
+        QTest::newRow("one control point") << P{{71, "3"}, {10, "1"}, {20, "1"}} << 0 << false;
+        QTest::newRow("negative degree") << (P{{71, "-1"}} + ctrl) << 0 << false;
+        QTest::newRow("degree beyond the cap") << (P{{71, "26"}} + ctrl) << 0 << false;
+    }
+    void splines()
+    {
+        QFETCH(Pairs, pairs);
+        QFETCH(int, count);
+        QFETCH(bool, onEnds);
+        ReaderPaths::PointBudget budget;
+        const QPainterPath p = buildLocalPath(QStringLiteral("SPLINE"), toPairs(pairs), {}, 0, budget);
+        const QList<QPointF> pts = points(p);
+        QCOMPARE(pts.size(), count);
+        if (count == 0)
+            return;
+        QCOMPARE(near(pts.first(), QPointF(0, 0)) && near(pts.last(), QPointF(4, 0)), onEnds);
+        QVERIFY(p.boundingRect().right() <= 4 && p.boundingRect().bottom() <= 2);
+    }
+
+    void splineOfTooHighDegreeStaysOnFirstPoint()
+    {
+        ReaderPaths::PointBudget budget;
+        const QPainterPath p = buildLocalPath(
+            QStringLiteral("SPLINE"),
+            toPairs({{71, "3"}, {10, "1"}, {20, "2"}, {10, "5"}, {20, "5"}, {10, "9"}, {20, "0"}}), {}, 0, budget);
+        // the path drops lines to the point it stands on
+        const QList<QPointF> pts = points(p);
+        QVERIFY(!pts.isEmpty());
+        for (const QPointF& q : pts)
+            QCOMPARE(q, QPointF(1, 2));
+    }
+
+    void insertPlacesBlock()
+    {
+        const QString blocks = block(QStringLiteral("L"), 5, 5, line(5, 5, 15, 5));
+        const QString insert = entity(QStringLiteral("INSERT"), {{2, "L"}, {10, "100"}, {20, "0"}, {41, "2"},
+                                                                  {42, "2"}, {50, "90"}});
+        const ReaderResult r = DxfParser::parseContent(drawing(insert, blocks));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        const QList<QPointF> pts = points(r.geometry.combinedPath);
+        QCOMPARE(pts.size(), 2);
+        // y up (100, 0) to (100, 20) is y down (100, 0) to (100, -20)
+        QVERIFY2(near(pts.at(0), QPointF(100, 0)) && near(pts.at(1), QPointF(100, -20)),
+                 qPrintable(str(pts.at(0)) + str(pts.at(1))));
+        QCOMPARE(r.geometry.polylineCount, 1);
+        QCOMPARE(r.geometry.blockCount, 1);
+    }
+
+    void selfInsertStopsAtDepthEight()
+    {
+        const QString self = entity(QStringLiteral("INSERT"), {{2, "S"}, {10, "1"}});
+        const QString blocks = block(QStringLiteral("S"), 0, 0, line(0, 0, 0, 1) + self);
+        const ReaderResult r = DxfParser::parseContent(drawing(self, blocks));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.elements.size(), 1);
+        QCOMPARE(r.geometry.combinedPath.elementCount(), 2 * 8);
+        QCOMPARE(r.geometry.bounds.width(), 7.0);
+    }
+
+    // Twenty self references expand 20^8 times within the depth rule: the file
+    // fails with a clear text instead of running for days.
+    void selfInsertFloodFails()
+    {
+        QString body = line(0, 0, 0, 1);
+        for (int i = 0; i < 20; ++i)
+            body += entity(QStringLiteral("INSERT"), {{2, "S"}, {10, QString::number(i)}});
+        const ReaderResult r = DxfParser::parseContent(
+            drawing(entity(QStringLiteral("INSERT"), {{2, "S"}}), block(QStringLiteral("S"), 0, 0, body)));
+        QVERIFY(!r.ok);
+        QCOMPARE(r.error, QStringLiteral("DXF 文件的图形点数超过上限（2000000 个），无法导入"));
+        QVERIFY(r.geometry.elements.isEmpty());
+    }
+
+    void pointCapPerFile()
+    {
+        QStringList l{QStringLiteral("0"), QStringLiteral("SPLINE"), QStringLiteral("71"), QStringLiteral("1")};
+        const int n = int(ReaderPaths::kMaxFilePoints / 8) + 1;
+        l.reserve(4 + 4 * n);
+        for (int i = 0; i < n; ++i)
+            l << QStringLiteral("10") << QString::number(i) << QStringLiteral("20") << QStringLiteral("0");
+        const ReaderResult r = DxfParser::parseContent(drawing(lines(l)));
+        QVERIFY(!r.ok);
+        QCOMPARE(r.error, QStringLiteral("DXF 文件的图形点数超过上限（2000000 个），无法导入"));
+    }
+
+    void bulgedPolylineCapped()
+    {
+        // 60,000 semicircles of 36 steps each pass the cap
+        QStringList l{QStringLiteral("0"), QStringLiteral("LWPOLYLINE")};
+        for (int i = 0; i < 60000; ++i)
+            l << QStringLiteral("10") << QString::number(i) << QStringLiteral("42") << QStringLiteral("1");
+        const ReaderResult r = DxfParser::parseContent(drawing(lines(l)));
+        QVERIFY(!r.ok);
+        QCOMPARE(r.error, QStringLiteral("DXF 文件的图形点数超过上限（2000000 个），无法导入"));
+    }
+
+    void nonFiniteNumbersReadAsZero()
+    {
+        const ReaderResult r = DxfParser::parseContent(drawing(lines({"0", "LINE", "10", "nan", "20", "inf", "11",
+                                                                      "4", "21", "1e999"})));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.bounds, QRectF(0, 0, 4, 0));
+    }
+
+    // A reference's scale overflows the outline to infinity: it is left out.
+    void overflowingOutlineLeftOut()
+    {
+        const QString blocks = block(QStringLiteral("L"), 0, 0, line(0, 0, 1e10, 0));
+        const QString insert = entity(QStringLiteral("INSERT"), {{2, "L"}, {41, "1e300"}, {42, "1e300"}});
+        const ReaderResult r = DxfParser::parseContent(drawing(insert + line(0, 0, 1, 1), blocks));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.elements.size(), 1);
+        QCOMPARE(r.geometry.bounds, QRectF(0, -1, 1, 1));
+        QCOMPARE(r.geometry.blockCount, 1);
+    }
+
+    // ---- text ------------------------------------------------------------
+
+    // The outline's size follows the height exactly, not a whole pixel size.
+    void textHeightIsExact_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<double>("height");
+        for (const char* t : {"TEXT", "MTEXT"}) {
+            for (const double h : {2.5, 0.4, 3.5, 10.0})
+                QTest::addRow("%s %g", t, h) << QString::fromLatin1(t) << h;
+        }
+    }
+    void textHeightIsExact()
+    {
+        QFETCH(QString, type);
+        QFETCH(double, height);
+        const ReaderResult r = DxfParser::parseContent(
+            drawing(entity(type, {{1, "H"}, {40, QString::number(height)}})));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.textCount, 1);
+        const double reference = referenceHeightH();
+        QVERIFY(reference > 0);
+        // a whole pixel size would be 20 % off at 2.5 and 150 % at 0.4
+        const double got = r.geometry.elements.first().localBounds.height();
+        QVERIFY2(std::abs(got - reference * height / 100) < 0.02 * got, qPrintable(QString::number(got)));
+    }
+
+    void absurdTextHeightIsHeld()
+    {
+        const ReaderResult r
+            = DxfParser::parseContent(drawing(entity(QStringLiteral("TEXT"), {{1, "H"}, {40, "1e300"}})));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        const double got = r.geometry.elements.first().localBounds.height();
+        QVERIFY2(std::abs(got - referenceHeightH() * kMaxTextHeight / 100) < 0.02 * got,
+                 qPrintable(QString::number(got)));
+    }
+
+    void rotatedTextReadsUpwards()
+    {
+        ReaderPaths::PointBudget budget;
+        const QPainterPath p = buildLocalPath(QStringLiteral("TEXT"),
+                                              toPairs({{1, "HHHH"}, {10, "10"}, {40, "5"}, {50, "90"}}), {}, 0, budget);
+        const QRectF b = p.boundingRect();
+        // baseline along +y from (10, 0); glyphs stand to its left (-x)
+        QVERIFY2(b.height() > b.width(), qPrintable(str(b.topLeft()) + str(b.bottomRight())));
+        QVERIFY(b.bottom() > 10 && b.top() >= -0.5);
+        QVERIFY(b.right() <= 10.5 && b.left() < 8);
+    }
+
+    void mtextLinesAndCodes()
+    {
+        ReaderPaths::PointBudget budget;
+        const double h = 5;
+        const auto build = [&](const char* s) {
+            return buildLocalPath(QStringLiteral("MTEXT"), toPairs({{1, QString::fromLatin1(s)}, {40, "5"}}), {}, 0,
+                                  budget);
+        };
+        const QPainterPath two = build("H\\PH");
+        const QPainterPath one = build("H");
+        QVERIFY(std::abs(two.boundingRect().top() - (one.boundingRect().top() - 1.2 * h)) < 1e-6);
+        QCOMPARE(two.boundingRect().bottom(), one.boundingRect().bottom());
+        // "\~" is a space
+        QCOMPARE(build("A\\~B").boundingRect(), build("A B").boundingRect());
+        // other codes and braces are outlined as written
+        const QPainterPath literal = build("{\\fArial;H}");
+        QVERIFY(literal.boundingRect().width() > build("H").boundingRect().width() * 4);
+        // code 3 comes before code 1, in file order
+        const QPainterPath joined = buildLocalPath(QStringLiteral("MTEXT"),
+                                                   toPairs({{3, "A "}, {1, "B"}, {40, "5"}}), {}, 0, budget);
+        QCOMPARE(joined.boundingRect(), build("A B").boundingRect());
+    }
+};
+
+QTEST_MAIN(TestDxfParser)
+#include "tst_dxfparser.moc"

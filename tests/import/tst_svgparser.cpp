@@ -1,0 +1,590 @@
+#include "import/readerpaths.h"
+#include "import/svgparser.h"
+#include "import/svgparserpath.h"
+
+#include "common/filetesthelpers.h"
+
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+
+namespace {
+
+QString num(double v)
+{
+    const double r = std::round(v * 1000) / 1000;
+    return QString::number(r == 0 ? 0.0 : r);
+}
+
+// "M x,y L x,y C x,y x,y x,y" with three decimals.
+QString describe(const QPainterPath& p)
+{
+    QStringList out;
+    for (int i = 0; i < p.elementCount(); ++i) {
+        const QPainterPath::Element e = p.elementAt(i);
+        const QString xy = num(e.x) + QLatin1Char(',') + num(e.y);
+        if (e.isMoveTo())
+            out << QLatin1Char('M') + xy;
+        else if (e.isLineTo())
+            out << QLatin1Char('L') + xy;
+        else if (e.isCurveTo())
+            out << QLatin1Char('C') + xy;
+        else
+            out.last() += QLatin1Char(' ') + xy;
+    }
+    return out.join(QLatin1Char(' '));
+}
+
+int countCurves(const QPainterPath& p)
+{
+    int n = 0;
+    for (int i = 0; i < p.elementCount(); ++i)
+        n += p.elementAt(i).isCurveTo();
+    return n;
+}
+
+bool hasVertex(const QPainterPath& p, const QPointF& v)
+{
+    for (int i = 0; i < p.elementCount(); ++i) {
+        if (QLineF(QPointF(p.elementAt(i).x, p.elementAt(i).y), v).length() < 1e-9)
+            return true;
+    }
+    return false;
+}
+
+QByteArray svg(const QByteArray& rootAttributes, const QByteArray& body)
+{
+    return "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+           "xmlns:inkscape=\"http://www.inkscape.org/namespaces/inkscape\" "
+           + rootAttributes + ">" + body + "</svg>\n";
+}
+
+// User units are millimetres under this root.
+QByteArray mm(const QByteArray& body) { return svg("width=\"100mm\" height=\"100mm\"", body); }
+
+QRectF boundsOf(const QByteArray& data)
+{
+    const ReaderResult r = SvgParser::parseContent(data);
+    return r.ok ? r.geometry.bounds : QRectF();
+}
+
+bool sameRect(const QRectF& a, const QRectF& b, double tol = 1e-6)
+{
+    return std::abs(a.left() - b.left()) < tol && std::abs(a.top() - b.top()) < tol
+           && std::abs(a.width() - b.width()) < tol && std::abs(a.height() - b.height()) < tol;
+}
+
+QString rectText(const QRectF& r)
+{
+    return QStringLiteral("(%1, %2, %3 x %4)").arg(r.left()).arg(r.top()).arg(r.width()).arg(r.height());
+}
+
+} // namespace
+
+class TestSvgParser : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
+        QCOMPARE(QFontInfo(QFont()).family(), QStringLiteral("DejaVu Sans"));
+    }
+
+    // ---- path data -------------------------------------------------------
+
+    void pathData_data()
+    {
+        QTest::addColumn<QString>("d");
+        QTest::addColumn<QString>("expected");
+        // repetition
+        QTest::newRow("move and line") << "M10 10 L20 20" << "M10,10 L20,20";
+        QTest::newRow("move repeats as lines") << "M10 10 20 20 30 30" << "M10,10 L20,20 L30,30";
+        QTest::newRow("relative move repeats relative") << "m10 10 5 5" << "M10,10 L15,15";
+        QTest::newRow("closed square") << "M0 0 h10 v10 H0 z" << "M0,0 L10,0 L10,10 L0,10 L0,0";
+        QTest::newRow("after z at the start") << "M5 5 h10 v10 z l1 1" << "M5,5 L15,5 L15,15 L5,5 M5,5 L6,6";
+        QTest::newRow("relative lines share one base") << "M1 1 l2 0 0 2" << "M1,1 L3,1 L3,3";
+        QTest::newRow("implicit H") << "M0 0 H5 7" << "M0,0 L5,0 L7,0";
+        // reflection
+        QTest::newRow("S without C") << "M0 0 S10 10 20 0" << "C0,0 10,10 20,0";
+        QTest::newRow("S after C") << "M0 0 C0 10 10 10 10 0 S20 -10 20 0"
+                                   << "M0,0 C0,10 10,10 10,0 C10,-10 20,-10 20,0";
+        QTest::newRow("repeated S reflects") << "M0 0 S10 10 20 0 30 10 40 0"
+                                             << "M0,0 C0,0 10,10 20,0 C30,-10 30,10 40,0";
+        QTest::newRow("Q then T") << "M0 0 Q5 10 10 0 T20 0"
+                                  << "M0,0 C3.333,6.667 6.667,6.667 10,0 C13.333,-6.667 16.667,-6.667 20,0";
+        QTest::newRow("T after L") << "M0 0 L5 5 T10 0" << "M0,0 L5,5 C5,5 6.667,3.333 10,0";
+        QTest::newRow("relative c") << "M1 1 c1 1 2 2 3 3" << "M1,1 C2,2 3,3 4,4";
+        // where a parse stops
+        QTest::newRow("missing number") << "M0 0 L10" << "M0,0";
+        QTest::newRow("unknown command") << "M0 0 X5 5" << "M0,0";
+        QTest::newRow("number before a command") << "10 10" << "";
+        QTest::newRow("number after close") << "M0 0 L10 10 Z 5 5" << "M0,0 L10,10 L0,0";
+        QTest::newRow("compact arc flags") << "M0 0 A10 10 0 11 20 0" << "M0,0";
+        QTest::newRow("empty") << "" << "";
+        // number syntax
+        QTest::newRow("exponents") << "M1e1-2E+1" << "M10,-20";
+        QTest::newRow("e without digits") << "M1e 2" << "";
+        QTest::newRow("points split numbers") << "M.5.5" << "M0.5,0.5";
+        QTest::newRow("sign splits numbers") << "M10-20" << "M10,-20";
+        QTest::newRow("negative point") << "M-.5.5" << "M-0.5,0.5";
+        QTest::newRow("second point") << "M1.2.3" << "M1.2,0.3";
+        QTest::newRow("trailing point") << "M5. 6" << "M5,6";
+        QTest::newRow("two commas") << "M0,,0 L1,,1" << "M0,0 L1,1";
+        QTest::newRow("tabs and line breaks") << "M0\t0\r\nL1\n1" << "M0,0 L1,1";
+        QTest::newRow("form feed is no separator") << "M0\f0" << "";
+        QTest::newRow("sign at the end") << "M5 -" << "";
+        QTest::newRow("lone point") << "M. 5" << "";
+        QTest::newRow("digit of another script") << QString::fromUtf8("M\u0663 4") << "";
+        QTest::newRow("exponent overflow") << "M1e999 0" << "";
+    }
+    void pathData()
+    {
+        QFETCH(QString, d);
+        QFETCH(QString, expected);
+        const QString got = describe(svgpath::parse(d));
+        if (expected.startsWith(QLatin1Char('C')))
+            QVERIFY2(got.endsWith(expected), qPrintable(got));
+        else
+            QCOMPARE(got, expected);
+    }
+
+    void arcs_data()
+    {
+        QTest::addColumn<QString>("d");
+        QTest::addColumn<QString>("shape"); // "circle": on the circle of radius 10 about (10, 0)
+        QTest::addColumn<int>("curves");
+        QTest::newRow("half circle") << "M0 0 A10 10 0 0 1 20 0" << "circle" << 2;
+        QTest::newRow("radius scaled up") << "M0 0 A5 5 0 0 1 20 0" << "circle" << 2;
+        QTest::newRow("negative radius") << "M0 0 A-10 10 0 0 1 20 0" << "circle" << 2;
+        QTest::newRow("large arc, no sweep") << "M0 0 A10 10 0 1 0 20 0" << "circle" << 2;
+        QTest::newRow("flags as numbers") << "M0 0 A10 10 0 2 -1 20 0" << "circle" << 2;
+        QTest::newRow("quarter") << "M0 0 A10 10 0 0 1 10 -10" << "circle" << 1;
+        QTest::newRow("radius 0 is a line") << "M0 0 A0 10 0 0 1 20 0" << "M0,0 L20,0" << 0;
+        QTest::newRow("end on start adds nothing") << "M0 0 A10 10 0 0 1 0 0" << "M0,0" << 0;
+    }
+    void arcs()
+    {
+        QFETCH(QString, d);
+        QFETCH(QString, shape);
+        QFETCH(int, curves);
+        const QPainterPath p = svgpath::parse(d);
+        QCOMPARE(countCurves(p), curves);
+        if (shape != QLatin1String("circle")) {
+            QCOMPARE(describe(p), shape);
+            return;
+        }
+        // the on-curve points of the cubic segments lie on the circle
+        for (int i = 3; i < p.elementCount(); i += 3) {
+            const QPointF q(p.elementAt(i).x, p.elementAt(i).y);
+            QVERIFY2(std::abs(QLineF(q, QPointF(10, 0)).length() - 10) < 1e-9, qPrintable(describe(p)));
+        }
+    }
+
+    void sweepDecidesSide()
+    {
+        // SVG's y points down: sweep 1 from (0, 0) to (20, 0) passes above, through (10, -10)
+        const QPainterPath cw = svgpath::parse(QStringLiteral("M0 0 A10 10 0 0 1 20 0"));
+        QVERIFY(hasVertex(cw, QPointF(10, -10)));
+        const QPainterPath ccw = svgpath::parse(QStringLiteral("M0 0 A10 10 0 0 0 20 0"));
+        QVERIFY(hasVertex(ccw, QPointF(10, 10)));
+    }
+
+    void nextNumberPosition()
+    {
+        const QString s = QStringLiteral(" ,12.5e-1x");
+        int pos = 0;
+        double v = 0;
+        QVERIFY(svgpath::nextNumber(s, pos, &v));
+        QCOMPARE(v, 1.25);
+        QCOMPARE(pos, 9);
+        int bad = 0;
+        QVERIFY(!svgpath::nextNumber(QStringLiteral(" , x"), bad, &v));
+        QCOMPARE(bad, 3);
+    }
+
+    // ---- reader ----------------------------------------------------------
+
+    void rootTransform_data()
+    {
+        QTest::addColumn<QByteArray>("root");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QRectF>("bounds");
+        QTest::newRow("viewBox fills the size") << QByteArray("width=\"100mm\" height=\"50mm\" viewBox=\"0 0 200 100\"")
+                                                << QByteArray("<rect width=\"200\" height=\"100\"/>")
+                                                << QRectF(0, 0, 100, 50);
+        QTest::newRow("viewBox centred") << QByteArray("width=\"100mm\" height=\"50mm\" viewBox=\"0 0 100 100\"")
+                                         << QByteArray("<rect width=\"100\" height=\"100\"/>")
+                                         << QRectF(25, 0, 50, 50);
+        QTest::newRow("viewBox only") << QByteArray("viewBox=\"10,20,100,100\"")
+                                      << QByteArray("<rect x=\"10\" y=\"20\" width=\"96\" height=\"96\"/>")
+                                      << QRectF(0, 0, 25.4, 25.4);
+        QTest::newRow("size only") << QByteArray("width=\"100mm\" height=\"100mm\"")
+                                   << QByteArray("<rect x=\"1\" y=\"2\" width=\"10\" height=\"10\"/>")
+                                   << QRectF(1, 2, 10, 10);
+        QTest::newRow("neither") << QByteArray() << QByteArray("<rect width=\"96\" height=\"48\"/>")
+                                 << QRectF(0, 0, 25.4, 12.7);
+        QTest::newRow("inches") << QByteArray("width=\"1in\" height=\"1in\" viewBox=\"0 0 10 10\"")
+                                << QByteArray("<rect width=\"10\" height=\"10\"/>") << QRectF(0, 0, 25.4, 25.4);
+        QTest::newRow("percent as number") << QByteArray("width=\"50%\" height=\"50%\" viewBox=\"0 0 100 100\"")
+                                           << QByteArray("<rect width=\"100\" height=\"100\"/>")
+                                           << QRectF(0, 0, 50, 50);
+        QTest::newRow("bad viewBox") << QByteArray("width=\"10mm\" height=\"10mm\" viewBox=\"0 0 0 10\"")
+                                     << QByteArray("<rect width=\"4\" height=\"4\"/>") << QRectF(0, 0, 4, 4);
+        QTest::newRow("bad width") << QByteArray("width=\"1.2.3px\" height=\"10mm\"")
+                                   << QByteArray("<rect width=\"96\" height=\"96\"/>") << QRectF(0, 0, 25.4, 25.4);
+    }
+    void rootTransform()
+    {
+        QFETCH(QByteArray, root);
+        QFETCH(QByteArray, body);
+        QFETCH(QRectF, bounds);
+        const QRectF got = boundsOf(svg(root, body));
+        QVERIFY2(sameRect(got, bounds), qPrintable(rectText(got)));
+    }
+
+    void layersInOrder()
+    {
+        const ReaderResult r = SvgParser::parseContent(
+            mm("<g inkscape:label=\"L1\"><rect width=\"5\" height=\"5\"/></g>"
+               "<circle cx=\"50\" cy=\"50\" r=\"2\"/>"
+               "<g inkscape:label=\" L2 \" id=\"ignored\"><rect x=\"10\" width=\"5\" height=\"5\"/></g>"));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.layerNames, (QStringList{QStringLiteral("0"), QStringLiteral("L1"), QStringLiteral("L2")}));
+        QList<int> idx;
+        for (const ImportGeometry::Element& e : r.geometry.elements)
+            idx << e.layerIndex;
+        QCOMPARE(idx, (QList<int>{0, 1, 2}));
+        QCOMPARE(r.geometry.polylineCount, 3);
+        QCOMPARE(r.geometry.format, QStringLiteral("SVG"));
+        const ImportGeometry::Element& loose = r.geometry.elements.first();
+        QCOMPARE(loose.center, QPointF(50, 50));
+        QCOMPARE(loose.localBounds, QRectF(-2, -2, 4, 4));
+        QCOMPARE(loose.type, int(ImportGeometry::Element::Polyline));
+    }
+
+    void unnamedLayersCounted()
+    {
+        const ReaderResult r = SvgParser::parseContent(
+            mm("<g><rect width=\"5\" height=\"5\"/></g><g id=\"named\"><rect width=\"5\" height=\"5\"/></g>"
+               "<g><rect width=\"5\" height=\"5\"/></g>"));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.layerNames,
+                 (QStringList{QStringLiteral("图层 1"), QStringLiteral("named"), QStringLiteral("图层 2")}));
+    }
+
+    // Editors hide layers with style="display:none" or visibility in the
+    // style; the attributes of the same names count too.
+    void hiddenElementsSkipped_data()
+    {
+        QTest::addColumn<QByteArray>("hidden");
+        QTest::newRow("display attribute") << QByteArray("display=\"none\"");
+        QTest::newRow("visibility attribute") << QByteArray("visibility=\"hidden\"");
+        QTest::newRow("display in style") << QByteArray("style=\"display:none\"");
+        QTest::newRow("display in a longer style") << QByteArray("style=\"fill:red; display : none ;stroke:blue\"");
+        QTest::newRow("visibility in style") << QByteArray("style=\"visibility:hidden\"");
+        QTest::newRow("style wins over attribute") << QByteArray("display=\"inline\" style=\"display:none\"");
+    }
+    void hiddenElementsSkipped()
+    {
+        QFETCH(QByteArray, hidden);
+        const ReaderResult r = SvgParser::parseContent(
+            mm("<g inkscape:label=\"off\" " + hidden
+               + "><rect width=\"5\" height=\"5\" style=\"display:inline\"/></g>"
+                 "<g inkscape:label=\"on\"><rect x=\"10\" width=\"5\" height=\"5\"/>"
+                 "<rect x=\"90\" width=\"5\" height=\"5\" "
+               + hidden + "/></g>"));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.layerNames, QStringList{QStringLiteral("on")});
+        QCOMPARE(r.geometry.bounds, QRectF(10, 0, 5, 5));
+    }
+
+    void shownByStyleStaysShown()
+    {
+        const QRectF b
+            = boundsOf(mm("<g display=\"none\" style=\"display:inline\"><rect width=\"5\" height=\"5\"/></g>"));
+        QCOMPARE(b, QRectF(0, 0, 5, 5));
+    }
+
+    void oneLineLayerDropped()
+    {
+        const ReaderResult r = SvgParser::parseContent(
+            mm("<g inkscape:label=\"flat\"><line x1=\"0\" y1=\"5\" x2=\"10\" y2=\"5\"/></g>"
+               "<g inkscape:label=\"box\"><rect width=\"5\" height=\"5\"/></g>"));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.layerNames, QStringList{QStringLiteral("box")});
+        QCOMPARE(r.geometry.elements.size(), 1);
+        QCOMPARE(r.geometry.elements.first().layerIndex, 1);
+    }
+
+    void defsOnlyInsideGroups()
+    {
+        const QRectF b = boundsOf(mm("<defs><rect x=\"50\" width=\"5\" height=\"5\"/></defs>"
+                                     "<g><defs><rect x=\"20\" width=\"5\" height=\"5\"/></defs>"
+                                     "<rect width=\"5\" height=\"5\"/></g>"));
+        QCOMPARE(b, QRectF(0, 0, 25, 5));
+    }
+
+    void transformLists_data()
+    {
+        QTest::addColumn<QByteArray>("transform");
+        QTest::addColumn<QRectF>("bounds");
+        // the rect spans (0, 0) to (10, 5)
+        QTest::newRow("rotate, then translate") << QByteArray("translate(10) rotate(90)") << QRectF(5, 0, 5, 10);
+        QTest::newRow("about a point") << QByteArray("rotate(90 50 50)") << QRectF(95, 0, 5, 10);
+        QTest::newRow("matrix of five ignored") << QByteArray("matrix(1 0 0 1 5)") << QRectF(0, 0, 10, 5);
+        QTest::newRow("matrix") << QByteArray("matrix(2,0,0,2,1,1)") << QRectF(1, 1, 20, 10);
+        QTest::newRow("scale one number") << QByteArray("scale(3)") << QRectF(0, 0, 30, 15);
+        QTest::newRow("scale two") << QByteArray("scale(1, 2)") << QRectF(0, 0, 10, 10);
+        QTest::newRow("skewX") << QByteArray("skewX(45)") << QRectF(0, 0, 15, 5);
+        QTest::newRow("skewY") << QByteArray("skewY(45)") << QRectF(0, 0, 10, 15);
+        QTest::newRow("unknown name") << QByteArray("wobble(3) translate(1 2)") << QRectF(1, 2, 10, 5);
+        QTest::newRow("junk numbers dropped") << QByteArray("translate(x, 4)") << QRectF(4, 0, 10, 5);
+    }
+    void transformLists()
+    {
+        QFETCH(QByteArray, transform);
+        QFETCH(QRectF, bounds);
+        const QRectF got = boundsOf(mm("<rect width=\"10\" height=\"5\" transform=\"" + transform + "\"/>"));
+        QVERIFY2(sameRect(got, bounds, 1e-9), qPrintable(rectText(got)));
+    }
+
+    void nestedTransformsCompose()
+    {
+        const QRectF got = boundsOf(mm("<g transform=\"translate(100 0)\"><g transform=\"scale(2)\">"
+                                       "<rect width=\"10\" height=\"5\"/></g></g>"));
+        QCOMPARE(got, QRectF(100, 0, 20, 10));
+    }
+
+    void overflowingLayerLeftOut()
+    {
+        const ReaderResult r = SvgParser::parseContent(
+            mm("<g id=\"huge\" transform=\"scale(1e300)\"><rect width=\"1e10\" height=\"1e10\"/></g>"
+               "<g id=\"fine\"><rect width=\"5\" height=\"5\"/></g>"));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.layerNames, QStringList{QStringLiteral("fine")});
+        QCOMPARE(r.geometry.bounds, QRectF(0, 0, 5, 5));
+    }
+
+    void rectCorners()
+    {
+        const ReaderResult r = SvgParser::parseContent(mm("<rect width=\"20\" height=\"20\" rx=\"5\"/>"));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        const QPainterPath& p = r.geometry.combinedPath;
+        QCOMPARE(QPointF(p.elementAt(0).x, p.elementAt(0).y), QPointF(5, 0));
+        QVERIFY(hasVertex(p, QPointF(15, 0)));
+        QVERIFY(hasVertex(p, QPointF(20, 5))); // ry took rx: circular corners
+        QVERIFY(hasVertex(p, QPointF(0, 15)));
+
+        const ReaderResult c = SvgParser::parseContent(mm("<rect width=\"20\" height=\"10\" rx=\"100\"/>"));
+        QVERIFY2(c.ok, qPrintable(c.error));
+        const QPainterPath& q = c.geometry.combinedPath;
+        QCOMPARE(QPointF(q.elementAt(0).x, q.elementAt(0).y), QPointF(10, 0)); // rx held to 10
+        QVERIFY(hasVertex(q, QPointF(20, 5)));                                // ry held to 5
+        QCOMPARE(c.geometry.bounds, QRectF(0, 0, 20, 10));
+
+        const ReaderResult plain = SvgParser::parseContent(mm("<rect x=\"1\" y=\"1\" width=\"4\" height=\"3\"/>"));
+        QCOMPARE(plain.geometry.combinedPath.elementCount(), 5);
+    }
+
+    void shapes_data()
+    {
+        QTest::addColumn<QByteArray>("element");
+        QTest::addColumn<QRectF>("bounds");
+        QTest::newRow("circle") << QByteArray("<circle cx=\"10\" cy=\"10\" r=\"5\"/>") << QRectF(5, 5, 10, 10);
+        QTest::newRow("ellipse") << QByteArray("<ellipse cx=\"10\" cy=\"10\" rx=\"5\" ry=\"2\"/>")
+                                 << QRectF(5, 8, 10, 4);
+        QTest::newRow("polygon") << QByteArray("<polygon points=\"0,0 10,0 10,10\"/>") << QRectF(0, 0, 10, 10);
+        QTest::newRow("polyline odd part") << QByteArray("<polyline points=\"0 0, 10 4 7\"/>") << QRectF(0, 0, 10, 4);
+        QTest::newRow("polyline joined sign drops its pair")
+            << QByteArray("<polyline points=\"0,0 10,10 20-20 30,5\"/>") << QRectF(0, 0, 10, 10);
+        QTest::newRow("path") << QByteArray("<path d=\"M1 1 h4 v4\"/>") << QRectF(1, 1, 4, 4);
+        QTest::newRow("nested in a shape")
+            << QByteArray("<path d=\"M0 0 h1 v1\"><rect x=\"9\" width=\"1\" height=\"1\"/></path>")
+            << QRectF(0, 0, 10, 1);
+    }
+    void shapes()
+    {
+        QFETCH(QByteArray, element);
+        QFETCH(QRectF, bounds);
+        const QRectF got = boundsOf(mm(element));
+        QVERIFY2(sameRect(got, bounds), qPrintable(rectText(got)));
+    }
+
+    void degenerateShapesAddNothing_data()
+    {
+        QTest::addColumn<QByteArray>("element");
+        QTest::newRow("rect without height") << QByteArray("<rect width=\"5\"/>");
+        QTest::newRow("circle of radius 0") << QByteArray("<circle r=\"0\"/>");
+        QTest::newRow("radius with a unit") << QByteArray("<circle r=\"5px\"/>");
+        QTest::newRow("ellipse without ry") << QByteArray("<ellipse rx=\"5\"/>");
+        QTest::newRow("one point") << QByteArray("<polygon points=\"5 5\"/>");
+        QTest::newRow("empty path") << QByteArray("<path d=\"\"/>");
+        QTest::newRow("text of blanks") << QByteArray("<text x=\"5\" y=\"5\">   </text>");
+        QTest::newRow("image") << QByteArray("<image width=\"5\" height=\"5\"/>");
+        QTest::newRow("use") << QByteArray("<use href=\"#a\"/>");
+    }
+    void degenerateShapesAddNothing()
+    {
+        QFETCH(QByteArray, element);
+        const ReaderResult r = SvgParser::parseContent(mm(element));
+        QVERIFY(!r.ok);
+        QCOMPARE(r.error, QStringLiteral("SVG 文件中无可导入的图形"));
+        QVERIFY(r.geometry.elements.isEmpty());
+    }
+
+    void textBlanksKept()
+    {
+        const ReaderResult r = SvgParser::parseContent(
+            mm("<text x=\"5\" y=\"20\" font-size=\"0\">  A  </text>"));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        const QRectF expected = ReaderPaths::textOutline(QStringLiteral("  A  "), 12).translated(5, 20).boundingRect();
+        QVERIFY2(sameRect(r.geometry.bounds, expected), qPrintable(rectText(r.geometry.bounds)));
+        // the leading blanks push the letter right
+        QVERIFY(r.geometry.bounds.left()
+                > 5 + ReaderPaths::textOutline(QStringLiteral("A"), 12).boundingRect().left() + 3);
+    }
+
+    void textOfChildrenCollected()
+    {
+        const QRectF b = boundsOf(mm("<text x=\"0\" y=\"10\" font-size=\"10\">A<tspan x=\"500\">B</tspan>C</text>"));
+        const QRectF expected = ReaderPaths::textOutline(QStringLiteral("ABC"), 10).translated(0, 10).boundingRect();
+        QVERIFY2(sameRect(b, expected), qPrintable(rectText(b)));
+    }
+
+    // Sizes and places written with a unit are that length in user units,
+    // and a size keeps its fraction.
+    void textLengths_data()
+    {
+        QTest::addColumn<QByteArray>("attributes");
+        QTest::addColumn<double>("size");
+        QTest::addColumn<QPointF>("at");
+        QTest::newRow("plain") << QByteArray("x=\"5\" y=\"20\" font-size=\"10\"") << 10.0 << QPointF(5, 20);
+        QTest::newRow("px") << QByteArray("x=\"5px\" y=\"20px\" font-size=\"24px\"") << 24.0 << QPointF(5, 20);
+        QTest::newRow("fraction") << QByteArray("font-size=\"3.5\"") << 3.5 << QPointF(0, 0);
+        QTest::newRow("pt") << QByteArray("font-size=\"9pt\"") << 12.0 << QPointF(0, 0);
+        QTest::newRow("in") << QByteArray("x=\"1in\" font-size=\"12\"") << 12.0 << QPointF(96, 0);
+        QTest::newRow("em as number") << QByteArray("font-size=\"2em\"") << 2.0 << QPointF(0, 0);
+        QTest::newRow("unreadable size") << QByteArray("font-size=\"large\"") << 12.0 << QPointF(0, 0);
+        QTest::newRow("absurd size held") << QByteArray("font-size=\"1e300\"") << 1e5 << QPointF(0, 0);
+    }
+    void textLengths()
+    {
+        QFETCH(QByteArray, attributes);
+        QFETCH(double, size);
+        QFETCH(QPointF, at);
+        const QRectF got = boundsOf(svg("width=\"1000mm\" height=\"1000mm\"", "<text " + attributes + ">H</text>"));
+        const QRectF expected = ReaderPaths::textOutline(QStringLiteral("H"), size).translated(at).boundingRect();
+        QVERIFY2(sameRect(got, expected, 1e-6 * size), qPrintable(rectText(got) + rectText(expected)));
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("error");
+        const QString noRoot = QStringLiteral("找不到 <svg> 根元素（不是有效的 SVG 文件）");
+        QTest::newRow("not XML") << QByteArray("this is no svg") << noRoot;
+        QTest::newRow("empty") << QByteArray() << noRoot;
+        QTest::newRow("other root") << QByteArray("<html><body/></html>") << noRoot;
+        QTest::newRow("broken before root") << QByteArray("<a><b></a><svg/>") << noRoot;
+        QTest::newRow("truncated") << QByteArray(
+            "<svg xmlns=\"http://www.w3.org/2000/svg\"><g><rect width=\"5\" height=\"5\"/>")
+                                   << QStringLiteral("SVG 解析错误：");
+        QTest::newRow("ill-formed") << QByteArray("<svg><rect width=\"5\" height=\"5\"></svg>")
+                                    << QStringLiteral("SVG 解析错误：");
+        QTest::newRow("nothing drawable") << QByteArray("<svg><desc>x</desc></svg>")
+                                          << QStringLiteral("SVG 文件中无可导入的图形");
+    }
+    void failures()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QString, error);
+        const ReaderResult r = SvgParser::parseContent(data);
+        QVERIFY(!r.ok);
+        if (error.endsWith(QStringLiteral("：")))
+            QVERIFY2(r.error.startsWith(error) && r.error.size() > error.size(), qPrintable(r.error));
+        else
+            QCOMPARE(r.error, error);
+        QVERIFY(r.geometry.elements.isEmpty());
+    }
+
+    void fileReads()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.svg"));
+        TestFiles::writeFile(path, mm("<rect width=\"5\" height=\"5\"/>"));
+        const ReaderResult r = SvgParser::parseFile(path);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.bounds, QRectF(0, 0, 5, 5));
+        const ReaderResult missing = SvgParser::parseFile(dir.filePath(QStringLiteral("none.svg")));
+        QCOMPARE(missing.error, QStringLiteral("无法打开文件：%1").arg(dir.filePath(QStringLiteral("none.svg"))));
+    }
+
+    // One call per level would overflow the stack long before 100,000.
+    void deepNestingFails()
+    {
+        QByteArray body;
+        const int depth = 100000;
+        body.reserve(depth * 7 + 64);
+        for (int i = 0; i < depth; ++i)
+            body += "<g>";
+        body += "<rect width=\"5\" height=\"5\"/>";
+        for (int i = 0; i < depth; ++i)
+            body += "</g>";
+        const ReaderResult r = SvgParser::parseContent(mm(body));
+        QVERIFY(!r.ok);
+        QCOMPARE(r.error, QStringLiteral("SVG 元素嵌套过深（超过 512 层），无法导入"));
+    }
+
+    void deepTextChildrenRead()
+    {
+        QByteArray body = "<text font-size=\"10\" y=\"10\">";
+        for (int i = 0; i < 100000; ++i)
+            body += "<tspan>";
+        body += "H";
+        for (int i = 0; i < 100000; ++i)
+            body += "</tspan>";
+        body += "</text>";
+        const ReaderResult r = SvgParser::parseContent(mm(body));
+        QVERIFY2(r.ok, qPrintable(r.error));
+    }
+
+    void pointCapPerFile_data()
+    {
+        QTest::addColumn<QByteArray>("element");
+        const qint64 n = ReaderPaths::kMaxFilePoints + 1;
+        QByteArray d = "M0 0";
+        d.reserve(n * 3 + 8);
+        for (qint64 i = 0; i < n; ++i)
+            d += i % 2 ? " v1" : " h1";
+        QTest::newRow("path") << "<path d=\"" + d + "\"/>";
+        QByteArray points;
+        points.reserve(n * 4 + 8);
+        for (qint64 i = 0; i < n; ++i)
+            points += i % 2 ? "1 1 " : "0,0 ";
+        QTest::newRow("polyline") << "<polyline points=\"" + points + "\"/>";
+        QByteArray many;
+        for (int i = 0; i < 400001; ++i)
+            many += "<rect width=\"1\" height=\"1\"/>";
+        QTest::newRow("many shapes") << "<g>" + many + "</g>";
+    }
+    void pointCapPerFile()
+    {
+        QFETCH(QByteArray, element);
+        const ReaderResult r = SvgParser::parseContent(mm(element));
+        QVERIFY(!r.ok);
+        QCOMPARE(r.error, QStringLiteral("SVG 文件的图形点数超过上限（2000000 个），无法导入"));
+    }
+
+    void pathStopsPastItsCap()
+    {
+        const QPainterPath p = svgpath::parse(QStringLiteral("M0 0 h1 v1 h1 v1 h1"), 3);
+        QCOMPARE(p.elementCount(), 4);
+    }
+};
+
+QTEST_MAIN(TestSvgParser)
+#include "tst_svgparser.moc"
