@@ -130,6 +130,7 @@ protected:
     // areas, whichever of them the window has.
     void applyStartVisibility();
     void applyDockSizes(const WindowSizing& sizes);
+
     // ---- menus, tool bars, drawing results, object actions, dialogs ----------
 public:
     // The canvas selection in the scene's order, groups not expanded.
