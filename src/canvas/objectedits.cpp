@@ -101,7 +101,8 @@ bool applyTextEdit(CommandExecutor* executor, quint64 id, const TextEditValues& 
     MarkDocument* document = executor ? executor->document() : nullptr;
     // The dialog may have run events; the object may be gone.
     auto* text = document ? dynamic_cast<MarkText*>(document->findById(id)) : nullptr;
-    if (!text || v == TextEditValues::of(*text))
+    // A refused edit would leave an empty step behind.
+    if (!text || !document->isEditable() || !executor->findObj(id) || v == TextEditValues::of(*text))
         return false;
     executor->beginMacro(undoText);
     bool changed = false;

@@ -114,6 +114,9 @@ private:
     void queueSelectionSync();
     // The property area of the selected object.
     QLabel* captionLabel(const QString& text, QWidget* parent) const;
+    // Two captioned fields in columns 0 to 3 of a grid row.
+    void addFieldPair(QGridLayout* grid, int row, const QString& first, QWidget* firstField, const QString& second,
+                      QWidget* secondField) const;
     void buildObjectSection(QWidget* page, QGridLayout* grid);
     QWidget* buildNumberingRow(QWidget* page);
     QGroupBox* buildFillGroupBox(QWidget* page);

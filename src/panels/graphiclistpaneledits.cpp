@@ -59,6 +59,28 @@ MarkText* bitmapText(MarkObject* object)
     return text && text->isBitmap() ? text : nullptr;
 }
 
+using ScanSetter = bool (CommandExecutor::*)(quint64, bool);
+
+// A scan option of the first kind that applies: an image, a barcode in
+// bitmap mode, a text in bitmap mode; anything else is left alone.
+void editScanFlag(CommandExecutor* executor, MarkObject* object, bool on, bool (MarkImage::*imageFlag)() const,
+                  ScanSetter imageSetter, bool (MarkBarcode::*barcodeFlag)() const, ScanSetter barcodeSetter,
+                  bool (MarkText::*textFlag)() const, ScanSetter textSetter)
+{
+    if (!executor || !object)
+        return;
+    if (auto* image = dynamic_cast<MarkImage*>(object)) {
+        if ((image->*imageFlag)() != on)
+            (executor->*imageSetter)(object->id(), on);
+    } else if (MarkBarcode* barcode = bitmapBarcode(object)) {
+        if ((barcode->*barcodeFlag)() != on)
+            (executor->*barcodeSetter)(object->id(), on);
+    } else if (MarkText* text = bitmapText(object)) {
+        if ((text->*textFlag)() != on)
+            (executor->*textSetter)(object->id(), on);
+    }
+}
+
 bool alignOffered(int type)
 {
     return type == 1 || type == 2 || type == 4 || type == 6;
@@ -416,56 +438,29 @@ void GraphicListPanel::onBitmapFillToggled(bool on)
 
 void GraphicListPanel::onBidirectionalToggled(bool on)
 {
-    if (updating || !m_scene || !m_scene->document())
-        return;
-    MarkObject* object = shownObject();
-    CommandExecutor* executor = m_scene->document()->executor();
-    if (auto* image = dynamic_cast<MarkImage*>(object)) {
-        if (image->bidirectional() != on)
-            executor->setImageBidirectional(currentObjectId, on);
-    } else if (MarkBarcode* barcode = bitmapBarcode(object)) {
-        if (barcode->bidirectional() != on)
-            executor->setBarcodeBidirectional(currentObjectId, on);
-    } else if (MarkText* text = bitmapText(object)) {
-        if (text->bidirectional() != on)
-            executor->setTextBidirectional(currentObjectId, on);
-    }
+    if (!updating && m_scene && m_scene->document())
+        editScanFlag(m_scene->document()->executor(), shownObject(), on, &MarkImage::bidirectional,
+                     &CommandExecutor::setImageBidirectional, &MarkBarcode::bidirectional,
+                     &CommandExecutor::setBarcodeBidirectional, &MarkText::bidirectional,
+                     &CommandExecutor::setTextBidirectional);
 }
 
 void GraphicListPanel::onVerticalScanToggled(bool on)
 {
-    if (updating || !m_scene || !m_scene->document())
-        return;
-    MarkObject* object = shownObject();
-    CommandExecutor* executor = m_scene->document()->executor();
-    if (auto* image = dynamic_cast<MarkImage*>(object)) {
-        if (image->verticalScan() != on)
-            executor->setImageVerticalScan(currentObjectId, on);
-    } else if (MarkBarcode* barcode = bitmapBarcode(object)) {
-        if (barcode->verticalScan() != on)
-            executor->setBarcodeVerticalScan(currentObjectId, on);
-    } else if (MarkText* text = bitmapText(object)) {
-        if (text->verticalScan() != on)
-            executor->setTextVerticalScan(currentObjectId, on);
-    }
+    if (!updating && m_scene && m_scene->document())
+        editScanFlag(m_scene->document()->executor(), shownObject(), on, &MarkImage::verticalScan,
+                     &CommandExecutor::setImageVerticalScan, &MarkBarcode::verticalScan,
+                     &CommandExecutor::setBarcodeVerticalScan, &MarkText::verticalScan,
+                     &CommandExecutor::setTextVerticalScan);
 }
 
 void GraphicListPanel::onScanOptimizeToggled(bool on)
 {
-    if (updating || !m_scene || !m_scene->document())
-        return;
-    MarkObject* object = shownObject();
-    CommandExecutor* executor = m_scene->document()->executor();
-    if (auto* image = dynamic_cast<MarkImage*>(object)) {
-        if (image->scanOptimize() != on)
-            executor->setImageScanOptimize(currentObjectId, on);
-    } else if (MarkBarcode* barcode = bitmapBarcode(object)) {
-        if (barcode->scanOptimize() != on)
-            executor->setBarcodeScanOptimize(currentObjectId, on);
-    } else if (MarkText* text = bitmapText(object)) {
-        if (text->scanOptimize() != on)
-            executor->setTextScanOptimize(currentObjectId, on);
-    }
+    if (!updating && m_scene && m_scene->document())
+        editScanFlag(m_scene->document()->executor(), shownObject(), on, &MarkImage::scanOptimize,
+                     &CommandExecutor::setImageScanOptimize, &MarkBarcode::scanOptimize,
+                     &CommandExecutor::setBarcodeScanOptimize, &MarkText::scanOptimize,
+                     &CommandExecutor::setTextScanOptimize);
 }
 
 void GraphicListPanel::onBitmapInvertToggled(bool on)

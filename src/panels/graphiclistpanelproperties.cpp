@@ -142,6 +142,31 @@ QIcon redDot()
     return icon;
 }
 
+// What the bitmap tab shows of an image, barcode or text; images have no
+// long side of their own and show the defaults.
+struct ScanValues
+{
+    double spacingH = 0.0;
+    double spacingV = 0.0;
+    bool bidirectional = false;
+    bool verticalScan = false;
+    bool scanOptimize = false;
+    double longSide = 20.0;
+    int sourcePx = 512;
+};
+
+template<typename Bitmap>
+ScanValues scanValuesOf(const Bitmap& b)
+{
+    ScanValues v;
+    v.spacingH = b.dotSpacingH();
+    v.spacingV = b.dotSpacingV();
+    v.bidirectional = b.bidirectional();
+    v.verticalScan = b.verticalScan();
+    v.scanOptimize = b.scanOptimize();
+    return v;
+}
+
 const NumberingConfig* numberingOf(const MarkObject* object)
 {
     if (const auto* text = dynamic_cast<const MarkText*>(object))
@@ -161,6 +186,16 @@ QLabel* GraphicListPanel::captionLabel(const QString& text, QWidget* parent) con
     label->setMinimumWidth(QFontMetrics(font()).horizontalAdvance(text) + 2);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return label;
+}
+
+void GraphicListPanel::addFieldPair(QGridLayout* grid, int row, const QString& first, QWidget* firstField,
+                                    const QString& second, QWidget* secondField) const
+{
+    QWidget* parent = firstField->parentWidget();
+    grid->addWidget(captionLabel(first, parent), row, 0);
+    grid->addWidget(firstField, row, 1);
+    grid->addWidget(captionLabel(second, parent), row, 2);
+    grid->addWidget(secondField, row, 3);
 }
 
 namespace {
@@ -311,15 +346,9 @@ void GraphicListPanel::buildObjectSection(QWidget* page, QGridLayout* grid)
     contentRow->addWidget(contentEdit, 1);
     contentRow->addWidget(fontButton);
     grid->addLayout(contentRow, 2, 1, 1, 4);
-    const auto pair = [&](int row, const QString& a, QWidget* fa, const QString& b, QWidget* fb) {
-        grid->addWidget(captionLabel(a, page), row, 0);
-        grid->addWidget(fa, row, 1);
-        grid->addWidget(captionLabel(b, page), row, 2);
-        grid->addWidget(fb, row, 3);
-    };
-    pair(3, tr("X："), posXSpin, tr("Y："), posYSpin);
-    pair(4, tr("W："), widthSpin, tr("H："), heightSpin);
-    pair(5, tr("SX："), scaleXSpin, tr("SY："), scaleYSpin);
+    addFieldPair(grid, 3, tr("X："), posXSpin, tr("Y："), posYSpin);
+    addFieldPair(grid, 4, tr("W："), widthSpin, tr("H："), heightSpin);
+    addFieldPair(grid, 5, tr("SX："), scaleXSpin, tr("SY："), scaleYSpin);
     grid->addWidget(captionLabel(tr("旋转："), page), 6, 0);
     grid->addWidget(rotationSpin, 6, 1);
     auto* lockRow = new QHBoxLayout;
@@ -434,18 +463,9 @@ QWidget* GraphicListPanel::buildFillTab(int group)
         fixWidth(spin, metrics);
 
     QGridLayout* grid = tabGrid(page);
-    grid->addWidget(captionLabel(tr("类型："), page), 0, 0);
-    grid->addWidget(w.typeCombo, 0, 1);
-    grid->addWidget(captionLabel(tr("方向："), page), 0, 2);
-    grid->addWidget(w.directionCombo, 0, 3);
-    grid->addWidget(captionLabel(tr("间距："), page), 1, 0);
-    grid->addWidget(w.spacingSpin, 1, 1);
-    grid->addWidget(captionLabel(tr("角度："), page), 1, 2);
-    grid->addWidget(w.angleSpin, 1, 3);
-    grid->addWidget(captionLabel(tr("缩进："), page), 2, 0);
-    grid->addWidget(w.insetSpin, 2, 1);
-    grid->addWidget(captionLabel(tr("次数："), page), 2, 2);
-    grid->addWidget(w.repeatSpin, 2, 3);
+    addFieldPair(grid, 0, tr("类型："), w.typeCombo, tr("方向："), w.directionCombo);
+    addFieldPair(grid, 1, tr("间距："), w.spacingSpin, tr("角度："), w.angleSpin);
+    addFieldPair(grid, 2, tr("缩进："), w.insetSpin, tr("次数："), w.repeatSpin);
     grid->addWidget(captionLabel(tr("层"), page), 3, 0);
     grid->addWidget(w.fillLayerCombo, 3, 1, 1, 4);
     grid->addWidget(w.alignCheck, 4, 0, 1, 5);
@@ -511,14 +531,8 @@ QWidget* GraphicListPanel::buildBitmapTab()
     QGridLayout* grid = tabGrid(page);
     grid->addWidget(isBitmapCheck, 0, 0, 1, 2);
     grid->addWidget(bitmapFillCheck, 0, 2, 1, 3);
-    grid->addWidget(captionLabel(tr("层"), page), 1, 0);
-    grid->addWidget(bitmapLayerCombo, 1, 1);
-    grid->addWidget(captionLabel(tr("条高"), page), 1, 2);
-    grid->addWidget(barHeightMMSpin, 1, 3);
-    grid->addWidget(captionLabel(tr("横 DPI"), page), 2, 0);
-    grid->addWidget(dpiHSpin, 2, 1);
-    grid->addWidget(captionLabel(tr("纵 DPI"), page), 2, 2);
-    grid->addWidget(dpiVSpin, 2, 3);
+    addFieldPair(grid, 1, tr("层"), bitmapLayerCombo, tr("条高"), barHeightMMSpin);
+    addFieldPair(grid, 2, tr("横 DPI"), dpiHSpin, tr("纵 DPI"), dpiVSpin);
     auto* scanRow = new QHBoxLayout;
     scanRow->setContentsMargins(0, 0, 0, 0);
     scanRow->setSpacing(6);
@@ -526,14 +540,8 @@ QWidget* GraphicListPanel::buildBitmapTab()
         scanRow->addWidget(box);
     scanRow->addStretch(1);
     grid->addLayout(scanRow, 3, 0, 1, 5);
-    grid->addWidget(captionLabel(tr("长边"), page), 4, 0);
-    grid->addWidget(longSideMMSpin, 4, 1);
-    grid->addWidget(captionLabel(tr("像素"), page), 4, 2);
-    grid->addWidget(sourceLongSidePxSpin, 4, 3);
-    grid->addWidget(captionLabel(tr("源尺寸"), page), 5, 0);
-    grid->addWidget(sourceSizeLabel, 5, 1);
-    grid->addWidget(captionLabel(tr("算得"), page), 5, 2);
-    grid->addWidget(sourceAlignedDpiLabel, 5, 3);
+    addFieldPair(grid, 4, tr("长边"), longSideMMSpin, tr("像素"), sourceLongSidePxSpin);
+    addFieldPair(grid, 5, tr("源尺寸"), sourceSizeLabel, tr("算得"), sourceAlignedDpiLabel);
     grid->addWidget(applySourceSizeButton, 6, 0, 1, 5);
     return page;
 }
@@ -761,46 +769,34 @@ void GraphicListPanel::showBitmapRows(MarkObject* object)
                                           longSideMMSpin,    sourceLongSidePxSpin, bitmapFillCheck,
                                           applySourceSizeButton};
     if (bitmap) {
-        double spacingH = 0, spacingV = 0, longSide = 20.0;
-        bool bidirectional = false, vertical = false, optimize = false;
-        int sourcePx = 512;
+        ScanValues v;
         QSize source;
         if (image) {
-            spacingH = image->dotSpacingH();
-            spacingV = image->dotSpacingV();
-            bidirectional = image->bidirectional();
-            vertical = image->verticalScan();
-            optimize = image->scanOptimize();
+            v = scanValuesOf(*image);
             source = image->image().size();
         } else if (barcode) {
-            spacingH = barcode->dotSpacingH();
-            spacingV = barcode->dotSpacingV();
-            bidirectional = barcode->bidirectional();
-            vertical = barcode->verticalScan();
-            optimize = barcode->scanOptimize();
-            longSide = barcode->longSideMM();
-            sourcePx = barcode->sourceLongSidePx();
+            v = scanValuesOf(*barcode);
+            v.longSide = barcode->longSideMM();
+            v.sourcePx = barcode->sourceLongSidePx();
             source = barcode->sourceBitmapSize();
         } else {
-            spacingH = text->dotSpacingH();
-            spacingV = text->dotSpacingV();
-            bidirectional = text->bidirectional();
-            vertical = text->verticalScan();
-            optimize = text->scanOptimize();
-            longSide = text->longSideMM();
-            sourcePx = text->sourceLongSidePx();
+            v = scanValuesOf(*text);
+            v.longSide = text->longSideMM();
+            v.sourcePx = text->sourceLongSidePx();
             source = text->sourceBitmapSize();
         }
+        const double spacingH = v.spacingH;
+        const double spacingV = v.spacingV;
         setSpin(dpiHSpin, dpiOf(spacingH));
         setSpin(dpiVSpin, dpiOf(spacingV));
         dpiHSpin->setToolTip(tr("打标点水平方向密度（DPI）\n当前对应点距：%1 mm").arg(spacingH, 0, 'f', 4));
         dpiVSpin->setToolTip(tr("打标点垂直方向密度（DPI）\n当前对应点距：%1 mm").arg(spacingV, 0, 'f', 4));
-        setChecked(bidirectionalCheck, bidirectional);
-        setChecked(verticalScanCheck, vertical);
-        setChecked(scanOptimizeCheck, optimize);
+        setChecked(bidirectionalCheck, v.bidirectional);
+        setChecked(verticalScanCheck, v.verticalScan);
+        setChecked(scanOptimizeCheck, v.scanOptimize);
         setChecked(bitmapInvertCheck, object->bitmapInvert());
-        setSpin(longSideMMSpin, longSide);
-        setSpin(sourceLongSidePxSpin, sourcePx);
+        setSpin(longSideMMSpin, v.longSide);
+        setSpin(sourceLongSidePxSpin, v.sourcePx);
         setChecked(bitmapFillCheck, text ? text->bitmapFill() : true);
         for (QWidget* w : bitmapFields)
             w->setEnabled(true);
@@ -837,11 +833,15 @@ void GraphicListPanel::showBitmapRows(MarkObject* object)
             w->setEnabled(false);
         sourceSizeLabel->setText(QStringLiteral("--- × ---"));
         sourceAlignedDpiLabel->setText(QStringLiteral("---"));
-        fillTabs->setTabEnabled(kBitmapTab, text || barcode);
         const bool line = isLine(object);
+        const bool bitmapTabOn = text || barcode;
+        // Decided before the tabs change: the tab bar moves the current tab
+        // off a tab that becomes disabled by itself.
+        const bool toFirst = line || (fillTabs->currentIndex() == kBitmapTab && !bitmapTabOn);
+        fillTabs->setTabEnabled(kBitmapTab, bitmapTabOn);
         for (int i = 0; i < 3; ++i)
             fillTabs->setTabEnabled(i, !line);
-        if (line || (fillTabs->currentIndex() == kBitmapTab && !fillTabs->isTabEnabled(kBitmapTab))) {
+        if (toFirst) {
             const QSignalBlocker blocker(fillTabs);
             fillTabs->setCurrentIndex(0);
         }

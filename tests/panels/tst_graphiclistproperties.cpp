@@ -287,6 +287,21 @@ private slots:
         QCOMPARE(rig.tabs()->currentIndex(), 0);
     }
 
+    void fillTabReturnsAfterABitmap()
+    {
+        Rig rig;
+        const quint64 image = addImage(rig.doc, 10, 10, 5, 5);
+        const quint64 rect = addRect(rig.doc, 4, 4, QPointF(20, 0));
+        rig.select({image});
+        QCOMPARE(rig.tabs()->currentIndex(), 3);
+        QVERIFY(rig.check("isBitmapCheck")->isChecked());
+        QVERIFY(!rig.check("isBitmapCheck")->isEnabled());
+        QCOMPARE(rig.w<QLabel>("sourceSizeLabel")->text(), QStringLiteral("10 × 10"));
+        rig.select({rect});
+        QCOMPARE(rig.tabs()->currentIndex(), 0);
+        QVERIFY(!rig.tabs()->isTabEnabled(3));
+    }
+
     void bitmapTextShowsItsDotDensity()
     {
         Rig rig;
@@ -674,6 +689,37 @@ private slots:
         QCOMPARE(rig.undoText(), QStringLiteral("条码转矢量"));
     }
 
+    void scanOptionsGoToTheirKind_data()
+    {
+        QTest::addColumn<int>("kind"); // 0 image, 1 barcode in bitmap mode, 2 vector barcode
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("undo"); // empty: nothing recorded
+        QTest::newRow("image 双向") << 0 << "bidirectionalCheck" << "双向打标";
+        QTest::newRow("image 垂扫") << 0 << "verticalScanCheck" << "垂直扫描";
+        QTest::newRow("bitmap barcode 优化") << 1 << "scanOptimizeCheck" << "条码扫描优化";
+        QTest::newRow("vector barcode 双向") << 2 << "bidirectionalCheck" << "";
+    }
+    void scanOptionsGoToTheirKind()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, box);
+        QFETCH(QString, undo);
+        Rig rig;
+        quint64 id = 0;
+        if (kind == 0) {
+            id = addImage(rig.doc, 10, 10, 5, 5);
+        } else {
+            auto barcode = code128();
+            barcode->setIsBitmap(kind == 1);
+            id = rig.doc.addObject(std::move(barcode));
+        }
+        rig.select({id});
+        rig.panel->findChild<QCheckBox*>(box)->setChecked(true);
+        QCOMPARE(rig.steps(), undo.isEmpty() ? 0 : 1);
+        if (!undo.isEmpty())
+            QCOMPARE(rig.undoText(), undo);
+    }
+
     void sourceResolutionSetsBothSpacings_data()
     {
         QTest::addColumn<double>("width");
@@ -768,14 +814,19 @@ private slots:
         Rig rig;
         const quint64 rect = addRect(rig.doc, 4, 2);
         const quint64 barcode = rig.doc.addObject(code128());
+        quint64 textId = 0;
+        MarkText* text = addText(rig.doc, QStringLiteral("AB"), &textId);
         if (documentLocked) {
             rig.doc.setEditable(false);
         } else {
             rig.doc.executor()->setObjectLocked(rect, true);
             rig.doc.executor()->setObjectLocked(barcode, true);
+            if (text)
+                rig.doc.executor()->setObjectLocked(textId, true);
         }
         RecordingPrompts prompts;
         prompts.barcodeEdit = [](BarcodeEditValues& v) { v.barHeightMM = 7.0; };
+        prompts.textEdit = [](TextEditValues& v) { v.charSpacing = 2.0; };
         prompts.dialogResult = QDialog::Accepted;
 
         rig.select({rect});
@@ -795,6 +846,11 @@ private slots:
         QVERIFY(!b->isBitmap());
         QCOMPARE(b->barHeightMM(), BarcodeEditValues::of(*b).barHeightMM);
         QVERIFY(b->barHeightMM() != 7.0);
+        if (text) {
+            rig.select({textId});
+            rig.button("fontButton")->click();
+            QCOMPARE(text->charSpacing(), 0.0);
+        }
         QCOMPARE(rig.steps(), 0);
         QVERIFY(!prompts.calls.contains(QStringLiteral("runDialog|编辑矩形|")));
     }
