@@ -604,6 +604,45 @@ private slots:
         QCOMPARE(rig.steps(), 0);
     }
 
+    void objectRowsRecordTheirSteps()
+    {
+        Rig rig;
+        const quint64 id = addRect(rig.doc, 4, 4);
+        rig.object(id)->setName(QStringLiteral("tag"));
+        rig.select({id});
+        QLineEdit* name = rig.w<QLineEdit>("nameEdit");
+        name->selectAll();
+        QTest::keyClick(name, Qt::Key_Backspace);
+        QTest::keyClick(name, Qt::Key_Return);
+        QCOMPARE(rig.undoText(), QStringLiteral("修改识别名"));
+        QVERIFY(rig.object(id)->name().isEmpty());
+        rig.ispin("outlineRepeatSpin")->setValue(3);
+        QCOMPARE(rig.undoText(), QStringLiteral("修改轮廓次数"));
+        QCOMPARE(rig.object(id)->outlineRepeatCount(), 3);
+        rig.check("fillFirstCheck")->setChecked(true);
+        QCOMPARE(rig.undoText(), QStringLiteral("先加工填充"));
+        QVERIFY(rig.object(id)->fillFirst());
+        const int steps = rig.steps();
+        rig.check("lockEditCheck")->setChecked(true);
+        QVERIFY(rig.object(id)->isLocked());
+        QCOMPARE(rig.steps(), steps); // no undo step for the lock
+        QVERIFY(!rig.button("editObjectButton")->isEnabled());
+    }
+
+    void dpiEntrySetsTheDotSpacing()
+    {
+        Rig rig;
+        const quint64 id = addImage(rig.doc, 100, 100, 10, 10);
+        rig.select({id});
+        Rig::enter(rig.ispin("dpiHSpin"), QStringLiteral("300"));
+        auto* image = static_cast<MarkImage*>(rig.object(id));
+        QVERIFY(near(image->dotSpacingH(), 25.4 / 300));
+        QCOMPARE(rig.undoText(), QStringLiteral("水平点间距"));
+        const int steps = rig.steps();
+        Rig::enter(rig.ispin("dpiHSpin"), QStringLiteral("300"));
+        QCOMPARE(rig.steps(), steps);
+    }
+
     // ---- content ------------------------------------------------------------------------
 
     void contentEditsRecordTheirSteps()
