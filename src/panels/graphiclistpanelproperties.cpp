@@ -203,8 +203,7 @@ namespace {
 // Spin boxes share one look: right-aligned, no buttons, committed on Enter
 // or focus loss, wide enough for their widest value.
 template<typename Spin>
-Spin* makeSpin(QWidget* parent, const char* name, const QFontMetrics& metrics, const QString& sample,
-               int extra)
+Spin* makeSpin(QWidget* parent, const char* name, const QString& sample, int extra)
 {
     auto* spin = new Spin(parent);
     spin->setObjectName(QLatin1String(name));
@@ -213,14 +212,12 @@ Spin* makeSpin(QWidget* parent, const char* name, const QFontMetrics& metrics, c
     spin->setKeyboardTracking(false);
     spin->setProperty("widthSample", sample);
     spin->setProperty("widthExtra", extra);
-    Q_UNUSED(metrics);
     return spin;
 }
 
-QDoubleSpinBox* makeDouble(QWidget* parent, const char* name, const QFontMetrics& metrics, double min,
-                           double max, double step, const QString& suffix, const QString& sample, int extra)
+QDoubleSpinBox* makeDouble(QWidget* parent, const char* name, double min, double max, double step, const QString& suffix, const QString& sample, int extra)
 {
-    auto* spin = makeSpin<QDoubleSpinBox>(parent, name, metrics, sample, extra);
+    auto* spin = makeSpin<QDoubleSpinBox>(parent, name, sample, extra);
     spin->setRange(min, max);
     spin->setDecimals(3);
     spin->setSingleStep(step);
@@ -228,10 +225,10 @@ QDoubleSpinBox* makeDouble(QWidget* parent, const char* name, const QFontMetrics
     return spin;
 }
 
-QSpinBox* makeInt(QWidget* parent, const char* name, const QFontMetrics& metrics, int min, int max, int step,
+QSpinBox* makeInt(QWidget* parent, const char* name, int min, int max, int step,
                   const QString& suffix, const QString& sample, int extra)
 {
-    auto* spin = makeSpin<QSpinBox>(parent, name, metrics, sample, extra);
+    auto* spin = makeSpin<QSpinBox>(parent, name, sample, extra);
     spin->setRange(min, max);
     spin->setSingleStep(step);
     spin->setSuffix(suffix);
@@ -305,21 +302,21 @@ void GraphicListPanel::buildObjectSection(QWidget* page, QGridLayout* grid)
     fontButton = makeButton(tr("设置"), page, "fontButton");
     fontButton->setToolTip(tr("打开当前对象的详细设置对话框"));
 
-    posXSpin = makeDouble(page, "posXSpin", metrics, -1000000, 1000000, 1.0, QString(),
+    posXSpin = makeDouble(page, "posXSpin", -1000000, 1000000, 1.0, QString(),
                           QStringLiteral("-1000000.000"), 14);
-    posYSpin = makeDouble(page, "posYSpin", metrics, -1000000, 1000000, 1.0, QString(),
+    posYSpin = makeDouble(page, "posYSpin", -1000000, 1000000, 1.0, QString(),
                           QStringLiteral("-1000000.000"), 14);
-    widthSpin = makeDouble(page, "widthSpin", metrics, 0.01, 1000000, 1.0, QString(),
+    widthSpin = makeDouble(page, "widthSpin", 0.01, 1000000, 1.0, QString(),
                            QStringLiteral("1000000.000"), 14);
-    heightSpin = makeDouble(page, "heightSpin", metrics, 0.01, 1000000, 1.0, QString(),
+    heightSpin = makeDouble(page, "heightSpin", 0.01, 1000000, 1.0, QString(),
                             QStringLiteral("1000000.000"), 14);
-    scaleXSpin = makeDouble(page, "scaleXSpin", metrics, 0.001, 1000, 0.1, QStringLiteral(" x"),
+    scaleXSpin = makeDouble(page, "scaleXSpin", 0.001, 1000, 0.1, QStringLiteral(" x"),
                             QStringLiteral("1000.000 x"), 14);
-    scaleYSpin = makeDouble(page, "scaleYSpin", metrics, 0.001, 1000, 0.1, QStringLiteral(" x"),
+    scaleYSpin = makeDouble(page, "scaleYSpin", 0.001, 1000, 0.1, QStringLiteral(" x"),
                             QStringLiteral("1000.000 x"), 14);
     scaleXSpin->setToolTip(tr("X 轴缩放比例（1.0 = 原始大小）"));
     scaleYSpin->setToolTip(tr("Y 轴缩放比例（1.0 = 原始大小）"));
-    rotationSpin = makeDouble(page, "rotationSpin", metrics, -360, 360, 1.0, QStringLiteral(" °"),
+    rotationSpin = makeDouble(page, "rotationSpin", -360, 360, 1.0, QStringLiteral(" °"),
                               QStringLiteral("-360.000 °"), 16);
     rotationSpin->setWrapping(true);
     lockAspectCheck = makeCheck(tr("等比"), page, "lockAspectCheck");
@@ -395,7 +392,7 @@ QGroupBox* GraphicListPanel::buildFillGroupBox(QWidget* page)
 
     fillFirstCheck = makeCheck(tr("先加工填充"), box, "fillFirstCheck");
     fillFirstCheck->setToolTip(tr(kFillFirstToolTip));
-    outlineRepeatSpin = makeInt(box, "outlineRepeatSpin", metrics, 0, 9999, 1, QString(), QStringLiteral("9999"), 14);
+    outlineRepeatSpin = makeInt(box, "outlineRepeatSpin", 0, 9999, 1, QString(), QStringLiteral("9999"), 14);
     // The one field that reports every keystroke.
     outlineRepeatSpin->setKeyboardTracking(true);
     outlineRepeatSpin->setValue(1);
@@ -441,14 +438,14 @@ QWidget* GraphicListPanel::buildFillTab(int group)
     w.directionCombo = makeCombo(page, name("directionCombo").constData());
     w.directionCombo->addItem(tr("单向"), 0);
     w.directionCombo->addItem(tr("往复"), 1);
-    w.spacingSpin = makeDouble(page, name("spacingSpin").constData(), metrics, 0.001, 1000, 0.1, QString(),
+    w.spacingSpin = makeDouble(page, name("spacingSpin").constData(), 0.001, 1000, 0.1, QString(),
                                QStringLiteral("1000.000"), 14);
     w.spacingSpin->setValue(1.0);
-    w.angleSpin = makeDouble(page, name("angleSpin").constData(), metrics, -360, 360, 1.0, QStringLiteral(" °"),
+    w.angleSpin = makeDouble(page, name("angleSpin").constData(), -360, 360, 1.0, QStringLiteral(" °"),
                              QStringLiteral("-360.000 °"), 16);
-    w.insetSpin = makeDouble(page, name("insetSpin").constData(), metrics, 0, 1000, 0.1, QString(),
+    w.insetSpin = makeDouble(page, name("insetSpin").constData(), 0, 1000, 0.1, QString(),
                              QStringLiteral("1000.000"), 14);
-    w.repeatSpin = makeInt(page, name("repeatSpin").constData(), metrics, 1, 9999, 1, QString(),
+    w.repeatSpin = makeInt(page, name("repeatSpin").constData(), 1, 9999, 1, QString(),
                            QStringLiteral("9999"), 14);
     w.repeatSpin->setToolTip(tr("该组填充的重复加工次数\n最终 = 轮廓层加工次数 × 此数值"));
     w.fillLayerCombo = makeCombo(page, name("fillLayerCombo").constData());
@@ -483,15 +480,15 @@ QWidget* GraphicListPanel::buildBitmapTab()
     for (int slot = 0; slot < kFillLayerEntries; ++slot)
         bitmapLayerCombo->addItem(tr("层 %1").arg(slot), QVariant::fromValue<quint64>(quint64(slot)));
     bitmapLayerCombo->setToolTip(tr("位图打标使用的层参数\n轮廓始终用对象自身的层参数\n创建时与对象层一致，之后可独立设置"));
-    barHeightMMSpin = makeDouble(page, "barHeightMMSpin", metrics, 0.5, 200, 1.0, QStringLiteral(" mm"),
+    barHeightMMSpin = makeDouble(page, "barHeightMMSpin", 0.5, 200, 1.0, QStringLiteral(" mm"),
                                  QStringLiteral("500.000 mm"), 16);
     barHeightMMSpin->setValue(10.0);
     barHeightMMSpin->setToolTip(tr("一维条码的物理条高（mm）\n与内容长度无关\n内容短 → 窄，内容长 → 宽，高度不变\n仅一维条码可用；二维条码 / 图片忽略"));
     bitmapFillCheck = makeCheck(tr("填充文字"), page, "bitmapFillCheck");
     bitmapFillCheck->setChecked(true);
     bitmapFillCheck->setToolTip(tr("勾选（默认）：字形填充实心\n不勾：只画字形轮廓线（空心）\n仅对文字的位图模式有效"));
-    dpiHSpin = makeInt(page, "dpiHSpin", metrics, 10, 25400, 50, QStringLiteral(" DPI"), QStringLiteral("25400 DPI"), 16);
-    dpiVSpin = makeInt(page, "dpiVSpin", metrics, 10, 25400, 50, QStringLiteral(" DPI"), QStringLiteral("25400 DPI"), 16);
+    dpiHSpin = makeInt(page, "dpiHSpin", 10, 25400, 50, QStringLiteral(" DPI"), QStringLiteral("25400 DPI"), 16);
+    dpiVSpin = makeInt(page, "dpiVSpin", 10, 25400, 50, QStringLiteral(" DPI"), QStringLiteral("25400 DPI"), 16);
     dpiHSpin->setValue(600);
     dpiVSpin->setValue(600);
     dpiHSpin->setToolTip(tr("打标点水平方向密度（DPI）\n600 DPI ≈ 点距 0.0423 mm\n300 DPI ≈ 0.085 mm（较疏）\n1200 DPI ≈ 0.021 mm（较密）\n数值越大越清晰，打标越慢"));
@@ -504,11 +501,11 @@ QWidget* GraphicListPanel::buildBitmapTab()
     scanOptimizeCheck->setToolTip(tr("勾选：DA 域等间距采样，行/列间距严格均匀\n     代价：整体尺寸允许约 ±1% 误差\n不勾（默认）：物理尺寸严格\n     行/列间距可能存在 DA 周期性跳动"));
     bitmapInvertCheck = makeCheck(tr("反色"), page, "bitmapInvertCheck");
     bitmapInvertCheck->setToolTip(tr("勾选：位图灰度翻转（白底黑字 → 黑底白字）\n不勾（默认）：保持原图灰度\n对图片 / 文字位图 / 条码位图均有效"));
-    longSideMMSpin = makeDouble(page, "longSideMMSpin", metrics, 0.1, 500, 5.0, QStringLiteral(" mm"),
+    longSideMMSpin = makeDouble(page, "longSideMMSpin", 0.1, 500, 5.0, QStringLiteral(" mm"),
                                 QStringLiteral("500.000 mm"), 16);
     longSideMMSpin->setValue(20.0);
     longSideMMSpin->setToolTip(tr("位图模式下源图长边的物理尺寸（mm）"));
-    sourceLongSidePxSpin = makeInt(page, "sourceLongSidePxSpin", metrics, 64, 8192, 64, QStringLiteral(" px"),
+    sourceLongSidePxSpin = makeInt(page, "sourceLongSidePxSpin", 64, 8192, 64, QStringLiteral(" px"),
                                    QStringLiteral("8192 px"), 16);
     sourceLongSidePxSpin->setValue(512);
     sourceLongSidePxSpin->setToolTip(tr("源图长边的像素数\n由 DPI 自动同步：\n  DPI 越大 → 所需像素越多\n  DPI 越小 → 所需像素越少\n此值仅供查看，不可手动修改"));
