@@ -452,6 +452,44 @@ private slots:
         QCOMPARE(reply.value("pixelSize").toInt(), 32);
     }
 
+    void hostileValuesNeverCrash()
+    {
+        QJsonValue deep = QJsonObject();
+        for (int i = 0; i < 2000; ++i)
+            deep = QJsonObject{{"font", deep}};
+        const QList<QJsonValue> values = {deep,
+                                          QJsonValue(std::numeric_limits<double>::quiet_NaN()),
+                                          QJsonValue(std::numeric_limits<double>::infinity()),
+                                          QJsonValue(-1e308),
+                                          QJsonValue(1e308),
+                                          QJsonValue(QJsonValue::Null),
+                                          QJsonValue(QJsonArray{1, 2}),
+                                          QJsonValue(QString(10000, QLatin1Char('W')))};
+        const QStringList keys = {"font", "sizeMM", "sizeMode", "fontSpec", "isShx", "shxPath", "isNuv",
+                                  "nuvPath", "charSpacing", "charSpacingMode", "lineSpacing", "layoutMode",
+                                  "textAlign", "strictBaselineAlign", "perCharFill", "arcDiameter",
+                                  "arcBaseAngle", "arcTotalAngle", "arcLimitAngle"};
+        for (const QJsonValue& v : values) {
+            for (const QString& key : keys) {
+                QJsonObject params{{"text", "A1"}, {key, v}};
+                params.insert("font", key == QLatin1String("font")
+                                          ? v
+                                          : QJsonValue(QJsonObject{{"pixelSize", v}, {"family", v},
+                                                                   {"bold", v}}));
+                QJsonObject reply;
+                QString error;
+                int code = 4;
+                if (measureTextJson(params, &reply, &error, &code)) {
+                    QVERIFY(reply.value("pixelSize").toInt() >= 1);
+                    QVERIFY(reply.value("pixelSize").toInt() <= kRpcMaxTextPixelSize);
+                } else {
+                    QVERIFY(!error.isEmpty());
+                    QVERIFY(code == 4 || code == 9);
+                }
+            }
+        }
+    }
+
     void boundsObject()
     {
         const QJsonObject json = textBoundsJson(QRectF(-1.5, 2.0, 3.0, 4.25));
