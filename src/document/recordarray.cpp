@@ -1,13 +1,16 @@
 #include "document/recordarray.h"
 
 #include "document/markobject.h"
+#include "document/markobjectfactory.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QMutex>
 #include <QThread>
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -119,6 +122,42 @@ bool split(const QByteArray& text, std::vector<std::pair<qsizetype, qsizetype>>&
     }
 }
 
+// Makes and fills the object of each record; the records without a class
+// are noted per run, so that joined in run order they are in file order.
+class Maker
+{
+public:
+    explicit Maker(std::size_t count)
+        : m_unmade(runCount(count))
+    {
+    }
+
+    void make(std::size_t run, const QJsonObject& record, std::unique_ptr<MarkObject>& object)
+    {
+        const int type = record.value(QLatin1String("type")).toInt(0);
+        {
+            // The factory and the classes' first-use set-up are not made for
+            // several threads at once.
+            const QMutexLocker lock(&m_factoryMutex);
+            object = MarkObjectFactory::create(MarkObjectType(type));
+        }
+        if (object)
+            object->deserialize(record);
+        else
+            m_unmade[run].push_back({type, record.value(QLatin1String("id")).toString()});
+    }
+
+    void take(std::vector<RecordArray::Unmade>& unmade)
+    {
+        for (std::vector<RecordArray::Unmade>& run : m_unmade)
+            unmade.insert(unmade.end(), std::make_move_iterator(run.begin()), std::make_move_iterator(run.end()));
+    }
+
+private:
+    QMutex m_factoryMutex;
+    std::vector<std::vector<RecordArray::Unmade>> m_unmade;
+};
+
 } // namespace
 
 namespace RecordArray {
@@ -149,15 +188,18 @@ qint64 joinedSize(const std::vector<QByteArray>& pieces)
     return size;
 }
 
-bool read(const QByteArray& text, std::vector<QJsonObject>& records)
+bool readObjects(const QByteArray& text, std::vector<std::unique_ptr<MarkObject>>& objects,
+                 std::vector<Unmade>& unmade)
 {
-    records.clear();
+    objects.clear();
+    unmade.clear();
     std::vector<std::pair<qsizetype, qsizetype>> spans;
     if (!split(text, spans))
         return false;
-    records.resize(spans.size());
+    objects.resize(spans.size());
+    Maker maker(spans.size());
     std::atomic<bool> failed{false};
-    inRuns(spans.size(), [&](std::size_t, std::size_t from, std::size_t to) {
+    inRuns(spans.size(), [&](std::size_t run, std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to && !failed.load(std::memory_order_relaxed); ++i) {
             QJsonParseError error;
             const QJsonDocument document = QJsonDocument::fromJson(
@@ -166,27 +208,31 @@ bool read(const QByteArray& text, std::vector<QJsonObject>& records)
                 failed.store(true);
                 return;
             }
-            records[i] = document.object();
+            maker.make(run, document.object(), objects[i]);
         }
     });
     if (failed.load()) {
-        records.clear();
+        objects.clear();
         return false;
     }
+    maker.take(unmade);
     return true;
 }
 
-void deserializeAll(const std::vector<std::unique_ptr<MarkObject>>& objects, std::vector<QJsonObject>& records)
+void makeObjects(std::vector<QJsonObject>& records, std::vector<std::unique_ptr<MarkObject>>& objects,
+                 std::vector<Unmade>& unmade)
 {
-    const std::size_t count = std::min(objects.size(), records.size());
-    inRuns(count, [&objects, &records](std::size_t, std::size_t from, std::size_t to) {
+    objects.clear();
+    objects.resize(records.size());
+    Maker maker(records.size());
+    inRuns(records.size(), [&](std::size_t run, std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
-            if (objects[i])
-                objects[i]->deserialize(records[i]);
+            maker.make(run, records[i], objects[i]);
             records[i] = QJsonObject(); // freed on the thread that used it
         }
     });
     records.clear();
+    maker.take(unmade);
 }
 
 } // namespace RecordArray
