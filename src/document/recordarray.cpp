@@ -15,8 +15,10 @@
 
 namespace {
 
-// Fewer records than this per thread do not repay the thread.
-constexpr std::size_t kMinRecordsPerRun = 64;
+// Records are handed to the threads in runs of about this many: enough to
+// repay the hand-over, few enough that a thread the shared machine holds up
+// leaves its part to the others instead of delaying the end.
+constexpr std::size_t kRecordsPerRun = 64;
 constexpr int kMaxThreads = 16;
 // Well below the JSON parser's own nesting limit, so that an element the
 // parser takes alone is one it takes inside the array too.
@@ -24,22 +26,29 @@ constexpr int kMaxDepth = 512;
 
 std::size_t runCount(std::size_t count)
 {
-    const std::size_t threads = std::size_t(std::clamp(QThread::idealThreadCount(), 1, kMaxThreads));
-    return std::max<std::size_t>(1, std::min(threads, count / kMinRecordsPerRun));
+    return std::max<std::size_t>(1, (count + kRecordsPerRun - 1) / kRecordsPerRun);
 }
 
-// Calls work(run, begin, end) over [0, count) in contiguous runs, one per
-// thread, the first on the calling thread; returns when all are done.
+// Calls work(run, begin, end) for each of the runCount(count) contiguous runs
+// of [0, count), on several threads that each take the next run not yet
+// taken, the calling thread among them; returns when all are done.
 template<typename Work>
 void inRuns(std::size_t count, Work work)
 {
     const std::size_t runs = runCount(count);
+    const std::size_t threads =
+        std::min(runs, std::size_t(std::clamp(QThread::idealThreadCount(), 1, kMaxThreads)));
+    std::atomic<std::size_t> next{0};
+    const auto takeRuns = [&]() {
+        for (std::size_t r = next++; r < runs; r = next++)
+            work(r, count * r / runs, count * (r + 1) / runs);
+    };
     std::vector<std::unique_ptr<QThread>> workers;
-    for (std::size_t r = 1; r < runs; ++r) {
-        workers.emplace_back(QThread::create(work, r, count * r / runs, count * (r + 1) / runs));
+    for (std::size_t t = 1; t < threads; ++t) {
+        workers.emplace_back(QThread::create(takeRuns));
         workers.back()->start();
     }
-    work(std::size_t(0), std::size_t(0), count / runs);
+    takeRuns();
     for (const auto& worker : workers)
         worker->wait();
 }
