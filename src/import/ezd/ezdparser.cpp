@@ -1,7 +1,10 @@
 #include "import/ezd/ezdparser.h"
 
 #include "import/ezd/ezdfilelog.h"
+#include "import/ezd/ezdfills.h"
 #include "import/ezd/ezdobjects.h"
+#include "import/ezd/ezdpostpasses.h"
+#include "import/ezd/ezdsourcedump.h"
 #include "import/ezd/ezdstream.h"
 #include "import/readerfile.h"
 
@@ -17,7 +20,6 @@ namespace {
 using namespace Ezd;
 using Fields = QList<QByteArray>;
 
-constexpr int kMaxObjects = 200000;
 constexpr double kPowerPermilleAbove = 100;
 
 const QString& notEzd()
@@ -232,6 +234,8 @@ EzdParser::Result EzdParser::parseFile(const QString& path)
     geometry.format = QStringLiteral("EZD");
     Builder builder(geometry);
     builder.fontNames = readFontTable(file);
+    int droppedTokens = 0;
+    builder.fillTokens = scanFillTokens(stream, &droppedTokens);
     const qint64 fillTokenMs = timer.elapsed();
 
     // The walk. The top level does not resynchronise: the first top-level
@@ -241,7 +245,10 @@ EzdParser::Result EzdParser::parseFile(const QString& path)
     qint64 start = 0;
     while (start < stream.size()) {
         if (!parseOneObject(reader, builder, 0, result.warning, counter)) {
-            if (reader.pos != start && result.warning.isEmpty() && reader.pos < stream.size())
+            // The limit also stops the records nested in this one.
+            if (counter > kMaxObjects)
+                result.warning = QStringLiteral("Object count limit reached, truncated");
+            else if (reader.pos != start && result.warning.isEmpty() && reader.pos < stream.size())
                 result.warning = QStringLiteral("Object stream interrupted at offset %1 (%2 objects)").arg(start).arg(counter);
             break;
         }
@@ -256,6 +263,15 @@ EzdParser::Result EzdParser::parseFile(const QString& path)
                                     .arg(stream.size()).arg(reader.pos).arg(counter);
     const qint64 parseMs = timer.elapsed();
     stream = QByteArray();
+    builder.fillTokens.clear();
+    if (droppedTokens > 0)
+        appendMessage(result.warning,
+                      QStringLiteral("Fill token limit reached, %1 hatch records ignored").arg(droppedTokens));
+
+    spreadTextOutline(geometry);
+    if (qEnvironmentVariableIsSet("EZD_SOURCE_DUMP"))
+        writeSourceGeometryDump(geometry, path, result.warning);
+    runPostPasses(builder);
 
     if (builder.skippedImages > 0)
         appendMessage(result.warning, QStringLiteral("跳过了 %1 个超出像素上限的位图").arg(builder.skippedImages));
