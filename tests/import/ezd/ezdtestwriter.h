@@ -286,9 +286,9 @@ inline QByteArray group(const QList<QByteArray>& children, int type = 0x10, cons
 }
 
 // A hatch container: children, the argument record (field 1 of 2 bytes),
-// then `tail` (cached lines and the like).
+// then `tail`, by default empty cached lines.
 inline QByteArray hatchContainer(const QList<QByteArray>& children, const QList<Hatch>& hatches,
-                                 const QByteArray& tail = QByteArray(), int pen = 0)
+                                 const QByteArray& tail = cachedLines(), int pen = 0)
 {
     return object(0x20, childList(children) + structOf(hatchFields(hatches, 45, 2)) + tail, pen);
 }
