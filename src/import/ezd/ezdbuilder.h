@@ -61,6 +61,12 @@ struct Builder
     // Set in the look-ahead's scratch builder: a container met there does not
     // look ahead again, so nested containers cost one extra read, not 2^depth.
     bool inLookAhead = false;
+    // The last search for a vector file's fill block: [from, to) was searched
+    // and `hit` is the first match at or after `from` (-1: none). The windows
+    // of consecutive vector files overlap; this keeps the searches linear.
+    qint64 fillBlockScanFrom = -1;
+    qint64 fillBlockScanTo = -1;
+    qint64 fillBlockScanHit = -1;
     // Decoded bitmap pixels so far; bounds what one file may decode.
     qint64 imagePixels = 0;
     int skippedImages = 0;

@@ -111,8 +111,9 @@ quint32 fieldU32(const QByteArray& f)
     return v;
 }
 
-// The candidate whose field count stands at b, or false.
-bool readCandidate(const QByteArray& s, qint64 b, quint32 n, FillToken* token)
+// The candidate whose field count stands at b, or false. The fields are
+// views of the stream (no copies); fills are decoded only when wanted.
+bool readCandidate(const QByteArray& s, qint64 b, quint32 n, FillToken* token, bool wantFills)
 {
     const qint64 size = s.size();
     qint64 pos = b + 4;
@@ -125,7 +126,7 @@ bool readCandidate(const QByteArray& s, qint64 b, quint32 n, FillToken* token)
         pos += 4;
         if (d > kMaxTokenFieldBytes || pos + d > size)
             return false;
-        fields.append(s.mid(pos, d));
+        fields.append(QByteArray::fromRawData(s.constData() + pos, d));
         pos += d;
     }
     if (fields.at(0).size() != 4 || fields.at(1).size() != 4 || fields.at(2).size() != 4
@@ -139,6 +140,8 @@ bool readCandidate(const QByteArray& s, qint64 b, quint32 n, FillToken* token)
     const bool child = next == kChildBlockMarker;
     if (!child && next != 0 && !isKnownObjectType(int(next)))
         return false;
+    if (!wantFills)
+        return true;
     token->start = int(b);
     token->end = int(pos);
     token->fieldCount = int(n);
@@ -199,13 +202,13 @@ QHash<int, FillToken> scanFillTokens(const QByteArray& s, int* dropped)
         if (n < quint32(kMinFillFields) || n > quint32(kMaxFillFields))
             continue;
         FillToken token;
-        if (!readCandidate(s, b, n, &token))
+        const bool full = tokens.size() >= kMaxFillTokens;
+        if (!readCandidate(s, b, n, &token, !full))
             continue;
-        if (tokens.size() >= kMaxFillTokens) {
+        if (full)
             ++over;
-            continue;
-        }
-        tokens.insert(int(b), token);
+        else
+            tokens.insert(int(b), token);
     }
     if (dropped)
         *dropped = over;

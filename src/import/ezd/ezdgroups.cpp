@@ -360,8 +360,17 @@ void skipTrailingStruct(Reader& r)
     r.pos = before;
 }
 
+bool isFillBlockAt(const QByteArray& d, qint64 at)
+{
+    const quint32 n = peekU32(d, at);
+    if (n != 42 && n != 54)
+        return false;
+    const qint64 end = structEndWith(d, at, n);
+    return end >= 0 && end + 4 <= d.size() && peekU32(d, end) == kChildBlockMarker;
+}
+
 // The vector file's fill block, searched when it does not follow at once.
-void seekFillBlock(Reader& r)
+void seekFillBlock(Reader& r, Builder& b)
 {
     if (r.remaining() >= 8) {
         const quint32 n = u32At(r);
@@ -369,19 +378,29 @@ void seekFillBlock(Reader& r)
             return;
     }
     const QByteArray& d = *r.data;
-    const qint64 last = qMin(r.pos + kFillBlockWindow, r.size() - 8);
-    for (qint64 at = r.pos; at < last; ++at) {
-        const quint32 n = peekU32(d, at);
-        if (n != 42 && n != 54)
-            continue;
-        const qint64 end = structEndWith(d, at, n);
-        if (end >= 0 && peekU32Checked(d, end) == kChildBlockMarker && end + 4 <= d.size()) {
-            if (debug())
-                qWarning("[EZD] fill block scanned: from %d to %d (count=%d)", int(r.pos), int(at), int(n));
-            r.pos = at;
-            return;
-        }
+    const qint64 from = r.pos;
+    const qint64 last = qMin(from + kFillBlockWindow, r.size() - 8);
+    qint64 at = from;
+    qint64 hit = -1;
+    const bool cached = b.fillBlockScanFrom >= 0 && b.fillBlockScanFrom <= from && from <= b.fillBlockScanTo;
+    if (cached && b.fillBlockScanHit >= from) {
+        hit = b.fillBlockScanHit < last ? b.fillBlockScanHit : -1;
+        at = last;
+    } else if (cached) {
+        at = qMax(from, b.fillBlockScanTo);
     }
+    for (; hit < 0 && at < last; ++at) {
+        if (isFillBlockAt(d, at))
+            hit = at;
+    }
+    b.fillBlockScanFrom = from;
+    b.fillBlockScanTo = hit >= 0 ? hit + 1 : qMax(last, from);
+    b.fillBlockScanHit = hit;
+    if (hit < 0)
+        return;
+    if (debug())
+        qWarning("[EZD] fill block scanned: from %d to %d (count=%d)", int(from), int(hit), int(peekU32(d, hit)));
+    r.pos = hit;
 }
 
 bool readVectorFile(Reader& r, Builder& b, int index, int pen, int depth, QString& messages, int& counter,
@@ -405,7 +424,7 @@ bool readVectorFile(Reader& r, Builder& b, int index, int pen, int depth, QStrin
         const QString name = b.geometry.groups.at(index).name;
         mergeElements(b, first, pen, kTypeVectorFile, name.isEmpty() ? QStringLiteral("矢量文件") : name, false);
     }
-    seekFillBlock(r);
+    seekFillBlock(r, b);
     if (r.remaining() >= 8 && u32At(r) >= quint32(kMinFillFields) && u32At(r) <= quint32(kMaxFillFields)) {
         const qint64 before = r.pos;
         const Fields args = parseStruct(r);
@@ -453,6 +472,13 @@ bool readGroup(Reader& r, Builder& b, const Fields& header, int pen, int type, i
     const int elemBefore = int(b.geometry.elements.size());
     const int textBefore = int(b.geometry.texts.size());
     const bool ok = parseChildren(r, b, depth, messages, counter);
+    if (debug() && depth < 3) {
+        const qint64 next = r.remaining() >= 4 ? qint64(u32At(r)) : -1;
+        const qint64 next2 = r.remaining() >= 8 ? qint64(u32At(r, 4)) : -1;
+        qWarning("[EZD] GRPEND type=0x%X depth=%d pos=%d next=%d next2=%d known=%d hdr=%d", type, depth, int(r.pos),
+                 int(next), int(next2), int(isKnownObjectType(int(next2))),
+                 int(headerLooksValid(*r.data, r.pos + 8, int(next2))));
+    }
     if (ok && type == kTypeGroup)
         readCountedTrailing(r, b, depth, messages, counter);
     leaveGroup(b, saved);
@@ -462,6 +488,15 @@ bool readGroup(Reader& r, Builder& b, const Fields& header, int pen, int type, i
     setRanges(b, index, elemBefore, textBefore, int(b.geometry.elements.size()), int(b.geometry.texts.size()));
     repairChildIds(b, index);
     if (type == kTypeCombined) {
+        if (debug()) {
+            QString ints;
+            QString doubles;
+            for (int i = 0; i < 8 && r.remaining() >= 4 * (i + 1); ++i)
+                ints += QString::number(qint32(u32At(r, 4 * i))) + QLatin1Char(' ');
+            for (int i = 0; i < 12 && r.remaining() >= 8 * (i + 1); ++i)
+                doubles += QString::number(peekF64(*r.data, r.pos + 8 * i), 'g', 6) + QLatin1Char(' ');
+            qWarning().noquote() << QStringLiteral("[EZD] combine tail ints: %1 | doubles: %2").arg(ints, doubles);
+        }
         const int n = int(b.geometry.elements.size()) - elemBefore;
         if (n > 1) {
             if (debug())

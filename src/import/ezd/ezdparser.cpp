@@ -11,6 +11,7 @@
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSet>
 
 #include <cmath>
 #include <limits>
@@ -122,6 +123,44 @@ QList<EzdPen> readPenTable(const QByteArray& file)
         pens.append(readPen(fields, i));
     }
     return pens;
+}
+
+// The EZD_DEBUG summary of the groups before the post passes.
+void traceGroups(const ImportGeometry& g, int nextSrcId)
+{
+    QSet<int> elementIds;
+    for (const auto& e : g.elements)
+        elementIds.insert(e.srcId);
+    QSet<int> textIds;
+    for (const auto& t : g.texts)
+        textIds.insert(t.srcId);
+    for (int i = 0; i < g.groups.size(); ++i) {
+        const auto& group = g.groups.at(i);
+        if (!hasActiveFill(group.fills))
+            continue;
+        QString ids;
+        int hitElem = 0;
+        int hitText = 0;
+        for (int id : group.childSrcIds) {
+            ids += QString::number(id) + QLatin1Char(',');
+            hitElem += elementIds.contains(id);
+            hitText += textIds.contains(id);
+        }
+        qWarning().noquote() << QStringLiteral("[EZD] FILLGROUP g%1 kids=%2 [%3] hitElem=%4 hitText=%5 nextSrc=%6")
+                                    .arg(i).arg(group.childSrcIds.size()).arg(ids).arg(hitElem).arg(hitText).arg(nextSrcId);
+    }
+    for (int i = 0; i < g.groups.size(); ++i) {
+        const auto& group = g.groups.at(i);
+        QString ids;
+        for (int id : group.childSrcIds.mid(0, 8))
+            ids += QString::number(id) + QLatin1Char(',');
+        int fills = 0;
+        for (const FillParams& p : group.fills)
+            fills += p.isActive();
+        qWarning().noquote() << QStringLiteral("[EZD] group[%1] name=%2 parent=%3 range=%4+%5 children=%6[%7] subgroups=%8 fills=%9")
+                                    .arg(i).arg(group.name).arg(group.parent).arg(group.firstElem).arg(group.elemCount)
+                                    .arg(group.childSrcIds.size()).arg(ids).arg(group.childGroups.size()).arg(fills);
+    }
 }
 
 bool fuzzyEqual(double a, double b)
@@ -268,6 +307,8 @@ EzdParser::Result EzdParser::parseFile(const QString& path)
         appendMessage(result.warning,
                       QStringLiteral("Fill token limit reached, %1 hatch records ignored").arg(droppedTokens));
 
+    if (qEnvironmentVariableIsSet("EZD_DEBUG"))
+        traceGroups(geometry, builder.nextSrcId);
     spreadTextOutline(geometry);
     if (qEnvironmentVariableIsSet("EZD_SOURCE_DUMP"))
         writeSourceGeometryDump(geometry, path, result.warning);

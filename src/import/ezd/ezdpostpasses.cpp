@@ -470,18 +470,36 @@ void foldSingleTargetHatchShells(ImportGeometry& g)
     // Folding moves references and fills only: the id tables hold throughout.
     const QHash<int, int> elemById = firstIndexById(g.elements);
     const QHash<int, int> textById = firstIndexById(g.texts);
+    const auto candidate = [&g](int i) {
+        const auto& group = g.groups.at(i);
+        return group.isHatchGroup && !group.isTextOutline && group.textOwner < 0;
+    };
+    // Each scan would start again at group 0. A group is referenced by its
+    // parent only, so a fold at i can make no earlier group foldable but
+    // i's parent: that one is tried first, then the scan goes on behind i.
+    // Same folds in the same order, without a quadratic number of visits.
     int folds = 0;
+    int next = 0;
+    int pending = -1;
     while (!g.groups.isEmpty() && folds < 2 * g.groups.size() + 16) {
-        bool folded = false;
-        for (int i = 0; i < g.groups.size() && !folded; ++i) {
-            const auto& group = g.groups.at(i);
-            if (!group.isHatchGroup || group.isTextOutline || group.textOwner >= 0)
-                continue;
-            folded = foldOne(g, i, elemById, textById);
+        int folded = -1;
+        int parent = -1;
+        if (pending >= 0) {
+            parent = g.groups.at(pending).parent;
+            if (candidate(pending) && foldOne(g, pending, elemById, textById))
+                folded = pending;
+            pending = -1;
         }
-        if (!folded)
+        for (; folded < 0 && next < g.groups.size(); ++next) {
+            parent = g.groups.at(next).parent;
+            if (candidate(next) && foldOne(g, next, elemById, textById))
+                folded = next;
+        }
+        if (folded < 0)
             break;
         ++folds;
+        if (validIndex(parent, g.groups.size()) && parent < folded)
+            pending = parent;
     }
 }
 

@@ -2,6 +2,7 @@
 #include "import/ezd/ezdrecords.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QtMath>
 
 #include <cmath>
@@ -111,6 +112,50 @@ Outline readOutline(Reader& r, Builder& b, int depth, QString& messages, int& co
     return o;
 }
 
+QString g5(double v, int precision)
+{
+    return QString::number(v, 'g', precision);
+}
+
+void traceText(const QString& text, const Fields& header, const Fields& args)
+{
+    if (qEnvironmentVariableIsSet("EZD_TEXTHDR")) {
+        QString line;
+        for (int i = 0; i < header.size(); ++i)
+            line += QStringLiteral("%1:%2 ").arg(i).arg(g5(asNumber(header, i), 5));
+        qWarning().noquote() << QStringLiteral("[EZDTH] %1 | %2").arg(text.left(10), line);
+    }
+    if (qEnvironmentVariableIsSet("EZD_TEXTMATRIX") && args.size() > 9) {
+        QString line;
+        const QByteArray& m = args.at(9);
+        for (qsizetype at = 0; at + 8 <= m.size(); at += 8)
+            line += g5(peekF64(m, at), 8) + QLatin1Char(' ');
+        qWarning().noquote() << QStringLiteral("[EZDM] %1 | %2").arg(text.left(10), line);
+    }
+    const QString strFile = qEnvironmentVariable("EZD_TEXTSTR");
+    if (!strFile.isEmpty()) {
+        QFile f(strFile);
+        if (f.open(QIODevice::Append)) {
+            QString line = text + QStringLiteral(" | ");
+            for (int i = 8; i <= 39; ++i) {
+                const QString s = asString(args, i);
+                if (!s.isEmpty())
+                    line += QStringLiteral("%1=%2 | ").arg(i).arg(s);
+            }
+            f.write((line + QLatin1Char('\n')).toUtf8());
+        }
+    }
+    if (qEnvironmentVariableIsSet("EZD_TEXTARGS")) {
+        QString line;
+        for (int i = 0; i < args.size(); ++i) {
+            const double v = asNumber(args, i);
+            if (std::abs(v) > 1e-9)
+                line += QStringLiteral("%1:%2 ").arg(i).arg(g5(v, 6));
+        }
+        qWarning().noquote() << QStringLiteral("[EZDT] %1 | %2").arg(text.left(10), line);
+    }
+}
+
 } // namespace
 
 int ezdBarcodeSymbology(const QString& name)
@@ -218,6 +263,7 @@ bool readText(Reader& r, Builder& b, const Fields& header, int pen, int depth, Q
         }
     }
 
+    traceText(text, header, args);
     const qint32 extras = r.i32();
     if (qEnvironmentVariableIsSet("EZD_DEBUG"))
         qWarning("[EZD] TEXT args=%d text=%s extra=%d pos=%d", int(args.size()), qPrintable(text.left(20)), extras,

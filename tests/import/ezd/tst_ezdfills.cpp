@@ -2,7 +2,9 @@
 
 #include "import/ezd/ezdfills.h"
 #include "import/ezd/ezdobjects.h"
+#include "import/ezd/ezdsourcedump.h"
 
+#include <QJsonArray>
 #include <QtTest>
 
 using namespace EzdTest;
@@ -192,6 +194,94 @@ private slots:
         QVERIFY2(r.ok, qPrintable(r.error));
         QCOMPARE(r.geometry.elements.size(), 3); // the stored lines add nothing
         QCOMPARE(r.geometry.groups.at(0).fills.size(), 1);
+    }
+
+    void remapGroupRefsCollapsesMergedIds()
+    {
+        using Ref = ImportGeometry::ChildRef;
+        ImportGeometry g;
+        ImportGeometry::GroupElement group;
+        group.childSrcIds = {4, 5, 6, 9};
+        group.children = {{Ref::ElementSrc, 4}, {Ref::ElementSrc, 5}, {Ref::Group, 2}};
+        g.groups.append(group);
+        g.rootChildren = {{Ref::TextSrc, 6}, {Ref::ElementSrc, 4}};
+        Ezd::Builder b(g);
+        b.remapGroupRefs({5, 6}, 4);
+        QCOMPARE(g.groups.first().childSrcIds, QList<int>({4, 9}));
+        QCOMPARE(g.groups.first().children.size(), 2);
+        QCOMPARE(g.groups.first().children.at(1).kind, int(Ref::Group));
+        QCOMPARE(g.rootChildren.size(), 1); // (TextSrc 4) keeps the place of the first
+        QCOMPARE(g.rootChildren.first().kind, int(Ref::TextSrc));
+    }
+
+    void noteRemovalMovesOutlines_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QPoint>("before");
+        QTest::addColumn<QPoint>("after");
+        QTest::newRow("behind") << 3 << 2 << QPoint(6, 2) << QPoint(4, 2);
+        QTest::newRow("in front") << 3 << 2 << QPoint(0, 3) << QPoint(0, 3);
+        QTest::newRow("overlapping") << 3 << 2 << QPoint(4, 1) << QPoint(2, 1);
+        QTest::newRow("from 0, inside") << 0 << 2 << QPoint(0, 4) << QPoint(0, 1);
+        QTest::newRow("from 0, covered") << 0 << 3 << QPoint(1, 2) << QPoint(-1, 0);
+    }
+    void noteRemovalMovesOutlines()
+    {
+        QFETCH(int, from);
+        QFETCH(int, count);
+        QFETCH(QPoint, before);
+        QFETCH(QPoint, after);
+        ImportGeometry g;
+        ImportGeometry::TextElement t;
+        t.outlineFirst = before.x();
+        t.outlineCount = before.y();
+        g.texts.append(t);
+        Ezd::Builder b(g);
+        b.noteRemoval(from, count);
+        QCOMPARE(QPoint(g.texts.first().outlineFirst, g.texts.first().outlineCount), after);
+    }
+
+    void prependFillsKeepsThreeAndSkipsThinElements()
+    {
+        ImportGeometry::Element thin;
+        thin.localBounds = QRectF(0, 0, 0.1, 10);
+        Ezd::Builder::prependFills(thin, {active(1, 0.1, 0)});
+        QVERIFY(thin.fills.isEmpty());
+
+        ImportGeometry::Element e;
+        e.localBounds = QRectF(0, 0, 10, 10);
+        e.fills = {active(1, 0.5, 0, 9)};
+        Ezd::Builder::prependFills(e, {active(1, 0.1, 0, 1), active(2, 0.1, 0, 2), active(3, 0.1, 0, 3),
+                                       active(1, 0.1, 0, 4)});
+        QCOMPARE(e.fills.size(), 3);
+        QCOMPARE(e.fills.at(0).fillLayer, 1);
+        QCOMPARE(e.fills.at(2).fillLayer, 3);
+    }
+
+    void collectorVisitsASelfListingGroupOnce()
+    {
+        using Ref = ImportGeometry::ChildRef;
+        ImportGeometry g;
+        ImportGeometry::Element e;
+        e.srcId = 7;
+        e.localPath.addRect(0, 0, 2, 2);
+        g.elements.append(e);
+        ImportGeometry::GroupElement loop;
+        loop.children = {{Ref::Group, 0}, {Ref::ElementSrc, 7}, {Ref::ElementSrc, 99}};
+        g.groups.append(loop);
+        const Ezd::SrcContourCollector c(g);
+        QSet<int> elements, texts, groups;
+        c.addRef({Ref::Group, 0}, elements, texts, groups);
+        QCOMPARE(elements, QSet<int>({0}));
+        QCOMPARE(groups, QSet<int>({0}));
+        // A single point has no extent.
+        ImportGeometry::Element dot;
+        dot.localPath.moveTo(1, 1);
+        dot.localPath.lineTo(1, 1);
+        g.elements.append(dot);
+        QVERIFY(Ezd::srcBoundsFromElementIndices(g, {1}).isNull());
+        QCOMPARE(Ezd::srcBoundsFromElementIndices(g, {0, 1, 5}).toArray(), QJsonArray({0, 0, 2, 2}));
     }
 
     void recountedMismatchIsReadAsObject()

@@ -151,6 +151,25 @@ private slots:
         QCOMPARE(r.geometry.groups.at(0).fills.size(), fills);
     }
 
+    void manyVectorFilesWithoutFillBlock()
+    {
+        // Every one searches 512 KiB ahead for its fill block; the searches
+        // overlap, so the whole file is searched about once.
+        QByteArray stream;
+        const QByteArray one = object(0x50, QByteArray());
+        for (int i = 0; i < 20000; ++i)
+            stream += one;
+        // Behind the vector file's own tail struct, 45 fields: read where it
+        // stands, never matched by the search.
+        const QByteArray block = structOf({i32(0)}) + structOf(hatchFields({kParallel}, 45)) + cachedLines();
+        stream += group({square(), square(20)}, 0x50, block);
+        const EzdParser::Result r = parse(stream);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.groups.size(), 20001);
+        QVERIFY(r.geometry.groups.at(0).fills.isEmpty());
+        QCOMPARE(r.geometry.groups.last().fills.size(), 1);
+    }
+
     void containerWithTwoRectangles()
     {
         const EzdParser::Result r =

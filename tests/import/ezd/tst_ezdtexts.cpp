@@ -314,6 +314,33 @@ private slots:
         QVERIFY(raw.indexOf("\"controls\"") < raw.indexOf("\"counts\""));
     }
 
+    void traceSwitchesChangeNothing()
+    {
+        const QByteArray stream = barcodes() + group({square(), square(20)}, 0x30, structOf(hatchFields({Hatch{}})) + cachedLines())
+                                  + hatchContainer({text(textArgs(QStringLiteral("AB")), {square()})}, {Hatch{}});
+        const EzdParser::Result plain = parse(stream);
+        QVERIFY(plain.ok);
+        const QString textLog = m_dir.filePath(QStringLiteral("texts.txt"));
+        const QList<QByteArray> switches{"EZD_DEBUG",     "EZD_STRUCT",   "EZD_HEADERS",    "EZD_FILLARGS",
+                                         "EZD_FONTIDX",   "EZD_TEXTHDR",  "EZD_TEXTMATRIX", "EZD_TEXTARGS",
+                                         "EZD_FILL_AUDIT", "EZD_CLOSED",  "EZD_CURVEATTR"};
+        for (const QByteArray& name : switches)
+            qputenv(name.constData(), "1");
+        qputenv("EZD_TEXTSTR", textLog.toLocal8Bit());
+        const QtMessageHandler old = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+        const EzdParser::Result traced = parse(stream);
+        qInstallMessageHandler(old);
+        for (const QByteArray& name : switches)
+            qunsetenv(name.constData());
+        qunsetenv("EZD_TEXTSTR");
+        QVERIFY(traced.ok);
+        QCOMPARE(summary(traced.geometry), summary(plain.geometry));
+        QCOMPARE(traced.warning, plain.warning);
+        QFile f(textLog);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().contains("AB | "));
+    }
+
     void emptyDumpPathWritesNothing()
     {
         qputenv("EZD_SOURCE_DUMP", "");
