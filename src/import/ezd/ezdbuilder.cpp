@@ -67,6 +67,17 @@ bool nearValue(double a, double b)
     return std::abs(x - y) * 1e12 <= qMin(std::abs(x), std::abs(y));
 }
 
+void appendDistinctFill(QList<FillParams>& list, const FillParams& p)
+{
+    if (!p.isActive() || list.size() >= kMaxFills)
+        return;
+    for (const FillParams& q : std::as_const(list)) {
+        if (q.fillLayer == p.fillLayer && nearValue(q.spacing, p.spacing) && nearValue(q.angle, p.angle))
+            return;
+    }
+    list.append(p);
+}
+
 int Builder::layerFor(int pen)
 {
     const int layer = pen < 0 || pen > kMaxPen ? 0 : pen;
@@ -215,19 +226,10 @@ void Builder::prependFills(ImportGeometry::Element& element, const QList<FillPar
     if (element.localBounds.width() < kMinFillExtent || element.localBounds.height() < kMinFillExtent)
         return;
     QList<FillParams> out;
-    const auto take = [&out](const QList<FillParams>& list) {
-        for (const FillParams& p : list) {
-            if (!p.isActive() || out.size() >= kMaxFills)
-                continue;
-            bool dup = false;
-            for (const FillParams& q : std::as_const(out))
-                dup = dup || (q.fillLayer == p.fillLayer && nearValue(q.spacing, p.spacing) && nearValue(q.angle, p.angle));
-            if (!dup)
-                out.append(p);
-        }
-    };
-    take(fills);
-    take(element.fills);
+    for (const FillParams& p : fills)
+        appendDistinctFill(out, p);
+    for (const FillParams& p : std::as_const(element.fills))
+        appendDistinctFill(out, p);
     element.fills = out;
 }
 

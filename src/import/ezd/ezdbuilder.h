@@ -25,6 +25,10 @@ struct FillToken
 // so that values around zero compare too).
 bool nearValue(double a, double b);
 
+// Appends an active fill unless the list holds three entries or one with the
+// same layer and near spacing and angle (type and direction not compared).
+void appendDistinctFill(QList<FillParams>& list, const FillParams& fill);
+
 // The write side of the EZD reader: turns decoded shapes into model records
 // in the model's conventions (Y down, local path around a centre, one layer
 // "PEN_n" per pen, one srcId counter) and files them into the group being

@@ -20,7 +20,6 @@ constexpr quint32 kMaxVectorChildren = 199999;
 constexpr quint32 kMaxVectorTailFields = 64;
 constexpr qint64 kFillBlockWindow = 512 * 1024;
 constexpr int kMaxScratchObjects = 200000;
-constexpr int kMaxGroupFills = 3;
 
 bool debug()
 {
@@ -189,16 +188,9 @@ void mergeElements(Builder& b, int first, int pen, int ezdType, const QString& n
     for (int i = first; i < elements.size(); ++i) {
         const ImportGeometry::Element& e = elements.at(i);
         path.addPath(e.localPath.translated(e.center));
-        if (!withFills)
-            continue;
         for (const FillParams& p : e.fills) {
-            if (!p.isActive() || fills.size() >= kMaxGroupFills)
-                continue;
-            bool dup = false;
-            for (const FillParams& q : std::as_const(fills))
-                dup = dup || (q.fillLayer == p.fillLayer && nearValue(q.spacing, p.spacing) && nearValue(q.angle, p.angle));
-            if (!dup)
-                fills.append(p);
+            if (withFills)
+                appendDistinctFill(fills, p);
         }
     }
     if (path.isEmpty())

@@ -85,6 +85,56 @@ Pose textPose(const Fields& args)
     return p;
 }
 
+// What text and barcode records share.
+struct TextRecord
+{
+    double height;
+    QPointF position;
+    Pose pose;
+    QString name;
+    int align;
+    int vertical;
+    double charWidth;
+};
+
+TextRecord textRecord(const Fields& header, const Fields& args)
+{
+    return {asNumber(args, 1, 10), asPoint(header, 13), textPose(args), asString(header, 3),
+            truncInt(asNumber(args, 8)), truncInt(asNumber(args, 102)), asNumber(args, 2)};
+}
+
+void addTextOf(Builder& b, const TextRecord& t, const QString& text, const QString& font, int pen, int type)
+{
+    b.addText(text, font, t.height, t.position, t.pose.rotationDeg, pen, t.name, t.pose.sx, t.pose.sy, t.charWidth,
+              type);
+}
+
+int addNestedTextOf(Builder& b, const TextRecord& t, const QString& text, const QString& font, int pen, int type)
+{
+    const int nested = b.addNestedText(text, font, t.height, t.position, t.pose.rotationDeg, pen, t.name, t.pose.sx,
+                                       t.pose.sy, t.charWidth, type, b.textOwner);
+    if (nested >= 0) {
+        ImportGeometry::NestedText& n = b.geometry.nestedTexts[nested];
+        n.align = t.align;
+        n.vertical = t.vertical;
+        n.mirror = t.pose.mirror;
+    }
+    return nested;
+}
+
+// The fields both records set on a new text.
+ImportGeometry::TextElement& completeText(Builder& b, int index, const TextRecord& t, int sym)
+{
+    ImportGeometry::TextElement& text = b.geometry.texts[index];
+    text.barcodeSym = sym;
+    text.align = t.align;
+    text.vertical = t.vertical;
+    text.mirror = t.pose.mirror;
+    text.containerGroup = b.curGroup;
+    b.lastText = index;
+    return text;
+}
+
 // Reads the child list (the outline); the owner state is the caller's and is
 // restored here. First element index of the outline, or -1 when none was added.
 struct Outline
@@ -222,45 +272,24 @@ bool readText(Reader& r, Builder& b, const Fields& header, int pen, int depth, Q
                                     .arg(text.left(12)).arg(idx)
                                     .arg(b.fontNames.join(QLatin1Char('|')), asString(args, 18), font);
     }
-    const double height = asNumber(args, 1, 10);
-    const QPointF position = asPoint(header, 13);
-    const Pose pose = textPose(args);
-    const QString name = asString(header, 3);
-    const int align = truncInt(asNumber(args, 8));
-    const int vertical = truncInt(asNumber(args, 102));
-
+    const TextRecord rec = textRecord(header, args);
     auto& texts = b.geometry.texts;
     int added = -1;
     int nested = -1;
     if (b.textOwner < 0) {
         const qsizetype before = texts.size();
-        b.addText(text, font, height, position, pose.rotationDeg, pen, name, pose.sx, pose.sy, asNumber(args, 2),
-                  kTypeText);
+        addTextOf(b, rec, text, font, pen, kTypeText);
         if (texts.size() > before) {
             added = int(texts.size() - 1);
-            ImportGeometry::TextElement& t = texts[added];
+            ImportGeometry::TextElement& t = completeText(b, added, rec, ezdBarcodeSymbology(font));
             t.ezdPen = pen;
-            t.barcodeSym = ezdBarcodeSymbology(font);
-            t.align = align;
-            t.vertical = vertical;
-            t.mirror = pose.mirror;
-            t.containerGroup = b.curGroup;
             applyEzdTextLayoutArgs(t, args);
-            b.lastText = added;
             if (depth == 0)
                 b.lastRootText = added;
         }
         ++b.geometry.textCount;
     } else if (b.textOwner < texts.size() && texts.at(b.textOwner).barcodeSym >= 0) {
-        nested = b.addNestedText(text, font, height, position, pose.rotationDeg, pen, name, pose.sx, pose.sy,
-                                 asNumber(args, 2), kTypeText, b.textOwner);
-        if (nested >= 0) {
-            ImportGeometry::NestedText& n = b.geometry.nestedTexts[nested];
-            n.ezdPen = pen;
-            n.align = align;
-            n.vertical = vertical;
-            n.mirror = pose.mirror;
-        }
+        nested = addNestedTextOf(b, rec, text, font, pen, kTypeText);
     }
 
     traceText(text, header, args);
@@ -305,13 +334,7 @@ bool readBarcode(Reader& r, Builder& b, const Fields& header, int pen, int depth
     QString symName = dropAt(asString(args, 78));
     if (symName.isEmpty())
         symName = asString(args, 44);
-    const double height = asNumber(args, 1, 10);
-    const QPointF position = asPoint(header, 13);
-    const Pose pose = textPose(args);
-    const QString name = asString(header, 3);
-    const int align = truncInt(asNumber(args, 8));
-    const int vertical = truncInt(asNumber(args, 102));
-
+    const TextRecord rec = textRecord(header, args);
     const int savedGroup = b.curGroup;
     const int savedOwner = b.textOwner;
     const int savedNested = b.nestedTextOwner;
@@ -320,28 +343,16 @@ bool readBarcode(Reader& r, Builder& b, const Fields& header, int pen, int depth
     int nested = -1;
     if (b.textOwner < 0) {
         const qsizetype before = texts.size();
-        b.addText(data, symName, height, position, pose.rotationDeg, pen, name, pose.sx, pose.sy, asNumber(args, 2),
-                  kTypeBarcode);
+        addTextOf(b, rec, data, symName, pen, kTypeBarcode);
         if (texts.size() > before) {
             added = int(texts.size() - 1);
-            ImportGeometry::TextElement& t = texts[added];
-            t.barcodeSym = ezdBarcodeSymbology(symName);
-            t.align = align;
-            t.vertical = vertical;
-            t.mirror = pose.mirror;
-            t.containerGroup = b.curGroup;
-            b.lastText = added;
+            completeText(b, added, rec, ezdBarcodeSymbology(symName));
             b.textOwner = added;
         }
         ++b.geometry.textCount;
     } else if (b.textOwner < texts.size() && texts.at(b.textOwner).barcodeSym >= 0) {
-        nested = b.addNestedText(data, symName, height, position, pose.rotationDeg, pen, name, pose.sx, pose.sy,
-                                 asNumber(args, 2), kTypeBarcode, b.textOwner);
+        nested = addNestedTextOf(b, rec, data, symName, pen, kTypeBarcode);
         if (nested >= 0) {
-            ImportGeometry::NestedText& n = b.geometry.nestedTexts[nested];
-            n.align = align;
-            n.vertical = vertical;
-            n.mirror = pose.mirror;
             b.textOwner = -1;
             b.nestedTextOwner = nested;
         }
