@@ -325,6 +325,69 @@ private slots:
         QVERIFY(r.warning.isEmpty());
     }
 
+    void ownerGroupFillsReachTheTextOnce()
+    {
+        // Two groups in the text's outline with the same fill, the second
+        // one's spacing near the first: the text gets one fill.
+        const Hatch nearly{1, -1, 0, 0, 0.1000000000001, 0, 1};
+        const QByteArray first = group({square(), square(20)}, 0x10, trailingFill(kParallel));
+        const QByteArray second = group({square(40), square(60)}, 0x10, trailingFill(nearly));
+        const EzdParser::Result r = parse(text(textArgs(QStringLiteral("AB")), {first, second}) + square(90));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.groups.at(0).textOwner, 0);
+        QCOMPARE(r.geometry.texts.first().fills.size(), 1);
+        // The outline contours are gone, the square behind the text stays.
+        QCOMPARE(r.geometry.elements.size(), 1);
+        QCOMPARE(r.geometry.texts.first().fallbackSrcIds.size(), 4);
+    }
+
+    void noFillKeepsNestedTextFills()
+    {
+        const QByteArray line =
+            text(textArgs(QStringLiteral("123")), {hatchContainer({square(0, 20, 2), square(3, 20, 2)}, {kCross})});
+        const QByteArray code = barcode(QStringLiteral("123"), QStringLiteral("QR Code"), {square(), line});
+        qputenv("EZD_NO_FILL", "1");
+        const EzdParser::Result r = parse(code);
+        qunsetenv("EZD_NO_FILL");
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.nestedTexts.first().fills.size(), 1);
+        for (const ImportGeometry::Element& e : r.geometry.elements)
+            QVERIFY(e.fills.isEmpty());
+        QVERIFY(r.geometry.texts.first().fills.isEmpty());
+        QCOMPARE(r.geometry.elements.last().name, QStringLiteral("TEXT"));
+    }
+
+    void cutAndFlippedFilesFailCleanly()
+    {
+        const QByteArray line = text(textArgs(QStringLiteral("123")), {square(0, 20, 2)});
+        File f;
+        f.stream = group({square(), hatchContainer({square(5), group({square(7)}, 0x30)}, {kParallel})}, 0x10,
+                         trailingFill(kCross))
+                   + circle(QPointF(0, 0), 1) + structOf(hatchFields({kParallel})) + cachedLines({square(1)})
+                   + barcode(QStringLiteral("123"), QStringLiteral("QR Code"), {square(), line})
+                   + hatchContainer({square()}, {kOff}, QByteArray()) + group({square(2), square(3)})
+                   + group({square(), i32(0x2A) + structOf(hatchFields({kCross})) + structOf(QList<QByteArray>(15)),
+                            square(20)})
+                   + group({square(), square(20)}, 0x50, QByteArray(40, '\xff') + structOf(hatchFields({kParallel}, 42))
+                                                             + cachedLines());
+        f.fontTable = fontTableOf({QStringLiteral("Arial")});
+        const QByteArray bytes = f.build();
+        QTemporaryDir dir;
+        const EzdParser::Result whole = parseBytes(dir, bytes);
+        QVERIFY2(whole.ok, qPrintable(whole.error));
+        QVERIFY(whole.warning.isEmpty());
+        for (int cut = 0; cut < bytes.size(); cut += 13)
+            parseBytes(dir, bytes.left(cut));
+        for (int at = 0; at < bytes.size(); at += 5) {
+            for (char v : {char(0), char(0xff)}) {
+                QByteArray flipped = bytes;
+                flipped[at] = flipped.at(at) == v ? char(~v) : v;
+                const EzdParser::Result r = parseBytes(dir, flipped);
+                QVERIFY(r.ok || !r.error.isEmpty());
+            }
+        }
+    }
+
     void objectLimitStopsInsideNestedLists()
     {
         // Three groups of 70000 delays: the limit falls inside the third.
