@@ -71,6 +71,9 @@ struct Builder
     qint64 fillBlockScanFrom = -1;
     qint64 fillBlockScanTo = -1;
     qint64 fillBlockScanHit = -1;
+    // No text outline reaches this element index or beyond. Outlines only
+    // shrink or move down once set, so the bound stays true.
+    int outlineEndBound = 0;
     // Decoded bitmap pixels so far; bounds what one file may decode.
     qint64 imagePixels = 0;
     int skippedImages = 0;

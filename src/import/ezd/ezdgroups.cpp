@@ -256,7 +256,9 @@ int trailingFillOwner(const Builder& b, int g, const char** mode)
                 f = groups.at(c).firstElem;
         }
     }
-    if (f < 0 || validGroup(b, group.parent))
+    // The bound spares the search through every text for a top-level group
+    // that no outline can contain.
+    if (f < 0 || validGroup(b, group.parent) || f >= b.outlineEndBound)
         return g;
     int t = -1;
     for (int i = 0; i < texts.size() && t < 0; ++i) {

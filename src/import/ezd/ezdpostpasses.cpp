@@ -256,6 +256,7 @@ void removeTextOutlineContours(Geometry& g, const QSet<int>& contours, const QHa
         return;
     for (auto& group : g.groups) {
         QList<int> ids;
+        QSet<int> kept;
         for (int id : std::as_const(group.childSrcIds)) {
             if (contours.contains(id)) {
                 const auto it = owners.constFind(id);
@@ -263,8 +264,10 @@ void removeTextOutlineContours(Geometry& g, const QSet<int>& contours, const QHa
                     continue;
                 id = it.value();
             }
-            if (id > 0 && !ids.contains(id))
+            if (id > 0 && !kept.contains(id)) {
+                kept.insert(id);
                 ids.append(id);
+            }
         }
         group.childSrcIds = ids;
     }

@@ -158,6 +158,7 @@ Outline readOutline(Reader& r, Builder& b, int depth, QString& messages, int& co
     if (added > 0) {
         o.first = before;
         o.count = added;
+        b.outlineEndBound = qMax(b.outlineEndBound, before + added);
     }
     return o;
 }
@@ -374,6 +375,7 @@ bool readBarcode(Reader& r, Builder& b, const Fields& header, int pen, int depth
             t.outlineCount = o.count;
         } else {
             t.outlineCount = qMax(t.outlineCount, int(b.geometry.elements.size()) - t.outlineFirst);
+            b.outlineEndBound = qMax(b.outlineEndBound, t.outlineFirst + t.outlineCount);
         }
     }
     return true;
