@@ -2,6 +2,7 @@
 
 #include "import/ezd/ezdfills.h"
 #include "import/ezd/ezdobjects.h"
+#include "import/ezd/ezdpostpasses.h"
 #include "import/ezd/ezdsourcedump.h"
 
 #include <QJsonArray>
@@ -282,6 +283,88 @@ private slots:
         g.elements.append(dot);
         QVERIFY(Ezd::srcBoundsFromElementIndices(g, {1}).isNull());
         QCOMPARE(Ezd::srcBoundsFromElementIndices(g, {0, 1, 5}).toArray(), QJsonArray({0, 0, 2, 2}));
+    }
+
+    void textOutlinePasses()
+    {
+        using Ref = ImportGeometry::ChildRef;
+        ImportGeometry g;
+        Ezd::Builder b(g);
+        for (int i = 0; i < 4; ++i)
+            b.addPath([&] {
+                QPainterPath p;
+                p.addRect(10 * i, 0, 5, 5);
+                return p;
+            }(), 0, false, 1, false);
+        g.elements[1].fills = {active(1, 0.1, 0), active(3, 0.2, 0)};
+        ImportGeometry::TextElement t;
+        t.srcId = b.nextSrcId++;
+        t.text = QStringLiteral("ABCDEFGHIJ");
+        t.outlineFirst = 0;
+        t.outlineCount = 3;
+        g.texts.append(t);
+        ImportGeometry::GroupElement outline; // the text's outline group
+        outline.isTextOutline = true;
+        outline.firstElem = 0;
+        outline.elemCount = 3;
+        g.groups.append(outline);
+        ImportGeometry::GroupElement other;
+        other.childSrcIds = {1, 2, 4};
+        g.groups.append(other);
+        g.rootChildren = {{Ref::ElementSrc, 4}};
+        Ezd::runPostPasses(b);
+
+        const ImportGeometry::TextElement& text = g.texts.first();
+        QCOMPARE(text.fills.size(), 2); // the second contour's whole list
+        QVERIFY(text.hasFallbackOutline);
+        QCOMPARE(text.fallbackOutline.srcId, text.srcId);
+        QCOMPARE(text.fallbackOutline.name, QStringLiteral("ABCDEFGH"));
+        QCOMPARE(text.fallbackSrcIds, QList<int>({1, 2, 3}));
+        QVERIFY(text.hasOutlineBounds);
+        QCOMPARE(text.outlineBounds, QRectF(0, -5, 25, 5));
+        // The contours are gone; the range with them.
+        QCOMPARE(g.elements.size(), 1);
+        QCOMPARE(g.elements.first().srcId, 4);
+        QCOMPARE(text.outlineFirst, -1);
+        QCOMPARE(text.outlineCount, 0);
+        // Two contours of one text name that text once.
+        QCOMPARE(g.groups.at(1).childSrcIds, QList<int>({5, 4}));
+    }
+
+    void dumpOfDanglingReferences()
+    {
+        using Ref = ImportGeometry::ChildRef;
+        ImportGeometry g;
+        ImportGeometry::Element e;
+        e.srcId = 1;
+        e.localPath.addRect(0, 0, 1, 1);
+        g.elements.append(e);
+        ImportGeometry::NestedText n;
+        n.outlineFirst = 0;
+        n.outlineCount = 5;
+        g.nestedTexts.append(n);
+        g.texts.append(ImportGeometry::TextElement());
+        g.rootChildren = {{Ref::ElementSrc, 42}, {Ref::Image, 0}};
+        ImportGeometry::ImageElement img;
+        img.name = QStringLiteral("pic");
+        img.ezdType = 0x40;
+        g.images.append(img);
+        const QJsonObject root = Ezd::sourceGeometryDump(g, QStringLiteral("f.ezd"), QStringLiteral("w"));
+        const QJsonObject missing = root.value("rootObjects").toArray().at(0).toObject();
+        QCOMPARE(missing.value("name").toString(), QString());
+        QCOMPARE(missing.value("ezdType").toInt(), -1);
+        QVERIFY(missing.value("elementIndices").toArray().isEmpty());
+        const QJsonObject image = root.value("rootObjects").toArray().at(1).toObject();
+        QCOMPARE(image.value("name").toString(), QStringLiteral("pic"));
+        QCOMPARE(image.value("kindName").toString(), QStringLiteral("Image"));
+        QVERIFY(image.value("worldBounds").isNull());
+        const QJsonObject nested = root.value("nestedTexts").toArray().first().toObject();
+        QCOMPARE(nested.value("outlineElementIndices").toArray(), QJsonArray({0}));
+        const QJsonObject text = root.value("texts").toArray().first().toObject();
+        QVERIFY(text.value("outlineElementIndices").toArray().isEmpty());
+        QVERIFY(text.value("outlineWorldBounds").isNull());
+        QCOMPARE(root.value("file").toString(), QStringLiteral("f.ezd"));
+        QCOMPARE(root.value("warning").toString(), QStringLiteral("w"));
     }
 
     void recountedMismatchIsReadAsObject()

@@ -170,6 +170,28 @@ private slots:
         QCOMPARE(r.geometry.groups.last().fills.size(), 1);
     }
 
+    void mergedMembersKeepFillsOnlyInCombinedGroups_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("fills");
+        QTest::newRow("combined group") << 0x30 << 1;
+        QTest::newRow("vector file") << 0x50 << 0;
+    }
+    void mergedMembersKeepFillsOnlyInCombinedGroups()
+    {
+        QFETCH(int, type);
+        QFETCH(int, fills);
+        // A hatch block in a text's outline inside the group gives its fill
+        // to the elements read so far; merging then keeps or drops it.
+        const QByteArray block = i32(0x2A) + structOf(hatchFields({kCross})) + structOf(QList<QByteArray>(15));
+        const QByteArray t = text(textArgs(QStringLiteral("AB")), {square(20), block});
+        const EzdParser::Result r = parse(group({square(), t}, type));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.elements.size(), 1);
+        QCOMPARE(r.geometry.elements.first().fills.size(), fills);
+        QCOMPARE(r.geometry.elements.first().ezdType, type);
+    }
+
     void containerWithTwoRectangles()
     {
         const EzdParser::Result r =
