@@ -446,6 +446,28 @@ bool foldOne(Geometry& g, int i, const QHash<int, int>& elemById, const QHash<in
     return true;
 }
 
+void indexTextReferences(const Geometry& g, QHash<int, int>& rootPosition, QHash<int, QPair<int, int>>& childPosition,
+                         QHash<int, int>& listingGroup)
+{
+    for (int k = 0; k < g.rootChildren.size(); ++k) {
+        const ChildRef& r = g.rootChildren.at(k);
+        if (r.kind == ChildRef::TextSrc && !rootPosition.contains(r.ref))
+            rootPosition.insert(r.ref, k);
+    }
+    for (int gi = 0; gi < g.groups.size(); ++gi) {
+        const auto& group = g.groups.at(gi);
+        for (int k = 0; k < group.children.size(); ++k) {
+            const ChildRef& r = group.children.at(k);
+            if (r.kind == ChildRef::TextSrc && !childPosition.contains(r.ref))
+                childPosition.insert(r.ref, qMakePair(gi, k));
+        }
+        for (int id : group.childSrcIds) {
+            if (!listingGroup.contains(id))
+                listingGroup.insert(id, gi);
+        }
+    }
+}
+
 } // namespace
 
 void spreadTextOutline(ImportGeometry& g)
@@ -508,6 +530,13 @@ void foldSingleTargetHatchShells(ImportGeometry& g)
 
 void wrapBarcodeNestedTextGroups(ImportGeometry& g)
 {
+    // Where each text is referenced first. Wrapping replaces entries in
+    // place and appends groups that name only their own text, so the
+    // positions hold for every later text.
+    QHash<int, int> rootPosition;
+    QHash<int, QPair<int, int>> childPosition;
+    QHash<int, int> listingGroup;
+    bool indexed = false;
     QSet<int> existing;
     for (const Element& e : std::as_const(g.elements))
         existing.insert(e.srcId);
@@ -524,26 +553,18 @@ void wrapBarcodeNestedTextGroups(ImportGeometry& g)
             continue;
         const int srcId = text.srcId;
         const ChildRef self{ChildRef::TextSrc, srcId};
-        int rootAt = -1;
-        for (int k = 0; k < g.rootChildren.size() && rootAt < 0; ++k) {
-            if (sameRef(g.rootChildren.at(k), self))
-                rootAt = k;
+        if (!indexed) {
+            indexTextReferences(g, rootPosition, childPosition, listingGroup);
+            indexed = true;
         }
+        const int rootAt = rootPosition.value(srcId, -1);
         int owner = -1;
         int childAt = -1;
-        for (int gi = 0; rootAt < 0 && gi < g.groups.size() && owner < 0; ++gi) {
-            const auto& children = g.groups.at(gi).children;
-            for (int k = 0; k < children.size(); ++k) {
-                if (sameRef(children.at(k), self)) {
-                    owner = gi;
-                    childAt = k;
-                    break;
-                }
-            }
-        }
-        for (int gi = 0; rootAt < 0 && owner < 0 && gi < g.groups.size(); ++gi) {
-            if (g.groups.at(gi).childSrcIds.contains(srcId))
-                owner = gi;
+        if (rootAt < 0 && childPosition.contains(srcId)) {
+            owner = childPosition.value(srcId).first;
+            childAt = childPosition.value(srcId).second;
+        } else if (rootAt < 0) {
+            owner = listingGroup.value(srcId, -1);
         }
         if (rootAt < 0 && owner < 0) {
             qWarning("[EZD] wrapBarcodeNestedTextGroups: TextSrc %d not referenced, skipping", srcId);
