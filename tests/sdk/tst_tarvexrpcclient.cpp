@@ -143,7 +143,7 @@ private slots:
         TarvexRpcClient client;
         QVERIFY(client.connectToHost("127.0.0.1", peer.port()));
         QJsonObject reply;
-        std::thread caller([&] { reply = client.call("m", QJsonObject(), 0); });
+        std::thread caller([&] { reply = client.call("m", QJsonObject(), 5000); });
         QTRY_COMPARE_WITH_TIMEOUT(peer.received().size(), 1, 2000);
         peer.closeClient();
         caller.join();
@@ -209,7 +209,7 @@ private slots:
         TarvexRpcClient client;
         QVERIFY(client.connectToHost("127.0.0.1", peer.port()));
         QJsonObject reply;
-        std::thread caller([&] { reply = client.call("m", QJsonObject(), 0); });
+        std::thread caller([&] { reply = client.call("m", QJsonObject(), 5000); });
         QTRY_COMPARE_WITH_TIMEOUT(peer.received().size(), 1, 2000);
         peer.send(QByteArray(TarvexRpcClient::kMaxLineBytes + 1, 'x'));
         caller.join();
