@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QString>
 
+class CommandExecutor;
 class MarkController;
 class MarkDocument;
 class TarvexRpcClient;
@@ -59,6 +60,14 @@ public:
     // Gives the document back after a local start whose build will never
     // report, and disarms the start's single-shot handler.
     void releaseStartLock();
+
+    // The local refusal without a controller link; true when there is one.
+    bool requireController();
+    // The document's executor, or null without a document.
+    CommandExecutor* executor() const;
+    // Ends a local wait: success clears the last error, the limit records a
+    // Timeout with timeoutText; any other end records nothing.
+    bool endWait(bool ok, bool timedOut, const QString& timeoutText);
 
     static bool resultBool(const QJsonObject& reply);
     static int resultInt(const QJsonObject& reply);

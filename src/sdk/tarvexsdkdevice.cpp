@@ -42,6 +42,23 @@ bool runLoop(int timeoutMs, bool* success, Arm arm)
 
 } // namespace
 
+bool TarvexSDKPrivate::requireController()
+{
+    if (controller)
+        return true;
+    q->setError(TarvexSDK::ErrorCode::Internal, QStringLiteral("controller 为空"));
+    return false;
+}
+
+bool TarvexSDKPrivate::endWait(bool ok, bool timedOut, const QString& timeoutText)
+{
+    if (ok)
+        q->clearError();
+    else if (timedOut)
+        q->setError(TarvexSDK::ErrorCode::Timeout, timeoutText);
+    return ok;
+}
+
 void TarvexSDKPrivate::releaseStartLock()
 {
     if (!buildFinishedOnce)
@@ -63,10 +80,8 @@ bool TarvexSDK::connectToDevice(const QString& host, quint16 port)
             return false;
         return TarvexSDKPrivate::resultBool(reply);
     }
-    if (!d->controller) {
-        setError(ErrorCode::Internal, QStringLiteral("controller 为空"));
+    if (!d->requireController())
         return false;
-    }
     const auto state = d->controller->connectionState();
     if (state == MarkController::ConnectionState::Connecting || state == MarkController::ConnectionState::Connected) {
         setError(ErrorCode::AlreadyConnected, QStringLiteral("已连接或正在连接中"));
@@ -154,10 +169,8 @@ bool TarvexSDK::waitForConnected(int timeoutMs)
 {
     if (d->isRemote())
         return TarvexSDKPrivate::resultBool(d->callWait(QStringLiteral("waitForConnected"), timeoutMs));
-    if (!d->controller) {
-        setError(ErrorCode::Internal, QStringLiteral("controller 为空"));
+    if (!d->requireController())
         return false;
-    }
     if (d->controller->connectionState() == MarkController::ConnectionState::Connected) {
         clearError();
         return true;
@@ -172,15 +185,9 @@ bool TarvexSDK::waitForConnected(int timeoutMs)
                     finish(false);
             })};
     });
-    if (ok) {
-        clearError();
-        return true;
-    }
-    if (timedOut)
-        setError(ErrorCode::Timeout, QStringLiteral("等待连接超时（%1 ms）").arg(timeoutMs));
-    else
+    if (!ok && !timedOut)
         setError(ErrorCode::NotConnected, QStringLiteral("连接失败"));
-    return false;
+    return d->endWait(ok, timedOut, QStringLiteral("等待连接超时（%1 ms）").arg(timeoutMs));
 }
 
 // ---- marking ----------------------------------------------------------------------------
@@ -293,10 +300,8 @@ bool TarvexSDK::setOutputPort(int port, bool on, int pwm)
         return TarvexSDKPrivate::resultBool(d->call(
             QStringLiteral("setOutputPort"),
             {{QStringLiteral("port"), port}, {QStringLiteral("on"), on}, {QStringLiteral("pwm"), pwm}}));
-    if (!d->controller) {
-        setError(ErrorCode::Internal, QStringLiteral("controller 为空"));
+    if (!d->requireController())
         return false;
-    }
     if (port < 0 || port > 15) {
         setError(ErrorCode::InvalidArgument, QStringLiteral("输出口号超出范围：%1").arg(port));
         return false;
@@ -311,10 +316,8 @@ bool TarvexSDK::setOutputPorts(quint16 mask, int pwm14, int pwm15)
                                                     {{QStringLiteral("mask"), int(mask)},
                                                      {QStringLiteral("pwm14"), pwm14},
                                                      {QStringLiteral("pwm15"), pwm15}}));
-    if (!d->controller) {
-        setError(ErrorCode::Internal, QStringLiteral("controller 为空"));
+    if (!d->requireController())
         return false;
-    }
     return d->controller->setOutputPorts(mask, pwm14, pwm15);
 }
 
@@ -329,10 +332,8 @@ bool TarvexSDK::waitForMarkingFinished(int timeoutMs)
 {
     if (d->isRemote())
         return TarvexSDKPrivate::resultBool(d->callWait(QStringLiteral("waitForMarkingFinished"), timeoutMs));
-    if (!d->controller) {
-        setError(ErrorCode::Internal, QStringLiteral("controller 为空"));
+    if (!d->requireController())
         return false;
-    }
     if (d->controller->operationState() == MarkController::OperationState::Idle) {
         clearError();
         return true;
@@ -343,23 +344,15 @@ bool TarvexSDK::waitForMarkingFinished(int timeoutMs)
             connect(this, &TarvexSDK::markingFinished, this, [finish] { finish(true); }),
             connect(this, &TarvexSDK::errorOccurred, this, [finish] { finish(false); })};
     });
-    if (ok) {
-        clearError();
-        return true;
-    }
-    if (timedOut)
-        setError(ErrorCode::Timeout, QStringLiteral("等待打标完成超时（%1 ms）").arg(timeoutMs));
-    return false;
+    return d->endWait(ok, timedOut, QStringLiteral("等待打标完成超时（%1 ms）").arg(timeoutMs));
 }
 
 bool TarvexSDK::waitForIdle(int timeoutMs)
 {
     if (d->isRemote())
         return TarvexSDKPrivate::resultBool(d->callWait(QStringLiteral("waitForIdle"), timeoutMs));
-    if (!d->controller) {
-        setError(ErrorCode::Internal, QStringLiteral("controller 为空"));
+    if (!d->requireController())
         return false;
-    }
     if (d->controller->operationState() == MarkController::OperationState::Idle) {
         clearError();
         return true;
@@ -372,11 +365,5 @@ bool TarvexSDK::waitForIdle(int timeoutMs)
                     finish(true);
             })};
     });
-    if (ok) {
-        clearError();
-        return true;
-    }
-    if (timedOut)
-        setError(ErrorCode::Timeout, QStringLiteral("等待空闲超时（%1 ms）").arg(timeoutMs));
-    return false;
+    return d->endWait(ok, timedOut, QStringLiteral("等待空闲超时（%1 ms）").arg(timeoutMs));
 }

@@ -41,6 +41,11 @@ bool fileReply(const QJsonObject& reply, QString* error)
 
 } // namespace
 
+CommandExecutor* TarvexSDKPrivate::executor() const
+{
+    return document ? document->executor() : nullptr;
+}
+
 // ---- document state ----------------------------------------------------------------------
 
 void TarvexSDK::clearDocument()
@@ -285,14 +290,14 @@ bool TarvexSDK::canUndo() const
 {
     if (d->isRemote())
         return TarvexSDKPrivate::resultBool(d->call(QStringLiteral("canUndo")));
-    return d->document && d->document->executor() && d->document->executor()->canUndo();
+    return d->executor() && d->executor()->canUndo();
 }
 
 bool TarvexSDK::canRedo() const
 {
     if (d->isRemote())
         return TarvexSDKPrivate::resultBool(d->call(QStringLiteral("canRedo")));
-    return d->document && d->document->executor() && d->document->executor()->canRedo();
+    return d->executor() && d->executor()->canRedo();
 }
 
 void TarvexSDK::undo()
@@ -301,8 +306,8 @@ void TarvexSDK::undo()
         d->call(QStringLiteral("undo"));
         return;
     }
-    if (d->document && d->document->executor())
-        d->document->executor()->undo();
+    if (CommandExecutor* executor = d->executor())
+        executor->undo();
 }
 
 void TarvexSDK::redo()
@@ -311,8 +316,8 @@ void TarvexSDK::redo()
         d->call(QStringLiteral("redo"));
         return;
     }
-    if (d->document && d->document->executor())
-        d->document->executor()->redo();
+    if (CommandExecutor* executor = d->executor())
+        executor->redo();
 }
 
 void TarvexSDK::clearUndoHistory()
@@ -321,8 +326,8 @@ void TarvexSDK::clearUndoHistory()
         d->call(QStringLiteral("clearUndoHistory"));
         return;
     }
-    if (d->document && d->document->executor())
-        d->document->executor()->clearHistory();
+    if (CommandExecutor* executor = d->executor())
+        executor->clearHistory();
 }
 
 void TarvexSDK::beginMacro(const QString& name)
@@ -332,7 +337,7 @@ void TarvexSDK::beginMacro(const QString& name)
         d->macroOpen = true;
         return;
     }
-    if (!d->document || !d->document->executor()) {
+    if (!d->executor()) {
         setError(ErrorCode::Internal, QStringLiteral("executor 为空"));
         return;
     }
@@ -340,7 +345,7 @@ void TarvexSDK::beginMacro(const QString& name)
         setError(ErrorCode::InvalidArgument, QStringLiteral("宏已打开，不支持嵌套"));
         return;
     }
-    d->document->executor()->beginMacro(name.isEmpty() ? QStringLiteral("SDK 操作") : name);
+    d->executor()->beginMacro(name.isEmpty() ? QStringLiteral("SDK 操作") : name);
     d->macroOpen = true;
     clearError();
 }
@@ -352,7 +357,7 @@ void TarvexSDK::endMacro()
         d->macroOpen = false;
         return;
     }
-    if (d->document && d->document->executor() && d->macroOpen)
-        d->document->executor()->endMacro();
+    if (d->executor() && d->macroOpen)
+        d->executor()->endMacro();
     d->macroOpen = false;
 }

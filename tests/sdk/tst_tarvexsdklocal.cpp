@@ -174,25 +174,16 @@ private slots:
         QVERIFY(sdk.waitForIdle(5000));
     }
 
-    void abortBeforeTheBuildReportedGivesTheDocumentBack()
+    void startWhoseBuildNeverReportsGivesTheDocumentBack_data()
     {
-        CardSimThread sim(simConfig(2000));
-        QVERIFY(sim.start());
-        TarvexSDK sdk;
-        QVERIFY(connectToCard(sdk, sim));
-        MarkDocument* doc = TarvexSdkTestAccess::document(sdk);
-        SequenceTest::addRect(*doc, QRectF(-10, -10, 20, 20));
-        QVERIFY(sdk.startMarking());
-        sdk.abortMarking(); // the build's report, still queued, belongs to a retired job now
-        QVERIFY(doc->isEditable());
-        QVERIFY(sdk.waitForIdle(5000));
-        QVERIFY2(sdk.startMarking(), qPrintable(sdk.lastError()));
-        sdk.abortMarking();
-        QVERIFY(doc->isEditable());
+        QTest::addColumn<bool>("byAbort");
+        QTest::newRow("abort") << true;
+        QTest::newRow("abort behind the SDK, then link closed") << false;
     }
 
-    void lostLinkGivesTheDocumentBack()
+    void startWhoseBuildNeverReportsGivesTheDocumentBack()
     {
+        QFETCH(bool, byAbort);
         CardSimThread sim(simConfig(2000));
         QVERIFY(sim.start());
         TarvexSDK sdk;
@@ -200,8 +191,20 @@ private slots:
         MarkDocument* doc = TarvexSdkTestAccess::document(sdk);
         SequenceTest::addRect(*doc, QRectF(-10, -10, 20, 20));
         QVERIFY(sdk.startMarking());
-        sdk.disconnectFromDevice();
-        QTRY_COMPARE_WITH_TIMEOUT(sdk.connectionState(), TarvexSDK::ConnectionState::Disconnected, 3000);
+        if (byAbort) {
+            sdk.abortMarking(); // the build's report, still queued, belongs to a retired job now
+            QVERIFY(doc->isEditable());
+            QVERIFY(sdk.waitForIdle(5000));
+            QVERIFY2(sdk.startMarking(), qPrintable(sdk.lastError()));
+            sdk.abortMarking();
+        } else {
+            // The controller's own abort retires the job without a report.
+            TarvexSdkTestAccess::controller(sdk)->abort();
+            QCoreApplication::processEvents();
+            QVERIFY(!doc->isEditable());
+            sdk.disconnectFromDevice();
+            QTRY_COMPARE_WITH_TIMEOUT(sdk.connectionState(), TarvexSDK::ConnectionState::Disconnected, 3000);
+        }
         QTRY_VERIFY_WITH_TIMEOUT(doc->isEditable(), 3000);
     }
 
