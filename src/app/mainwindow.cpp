@@ -11,6 +11,8 @@
 #include "dialogs/settings/networksettingsdialog.h"
 #include "document/markdocument.h"
 #include "fonts/fontimporter.h"
+#include "fonts/nuvfont.h"
+#include "rpc/tarvexrpcserver.h"
 #include "settings/appsettings.h"
 
 #include <QApplication>
@@ -73,11 +75,19 @@ void MainWindow::initialize()
     setupStatusBar();
     setupController();
     connectSettingsMenuLock();
+    // The side docks run down past the bottom dock, which sits between them.
+    setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
+    setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
     applyScreenSizes();
     // The layout saved by the last accepted close.
     QSettings layout;
     if (layout.contains(QStringLiteral("MainWindow/windowState")))
         restoreState(layout.value(QStringLiteral("MainWindow/windowState")).toByteArray(), 0);
+    applyStartVisibility();
+    m_rpcServer = new TarvexRpcServer([this](const QJsonObject& request) { return handleRpcRequest(request); }, this);
+    connectRpcServerEvents();
+    QTimer::singleShot(1500, this, &MainWindow::checkSerialPorts);
+    NuvFontCache::scanAndRegister();
     if (m_document) {
         connect(m_document->executor()->undoStack(), &QUndoStack::indexChanged, this,
                 &MainWindow::onUndoStackChanged);
@@ -93,6 +103,7 @@ void MainWindow::applyScreenSizes()
     for (QToolBar* bar : findChildren<QToolBar*>())
         bar->setIconSize(QSize(sizes.toolBarIcon, sizes.toolBarIcon));
     resize(sizes.windowSize);
+    applyDockSizes(sizes);
 }
 
 void MainWindow::setupSceneAndView()
@@ -113,6 +124,8 @@ void MainWindow::setupSceneAndView()
 
     connect(m_view, &MarkView::mouseScenePosChanged, this, &MainWindow::onMouseScenePosChanged);
     connect(m_document, &MarkDocument::modifiedChanged, this, &MainWindow::onDocumentModifiedChanged);
+
+    connectCounterUpkeep();
 }
 
 void MainWindow::setupStatusBar()
@@ -332,6 +345,7 @@ void MainWindow::setupController()
             [this](const QString& message) { statusBar()->showMessage(message, 5000); });
     connect(c, &MarkController::controllerLaserTypeChanged, this, &MainWindow::onControllerLaserTypeReported);
     connect(c, &MarkController::galvaPosChanged, this, &MainWindow::onGalvaPosChanged);
+    connectRpcEvents();
     onControllerConnectionChanged(int(c->connectionState()));
     onControllerOperationChanged(int(c->operationState()));
 }
