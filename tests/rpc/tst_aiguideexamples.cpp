@@ -1,0 +1,150 @@
+// The guide's minimal clients run for real against the RPC server on
+// loopback. The requests they send are answered by a small stand-in for the
+// window's dispatcher (the versions, the guide query, "Method not found"),
+// and every reply is preceded by an event the clients must skip.
+#include "rpc/aiguideprovider.h"
+#include "rpc/tarvexrpcserver.h"
+#include "settings/appsettings.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+class TestAiGuideExamples : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TarvexRpcServer> m_server;
+
+    QJsonObject answer(const QJsonObject& request)
+    {
+        m_server->broadcastEvent(QStringLiteral("markingProgress"),
+                                 {{QStringLiteral("sent"), 1}, {QStringLiteral("total"), 2}});
+        QJsonObject reply;
+        if (request.contains(QStringLiteral("id")))
+            reply.insert(QStringLiteral("id"), request.value(QStringLiteral("id")));
+        const QString method = request.value(QStringLiteral("method")).toString();
+        if (method == QLatin1String("appVersion")) {
+            reply.insert(QStringLiteral("result"), QStringLiteral("4.4.9"));
+        } else if (method == QLatin1String("rpcVersion")) {
+            reply.insert(QStringLiteral("result"), 100);
+        } else if (method == QLatin1String("aiRpcProgGuide")) {
+            int code = 0;
+            QString error;
+            const QJsonObject result = AiGuideProvider::instance().query(
+                request.value(QStringLiteral("params")).toObject(), &code, &error);
+            if (code != 0) {
+                reply.insert(QStringLiteral("error"), error);
+                reply.insert(QStringLiteral("errorCode"), code);
+            } else {
+                reply.insert(QStringLiteral("result"), result);
+            }
+        } else {
+            reply.insert(QStringLiteral("error"), QStringLiteral("Method not found: ") + method);
+            reply.insert(QStringLiteral("errorCode"), 9);
+        }
+        return reply;
+    }
+
+    // The code block of one example section of the guide.
+    static QByteArray exampleCode(const QString& section, const QByteArray& fence)
+    {
+        int code = -1;
+        const QJsonObject reply = AiGuideProvider::instance().query(
+            {{"doc", "examples"}, {"section", section}}, &code, nullptr);
+        const QByteArray text = reply.value("data").toString().toUtf8();
+        const qsizetype start = text.indexOf("```" + fence + "\n");
+        if (code != 0 || start < 0)
+            return {};
+        const qsizetype body = start + fence.size() + 4;
+        const qsizetype end = text.indexOf("\n```", body);
+        return end < 0 ? QByteArray() : text.mid(body, end - body + 1);
+    }
+
+private slots:
+    void init()
+    {
+        AppSettings::instance()->setRpcListenIp(QStringLiteral("127.0.0.1"));
+        AppSettings::instance()->setRpcListenPort(0);
+        m_server = std::make_unique<TarvexRpcServer>(
+            [this](const QJsonObject& request) { return answer(request); }, nullptr);
+        QVERIFY(m_server->isListening());
+    }
+
+    void cleanup() { m_server.reset(); }
+
+    void pythonClientGetsItsAnswers()
+    {
+        const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+        QVERIFY2(!python.isEmpty(), "python3 is part of the package list");
+        const QByteArray code = exampleCode(QStringLiteral("py-min"), "python");
+        QVERIFY(!code.isEmpty());
+        QTemporaryDir dir;
+        const QString script = dir.filePath(QStringLiteral("tarvex_min.py"));
+        QFile file(script);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(code);
+        file.close();
+
+        // Waits without blocking the event loop the server answers on.
+        QProcess client;
+        client.start(python, {script, QString::number(m_server->serverPort())});
+        QVERIFY(client.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(client.state() == QProcess::NotRunning, 30000);
+        QVERIFY2(client.exitCode() == 0, client.readAllStandardError().constData());
+        const QStringList lines = QString::fromUtf8(client.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines, (QStringList{
+                            "appVersion: 4.4.9",
+                            "rpcVersion: 100",
+                            "guide docs: quick,guide,drawing,process,reference,examples,prompts",
+                            "plan: quick,examples#py-min,guide#11,guide#17,reference",
+                            "unknown method: 9",
+                        }));
+    }
+
+    void standardCppClientGetsItsAnswers()
+    {
+        const QString compiler = QStandardPaths::findExecutable(QStringLiteral("g++"));
+        QVERIFY2(!compiler.isEmpty(), "g++ is part of the package list");
+        const QByteArray code = exampleCode(QStringLiteral("cpp-std-min"), "cpp");
+        QVERIFY(!code.isEmpty());
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("tarvex_min.cpp"));
+        const QString program = dir.filePath(QStringLiteral("tarvex_min"));
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(code);
+        file.close();
+        QProcess build;
+        build.start(compiler, {"-std=c++17", "-Wall", "-Werror", source, "-o", program});
+        QVERIFY(build.waitForFinished(120000)); // blocking is fine: no client is connected yet
+        QVERIFY2(build.exitCode() == 0, build.readAllStandardError().constData());
+
+        QProcess client;
+        client.start(program, {QString::number(m_server->serverPort())});
+        QVERIFY(client.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(client.state() == QProcess::NotRunning, 30000);
+        QCOMPARE(client.exitCode(), 0);
+        QStringList replies;
+        int events = 0;
+        for (const QString& line : QString::fromUtf8(client.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+            if (line.startsWith(QLatin1String("event: ")))
+                ++events;
+            else
+                replies << line;
+        }
+        QCOMPARE(events, 4);
+        QCOMPARE(replies, (QStringList{
+                              R"({"id":1,"result":"4.4.9"})",
+                              R"({"id":2,"result":100})",
+                              R"({"error":"Method not found: addRect","errorCode":9,"id":3})",
+                              R"({"error":"Method not found: objectCount","errorCode":9,"id":4})",
+                          }));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAiGuideExamples)
+#include "tst_aiguideexamples.moc"
