@@ -105,11 +105,31 @@ private slots:
                         }));
     }
 
-    void standardCppClientGetsItsAnswers()
+    void cppClientGetsItsAnswers_data()
     {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QStringList>("packages"); // pkg-config names the example builds with
+        QTest::addColumn<QStringList>("expected"); // its output without the event lines
+        QTest::addColumn<int>("events");
+        QTest::newRow("standard library")
+            << "cpp-std-min" << QStringList()
+            << QStringList{R"({"id":1,"result":"4.4.9"})", R"({"id":2,"result":100})",
+                           R"({"error":"Method not found: addRect","errorCode":9,"id":3})",
+                           R"({"error":"Method not found: objectCount","errorCode":9,"id":4})"}
+            << 4;
+        QTest::newRow("Qt") << "cpp-qt-min" << QStringList{"Qt6Core", "Qt6Network"}
+                            << QStringList{"4.4.9", "new id: 0", "{}"} << 3;
+    }
+
+    void cppClientGetsItsAnswers()
+    {
+        QFETCH(QString, section);
+        QFETCH(QStringList, packages);
+        QFETCH(QStringList, expected);
+        QFETCH(int, events);
         const QString compiler = QStandardPaths::findExecutable(QStringLiteral("g++"));
         QVERIFY2(!compiler.isEmpty(), "g++ is part of the package list");
-        const QByteArray code = exampleCode(QStringLiteral("cpp-std-min"), "cpp");
+        const QByteArray code = exampleCode(section, "cpp");
         QVERIFY(!code.isEmpty());
         QTemporaryDir dir;
         const QString source = dir.filePath(QStringLiteral("tarvex_min.cpp"));
@@ -118,9 +138,19 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(code);
         file.close();
+
+        // Blocking waits are fine here: no client is connected yet.
+        QStringList args{"-std=c++17", "-Wall", "-Werror", "-fPIC", source, "-o", program};
+        if (!packages.isEmpty()) {
+            QProcess config;
+            config.start(QStringLiteral("pkg-config"), QStringList{"--cflags", "--libs"} + packages);
+            QVERIFY(config.waitForFinished(30000));
+            QCOMPARE(config.exitCode(), 0);
+            args += QString::fromUtf8(config.readAllStandardOutput()).simplified().split(' ', Qt::SkipEmptyParts);
+        }
         QProcess build;
-        build.start(compiler, {"-std=c++17", "-Wall", "-Werror", source, "-o", program});
-        QVERIFY(build.waitForFinished(120000)); // blocking is fine: no client is connected yet
+        build.start(compiler, args);
+        QVERIFY(build.waitForFinished(180000));
         QVERIFY2(build.exitCode() == 0, build.readAllStandardError().constData());
 
         QProcess client;
@@ -129,20 +159,15 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(client.state() == QProcess::NotRunning, 30000);
         QCOMPARE(client.exitCode(), 0);
         QStringList replies;
-        int events = 0;
+        int seen = 0;
         for (const QString& line : QString::fromUtf8(client.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
             if (line.startsWith(QLatin1String("event: ")))
-                ++events;
+                ++seen;
             else
                 replies << line;
         }
-        QCOMPARE(events, 4);
-        QCOMPARE(replies, (QStringList{
-                              R"({"id":1,"result":"4.4.9"})",
-                              R"({"id":2,"result":100})",
-                              R"({"error":"Method not found: addRect","errorCode":9,"id":3})",
-                              R"({"error":"Method not found: objectCount","errorCode":9,"id":4})",
-                          }));
+        QCOMPARE(seen, events);
+        QCOMPARE(replies, expected);
     }
 };
 
