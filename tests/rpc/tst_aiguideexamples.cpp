@@ -2,6 +2,7 @@
 // loopback. The requests they send are answered by a small stand-in for the
 // window's dispatcher (the versions, the guide query, "Method not found"),
 // and every reply is preceded by an event the clients must skip.
+#include "common/filetesthelpers.h"
 #include "rpc/aiguideprovider.h"
 #include "rpc/tarvexrpcserver.h"
 #include "settings/appsettings.h"
@@ -84,10 +85,7 @@ private slots:
         QVERIFY(!code.isEmpty());
         QTemporaryDir dir;
         const QString script = dir.filePath(QStringLiteral("tarvex_min.py"));
-        QFile file(script);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(code);
-        file.close();
+        TestFiles::writeFile(script, code);
 
         // Waits without blocking the event loop the server answers on.
         QProcess client;
@@ -134,10 +132,7 @@ private slots:
         QTemporaryDir dir;
         const QString source = dir.filePath(QStringLiteral("tarvex_min.cpp"));
         const QString program = dir.filePath(QStringLiteral("tarvex_min"));
-        QFile file(source);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(code);
-        file.close();
+        TestFiles::writeFile(source, code);
 
         // Blocking waits are fine here: no client is connected yet.
         QStringList args{"-std=c++17", "-Wall", "-Werror", "-fPIC", source, "-o", program};
