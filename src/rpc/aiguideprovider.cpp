@@ -63,11 +63,14 @@ int intParam(const QJsonObject& params, const QString& key, int fallback)
     return static_cast<int>(d);
 }
 
-// Offsets and sizes from a manifest entry; non-numbers count as 0.
+// Offsets and sizes from a manifest entry; non-numbers count as 0. Values far
+// beyond any document are cut so that the conversion stays defined.
 qint64 intValue(const QJsonObject& entry, const QString& key)
 {
     const QJsonValue v = entry.value(key);
-    return v.isDouble() ? static_cast<qint64>(v.toDouble()) : 0;
+    if (!v.isDouble() || !std::isfinite(v.toDouble()))
+        return 0;
+    return static_cast<qint64>(qBound(-1e15, v.toDouble(), 1e15));
 }
 
 // The bytes of content from offset for length bytes, clipped to the content.
