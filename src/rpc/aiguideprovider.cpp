@@ -1,5 +1,7 @@
 #include "rpc/aiguideprovider.h"
 
+#include "rpc/rpcparams.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -8,7 +10,6 @@
 #include <QSaveFile>
 
 #include <cmath>
-#include <limits>
 
 namespace {
 
@@ -42,25 +43,6 @@ const QStringList& canonicalLangs()
         QStringLiteral("cpp"), QStringLiteral("csharp"), QStringLiteral("python"),
     };
     return langs;
-}
-
-QString stringParam(const QJsonObject& params, const QString& key)
-{
-    const QJsonValue v = params.value(key);
-    return v.isString() ? v.toString() : QString();
-}
-
-// A whole JSON number within the signed 32-bit range, else the default.
-int intParam(const QJsonObject& params, const QString& key, int fallback)
-{
-    const QJsonValue v = params.value(key);
-    if (!v.isDouble())
-        return fallback;
-    const double d = v.toDouble();
-    if (!std::isfinite(d) || std::floor(d) != d || d < std::numeric_limits<int>::min()
-        || d > std::numeric_limits<int>::max())
-        return fallback;
-    return static_cast<int>(d);
 }
 
 // Offsets and sizes from a manifest entry; non-numbers count as 0. Values far
@@ -269,7 +251,7 @@ QJsonObject AiGuideProvider::query(const QJsonObject& params, int* errorCode, QS
         return {};
     }
 
-    const QString langParam = stringParam(params, QStringLiteral("lang"));
+    const QString langParam = RpcParams::string(params, QStringLiteral("lang"));
     const QString lang = normalizeLang(langParam);
     if (!langParam.trimmed().isEmpty() && lang.isEmpty()) {
         fail(errorCode, error, 4,
@@ -277,7 +259,7 @@ QJsonObject AiGuideProvider::query(const QJsonObject& params, int* errorCode, QS
         return {};
     }
 
-    const QString docId = stringParam(params, QStringLiteral("doc"));
+    const QString docId = RpcParams::string(params, QStringLiteral("doc"));
     if (docId.isEmpty()) {
         QJsonObject result;
         for (const char* key : {"format", "appVersion", "rpcVersion", "generatedAt", "langs"}) {
@@ -309,7 +291,7 @@ QJsonObject AiGuideProvider::query(const QJsonObject& params, int* errorCode, QS
     }
     const QString digest = sha256Of(doc->entry);
 
-    const QString ifSha = stringParam(params, QStringLiteral("ifSha256"));
+    const QString ifSha = RpcParams::string(params, QStringLiteral("ifSha256"));
     if (!ifSha.isEmpty() && ifSha == digest) {
         QJsonObject result;
         result.insert(QStringLiteral("doc"), docId);
@@ -318,7 +300,7 @@ QJsonObject AiGuideProvider::query(const QJsonObject& params, int* errorCode, QS
         return result;
     }
 
-    const QString sectionId = stringParam(params, QStringLiteral("section"));
+    const QString sectionId = RpcParams::string(params, QStringLiteral("section"));
     if (!sectionId.isEmpty()) {
         for (const QJsonObject& s : doc->sections) {
             if (s.value(QStringLiteral("id")).toString() != sectionId)
@@ -343,9 +325,9 @@ QJsonObject AiGuideProvider::query(const QJsonObject& params, int* errorCode, QS
 
     if (params.contains(QStringLiteral("offset")) || params.contains(QStringLiteral("length"))) {
         const qsizetype total = doc->content.size();
-        qsizetype offset = intParam(params, QStringLiteral("offset"), 0);
+        qsizetype offset = RpcParams::integer(params, QStringLiteral("offset"), 0);
         offset = qBound<qsizetype>(0, offset, total);
-        int size = intParam(params, QStringLiteral("length"), kMaxPageBytes);
+        int size = RpcParams::integer(params, QStringLiteral("length"), kMaxPageBytes);
         if (size <= 0 || size > kMaxPageBytes)
             size = kMaxPageBytes;
         qsizetype end = offset + size;
