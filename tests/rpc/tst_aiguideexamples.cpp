@@ -4,6 +4,7 @@
 // and every reply is preceded by an event the clients must skip.
 #include "common/filetesthelpers.h"
 #include "rpc/aiguideprovider.h"
+#include "rpc/rpcmetamethods.h"
 #include "rpc/tarvexrpcserver.h"
 #include "settings/appsettings.h"
 
@@ -28,25 +29,18 @@ class TestAiGuideExamples : public QObject
         if (request.contains(QStringLiteral("id")))
             reply.insert(QStringLiteral("id"), request.value(QStringLiteral("id")));
         const QString method = request.value(QStringLiteral("method")).toString();
-        if (method == QLatin1String("appVersion")) {
-            reply.insert(QStringLiteral("result"), QStringLiteral("4.4.9"));
-        } else if (method == QLatin1String("rpcVersion")) {
-            reply.insert(QStringLiteral("result"), 100);
-        } else if (method == QLatin1String("aiRpcProgGuide")) {
-            int code = 0;
-            QString error;
-            const QJsonObject result = AiGuideProvider::instance().query(
-                request.value(QStringLiteral("params")).toObject(), &code, &error);
-            if (code != 0) {
-                reply.insert(QStringLiteral("error"), error);
-                reply.insert(QStringLiteral("errorCode"), code);
-            } else {
-                reply.insert(QStringLiteral("result"), result);
-            }
-        } else {
-            reply.insert(QStringLiteral("error"), QStringLiteral("Method not found: ") + method);
-            reply.insert(QStringLiteral("errorCode"), 9);
-        }
+        QJsonObject members;
+        if (method == QLatin1String("appVersion"))
+            members = {{QStringLiteral("result"), RpcMeta::kAppVersion}};
+        else if (method == QLatin1String("rpcVersion"))
+            members = {{QStringLiteral("result"), RpcMeta::kRpcVersion}};
+        else if (method == QLatin1String("aiRpcProgGuide"))
+            members = RpcMeta::guide(request.value(QStringLiteral("params")).toObject());
+        else
+            members = {{QStringLiteral("error"), QStringLiteral("Method not found: ") + method},
+                       {QStringLiteral("errorCode"), 9}};
+        for (auto it = members.begin(); it != members.end(); ++it)
+            reply.insert(it.key(), it.value());
         return reply;
     }
 
