@@ -110,8 +110,7 @@ QJsonObject exportDocumentImage(MarkDocument& document, const QJsonObject& param
     painter.translate(-(x + w / 2), -(y + h / 2));
 
     const auto penFor = [](const QColor& colour, double widthMm) {
-        QPen pen(colour, widthMm, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-        return pen;
+        return QPen(colour, widthMm, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
     };
     for (const auto& object : document.objects()) {
         // Only top-level objects and whole groups: a group draws its members.

@@ -58,8 +58,8 @@ def main():
         if len(found) != len(declared):
             sys.exit(f"{path}: {len(found)} sections found, {len(declared)} declared")
         sections = []
-        for spec, (title, offset, size) in zip(declared, found):
-            sid, _, lang = spec.partition(":")
+        for entry, (title, offset, size) in zip(declared, found):
+            sid, _, lang = entry.partition(":")
             body = data[offset:offset + size]
             sections.append({
                 "id": sid,
