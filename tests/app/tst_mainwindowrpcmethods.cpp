@@ -3,6 +3,7 @@
 #include "commands/commandexecutor.h"
 #include "common/rpctestclient.h"
 #include "common/testobjects.h"
+#include "sequence/sequencetesthelpers.h"
 #include "controller/tcpmarkcontroller.h"
 #include "controller/tcpworker.h"
 #include "document/markdocument.h"
@@ -54,14 +55,7 @@ QJsonValue result(RpcTestClient& client, const QByteArray& request)
     return QJsonDocument::fromJson(call(client, request)).object().value(QStringLiteral("result"));
 }
 
-TestObject* addRect(MarkDocument& doc, const QRectF& r)
-{
-    auto object = std::make_unique<TestObject>();
-    object->setPath(TestObject::rect(r.x(), r.y(), r.width(), r.height()));
-    TestObject* raw = object.get();
-    doc.addObject(std::move(object));
-    return raw;
-}
+using SequenceTest::addRect;
 
 // The window over its own document and a card link, with an RPC client.
 struct Rig
