@@ -23,7 +23,7 @@ const RpcMethodTable& methodTable()
 
 const QSet<QString>& mutationMethods()
 {
-    static const QSet<QString> names = {
+    static const QSet<QString> kMutationMethods = {
         // document
         QStringLiteral("clearDocument"), QStringLiteral("loadDocument"), QStringLiteral("saveDocument"),
         // creation and import
@@ -64,7 +64,7 @@ const QSet<QString>& mutationMethods()
         QStringLiteral("groupObjects"), QStringLiteral("ungroupObject"), QStringLiteral("alignObjects"),
         QStringLiteral("distributeObjects"), QStringLiteral("arrayObjects"), QStringLiteral("arrayRadial"),
     };
-    return names;
+    return kMutationMethods;
 }
 
 bool hasMethod(const QString& method)
