@@ -61,7 +61,8 @@ void TarvexRpcServer::incomingConnection(qintptr socketDescriptor)
         return;
     }
     if (m_clients.size() >= kMaxClients) {
-        qWarning().noquote() << QStringLiteral("%1 连接数已达上限 %2，拒绝 %3").arg(kTag).arg(kMaxClients).arg(peerText(socket));
+        qWarning().noquote()
+            << QStringLiteral("%1 连接数已达上限 %2，拒绝 %3").arg(kTag).arg(kMaxClients).arg(peerText(socket));
         socket->abort();
         delete socket;
         return;
@@ -109,9 +110,9 @@ void TarvexRpcServer::handleRequestLine(QTcpSocket* socket, const QByteArray& li
                                           {QStringLiteral("errorCode"), 4}});
         return;
     }
-    // A request may run a nested event loop in which its client goes away.
     if (startDeferredWait(socket, document.object()))
         return;
+    // A request may run a nested event loop in which its client goes away.
     const QPointer<QTcpSocket> client(socket);
     const QJsonObject reply = m_dispatcher ? m_dispatcher(document.object()) : QJsonObject();
     if (client)
@@ -122,7 +123,8 @@ int TarvexRpcServer::polledValue(const QString& pollMethod)
 {
     if (!m_dispatcher)
         return 0;
-    const QJsonValue result = m_dispatcher(QJsonObject{{QStringLiteral("method"), pollMethod}}).value(QStringLiteral("result"));
+    const QJsonObject poll{{QStringLiteral("method"), pollMethod}};
+    const QJsonValue result = m_dispatcher(poll).value(QStringLiteral("result"));
     int value = 0;
     return RpcParams::isInteger(result, &value) ? value : 0;
 }

@@ -11,7 +11,9 @@ class QTcpSocket;
 // The RPC endpoint: one JSON object per line in, one reply line out per
 // request, and event lines pushed to every client. Listens from its
 // construction on "network/rpcListenIp":"network/rpcListenPort"; every
-// well-formed request goes, synchronously on this thread, to the dispatcher.
+// well-formed request goes, synchronously on this thread, to the dispatcher,
+// except the three waits, which the server answers itself once the polled
+// state holds or the deadline passes.
 class TarvexRpcServer : public QTcpServer
 {
 public:
