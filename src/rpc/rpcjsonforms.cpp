@@ -1,68 +1,7 @@
 #include "rpc/rpcjsonforms.h"
 
-#include "document/jsonvalues.h"
 #include "numbering/numberingformat.h"
-
-#include <QVariant>
-
-#include <cmath>
-#include <limits>
-
-namespace RpcJson {
-
-qint32 toInt(const QJsonValue& v, qint32 fallback)
-{
-    return JsonValues::wholeInt32(v, fallback);
-}
-
-double toDouble(const QJsonValue& v, double fallback)
-{
-    return v.isDouble() ? v.toDouble() : fallback;
-}
-
-bool toBool(const QJsonValue& v, bool fallback)
-{
-    return v.isBool() ? v.toBool() : fallback;
-}
-
-QString toString(const QJsonValue& v)
-{
-    return v.isString() ? v.toString() : QString();
-}
-
-qint64 toInt64(const QJsonValue& v)
-{
-    switch (v.type()) {
-    case QJsonValue::Bool:
-        return v.toBool() ? 1 : 0;
-    case QJsonValue::String: {
-        bool ok = false;
-        const qint64 n = v.toString().toLongLong(&ok, 10);
-        return ok ? n : 0;
-    }
-    case QJsonValue::Double: {
-        // Whole numbers parsed from text are held as integers and keep all
-        // 64 bits, which their double form would round.
-        const QVariant held = v.toVariant();
-        if (held.typeId() == QMetaType::LongLong)
-            return held.toLongLong();
-        const double d = std::round(v.toDouble());
-        if (std::isnan(d))
-            return 0;
-        // A plain cast of a double beyond the range is undefined (in practice
-        // it wraps to the minimum, turning a huge step into a negative one).
-        if (d <= double(std::numeric_limits<qint64>::min()))
-            return std::numeric_limits<qint64>::min();
-        if (d >= double(std::numeric_limits<qint64>::max()))
-            return std::numeric_limits<qint64>::max();
-        return qint64(d);
-    }
-    default:
-        return 0;
-    }
-}
-
-} // namespace RpcJson
+#include "rpc/rpcparams.h"
 
 namespace {
 
@@ -121,14 +60,14 @@ void applyLaserJson(const QJsonObject& json, LaserParams& params)
     for (const LaserNumberKey& k : kLaserNumbers) {
         const QLatin1String key(k.key);
         if (json.contains(key))
-            params.*k.field = RpcJson::toDouble(json.value(key));
+            params.*k.field = RpcParams::number(json, key);
     }
     if (json.contains(kRepeatCount))
-        params.repeatCount = RpcJson::toInt(json.value(kRepeatCount));
+        params.repeatCount = RpcParams::integer(json, kRepeatCount);
     if (json.contains(kSimpleMode))
-        params.simpleMode = RpcJson::toBool(json.value(kSimpleMode));
+        params.simpleMode = RpcParams::boolean(json, kSimpleMode);
     if (json.contains(kUseLayer0))
-        params.useLayer0 = RpcJson::toBool(json.value(kUseLayer0));
+        params.useLayer0 = RpcParams::boolean(json, kUseLayer0);
 }
 
 QJsonObject fillParamsToJson(const FillParams& params)
@@ -151,16 +90,16 @@ QJsonObject fillParamsToJson(const FillParams& params)
 FillParams fillParamsFromJson(const QJsonObject& json)
 {
     FillParams p;
-    p.type = RpcJson::toInt(json.value(QLatin1String("type")));
-    p.direction = RpcJson::toInt(json.value(QLatin1String("direction")));
-    p.fillLayer = RpcJson::toInt(json.value(QLatin1String("fillLayer")));
-    p.repeatCount = RpcJson::toInt(json.value(QLatin1String("repeatCount")));
-    p.align = FillAlign(RpcJson::toInt(json.value(QLatin1String("align"))));
-    p.spacing = RpcJson::toDouble(json.value(QLatin1String("spacing")));
-    p.angle = RpcJson::toDouble(json.value(QLatin1String("angle")));
-    p.inset = RpcJson::toDouble(json.value(QLatin1String("inset")));
-    p.walkEdge = RpcJson::toBool(json.value(QLatin1String("walkEdge")));
-    p.drawOutline = RpcJson::toBool(json.value(QLatin1String("drawOutline")), true);
+    p.type = RpcParams::integer(json, QLatin1String("type"));
+    p.direction = RpcParams::integer(json, QLatin1String("direction"));
+    p.fillLayer = RpcParams::integer(json, QLatin1String("fillLayer"));
+    p.repeatCount = RpcParams::integer(json, QLatin1String("repeatCount"));
+    p.align = FillAlign(RpcParams::integer(json, QLatin1String("align")));
+    p.spacing = RpcParams::number(json, QLatin1String("spacing"));
+    p.angle = RpcParams::number(json, QLatin1String("angle"));
+    p.inset = RpcParams::number(json, QLatin1String("inset"));
+    p.walkEdge = RpcParams::boolean(json, QLatin1String("walkEdge"));
+    p.drawOutline = RpcParams::boolean(json, QLatin1String("drawOutline"), true);
     return p;
 }
 
@@ -186,29 +125,29 @@ QJsonObject numberingToJson(const NumberingConfig& config)
 void applyNumberingJson(const QJsonObject& json, NumberingConfig& config)
 {
     if (json.contains(kEnabled))
-        config.enabled = RpcJson::toBool(json.value(kEnabled));
+        config.enabled = RpcParams::boolean(json, kEnabled);
     if (json.contains(kSource)) {
-        const QString source = RpcJson::toString(json.value(kSource));
+        const QString source = RpcParams::string(json, kSource);
         config.sourceLogicalId = source.trimmed().isEmpty()
             ? QString::fromLatin1(NumberingConfig::kLocalSource)
             : source;
     }
     if (json.contains(kFormat))
-        config.format = RpcJson::toString(json.value(kFormat));
+        config.format = RpcParams::string(json, kFormat);
     if (json.contains(kPrefix))
-        config.prefix = RpcJson::toString(json.value(kPrefix));
+        config.prefix = RpcParams::string(json, kPrefix);
     if (json.contains(kSuffix))
-        config.suffix = RpcJson::toString(json.value(kSuffix));
+        config.suffix = RpcParams::string(json, kSuffix);
     if (json.contains(kPadding))
-        config.padding = RpcJson::toInt(json.value(kPadding));
+        config.padding = RpcParams::integer(json, kPadding);
     if (json.contains(kStartValue))
-        config.startValue = RpcJson::toInt64(json.value(kStartValue));
+        config.startValue = RpcParams::int64(json, kStartValue);
     if (json.contains(kStep))
-        config.step = RpcJson::toInt64(json.value(kStep));
+        config.step = RpcParams::int64(json, kStep);
     if (json.contains(kCurrentValue)) {
         // On the wire 0 means "not initialised"; a record whose counter
         // stands at 0 sends 0 back unchanged, and keeps its position.
-        const qint64 current = RpcJson::toInt64(json.value(kCurrentValue));
+        const qint64 current = RpcParams::int64(json, kCurrentValue);
         if (current != config.currentValue) {
             config.currentValue = current;
             config.currentValueSet = current != 0;

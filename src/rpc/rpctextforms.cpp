@@ -2,7 +2,7 @@
 
 #include "fonts/fontpaths.h"
 #include "fonts/stfformat.h"
-#include "rpc/rpcjsonforms.h"
+#include "rpc/rpcparams.h"
 
 #include <QFileInfo>
 #include <QFont>
@@ -32,7 +32,7 @@ bool fail(QString* error, int* errorCode, const QString& text, int code)
 
 QString normalisedName(const QJsonValue& value)
 {
-    return RpcJson::toString(value).trimmed().toLower();
+    return value.isString() ? value.toString().trimmed().toLower() : QString();
 }
 
 // A number, or -1 for a fraction, an out-of-range number or any other type.
@@ -149,9 +149,9 @@ bool textJsonLayoutMode(const QJsonValue& value, MarkText::LayoutMode* out)
 bool applyTextLayoutJson(MarkText& text, const QJsonObject& params, QString* error)
 {
     auto present = [&](const char* key) { return params.contains(QLatin1String(key)); };
-    auto number = [&](const char* key) { return RpcJson::toDouble(params.value(QLatin1String(key))); };
+    auto number = [&](const char* key) { return RpcParams::number(params, QLatin1String(key)); };
     auto flag = [&](const char* key, bool fallback) {
-        return RpcJson::toBool(params.value(QLatin1String(key)), fallback);
+        return RpcParams::boolean(params, QLatin1String(key), fallback);
     };
     auto refuse = [&](const char* message) {
         setError(error, QString::fromLatin1(message));
@@ -183,7 +183,7 @@ bool applyTextLayoutJson(MarkText& text, const QJsonObject& params, QString* err
         text.setLayoutMode(mode);
     }
     if (present("textAlign")) {
-        const int align = RpcJson::toInt(params.value(QLatin1String("textAlign")), -1);
+        const int align = RpcParams::integer(params, QStringLiteral("textAlign"), -1);
         if (align < 0 || align > 2)
             return refuse("textAlign must be 0|1|2");
         text.setTextAlign(align);
@@ -233,14 +233,14 @@ bool checkRpcFontFile(const QString& path, qint32 kind, QString* error)
 
 bool makeTextFontSpec(const QJsonObject& params, FontSpec* out, QString* error, int* errorCode)
 {
-    const QJsonObject font = params.value(QLatin1String("font")).toObject();
+    const QJsonObject font = RpcParams::object(params, QStringLiteral("font"));
     const QJsonValue familyValue = font.value(QLatin1String("family"));
     const QString family = familyValue.isString() ? familyValue.toString() : QStringLiteral("Arial");
-    double size = RpcJson::toDouble(font.value(QLatin1String("pixelSize")), FontSpec::kDefaultPixelSize);
+    double size = RpcParams::number(font, QStringLiteral("pixelSize"), FontSpec::kDefaultPixelSize);
 
     const bool hasSizeMM = params.contains(QLatin1String("sizeMM"));
     if (hasSizeMM) {
-        const double sizeMM = RpcJson::toDouble(params.value(QLatin1String("sizeMM")));
+        const double sizeMM = RpcParams::number(params, QStringLiteral("sizeMM"));
         if (!std::isfinite(sizeMM) || sizeMM <= 0.0)
             return fail(error, errorCode, QStringLiteral("sizeMM must be > 0"), kInvalidArgument);
         const QJsonValue modeValue = params.value(QLatin1String("sizeMode"));
@@ -275,7 +275,7 @@ bool makeTextFontSpec(const QJsonObject& params, FontSpec* out, QString* error, 
                || params.value(QLatin1String("isNuv")) == QJsonValue(true)) {
         const bool shx = params.value(QLatin1String("isShx")) == QJsonValue(true);
         const qint32 kind = shx ? FontSpec::kShx : FontSpec::kNuv;
-        const QString path = RpcJson::toString(params.value(QLatin1String(shx ? "shxPath" : "nuvPath")));
+        const QString path = RpcParams::string(params, QLatin1String(shx ? "shxPath" : "nuvPath"));
         QString message;
         if (checkRpcFontFile(path, kind, &message))
             spec = shx ? FontSpec::makeShx(path, pixelSize, &message) : FontSpec::makeNuv(path, pixelSize, &message);
@@ -284,8 +284,8 @@ bool makeTextFontSpec(const QJsonObject& params, FontSpec* out, QString* error, 
     } else {
         QFont f(family);
         f.setPixelSize(pixelSize);
-        f.setWeight(RpcJson::toBool(font.value(QLatin1String("bold"))) ? QFont::Bold : QFont::Normal);
-        f.setItalic(RpcJson::toBool(font.value(QLatin1String("italic"))));
+        f.setWeight(RpcParams::boolean(font, QStringLiteral("bold")) ? QFont::Bold : QFont::Normal);
+        f.setItalic(RpcParams::boolean(font, QStringLiteral("italic")));
         spec = FontSpec::makeSystem(f);
     }
     *out = spec;
@@ -299,7 +299,7 @@ bool measureTextJson(const QJsonObject& params, QJsonObject* out, QString* error
         return false;
     MarkText text;
     text.setFontSpec(spec);
-    text.setText(RpcJson::toString(params.value(QLatin1String("text"))));
+    text.setText(RpcParams::string(params, QStringLiteral("text")));
     if (!applyTextLayoutJson(text, params, error)) {
         if (errorCode)
             *errorCode = kInvalidArgument;
