@@ -40,26 +40,6 @@ constexpr int kLayerCount = 256;
 
 const QString kDefaultUndoText = QStringLiteral("导入图形");
 
-// A family the platform silently replaces with another font is not available.
-bool fontFamilyAvailable(const QString& family)
-{
-    const QString name = family.trimmed();
-    if (name.isEmpty() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return false;
-    const QFont font(name);
-    return QFontInfo(font).family().compare(name, Qt::CaseInsensitive) == 0;
-}
-
-// The library stroke or SHX font file of the family; empty when none or
-// several files match.
-QString nuvFontPathForFamily(const QString& family)
-{
-    const QString name = family.trimmed();
-    if (name.isEmpty() || !NuvFontCache::isNuvFamily(name))
-        return QString();
-    return NuvFontCache::filePathForFamily(name);
-}
-
 ReaderResult readVectorFile(const QString& format, const QString& path)
 {
     if (format == QLatin1String("PLT"))
@@ -174,10 +154,18 @@ public:
     // False (with the error set) when nothing can be placed.
     bool run()
     {
+        const QList<GeometryImporterDetail::TextPlan> plans = GeometryImporterDetail::planTexts(m_geometry, m_options);
+        addWarning(GeometryImporterDetail::missingFontNotice(plans));
         ImportGeometry work = m_geometry;
-        work.texts.clear(); // texts travel separately and make no object here
+        work.texts.clear(); // texts travel through their plans
+        QStringList notes;
+        GeometryImporterDetail::cleanUpElements(work, m_geometry, plans, m_options, notes);
+        for (const QString& note : std::as_const(notes))
+            addWarning(note);
         const QList<Group> groups = GeometryImporterDetail::buildGroups(work, m_options.mode);
-        if (groups.isEmpty() && m_geometry.controls.isEmpty() && m_geometry.images.isEmpty()) {
+        const bool anyPlaced = std::any_of(plans.cbegin(), plans.cend(),
+                                           [](const GeometryImporterDetail::TextPlan& p) { return p.hasBounds; });
+        if (groups.isEmpty() && !anyPlaced && m_geometry.controls.isEmpty() && m_geometry.images.isEmpty()) {
             m_result.error = QStringLiteral("无可导入的图元");
             return false;
         }
@@ -191,6 +179,8 @@ public:
 
         for (const Group& group : groups)
             addShape(group);
+        for (const GeometryImporterDetail::TextPlan& plan : plans)
+            addPlanned(plan);
         for (int i = 0; i < m_geometry.controls.size(); ++i)
             m_created.controlIds[i] = addControl(m_geometry.controls.at(i));
         for (int i = 0; i < m_geometry.images.size(); ++i)
@@ -305,6 +295,28 @@ private:
         }
     }
 
+    void addWarning(const QString& line)
+    {
+        if (line.isEmpty())
+            return;
+        if (!m_result.warning.isEmpty())
+            m_result.warning += QLatin1Char('\n');
+        m_result.warning += line;
+    }
+
+    void addPlanned(const GeometryImporterDetail::TextPlan& plan)
+    {
+        QStringList notes;
+        std::unique_ptr<MarkObject> object =
+            GeometryImporterDetail::makePlannedObject(plan, m_geometry, m_options, m_offset, notes);
+        for (const QString& note : std::as_const(notes))
+            addWarning(note);
+        if (!object)
+            return;
+        object->setLayerId(layerFor(plan.element.layerIndex, true));
+        addRule(std::move(object), plan.element.srcId);
+    }
+
     quint64 addControl(const ImportGeometry::ControlObject& c)
     {
         std::unique_ptr<MarkObject> object;
@@ -403,6 +415,26 @@ void copyParametricFields(Group& g, const ImportGeometry::Element& e)
 } // namespace
 
 namespace GeometryImporterDetail {
+
+// A family the platform silently replaces with another font is not available.
+bool fontFamilyAvailable(const QString& family)
+{
+    const QString name = family.trimmed();
+    if (name.isEmpty() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return false;
+    const QFont font(name);
+    return QFontInfo(font).family().compare(name, Qt::CaseInsensitive) == 0;
+}
+
+// The library stroke or SHX font file of the family; empty when none or
+// several files match.
+QString nuvFontPathForFamily(const QString& family)
+{
+    const QString name = family.trimmed();
+    if (name.isEmpty() || !NuvFontCache::isNuvFamily(name))
+        return QString();
+    return NuvFontCache::filePathForFamily(name);
+}
 
 QList<Group> buildGroups(const ImportGeometry& geometry, ImportOptions::Mode mode)
 {
@@ -529,7 +561,8 @@ bool GeometryImporter::isFontAvailable(const QString& family)
     const QString name = family.trimmed();
     if (name.isEmpty())
         return false;
-    return fontFamilyAvailable(name) || !nuvFontPathForFamily(name).isEmpty();
+    return GeometryImporterDetail::fontFamilyAvailable(name)
+        || !GeometryImporterDetail::nuvFontPathForFamily(name).isEmpty();
 }
 
 namespace {

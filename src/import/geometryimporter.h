@@ -8,9 +8,13 @@
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QTransform>
 
+#include <memory>
+
 class MarkObject;
+class MarkText;
 
 // The pieces of GeometryImporter::importToDocument that tests reach directly.
 namespace GeometryImporterDetail {
@@ -72,5 +76,54 @@ struct CreatedObjects
 // members, and the mark order follows the file's object order.
 void rebuildSourceGroups(MarkDocument* document, const ImportGeometry& geometry, const ImportOptions& options,
                          const CreatedObjects& created);
+
+// A family the platform silently replaces with another font is not available.
+bool fontFamilyAvailable(const QString& family);
+// The library stroke or SHX font file of the family; empty when none or
+// several files match.
+QString nuvFontPathForFamily(const QString& family);
+
+// Depth of a source group: links to its parent followed until a root, an
+// index beyond the list or the group itself, at most 64.
+int groupDepth(const QList<ImportGeometry::GroupElement>& groups, int index);
+
+// What the import makes of one source text or barcode.
+struct TextPlan
+{
+    ImportGeometry::TextElement element;
+    bool hasBounds = false;   // only plans with a placement box make an object
+    bool useFallback = false; // the object shows the source outline
+    QRectF bounds;            // scene box before the placement offset
+    int barcodeSym = -1;
+};
+
+// One plan per text of the model, in model order. Needs a GUI application
+// for system fonts.
+QList<TextPlan> planTexts(const ImportGeometry& geometry, const ImportOptions& options);
+// The missing-font line, or an empty string.
+QString missingFontNotice(const QList<TextPlan>& plans);
+
+// The four clean-up passes over the working copy (texts removed) before the
+// shapes are grouped; `source` is the model as passed in. Notes for the user
+// are appended to `warnings`.
+void cleanUpElements(ImportGeometry& work, const ImportGeometry& source, const QList<TextPlan>& plans,
+                     const ImportOptions& options, QStringList& warnings);
+
+// Copies the source's spacing, slant and layout settings onto the text.
+void applyEzCadTextLayout(MarkText& text, const ImportGeometry::TextElement& source);
+// Rotation, scale and position of a text after the source's text metrics.
+void applyEzCadTextSizing(MarkText& text, const ImportGeometry::TextElement& element, const QPointF& anchor,
+                          bool useSourceScale);
+// The source outline in the object's local coordinates (moved by `offset`
+// only when `object` is null).
+QPainterPath fallbackLocalPath(const MarkObject* object, const ImportGeometry::Element& outline,
+                               const QPointF& offset);
+
+// The object of one plan, with position, mirror, name and fills but not yet
+// its layer; null when the plan makes none. Font load failures go into
+// `warnings`.
+std::unique_ptr<MarkObject> makePlannedObject(const TextPlan& plan, const ImportGeometry& source,
+                                              const ImportOptions& options, const QPointF& offset,
+                                              QStringList& warnings);
 
 } // namespace GeometryImporterDetail

@@ -17,8 +17,6 @@ namespace {
 using GroupElement = ImportGeometry::GroupElement;
 using ChildRef = ImportGeometry::ChildRef;
 
-// Parent links followed at most when ranking groups by depth.
-constexpr int kMaxDepthLinks = 64;
 
 bool isActive(const FillParams& f)
 {
@@ -97,19 +95,6 @@ private:
         }
     }
 
-    int depthOf(int index) const
-    {
-        QSet<int> seen{index};
-        int depth = 0;
-        int parent = m_groups.at(index).parent;
-        while (validGroup(parent) && !seen.contains(parent) && depth < kMaxDepthLinks) {
-            seen.insert(parent);
-            ++depth;
-            parent = m_groups.at(parent).parent;
-        }
-        return depth;
-    }
-
     void logFills() const
     {
         int withFills = 0;
@@ -175,7 +160,7 @@ private:
         QList<int> depth;
         for (int i = 0; i < m_groups.size(); ++i) {
             order.append(i);
-            depth.append(depthOf(i));
+            depth.append(GeometryImporterDetail::groupDepth(m_groups, i));
         }
         // Inner groups first, so that the group around them can take them.
         std::sort(order.begin(), order.end(), [&depth](int a, int b) {
@@ -312,6 +297,31 @@ private:
 } // namespace
 
 namespace GeometryImporterDetail {
+
+int groupDepth(const QList<GroupElement>& groups, int index)
+{
+    // A damaged model may name a parent beyond the list, the group itself or
+    // a loop: the walk stops there, and never goes deeper than 64 links.
+    constexpr int kMaxDepthLinks = 64;
+    const int n = int(groups.size());
+    if (index < 0 || index >= n)
+        return 0;
+    const int p = groups.at(index).parent;
+    if (p < 0 || p >= n || p == index)
+        return 0;
+    int depth = 0;
+    int a = p;
+    while (true) {
+        const int q = groups.at(a).parent;
+        ++depth;
+        if (q < 0)
+            break;
+        a = q;
+        if (!(a < n && q != index && depth < kMaxDepthLinks))
+            break;
+    }
+    return depth;
+}
 
 void rebuildSourceGroups(MarkDocument* document, const ImportGeometry& geometry, const ImportOptions& options,
                          const CreatedObjects& created)

@@ -14,6 +14,7 @@ const RpcMethodTable& methodTable()
         RpcMethods::addDeviceMethods(t);
         RpcMethods::addObjectQueries(t);
         RpcMethods::addMarkingMethods(t);
+        RpcMethods::addMetaMethods(t);
         return t;
     }();
     return table;

@@ -20,6 +20,8 @@ void addDeviceMethods(RpcMethodTable& table);
 void addObjectQueries(RpcMethodTable& table);
 // Starting and aborting jobs, link states and output ports.
 void addMarkingMethods(RpcMethodTable& table);
+// Image export, versions, capabilities, the programming guide, object types.
+void addMetaMethods(RpcMethodTable& table);
 
 inline void setResult(QJsonObject& reply, const QJsonValue& result)
 {

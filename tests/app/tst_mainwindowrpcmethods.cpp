@@ -18,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QImage>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -338,6 +339,37 @@ private slots:
         QCOMPARE(result(c, "{\"method\":\"objectDrawOutline\",\"params\":{\"id\":" + QByteArray::number(b->id()) + "}}"),
                  QJsonValue(false));
         QCOMPARE(result(c, R"({"method":"objectExists","params":)" + idA + "}"), QJsonValue(true));
+    }
+
+    void metaMethodsThroughTheWindow()
+    {
+        Rig rig;
+        RpcTestClient& c = rig.client;
+        QCOMPARE(call(c, R"({"id":1,"method":"appVersion"})"), QByteArray(R"({"id":1,"result":"4.4.9"})"));
+        QCOMPARE(call(c, R"({"id":2,"method":"rpcVersion"})"), QByteArray(R"({"id":2,"result":100})"));
+        QCOMPARE(result(c, R"({"method":"allowRpcFullTest"})"), QJsonValue(false));
+        const QJsonObject caps = result(c, R"({"method":"capabilities"})").toObject();
+        QCOMPARE(caps.value(QStringLiteral("rpcVersion")).toInt(), 100);
+        QCOMPARE(caps.value(QStringLiteral("allowRpcFullTest")), QJsonValue(false));
+        const QJsonObject unknownDoc =
+            QJsonDocument::fromJson(call(c, R"({"method":"aiRpcProgGuide","params":{"doc":"Quick"}})")).object();
+        QCOMPARE(unknownDoc.value(QStringLiteral("error")).toString(), QStringLiteral("unknown doc: Quick"));
+
+        // Nothing to draw yet; the path is checked first.
+        const QJsonObject noPath = QJsonDocument::fromJson(call(c, R"({"method":"exportImage"})")).object();
+        QCOMPARE(noPath.value(QStringLiteral("errorCode")).toInt(), 15);
+        const QJsonObject empty =
+            QJsonDocument::fromJson(call(c, R"({"method":"exportImage","params":{"path":"x.png"}})")).object();
+        QCOMPARE(empty.value(QStringLiteral("errorCode")).toInt(), 12);
+        TestObject* a = addRect(rig.document, QRectF(0, 0, 40, 20));
+        QCOMPARE(result(c, "{\"method\":\"objectType\",\"params\":{\"id\":" + QByteArray::number(a->id()) + "}}")
+                     .toInt(),
+                 int(a->type()));
+        QCOMPARE(result(c, R"({"method":"objectType","params":{"id":99}})").toInt(), -1);
+        const QString png = m_dir.filePath(QStringLiteral("export.png"));
+        QCOMPARE(result(c, R"({"method":"exportImage","params":{"width":1000,"path":")" + png.toUtf8() + R"("}})"),
+                 QJsonValue(true));
+        QCOMPARE(QImage(png).size(), QSize(1000, 500));
     }
 
     void missingObjectAnswersNeutral_data()

@@ -1,0 +1,73 @@
+// Methods that change nothing: the image export, versions, capabilities,
+// the programming guide and the object type.
+#include "rpc/rpcimageexport.h"
+#include "rpc/rpcmetamethods.h"
+#include "rpc/rpcmethods.h"
+#include "rpc/rpcparams.h"
+
+#include "document/markdocument.h"
+#include "document/markobject.h"
+#include "settings/appsettings.h"
+
+using RpcMethods::setResult;
+
+namespace {
+
+void mergeInto(QJsonObject& reply, const QJsonObject& members)
+{
+    for (auto it = members.constBegin(); it != members.constEnd(); ++it)
+        reply.insert(it.key(), it.value());
+}
+
+void exportImage(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
+{
+    if (!c.document) {
+        setResult(reply, false);
+        return;
+    }
+    mergeInto(reply, exportDocumentImage(*c.document, p));
+}
+
+void allowRpcFullTest(RpcContext&, const QJsonObject&, QJsonObject& reply)
+{
+    setResult(reply, AppSettings::instance()->allowRpcFullTest());
+}
+
+void appVersion(RpcContext&, const QJsonObject&, QJsonObject& reply)
+{
+    setResult(reply, RpcMeta::kAppVersion);
+}
+
+void rpcVersion(RpcContext&, const QJsonObject&, QJsonObject& reply)
+{
+    setResult(reply, RpcMeta::kRpcVersion);
+}
+
+void capabilities(RpcContext&, const QJsonObject&, QJsonObject& reply)
+{
+    mergeInto(reply, RpcMeta::capabilities(AppSettings::instance()->allowRpcFullTest()));
+}
+
+void aiRpcProgGuide(RpcContext&, const QJsonObject& p, QJsonObject& reply)
+{
+    mergeInto(reply, RpcMeta::guide(p));
+}
+
+void objectType(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
+{
+    const MarkObject* object = c.document ? c.document->findById(RpcParams::id(p)) : nullptr;
+    setResult(reply, object ? int(object->type()) : -1);
+}
+
+} // namespace
+
+void RpcMethods::addMetaMethods(RpcMethodTable& table)
+{
+    table.insert(QStringLiteral("exportImage"), exportImage);
+    table.insert(QStringLiteral("allowRpcFullTest"), allowRpcFullTest);
+    table.insert(QStringLiteral("appVersion"), appVersion);
+    table.insert(QStringLiteral("rpcVersion"), rpcVersion);
+    table.insert(QStringLiteral("capabilities"), capabilities);
+    table.insert(QStringLiteral("aiRpcProgGuide"), aiRpcProgGuide);
+    table.insert(QStringLiteral("objectType"), objectType);
+}
