@@ -1,6 +1,7 @@
 // Methods that change nothing: the image export, versions, capabilities,
-// the programming guide and the object type.
+// the programming guide, the object type and its fills.
 #include "rpc/rpcimageexport.h"
+#include "rpc/rpcjsonforms.h"
 #include "rpc/rpcmetamethods.h"
 #include "rpc/rpcmethods.h"
 #include "rpc/rpcparams.h"
@@ -8,6 +9,8 @@
 #include "document/markdocument.h"
 #include "document/markobject.h"
 #include "settings/appsettings.h"
+
+#include <QJsonArray>
 
 using RpcMethods::setResult;
 
@@ -59,6 +62,16 @@ void objectType(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
     setResult(reply, object ? int(object->type()) : -1);
 }
 
+void fillParams(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
+{
+    QJsonArray groups;
+    if (const MarkObject* object = c.document ? c.document->findById(RpcParams::id(p)) : nullptr) {
+        for (int group = 0; group < 3; ++group)
+            groups.append(fillParamsToJson(object->fillParams(group)));
+    }
+    setResult(reply, groups);
+}
+
 } // namespace
 
 void RpcMethods::addMetaMethods(RpcMethodTable& table)
@@ -70,4 +83,5 @@ void RpcMethods::addMetaMethods(RpcMethodTable& table)
     table.insert(QStringLiteral("capabilities"), capabilities);
     table.insert(QStringLiteral("aiRpcProgGuide"), aiRpcProgGuide);
     table.insert(QStringLiteral("objectType"), objectType);
+    table.insert(QStringLiteral("fillParams"), fillParams);
 }

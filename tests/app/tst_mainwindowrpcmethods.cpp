@@ -9,6 +9,7 @@
 #include "document/markdocument.h"
 #include "numbering/numberingconfig.h"
 #include "objects/marktext.h"
+#include "rpc/rpcjsonforms.h"
 #include "rpc/tarvexrpcserver.h"
 #include "settings/appsettings.h"
 
@@ -366,6 +367,17 @@ private slots:
                      .toInt(),
                  int(a->type()));
         QCOMPARE(result(c, R"({"method":"objectType","params":{"id":99}})").toInt(), -1);
+        FillParams hatch;
+        hatch.type = 1;
+        hatch.spacing = 0.25;
+        hatch.angle = 30;
+        a->setFillParams(1, hatch);
+        const QJsonArray fills =
+            result(c, "{\"method\":\"fillParams\",\"params\":{\"id\":" + QByteArray::number(a->id()) + "}}").toArray();
+        QCOMPARE(fills.size(), 3);
+        QCOMPARE(fills.at(1).toObject(), fillParamsToJson(hatch));
+        QCOMPARE(fills.at(0).toObject(), fillParamsToJson(a->fillParams(0)));
+        QCOMPARE(result(c, R"({"method":"fillParams","params":{"id":99}})").toArray(), QJsonArray());
         const QString png = m_dir.filePath(QStringLiteral("export.png"));
         QCOMPARE(result(c, R"({"method":"exportImage","params":{"width":1000,"path":")" + png.toUtf8() + R"("}})"),
                  QJsonValue(true));
