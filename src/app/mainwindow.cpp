@@ -11,6 +11,7 @@
 #include "dialogs/settings/networksettingsdialog.h"
 #include "document/markdocument.h"
 #include "fonts/fontimporter.h"
+#include "panels/processbar.h"
 #include "settings/appsettings.h"
 
 #include <QApplication>
@@ -72,12 +73,21 @@ void MainWindow::initialize()
     setupAlignToolBar();
     setupStatusBar();
     setupController();
+    setupProcessBar();
+    setupCoordinator();
+    setupRedGuideNudge();
+    setupGraphicListPanel();
+    setupLayerPanel();
+    setupDebugPanel();
+    setupShortcuts();
     connectSettingsMenuLock();
+    connectFileActions();
     applyScreenSizes();
     // The layout saved by the last accepted close.
     QSettings layout;
     if (layout.contains(QStringLiteral("MainWindow/windowState")))
         restoreState(layout.value(QStringLiteral("MainWindow/windowState")).toByteArray(), 0);
+    showDocksAfterRestore();
     if (m_document) {
         connect(m_document->executor()->undoStack(), &QUndoStack::indexChanged, this,
                 &MainWindow::onUndoStackChanged);
@@ -90,9 +100,12 @@ void MainWindow::applyScreenSizes()
     const QScreen* screen = QGuiApplication::primaryScreen();
     const WindowSizing sizes = WindowSizing::forScreen(screen ? screen->availableGeometry().size() : QSize());
     setMinimumSize(sizes.minimumSize);
-    for (QToolBar* bar : findChildren<QToolBar*>())
-        bar->setIconSize(QSize(sizes.toolBarIcon, sizes.toolBarIcon));
+    for (QToolBar* bar : findChildren<QToolBar*>()) {
+        if (bar != m_processBar)
+            bar->setIconSize(QSize(sizes.toolBarIcon, sizes.toolBarIcon));
+    }
     resize(sizes.windowSize);
+    applyDockSizes(sizes);
 }
 
 void MainWindow::setupSceneAndView()

@@ -10,6 +10,10 @@
 #include <QString>
 #include <QStringList>
 #include <QTransform>
+#include <memory>
+
+class MarkDocument;
+class MarkImage;
 
 // The intermediate model between the vector readers and the document.
 // Scene millimetres, Y pointing down; every shape is a local path around the
@@ -260,6 +264,11 @@ public:
         int circleCount = 0;
         int layerMappedCount = 0;
     };
+
+    // Places one loaded bitmap as one undo step (imageimport.cpp). The image
+    // ends up in the document or is destroyed.
+    static Result importImageToDocument(MarkDocument* document, std::unique_ptr<MarkImage> image,
+                                        const ImageImportOptions& options);
 };
 
 // What every file reader returns.
