@@ -11,7 +11,9 @@
 #include "dialogs/settings/networksettingsdialog.h"
 #include "document/markdocument.h"
 #include "fonts/fontimporter.h"
+#include "fonts/nuvfont.h"
 #include "panels/processbar.h"
+#include "rpc/tarvexrpcserver.h"
 #include "settings/appsettings.h"
 
 #include <QApplication>
@@ -82,12 +84,20 @@ void MainWindow::initialize()
     setupShortcuts();
     connectSettingsMenuLock();
     connectFileActions();
+    // The side docks run down past the bottom dock, which sits between them.
+    setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
+    setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
     applyScreenSizes();
     // The layout saved by the last accepted close.
     QSettings layout;
     if (layout.contains(QStringLiteral("MainWindow/windowState")))
         restoreState(layout.value(QStringLiteral("MainWindow/windowState")).toByteArray(), 0);
-    showDocksAfterRestore();
+    applyStartVisibility();
+    syncDebugPanelActionAtStart();
+    m_rpcServer = new TarvexRpcServer([this](const QJsonObject& request) { return handleRpcRequest(request); }, this);
+    connectRpcServerEvents();
+    QTimer::singleShot(1500, this, &MainWindow::checkSerialPorts);
+    NuvFontCache::scanAndRegister();
     if (m_document) {
         connect(m_document->executor()->undoStack(), &QUndoStack::indexChanged, this,
                 &MainWindow::onUndoStackChanged);
@@ -126,6 +136,8 @@ void MainWindow::setupSceneAndView()
 
     connect(m_view, &MarkView::mouseScenePosChanged, this, &MainWindow::onMouseScenePosChanged);
     connect(m_document, &MarkDocument::modifiedChanged, this, &MainWindow::onDocumentModifiedChanged);
+
+    connectCounterUpkeep();
 }
 
 void MainWindow::setupStatusBar()
@@ -345,6 +357,7 @@ void MainWindow::setupController()
             [this](const QString& message) { statusBar()->showMessage(message, 5000); });
     connect(c, &MarkController::controllerLaserTypeChanged, this, &MainWindow::onControllerLaserTypeReported);
     connect(c, &MarkController::galvaPosChanged, this, &MainWindow::onGalvaPosChanged);
+    connectRpcEvents();
     onControllerConnectionChanged(int(c->connectionState()));
     onControllerOperationChanged(int(c->operationState()));
 }

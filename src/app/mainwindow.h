@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QJsonObject>
 #include <QMainWindow>
 #include <QPointF>
 
@@ -22,13 +24,14 @@ class NumberingController;
 class ProcessBar;
 class QShortcut;
 class RedGuideNudgeController;
-struct WindowSizing;
 class MarkController;
 class MarkDocument;
 class MarkScene;
 class MarkView;
 class QLabel;
 class QPushButton;
+class TarvexRpcServer;
+struct WindowSizing;
 
 class ArrayDialog;
 class CommandExecutor;
@@ -82,6 +85,11 @@ public slots:
     // is noise on the link and must not reach the settings.
     static bool isValidReportedLaserType(int type);
 
+public:
+    // One RPC request, answered synchronously; the server writes the reply.
+    QJsonObject handleRpcRequest(const QJsonObject& request);
+    TarvexRpcServer* rpcServer() const { return m_rpcServer; }
+
 private:
     void initialize();
     void setupSceneAndView();
@@ -111,8 +119,29 @@ private:
     bool m_controllerReady = false;
     int m_lastReportedLaserType = -1;
 
+    // The frame's own start-up steps.
+    void connectCounterUpkeep();
+    void checkSerialPorts();
+
+    // Controller and document notifications as RPC events.
+    void connectRpcEvents();
+    void connectRpcServerEvents();
+    void broadcastRpcEvent(const QString& event, const QJsonObject& data);
+
+    TarvexRpcServer* m_rpcServer = nullptr;
+    quint32 m_lastSentIoInput = 0xFFFFFFFFu;
+    quint16 m_lastSentIoOutput = 0xFFFFu;
+    int m_lastSentOperationState = -1;
+    int m_lastSentConnectionState = -1;
+    QElapsedTimer m_galvaEventTimer;
+
 protected:
     void showEvent(QShowEvent* event) override;
+
+    // Start-up steps over the docks and bars found by their names and
+    // areas, whichever of them the window has.
+    void applyStartVisibility();
+    void applyDockSizes(const WindowSizing& sizes);
 
     // ---- menus, tool bars, drawing results, object actions, dialogs ----------
 public:
@@ -310,8 +339,8 @@ private:
     void setupLayerPanel();
     void setupDebugPanel();
     void setupShortcuts();
-    void applyDockSizes(const WindowSizing& sizes);
-    void showDocksAfterRestore();
+    // The debug panel is hidden at every start: its action follows.
+    void syncDebugPanelActionAtStart();
     void connectFileActions();
     // Esc ends a running job or preview from every window; otherwise the
     // focused widget keeps it.

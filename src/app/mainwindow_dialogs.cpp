@@ -10,6 +10,9 @@
 #include "dialogs/settings/networksettingsdialog.h"
 #include "dialogs/settings/pathprecisiondialog.h"
 #include "fonts/fontmanagerdialog.h"
+#include "ftheta/fieldsizedialog.h"
+#include "numbering/numbersourcedialog.h"
+#include "serial/nuvmonitordialog.h"
 #include "serial/serialportsettingsdialog.h"
 #include "settings/appsettings.h"
 
@@ -134,10 +137,20 @@ void MainWindow::onMeasureFinished(const QPointF& p1, const QPointF& p2, double 
         m_actSelect->setChecked(true);
 }
 
-// Their dialogs come with their own issues; the entries stay disabled
-// until then.
-void MainWindow::onActionFieldSize() {}
+void MainWindow::onActionFieldSize()
+{
+    // The dialog installs field corrections itself.
+    FieldSizeDialog dialog(m_controller, this);
+    Prompts::instance().runDialog(&dialog);
+}
 
-void MainWindow::onManageNumberingSources() {}
+void MainWindow::onManageNumberingSources()
+{
+    NumberingSourceDialog dialog(m_document, this);
+    Prompts::instance().runDialog(&dialog);
+}
 
-void MainWindow::onActionNuvMonitor() {}
+void MainWindow::onActionNuvMonitor()
+{
+    NuvMonitorDialog::showNonModal(this);
+}

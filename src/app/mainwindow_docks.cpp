@@ -1,7 +1,6 @@
 // The process bar, the three docks, the Esc shortcut and closing the window.
 
 #include "app/mainwindow.h"
-#include "app/windowsizing.h"
 
 #include "canvas/markview.h"
 #include "coordinator/markcoordinator.h"
@@ -154,32 +153,10 @@ void MainWindow::onToggleDebugPanel(bool on)
     statusBar()->showMessage(on ? tr("调试面板已显示") : tr("调试面板已隐藏"), 2000);
 }
 
-void MainWindow::applyDockSizes(const WindowSizing& sizes)
+void MainWindow::syncDebugPanelActionAtStart()
 {
-    if (m_graphicListPanel)
-        resizeDocks({m_graphicListPanel}, {sizes.graphicListWidth}, Qt::Horizontal);
-    if (m_layerPanel)
-        resizeDocks({m_layerPanel}, {sizes.layerPanelWidth}, Qt::Horizontal);
-    if (m_debugPanel) {
-        resizeDocks({m_debugPanel}, {sizes.debugPanelHeight}, Qt::Vertical);
-        m_debugPanel->setMinimumHeight(110);
-    }
-}
-
-void MainWindow::showDocksAfterRestore()
-{
-    // Whatever the saved layout says: the side docks, the drawing tools and
-    // the process bar are always there; the debug panel starts hidden.
-    for (QWidget* always : std::initializer_list<QWidget*>{m_graphicListPanel, m_layerPanel, m_drawToolBarLeft,
-                                                           m_processBar}) {
-        if (always)
-            always->show();
-    }
-    if (!m_debugPanel)
-        return;
-    m_debugPanel->hide();
     // Before the first show a hidden dock reports no visibility change.
-    if (m_debugPanelAction && m_debugPanelAction->isChecked()) {
+    if (m_debugPanel && m_debugPanelAction && m_debugPanelAction->isChecked()) {
         const QSignalBlocker blocker(m_debugPanelAction);
         m_debugPanelAction->setChecked(false);
         AppSettings::instance()->setShowDebugPanel(false);

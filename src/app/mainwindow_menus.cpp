@@ -271,7 +271,6 @@ void MainWindow::setupMenus()
     QAction* numberingSources = addEntry(tools, tr("跳号数据源管理..."), "numbering",
                                          tr("管理跳号使用的数据源\n（本地计数器 / 串口 / 网络等）"));
     connect(numberingSources, &QAction::triggered, this, &MainWindow::onManageNumberingSources);
-    numberingSources->setEnabled(false);
     QAction* vtsMigrate = addEntry(tools, tr("迁移跳号到 vts 源(&V)"));
     connect(vtsMigrate, &QAction::triggered, this, &MainWindow::onActionVtsMigrate);
     QAction* vtsRebuild = addEntry(tools, tr("重建缺失跳号源(&B)"));
@@ -349,7 +348,6 @@ void MainWindow::setupMenus()
     QAction* numbering = addEntry(m_settingsMenu, tr("跳号数据(&N)..."), nullptr,
                                   tr("打开跳号数据源管理（本地计数器 / vts 源 / 串口 / 网络）"));
     connect(numbering, &QAction::triggered, this, &MainWindow::onManageNumberingSources);
-    numbering->setEnabled(false);
     QAction* fonts = addEntry(m_settingsMenu, tr("字库管理(&F)..."), nullptr,
                               tr("查看已导入的字库（单线字库 / TTF），可导入、移除"));
     connect(fonts, &QAction::triggered, this, &MainWindow::onActionFontManager);
@@ -376,7 +374,6 @@ void MainWindow::setupMenus()
     QAction* fieldSize = addEntry(m_settingsMenu, tr("打标幅面...(&F)"), "field_size",
                                   tr("设置打标幅面的宽度与高度\n保存后立即生效"));
     connect(fieldSize, &QAction::triggered, this, &MainWindow::onActionFieldSize);
-    fieldSize->setEnabled(false);
     m_settingsMenu->addSeparator();
     QAction* serialLaser = addEntry(m_settingsMenu, tr("激光器监控串口...(&M)"), "serial_laser",
                                     tr("配置用于监控激光器状态的串口\n（读取激光器状态回读信息）"));
@@ -411,7 +408,6 @@ void MainWindow::setupMenus()
     QAction* nuv = addEntry(monitor, QStringLiteral("nuv_mopa_laser"), "nuv_monitor",
                             tr("打开 NUV_MOPA 激光器实时监控助手"));
     connect(nuv, &QAction::triggered, this, &MainWindow::onActionNuvMonitor);
-    nuv->setEnabled(false);
 
     // ---- Help ----
     QMenu* help = bar->addMenu(tr("帮助(&H)"));

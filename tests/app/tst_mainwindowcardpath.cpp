@@ -4,6 +4,8 @@
 #include "cardsimthread.h"
 #include "commands/commandexecutor.h"
 #include "common/recordingprompts.h"
+#include "common/rpctestclient.h"
+#include "rpc/tarvexrpcserver.h"
 #include "controller/tcpmarkcontroller.h"
 #include "controller/tcpworker.h"
 #include "coordinator/markcoordinator.h"
@@ -69,7 +71,11 @@ class TestMainWindowCardPath : public QObject
 {
     Q_OBJECT
 
+    QTemporaryDir m_userConfig;
+
 private slots:
+    void initTestCase() { qputenv("XDG_CONFIG_HOME", m_userConfig.path().toLocal8Bit()); }
+
     void drawSaveReopenAndMark()
     {
         QTemporaryDir files;
@@ -85,6 +91,9 @@ private slots:
         AppSettings::instance()->setControllerIp(QStringLiteral("127.0.0.1"));
         AppSettings::instance()->setControllerPort(sim.port());
 
+        AppSettings::instance()->setRpcListenIp(QStringLiteral("127.0.0.1"));
+        AppSettings::instance()->setRpcListenPort(0);
+
         RecordingPrompts prompts;
         MarkDocument doc;
         TcpMarkController tcp;
@@ -95,6 +104,8 @@ private slots:
         MainWindow window(&doc, &tcp);
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
+        RpcTestClient rpc(window.rpcServer()->serverPort());
+        QVERIFY(rpc.waitConnected());
 
         // Draw a rectangle with two clicks.
         actionNamed(window, QStringLiteral("方框"))->trigger();
@@ -161,6 +172,51 @@ private slots:
         }
         QVERIFY(window.windowTitle().endsWith(QStringLiteral("a.nuv")));
         QVERIFY(!window.windowTitle().contains(QLatin1Char('*')));
+
+        // The RPC client saw the job start, its build (which may finish before
+        // the card reports the start) and, last, its end.
+        QStringList seen;
+        QJsonObject build;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                seen.clear();
+                for (const QByteArray& line : rpc.lines()) {
+                    const QJsonObject o = QJsonDocument::fromJson(line).object();
+                    const QString event = o.value(QStringLiteral("event")).toString();
+                    if (event == QLatin1String("markingStarted") || event == QLatin1String("markingBuildFinished")
+                        || event == QLatin1String("markingFinished"))
+                        seen << event;
+                    if (event == QLatin1String("markingBuildFinished"))
+                        build = o.value(QStringLiteral("data")).toObject();
+                }
+                return seen.contains(QStringLiteral("markingFinished"));
+            }(),
+            5000);
+        QCOMPARE(seen.size(), 3);
+        QVERIFY(seen.contains(QStringLiteral("markingStarted")));
+        QVERIFY(seen.contains(QStringLiteral("markingBuildFinished")));
+        QCOMPARE(seen.last(), QStringLiteral("markingFinished"));
+        QVERIFY(build.value(QStringLiteral("ms")).toDouble() >= 0);
+        QVERIFY(build.value(QStringLiteral("packets")).toDouble() > 0);
+
+        // Esc in the middle of a slow job stops it and parks the scanner.
+        sim.simulator()->setPacketsPerSecond(2000);
+        const qint64 endedBefore = sim.simulator()->counters().jobsEnded;
+        QTRY_VERIFY(window.coordinator()->canStartNextSession() && !window.coordinator()->abortGuardActive());
+        QTest::keyClick(&window, Qt::Key_F2);
+        QTRY_COMPARE_WITH_TIMEOUT(window.coordinator()->state(), MarkCoordinator::State::Marking, 5000);
+        QTRY_VERIFY(sim.simulator()->counters().packetsExecuted > 0);
+        QTest::keyClick(window.view(), Qt::Key_Escape);
+        QCOMPARE(window.coordinator()->state(), MarkCoordinator::State::Idle);
+        QCOMPARE(window.coordinator()->lastFinishReason(), MarkCoordinator::FinishReason::Aborted);
+        QTRY_VERIFY_WITH_TIMEOUT(sim.simulator()->counters().jobsEnded > endedBefore, 5000);
+        QString endReason;
+        for (const QJsonObject& line : recordLines(records.path())) {
+            if (line.value(QStringLiteral("type")).toString() == QLatin1String("job")
+                && line.value(QStringLiteral("job")).toInt() == 2)
+                endReason = line.value(QStringLiteral("end")).toString();
+        }
+        QCOMPARE(endReason, QStringLiteral("aborted"));
     }
 };
 

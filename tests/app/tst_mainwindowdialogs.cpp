@@ -1,6 +1,9 @@
 #include "mainwindowfixture.h"
 
 #include "dialogs/settings/pathprecisiondialog.h"
+#include "ftheta/fieldsizedialog.h"
+#include "numbering/numbersourcedialog.h"
+#include "serial/nuvmonitordialog.h"
 #include "fonts/appfontloader.h"
 #include "fonts/fontmanagerdialog.h"
 #include "fonts/strokefontconverter.h"
@@ -327,6 +330,54 @@ private slots:
         QVERIFY(w.prompts.calls.first().startsWith(QStringLiteral("runDialog|")));
         // Cancelled: no message.
         QCOMPARE(w.status(), QString());
+    }
+
+    void launchersOpenTheirDialogs_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("className");
+        QTest::newRow("field size") << "打标幅面...(&F)" << "FieldSizeDialog";
+        QTest::newRow("numbering") << "跳号数据(&N)..." << "NumberingSourceDialog";
+        QTest::newRow("number sources") << "跳号数据源管理..." << "NumberingSourceDialog";
+    }
+    void launchersOpenTheirDialogs()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, className);
+        Window w;
+        QAction* action = w.action(entry);
+        QVERIFY(action->isEnabled());
+        QString seen;
+        QWidget* parent = nullptr;
+        w.prompts.dialogAnswer = [&](QDialog* dialog) {
+            seen = QString::fromLatin1(dialog->metaObject()->className());
+            parent = dialog->parentWidget();
+            return int(QDialog::Rejected);
+        };
+        action->trigger();
+        QCOMPARE(seen, className);
+        QVERIFY(parent != nullptr);
+        QCOMPARE(w.prompts.calls.size(), 1);
+    }
+
+    void monitorEntryOpensOneWindowWithoutBlocking()
+    {
+        Window w;
+        QAction* action = w.action(QStringLiteral("nuv_mopa_laser"));
+        QVERIFY(action->isEnabled());
+        action->trigger();
+        action->trigger();
+        int visible = 0;
+        NuvMonitorDialog* dialog = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* d = qobject_cast<NuvMonitorDialog*>(top); d && d->isVisible()) {
+                ++visible;
+                dialog = d;
+            }
+        }
+        QCOMPARE(visible, 1);
+        QVERIFY(w.prompts.calls.isEmpty());
+        dialog->close();
     }
 };
 

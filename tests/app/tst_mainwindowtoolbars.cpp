@@ -192,9 +192,8 @@ private slots:
         QCOMPARE(entries(w.menu(QStringLiteral("监控(&M)"))), QStringList({"nuv_mopa_laser"}));
         QCOMPARE(entries(w.menu(QStringLiteral("帮助(&H)"))),
                  QStringList({"绘图指南(&D)", "工艺调节指南(&P)", "-", "关于(&A)"}));
-        // Entries whose dialogs are not built yet wait disabled.
-        for (const char* pending : {"跳号数据源管理...", "跳号数据(&N)...", "打标幅面...(&F)", "nuv_mopa_laser"})
-            QVERIFY2(!w.action(QString::fromUtf8(pending))->isEnabled(), pending);
+        for (const char* launcher : {"跳号数据源管理...", "跳号数据(&N)...", "打标幅面...(&F)", "nuv_mopa_laser"})
+            QVERIFY2(w.action(QString::fromUtf8(launcher))->isEnabled(), launcher);
         QVERIFY(w.action(QStringLiteral("阵列(&A)..."))->isEnabled());
     }
 

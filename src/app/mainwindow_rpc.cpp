@@ -1,0 +1,103 @@
+// The main window's side of the RPC service: requests in, events out.
+#include "app/mainwindow.h"
+
+#include "controller/markcontroller.h"
+#include "document/markdocument.h"
+#include "rpc/tarvexrpcserver.h"
+
+#include <QJsonValue>
+
+namespace {
+
+// Galvo positions come far faster than a client can use them.
+constexpr qint64 kGalvaEventIntervalMs = 200;
+
+} // namespace
+
+QJsonObject MainWindow::handleRpcRequest(const QJsonObject& request)
+{
+    // No method is offered yet: every name is answered as unknown.
+    QJsonObject reply;
+    if (request.contains(QStringLiteral("id")))
+        reply.insert(QStringLiteral("id"), request.value(QStringLiteral("id")));
+    const QString method = request.value(QStringLiteral("method")).toString();
+    reply.insert(QStringLiteral("error"), QStringLiteral("Method not found: ") + method);
+    reply.insert(QStringLiteral("errorCode"), 9);
+    return reply;
+}
+
+void MainWindow::broadcastRpcEvent(const QString& event, const QJsonObject& data)
+{
+    if (m_rpcServer)
+        m_rpcServer->broadcastEvent(event, data);
+}
+
+void MainWindow::connectRpcEvents()
+{
+    // Made before the server exists: until it does, notifications are dropped
+    // and leave the last-sent memory alone.
+    MarkController* c = m_controller;
+    connect(c, &MarkController::connectionStateChanged, this, [this](MarkController::ConnectionState s) {
+        if (!m_rpcServer || int(s) == m_lastSentConnectionState)
+            return;
+        m_lastSentConnectionState = int(s);
+        broadcastRpcEvent(QStringLiteral("connectionStateChanged"), {{QStringLiteral("state"), int(s)}});
+    });
+    connect(c, &MarkController::operationStateChanged, this, [this](MarkController::OperationState s) {
+        if (!m_rpcServer || int(s) == m_lastSentOperationState)
+            return;
+        m_lastSentOperationState = int(s);
+        broadcastRpcEvent(QStringLiteral("operationStateChanged"), {{QStringLiteral("state"), int(s)}});
+    });
+    connect(c, &MarkController::markingStarted, this, [this] {
+        broadcastRpcEvent(QStringLiteral("markingStarted"), {});
+    });
+    connect(c, &MarkController::ioStateChanged, this, [this](uint input, ushort output) {
+        if (!m_rpcServer || (input == m_lastSentIoInput && output == m_lastSentIoOutput))
+            return;
+        m_lastSentIoInput = input;
+        m_lastSentIoOutput = output;
+        broadcastRpcEvent(QStringLiteral("ioStateChanged"),
+                          {{QStringLiteral("input"), qint64(input)}, {QStringLiteral("output"), int(output)}});
+    });
+    connect(c, &MarkController::galvaPosChanged, this, [this](int x, int y) {
+        if (!m_rpcServer)
+            return;
+        if (m_galvaEventTimer.isValid() && m_galvaEventTimer.elapsed() < kGalvaEventIntervalMs)
+            return;
+        m_galvaEventTimer.start();
+        broadcastRpcEvent(QStringLiteral("galvaPosChanged"), {{QStringLiteral("x"), x}, {QStringLiteral("y"), y}});
+    });
+    connect(c, &MarkController::markingBuildFinished, this, [this](qlonglong totalMs, qlonglong totalPackets) {
+        broadcastRpcEvent(QStringLiteral("markingBuildFinished"),
+                          {{QStringLiteral("ms"), qint64(totalMs)}, {QStringLiteral("packets"), qint64(totalPackets)}});
+    });
+    connect(c, &MarkController::markingBuildFailed, this, [this](const QString& reason) {
+        broadcastRpcEvent(QStringLiteral("markingBuildFailed"), {{QStringLiteral("reason"), reason}});
+    });
+    connect(m_document, &MarkDocument::modifiedChanged, this, [this](bool modified) {
+        broadcastRpcEvent(QStringLiteral("documentModifiedChanged"), {{QStringLiteral("modified"), modified}});
+    });
+    connect(m_document, &MarkDocument::objectAdded, this, [this](quint64 id) {
+        broadcastRpcEvent(QStringLiteral("objectAdded"), {{QStringLiteral("id"), qint64(id)}});
+    });
+    connect(m_document, &MarkDocument::objectRemoved, this, [this](quint64 id) {
+        broadcastRpcEvent(QStringLiteral("objectRemoved"), {{QStringLiteral("id"), qint64(id)}});
+    });
+}
+
+void MainWindow::connectRpcServerEvents()
+{
+    if (!m_controller)
+        return;
+    connect(m_controller, &MarkController::markingFinished, this, [this] {
+        broadcastRpcEvent(QStringLiteral("markingFinished"), {});
+    });
+    connect(m_controller, &MarkController::markingProgressChanged, this, [this](qlonglong sent, qlonglong total) {
+        broadcastRpcEvent(QStringLiteral("markingProgress"),
+                          {{QStringLiteral("sent"), qint64(sent)}, {QStringLiteral("total"), qint64(total)}});
+    });
+    connect(m_controller, &MarkController::errorOccurred, this, [this](const QString& message) {
+        broadcastRpcEvent(QStringLiteral("errorOccurred"), {{QStringLiteral("message"), message}});
+    });
+}
