@@ -93,7 +93,7 @@ void MainWindow::initialize()
     if (layout.contains(QStringLiteral("MainWindow/windowState")))
         restoreState(layout.value(QStringLiteral("MainWindow/windowState")).toByteArray(), 0);
     applyStartVisibility();
-    syncDebugPanelActionAtStart();
+    uncheckDebugPanelActionSilently();
     m_rpcServer = new TarvexRpcServer([this](const QJsonObject& request) { return handleRpcRequest(request); }, this);
     connectRpcServerEvents();
     QTimer::singleShot(1500, this, &MainWindow::checkSerialPorts);

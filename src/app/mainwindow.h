@@ -339,8 +339,9 @@ private:
     void setupLayerPanel();
     void setupDebugPanel();
     void setupShortcuts();
-    // The debug panel is hidden at every start: its action follows.
-    void syncDebugPanelActionAtStart();
+    // The debug panel hidden by the start or a layout reset: its action and
+    // setting follow without a status message.
+    void uncheckDebugPanelActionSilently();
     void connectFileActions();
     // Esc ends a running job or preview from every window; otherwise the
     // focused widget keeps it.
@@ -368,7 +369,6 @@ private:
     int m_lastStartErrorCode = 0;
     QString m_lastStartErrorText;
     QList<QAction*> m_recentActions;
-    QAction* m_actionNew = nullptr;
     QList<QAction*> m_cadImportActions;
     CadImportServices* m_cadImport = nullptr;
 };

@@ -153,7 +153,7 @@ void MainWindow::onToggleDebugPanel(bool on)
     statusBar()->showMessage(on ? tr("调试面板已显示") : tr("调试面板已隐藏"), 2000);
 }
 
-void MainWindow::syncDebugPanelActionAtStart()
+void MainWindow::uncheckDebugPanelActionSilently()
 {
     // Before the first show a hidden dock reports no visibility change.
     if (m_debugPanel && m_debugPanelAction && m_debugPanelAction->isChecked()) {

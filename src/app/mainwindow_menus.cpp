@@ -21,12 +21,12 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QDebug>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
 #include <QShortcut>
@@ -460,8 +460,6 @@ void MainWindow::setupToolBar()
         QAction* action = main->addAction(icon(QString::fromLatin1(row.icon)), tr(row.text));
         action->setToolTip(tr(row.tip));
         connect(action, &QAction::triggered, this, row.slot);
-        if (row.slot == &MainWindow::onActionNew)
-            m_actionNew = action;
         if (row.slot == &MainWindow::onActionImportCad)
             m_cadImportActions << action;
     }
@@ -689,11 +687,7 @@ void MainWindow::onActionResetLayout()
     QTimer::singleShot(100, this, [this] {
         const QScreen* screen = QGuiApplication::primaryScreen();
         applyDockSizes(WindowSizing::forScreen(screen ? screen->availableGeometry().size() : QSize()));
-        if (m_debugPanel && m_debugPanelAction) {
-            const QSignalBlocker blocker(m_debugPanelAction);
-            m_debugPanelAction->setChecked(false);
-            AppSettings::instance()->setShowDebugPanel(false);
-        }
+        uncheckDebugPanelActionSilently();
         updateWindowTitle();
     });
 }
