@@ -7,7 +7,6 @@
 #include "commands/commandexecutor.h"
 #include "controller/tcpmarkcontroller.h"
 #include "controller/tcpworker.h"
-#include "coordinator/markcoordinator.h"
 #include "document/layerfilemanager.h"
 #include "document/markdocument.h"
 #include "numbering/namedsourcestore.h"
@@ -57,7 +56,8 @@ bool MainWindow::refuseWhileMarking()
 {
     // The job works on this document and its counters: replacing it now
     // would zero the link's job counters and drop the numbering rollback.
-    if (!m_coordinator || m_coordinator->state() == MarkCoordinator::State::Idle)
+    // A loop between two jobs and a red-light preview count as running.
+    if (!markingSessionActive())
         return false;
     statusBar()->showMessage(tr("⚠ 打标进行中，请先停止打标再操作文件"), 3000);
     return true;
