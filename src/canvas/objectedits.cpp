@@ -1,5 +1,7 @@
 #include "canvas/objectedits.h"
 
+#include "commands/commandexecutor.h"
+#include "document/markdocument.h"
 #include "objects/markbarcode.h"
 #include "objects/marktext.h"
 
@@ -92,4 +94,48 @@ void BarcodeEditValues::applyTo(MarkBarcode& b) const
     b.setHrtBoldText(hrtBoldText);
     b.setHrtEanGuard(hrtEanGuard);
     b.setHrtTextGap(hrtTextGap);
+}
+
+bool applyTextEdit(CommandExecutor* executor, quint64 id, const TextEditValues& v, const QString& undoText)
+{
+    MarkDocument* document = executor ? executor->document() : nullptr;
+    // The dialog may have run events; the object may be gone.
+    auto* text = document ? dynamic_cast<MarkText*>(document->findById(id)) : nullptr;
+    // A refused edit would leave an empty step behind.
+    if (!text || !document->isEditable() || !executor->findObj(id) || v == TextEditValues::of(*text))
+        return false;
+    executor->beginMacro(undoText);
+    bool changed = false;
+    if (v.text != text->text())
+        changed |= executor->setText(id, v.text);
+    if (v.fontSpec != text->fontSpec())
+        changed |= executor->setFontSpec(id, v.fontSpec);
+    changed |= executor->setTextLayoutMode(id, v.layoutMode);
+    changed |= executor->setTextCharSpacing(id, v.charSpacing);
+    changed |= executor->setTextCharSpacingMode(id, v.charSpacingMode);
+    changed |= executor->setTextLineSpacing(id, v.lineSpacing);
+    changed |= executor->setTextTextAlign(id, v.textAlign);
+    changed |= executor->setTextPerCharFill(id, v.perCharFill);
+    changed |= executor->setTextArcDiameter(id, v.arcDiameter);
+    changed |= executor->setTextArcBaseAngle(id, v.arcBaseAngle);
+    changed |= executor->setTextArcLimitAngle(id, v.arcLimitAngle);
+    changed |= executor->setTextArcTotalAngle(id, v.arcTotalAngle);
+    changed |= executor->setTextStrictBaselineAlign(id, v.strictBaselineAlign);
+    executor->endMacro();
+    return changed;
+}
+
+void applyBarcodeEdit(CommandExecutor* executor, quint64 id, const BarcodeEditValues& v, const QString& undoText)
+{
+    MarkDocument* document = executor ? executor->document() : nullptr;
+    auto* barcode = document ? dynamic_cast<MarkBarcode*>(document->findById(id)) : nullptr;
+    if (!barcode)
+        return;
+    if (v.differsFrom(*barcode)) {
+        executor->editObject(id, undoText, [&v](MarkObject* object) {
+            if (auto* b = dynamic_cast<MarkBarcode*>(object))
+                v.applyTo(*b);
+        });
+    }
+    executor->setBarcodeHrtMode(id, v.hrtMode);
 }

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class CommandExecutor;
 class MarkBarcode;
 class MarkText;
 
@@ -59,3 +60,15 @@ struct BarcodeEditValues
     // Sets everything but the HRT mode, which has a command of its own.
     void applyTo(MarkBarcode& barcode) const;
 };
+
+// Applies an accepted text dialog to the text as one undo step with this
+// text; unchanged values open no step (an empty one would still drop the
+// redo history). True when something changed.
+bool applyTextEdit(CommandExecutor* executor, quint64 id, const TextEditValues& values, const QString& undoText);
+
+// Applies an accepted barcode dialog: the values as one step with this text
+// when they differ from the barcode's, then the HRT mode, which is a step of
+// its own. Both through the executor, so the editable flag and the locks
+// hold as for every edit.
+void applyBarcodeEdit(CommandExecutor* executor, quint64 id, const BarcodeEditValues& values,
+                      const QString& undoText);

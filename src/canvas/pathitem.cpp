@@ -464,32 +464,7 @@ void PathItem::editText()
         return;
     MarkScene* ms = markScene();
     MarkDocument* doc = ms ? ms->document() : nullptr;
-    CommandExecutor* ex = doc ? doc->executor() : nullptr;
-    // An unchanged dialog opens no macro: an empty step would still drop
-    // the redo history.
-    if (!ex || v == current)
-        return;
-    // The dialog may have run events; the object may be gone.
-    text = dynamic_cast<MarkText*>(doc->findById(id));
-    if (!text)
-        return;
-    ex->beginMacro(tr("编辑文字"));
-    if (v.text != text->text())
-        ex->setText(id, v.text);
-    if (v.fontSpec != text->fontSpec())
-        ex->setFontSpec(id, v.fontSpec);
-    ex->setTextLayoutMode(id, v.layoutMode);
-    ex->setTextCharSpacing(id, v.charSpacing);
-    ex->setTextCharSpacingMode(id, v.charSpacingMode);
-    ex->setTextLineSpacing(id, v.lineSpacing);
-    ex->setTextTextAlign(id, v.textAlign);
-    ex->setTextPerCharFill(id, v.perCharFill);
-    ex->setTextArcDiameter(id, v.arcDiameter);
-    ex->setTextArcBaseAngle(id, v.arcBaseAngle);
-    ex->setTextArcLimitAngle(id, v.arcLimitAngle);
-    ex->setTextArcTotalAngle(id, v.arcTotalAngle);
-    ex->setTextStrictBaselineAlign(id, v.strictBaselineAlign);
-    ex->endMacro();
+    applyTextEdit(doc ? doc->executor() : nullptr, id, v, tr("编辑文字"));
 }
 
 void PathItem::editBarcode()
@@ -502,19 +477,5 @@ void PathItem::editBarcode()
         return;
     MarkScene* ms = markScene();
     MarkDocument* doc = ms ? ms->document() : nullptr;
-    CommandExecutor* ex = doc ? doc->executor() : nullptr;
-    if (!ex)
-        return;
-    barcode = dynamic_cast<MarkBarcode*>(doc->findById(id));
-    if (!barcode)
-        return;
-    // Through the executor, so the editable flag and both locks hold here
-    // as for every other edit.
-    if (v.differsFrom(*barcode)) {
-        ex->editObject(id, tr("编辑条码"), [&v](MarkObject* object) {
-            if (auto* b = dynamic_cast<MarkBarcode*>(object))
-                v.applyTo(*b);
-        });
-    }
-    ex->setBarcodeHrtMode(id, v.hrtMode);
+    applyBarcodeEdit(doc ? doc->executor() : nullptr, id, v, tr("编辑条码"));
 }

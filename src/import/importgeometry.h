@@ -15,6 +15,8 @@
 class MarkDocument;
 class MarkImage;
 
+class MarkDocument;
+
 // The intermediate model between the vector readers and the document.
 // Scene millimetres, Y pointing down; every shape is a local path around the
 // origin plus the centre of its scene bounding box. Plain values throughout.
@@ -245,6 +247,21 @@ struct ImageImportOptions
 class GeometryImporter
 {
 public:
+    struct ParseResult;
+    struct Result;
+
+    // Vector files (geometryimporter.cpp). The format name by the file's
+    // suffix, or an empty string; the file is not opened.
+    static QString detectFormat(const QString& filePath);
+    // Runs the suffix's reader; never throws, failures are in the result.
+    static ParseResult parseFile(const QString& filePath);
+    // Whether a text in this family can be imported as an editable text.
+    static bool isFontAvailable(const QString& family);
+    // Turns the model into objects of the document: one undo step below
+    // 1000 shape groups, a batch without undo for the shapes from 1000 on.
+    static Result importToDocument(MarkDocument* document, const ImportGeometry& geometry,
+                                   const ImportOptions& options);
+
     struct ParseResult
     {
         bool ok = false;

@@ -14,6 +14,8 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QDebug>
 #include <QHeaderView>
 #include <QItemSelection>
@@ -143,13 +145,17 @@ void GraphicListPanel::setupUi()
     objectTree->setItemDelegate(new IndustrialRowDelegate(objectTree));
     splitter->addWidget(objectTree);
 
-    // The property area of the selected object; its fields are not built
-    // yet, so the page stays empty.
+    // The property area of the selected object.
     propertyPage = new QWidget;
     propertyPage->setObjectName(QStringLiteral("propertyPage"));
     auto* pageLayout = new QVBoxLayout(propertyPage);
     pageLayout->setContentsMargins(3, 4, 3, 4);
     pageLayout->setSpacing(4);
+    auto* objectGrid = new QGridLayout;
+    buildObjectSection(propertyPage, objectGrid);
+    pageLayout->addLayout(objectGrid);
+    pageLayout->addWidget(buildNumberingRow(propertyPage));
+    pageLayout->addWidget(buildFillGroupBox(propertyPage));
     pageLayout->addStretch(1);
 
     propertyScrollArea = new QScrollArea(splitter);
@@ -180,6 +186,7 @@ void GraphicListPanel::setupUi()
 
     connect(objectTree, &QTreeWidget::itemSelectionChanged, this, &GraphicListPanel::onTreeSelectionChanged);
     objectTree->rowsMovedCallback = [this] { onTreeRowsMoved(); };
+    connectPropertyWidgets();
 
     const QFontMetrics panelMetrics(font());
     const int h = panelMetrics.height();
@@ -353,8 +360,11 @@ void GraphicListPanel::onItemGeometryChanged(QGraphicsItem* item)
     PathItem* pathItem = pathItemOf(item);
     if ((pathItem && pathItem->isMoving()) || item->scene() != m_scene)
         return;
-    updatePropertyArea(item);
     const MarkObject* object = pathItem ? pathItem->object() : nullptr;
+    // Only the shown object or a selected one: an undo or a remote change of
+    // another object must not become the target of the next edit.
+    if ((object && object->id() != 0 && object->id() == currentObjectId) || item->isSelected())
+        updatePropertyArea(item);
     if (!object || object->id() == 0)
         return;
     for (int i = 0; i < objectTree->topLevelItemCount(); ++i) {
@@ -498,16 +508,6 @@ void GraphicListPanel::onTreeRowsMoved()
         }
         ++n;
     }
-}
-
-void GraphicListPanel::updatePropertyArea(QGraphicsItem*)
-{
-    // No property fields yet.
-}
-
-void GraphicListPanel::clearPropertyArea()
-{
-    // No property fields yet.
 }
 
 void GraphicListPanel::showEvent(QShowEvent* event)

@@ -2,14 +2,43 @@
 
 #include <QDockWidget>
 #include <QList>
+#include <QSet>
+#include <QSize>
 
 class FlatTreeWidget;
+class MarkObject;
 class MarkScene;
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
 class QGraphicsItem;
+class QGridLayout;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
 class QScrollArea;
+class QSpinBox;
 class QSplitter;
+class QTabWidget;
 class QTimer;
 class QWidget;
+struct FillParams;
+
+// The widgets of one fill tab; group g of the shown object is edited in
+// tab g.
+struct FillGroupWidgets
+{
+    QComboBox* typeCombo = nullptr;
+    QDoubleSpinBox* spacingSpin = nullptr;
+    QDoubleSpinBox* angleSpin = nullptr;
+    QDoubleSpinBox* insetSpin = nullptr;
+    QComboBox* directionCombo = nullptr;
+    QComboBox* fillLayerCombo = nullptr;
+    QSpinBox* repeatSpin = nullptr;
+    QCheckBox* alignCheck = nullptr;
+    QCheckBox* walkEdgeCheck = nullptr;
+};
 
 // The object list: the document's top-level objects in marking order, a view
 // of the canvas that mirrors its selection both ways, with the property area
@@ -45,14 +74,80 @@ private slots:
     void onSceneContentChanged();
     void onTreeRowsMoved();
 
+    // Geometry rows.
+    void onPosXEditingFinished();
+    void onPosYEditingFinished();
+    void onRotationEditingFinished();
+    void onWidthEditingFinished();
+    void onHeightEditingFinished();
+    void onScaleXEditingFinished();
+    void onScaleYEditingFinished();
+    void onLockAspectToggled(bool locked);
+    void onLockEditToggled(bool locked);
+    void onOutlineRepeatChanged(int count);
+    void onNameEditingFinished();
+    // Fill groups.
+    void onFillParamsChangedForGroup(int group);
+    // Content, bitmap and barcode rows, the object buttons.
+    void onTextEditingFinished();
+    void onFontButtonClicked();
+    void onIsBitmapToggled(bool on);
+    void onBitmapFillToggled(bool on);
+    void onBidirectionalToggled(bool on);
+    void onVerticalScanToggled(bool on);
+    void onScanOptimizeToggled(bool on);
+    void onBitmapInvertToggled(bool on);
+    void onBitmapLayerChanged();
+    void onDpiHEditingFinished();
+    void onDpiVEditingFinished();
+    void onLongSideMMEditingFinished();
+    void onSourceLongSidePxEditingFinished();
+    void onBarHeightMMEditingFinished();
+    void onApplySourceSizeClicked();
+    void onEditObjectClicked();
+    void onNumberingSettingsClicked();
+
 private:
     void setupUi();
     void onItemGeometryChanged(QGraphicsItem* item);
     void onDocumentAboutToReset();
     void queueSelectionSync();
     // The property area of the selected object.
+    QLabel* captionLabel(const QString& text, QWidget* parent) const;
+    // Two captioned fields in columns 0 to 3 of a grid row.
+    void addFieldPair(QGridLayout* grid, int row, const QString& first, QWidget* firstField, const QString& second,
+                      QWidget* secondField) const;
+    void buildObjectSection(QWidget* page, QGridLayout* grid);
+    QWidget* buildNumberingRow(QWidget* page);
+    QGroupBox* buildFillGroupBox(QWidget* page);
+    QWidget* buildFillTab(int group);
+    QWidget* buildBitmapTab();
+    void connectPropertyWidgets();
     void updatePropertyArea(QGraphicsItem* item);
+    void showMultiSelection(int count);
+    void showContentRow(MarkObject* object);
+    void showBitmapRows(MarkObject* object);
     void clearPropertyArea();
+    void setPropertyWidgetsEnabled(bool enabled);
+    void updateNumberingSummary();
+    void loadFillGroup(int group, const FillParams& fp);
+    void resetFillGroups();
+    void updateFillGroupWidgetsEnabled(int group);
+    void refreshAlignEnabledForGroup(int group);
+    void refreshFillTabColors();
+    void applyFillGroupAtOnce(int group);
+    void onFillFirstToggled(bool on);
+    void flushPendingFillGroups();
+    // The shown object, or null (always while several are selected).
+    MarkObject* shownObject() const;
+    void editSize(bool width, double value);
+    void editScale(bool x, double value);
+    void editMultiPosition(bool x, double value);
+    void editMultiSize(bool width, double value);
+    void editDotSpacing(bool horizontal);
+    void showSourceLongSide(MarkObject* object);
+    QSize computeSourceAlignedDpi(const MarkObject* object) const;
+    void applySourceSizeDpi(MarkObject* object);
 
     MarkScene* m_scene = nullptr;
     FlatTreeWidget* objectTree = nullptr;
@@ -64,4 +159,47 @@ private:
     quint64 currentObjectId = 0;
     bool updating = false;
     bool selectionSyncPending = false;
+
+    QLabel* typeLabel = nullptr;
+    QLineEdit* nameEdit = nullptr;
+    QLineEdit* contentEdit = nullptr;
+    QPushButton* fontButton = nullptr;
+    QDoubleSpinBox* posXSpin = nullptr;
+    QDoubleSpinBox* posYSpin = nullptr;
+    QDoubleSpinBox* widthSpin = nullptr;
+    QDoubleSpinBox* heightSpin = nullptr;
+    QDoubleSpinBox* scaleXSpin = nullptr;
+    QDoubleSpinBox* scaleYSpin = nullptr;
+    QDoubleSpinBox* rotationSpin = nullptr;
+    QCheckBox* lockAspectCheck = nullptr;
+    QCheckBox* lockEditCheck = nullptr;
+    QLabel* numberingSummaryLabel = nullptr;
+    QPushButton* numberingSettingsButton = nullptr;
+    QPushButton* editObjectButton = nullptr;
+
+    QCheckBox* fillFirstCheck = nullptr;
+    QSpinBox* outlineRepeatSpin = nullptr;
+    QTabWidget* fillTabs = nullptr;
+    FillGroupWidgets fillGroups[3];
+    QCheckBox* isBitmapCheck = nullptr;
+    QCheckBox* bitmapFillCheck = nullptr;
+    QComboBox* bitmapLayerCombo = nullptr;
+    QDoubleSpinBox* barHeightMMSpin = nullptr;
+    QSpinBox* dpiHSpin = nullptr;
+    QSpinBox* dpiVSpin = nullptr;
+    QCheckBox* bidirectionalCheck = nullptr;
+    QCheckBox* verticalScanCheck = nullptr;
+    QCheckBox* scanOptimizeCheck = nullptr;
+    QCheckBox* bitmapInvertCheck = nullptr;
+    QDoubleSpinBox* longSideMMSpin = nullptr;
+    QSpinBox* sourceLongSidePxSpin = nullptr;
+    QLabel* sourceSizeLabel = nullptr;
+    QLabel* sourceAlignedDpiLabel = nullptr;
+    QPushButton* applySourceSizeButton = nullptr;
+    QTimer* fillDebounceTimer = nullptr;
+
+    int lastSelectionCount = 0;
+    double multiRotation = 0.0;
+    bool rememberedAlign[3] = {false, false, false};
+    QSet<int> pendingFillGroups;
 };
