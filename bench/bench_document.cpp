@@ -2,6 +2,10 @@
 // hatched, and prints each time beside the time to copy the same file's bytes
 // on the same disk in the same run, and the ratio of the two. Best of a few
 // runs each. Figures only: nothing is asserted.
+//
+// The peak memory of a load is measured in a child process of this program
+// that only loads the file: there the growth of the peak resident size over
+// the resident size before the load is the load's own.
 
 #include "document/fillparams.h"
 #include "document/markdocument.h"
@@ -9,12 +13,14 @@
 #include "objects/markshape.h"
 #include "objects/marktext.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QPointF>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -110,6 +116,47 @@ double bestMs(F&& f)
     return best;
 }
 
+// A "VmRSS"/"VmHWM" line of /proc/self/status in bytes, or -1 where there is none.
+qint64 statusBytes(const QByteArray& key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key + ':'))
+            return line.mid(key.size() + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// The child's part: load once and print the growth of the peak resident size.
+int loadOnly(const QString& path)
+{
+    const qint64 before = statusBytes("VmRSS");
+    MarkDocument doc;
+    QString error;
+    if (!doc.loadFromFile(path, &error)) {
+        QTextStream(stderr) << "failed: " << error << "\n";
+        return 1;
+    }
+    const qint64 peak = statusBytes("VmHWM");
+    QTextStream(stdout) << (before < 0 || peak < 0 ? -1 : peak - before) << "\n";
+    return 0;
+}
+
+// The peak memory one load of the file adds, measured in a child; -1 if unknown.
+qint64 loadPeakBytes(const QString& path)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--load-only"), path});
+    if (!child.waitForFinished(600000) || child.exitCode() != 0)
+        return -1;
+    bool ok = false;
+    const qint64 bytes = child.readAllStandardOutput().trimmed().toLongLong(&ok);
+    return ok ? bytes : -1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -118,6 +165,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--load-only")
+        return loadOnly(QString::fromLocal8Bit(argv[2]));
     QTextStream out(stdout);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bench.nuv"));
@@ -153,5 +202,12 @@ int main(int argc, char** argv)
     line("copy", copyMs);
     line("save", saveMs);
     line("load", loadMs);
+    const qint64 peak = loadPeakBytes(path);
+    out << qSetFieldWidth(8) << Qt::left << "memory" << qSetFieldWidth(0);
+    if (peak < 0)
+        out << "unknown\n";
+    else
+        out << QString::number(peak / 1e6, 'f', 1) << " MB at load peak  "
+            << QString::number(double(peak) / bytes, 'f', 1) << "x file\n";
     return 0;
 }

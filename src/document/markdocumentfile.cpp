@@ -5,7 +5,6 @@
 #include "commands/commandexecutor.h"
 #include "document/markdocument.h"
 #include "document/markobject.h"
-#include "document/markobjectfactory.h"
 #include "document/recordarray.h"
 #include "document/sectionio.h"
 
@@ -34,7 +33,6 @@ const QLatin1String kAppVersion("appVersion");
 const QLatin1String kEndTcUs("endTcUs");
 const QLatin1String kIdCounter("idCounter");
 const QLatin1String kObjectCount("objectCount");
-const QLatin1String kType("type");
 
 bool fail(QString* error, const QString& text)
 {
@@ -179,17 +177,23 @@ bool MarkDocument::loadFromFile(const QString& path, QString* error)
     if (!parseSection(metaBytes, metaDocument, offset))
         return fail(error, QStringLiteral("元数据解析失败 (偏移 %1)").arg(offset));
     metaBytes.clear();
-    std::vector<QJsonObject> records;
-    if (!objectBytes.isEmpty() && !RecordArray::read(objectBytes, records)) {
+    ObjectList loaded;
+    std::vector<RecordArray::Unmade> unmade;
+    if (!objectBytes.isEmpty() && !RecordArray::readObjects(objectBytes, loaded, unmade)) {
         // Not a plain array of objects: the whole text goes to the parser,
         // which refuses it or takes it as it is.
         QJsonDocument objectDocument;
         if (!parseSection(objectBytes, objectDocument, offset))
             return fail(error, QStringLiteral("对象数据解析失败 (偏移 %1)").arg(offset));
-        const QJsonArray array = objectDocument.array();
-        records.reserve(std::size_t(array.size()));
-        for (const QJsonValue value : array)
-            records.push_back(value.toObject());
+        std::vector<QJsonObject> records;
+        {
+            const QJsonArray array = objectDocument.array();
+            objectDocument = QJsonDocument();
+            records.reserve(std::size_t(array.size()));
+            for (const QJsonValue value : array)
+                records.push_back(value.toObject());
+        }
+        RecordArray::makeObjects(records, loaded, unmade);
     }
     objectBytes.clear();
     const QJsonObject meta = metaDocument.object();
@@ -211,17 +215,12 @@ bool MarkDocument::loadFromFile(const QString& path, QString* error)
     m_taskCount.store(0);
     emit taskCountChanged(0);
 
-    ObjectList loaded(records.size());
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        const int type = records[i].value(kType).toInt(0);
-        loaded[i] = MarkObjectFactory::create(MarkObjectType(type));
-        if (!loaded[i] && isKnownRecordType(type)) {
-            qWarning() << "[MarkDocument] 载入：此版本无法创建类型" << type << "的对象，跳过。id="
-                       << records[i].value(QLatin1String("id")).toString();
+    for (const RecordArray::Unmade& record : unmade) {
+        if (isKnownRecordType(record.type)) {
+            qWarning() << "[MarkDocument] 载入：此版本无法创建类型" << record.type << "的对象，跳过。id="
+                       << record.id;
         }
     }
-    RecordArray::deserializeAll(loaded, records);
-    records = {};
     loaded.erase(std::remove(loaded.begin(), loaded.end(), nullptr), loaded.end());
     adoptLoadedObjects(std::move(loaded));
     resolveLinks();

@@ -186,6 +186,9 @@ public:
     // back, with a warning; true when it did. Needs the object's real
     // outline, so the document calls it once the loaded objects are in place.
     bool repairOverflowingTransform();
+    // True when the affine map takes every finite point to a finite point, so
+    // that no outline needs to be looked at; false when that is not certain.
+    static bool keepsFinitePointsFinite(const QTransform& t);
 
 protected:
     virtual void serializeExtra(QJsonObject& json) const;

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonValue>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -187,10 +188,41 @@ bool mapsFinite(const QTransform& t, const QRectF& r)
     return true;
 }
 
+// One output coordinate, a*x + b*y + c, stays finite for every finite x, y:
+// with a single factor of at most 1 the product is no larger than the input,
+// and a shift below half a unit in the last place of the largest double
+// (2^970) cannot round the sum up to infinity; otherwise the factors' sum
+// keeps the worst case at most 0.56 of the largest double with room for the
+// rounding of each step.
+bool rowKeepsFinite(double a, double b, double c)
+{
+    constexpr double kLargestShift = 1e291;
+    constexpr double kSafeSum = 1e308;
+    const double sum = std::abs(a) + std::abs(b);
+    if (!(std::abs(c) <= kLargestShift))
+        return false;
+    if ((a == 0 || b == 0) && sum <= 1)
+        return true;
+    return sum * std::numeric_limits<double>::max() + std::abs(c) < kSafeSum;
+}
+
 } // namespace
+
+bool MarkObject::keepsFinitePointsFinite(const QTransform& t)
+{
+    // A perspective row would divide: left to the exact test.
+    if (t.m13() != 0 || t.m23() != 0 || t.m33() != 1)
+        return false;
+    return rowKeepsFinite(t.m11(), t.m21(), t.dx()) && rowKeepsFinite(t.m12(), t.m22(), t.dy());
+}
 
 bool MarkObject::repairOverflowingTransform()
 {
+    // Most objects are only moved, turned by right angles or shrunk: then no
+    // finite outline can overflow, and the layout the exact test needs (every
+    // text and barcode's) is not built here.
+    if (keepsFinitePointsFinite(transformWith(m_scale, m_extraTransform)))
+        return false;
     const QRectF bounds = localBounds();
     if (!CompareRules::isFinite(bounds.topLeft()) || !CompareRules::isFinite(bounds.bottomRight()))
         return false; // a damaged outline, not a transform fault

@@ -1,19 +1,24 @@
 #include "document/recordarray.h"
 
 #include "document/markobject.h"
+#include "document/markobjectfactory.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QMutex>
 #include <QThread>
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <utility>
 
 namespace {
 
-// Fewer records than this per thread do not repay the thread.
-constexpr std::size_t kMinRecordsPerRun = 64;
+// Records are handed to the threads in runs of about this many: enough to
+// repay the hand-over, few enough that a thread the shared machine holds up
+// leaves its part to the others instead of delaying the end.
+constexpr std::size_t kRecordsPerRun = 64;
 constexpr int kMaxThreads = 16;
 // Well below the JSON parser's own nesting limit, so that an element the
 // parser takes alone is one it takes inside the array too.
@@ -21,22 +26,29 @@ constexpr int kMaxDepth = 512;
 
 std::size_t runCount(std::size_t count)
 {
-    const std::size_t threads = std::size_t(std::clamp(QThread::idealThreadCount(), 1, kMaxThreads));
-    return std::max<std::size_t>(1, std::min(threads, count / kMinRecordsPerRun));
+    return std::max<std::size_t>(1, (count + kRecordsPerRun - 1) / kRecordsPerRun);
 }
 
-// Calls work(run, begin, end) over [0, count) in contiguous runs, one per
-// thread, the first on the calling thread; returns when all are done.
+// Calls work(run, begin, end) for each of the runCount(count) contiguous runs
+// of [0, count), on several threads that each take the next run not yet
+// taken, the calling thread among them; returns when all are done.
 template<typename Work>
 void inRuns(std::size_t count, Work work)
 {
     const std::size_t runs = runCount(count);
+    const std::size_t threads =
+        std::min(runs, std::size_t(std::clamp(QThread::idealThreadCount(), 1, kMaxThreads)));
+    std::atomic<std::size_t> next{0};
+    const auto takeRuns = [&]() {
+        for (std::size_t r = next++; r < runs; r = next++)
+            work(r, count * r / runs, count * (r + 1) / runs);
+    };
     std::vector<std::unique_ptr<QThread>> workers;
-    for (std::size_t r = 1; r < runs; ++r) {
-        workers.emplace_back(QThread::create(work, r, count * r / runs, count * (r + 1) / runs));
+    for (std::size_t t = 1; t < threads; ++t) {
+        workers.emplace_back(QThread::create(takeRuns));
         workers.back()->start();
     }
-    work(std::size_t(0), std::size_t(0), count / runs);
+    takeRuns();
     for (const auto& worker : workers)
         worker->wait();
 }
@@ -119,6 +131,42 @@ bool split(const QByteArray& text, std::vector<std::pair<qsizetype, qsizetype>>&
     }
 }
 
+// Makes and fills the object of each record; the records without a class
+// are noted per run, so that joined in run order they are in file order.
+class Maker
+{
+public:
+    explicit Maker(std::size_t count)
+        : m_unmade(runCount(count))
+    {
+    }
+
+    void make(std::size_t run, const QJsonObject& record, std::unique_ptr<MarkObject>& object)
+    {
+        const int type = record.value(QLatin1String("type")).toInt(0);
+        {
+            // The factory and the classes' first-use set-up are not made for
+            // several threads at once.
+            const QMutexLocker lock(&m_factoryMutex);
+            object = MarkObjectFactory::create(MarkObjectType(type));
+        }
+        if (object)
+            object->deserialize(record);
+        else
+            m_unmade[run].push_back({type, record.value(QLatin1String("id")).toString()});
+    }
+
+    void take(std::vector<RecordArray::Unmade>& unmade)
+    {
+        for (std::vector<RecordArray::Unmade>& run : m_unmade)
+            unmade.insert(unmade.end(), std::make_move_iterator(run.begin()), std::make_move_iterator(run.end()));
+    }
+
+private:
+    QMutex m_factoryMutex;
+    std::vector<std::vector<RecordArray::Unmade>> m_unmade;
+};
+
 } // namespace
 
 namespace RecordArray {
@@ -149,15 +197,18 @@ qint64 joinedSize(const std::vector<QByteArray>& pieces)
     return size;
 }
 
-bool read(const QByteArray& text, std::vector<QJsonObject>& records)
+bool readObjects(const QByteArray& text, std::vector<std::unique_ptr<MarkObject>>& objects,
+                 std::vector<Unmade>& unmade)
 {
-    records.clear();
+    objects.clear();
+    unmade.clear();
     std::vector<std::pair<qsizetype, qsizetype>> spans;
     if (!split(text, spans))
         return false;
-    records.resize(spans.size());
+    objects.resize(spans.size());
+    Maker maker(spans.size());
     std::atomic<bool> failed{false};
-    inRuns(spans.size(), [&](std::size_t, std::size_t from, std::size_t to) {
+    inRuns(spans.size(), [&](std::size_t run, std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to && !failed.load(std::memory_order_relaxed); ++i) {
             QJsonParseError error;
             const QJsonDocument document = QJsonDocument::fromJson(
@@ -166,27 +217,31 @@ bool read(const QByteArray& text, std::vector<QJsonObject>& records)
                 failed.store(true);
                 return;
             }
-            records[i] = document.object();
+            maker.make(run, document.object(), objects[i]);
         }
     });
     if (failed.load()) {
-        records.clear();
+        objects.clear();
         return false;
     }
+    maker.take(unmade);
     return true;
 }
 
-void deserializeAll(const std::vector<std::unique_ptr<MarkObject>>& objects, std::vector<QJsonObject>& records)
+void makeObjects(std::vector<QJsonObject>& records, std::vector<std::unique_ptr<MarkObject>>& objects,
+                 std::vector<Unmade>& unmade)
 {
-    const std::size_t count = std::min(objects.size(), records.size());
-    inRuns(count, [&objects, &records](std::size_t, std::size_t from, std::size_t to) {
+    objects.clear();
+    objects.resize(records.size());
+    Maker maker(records.size());
+    inRuns(records.size(), [&](std::size_t run, std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
-            if (objects[i])
-                objects[i]->deserialize(records[i]);
+            maker.make(run, records[i], objects[i]);
             records[i] = QJsonObject(); // freed on the thread that used it
         }
     });
     records.clear();
+    maker.take(unmade);
 }
 
 } // namespace RecordArray

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QString>
 #include <memory>
 #include <vector>
 
@@ -20,13 +21,26 @@ std::vector<QByteArray> writePieces(const std::vector<std::unique_ptr<MarkObject
 // The byte count of the array the pieces make.
 qint64 joinedSize(const std::vector<QByteArray>& pieces);
 
-// The records of an array of objects. False, with records empty, for
-// anything else: damaged text, elements that are not objects, deep nesting.
-// The caller then parses the whole text to learn what it is.
-bool read(const QByteArray& text, std::vector<QJsonObject>& records);
+// A record for whose type this build makes no object: its type and id.
+struct Unmade
+{
+    int type = 0;
+    QString id;
+};
 
-// Fills each object from the record at its index (a null object is left
-// out) and frees the records. The objects belong to no document yet.
-void deserializeAll(const std::vector<std::unique_ptr<MarkObject>>& objects, std::vector<QJsonObject>& records);
+// The objects of an array of records, each parsed, made by the object
+// factory from its "type" and filled from it on one of several threads. A
+// record is freed as soon as its object is filled, so the records of the
+// whole file never exist at once. Records without a class leave a null
+// object and an entry in unmade, in file order. False, with objects empty,
+// for anything but an array of objects: damaged text, elements that are not
+// objects, deep nesting. The caller then parses the whole text to learn what
+// it is. The objects belong to no document yet.
+bool readObjects(const QByteArray& text, std::vector<std::unique_ptr<MarkObject>>& objects,
+                 std::vector<Unmade>& unmade);
+
+// The same for records already parsed; they are freed.
+void makeObjects(std::vector<QJsonObject>& records, std::vector<std::unique_ptr<MarkObject>>& objects,
+                 std::vector<Unmade>& unmade);
 
 } // namespace RecordArray

@@ -1,5 +1,7 @@
 #include "import/ezd/ezdobjects.h"
 
+#include "import/ezd/ezdfills.h"
+#include "import/ezd/ezdrecords.h"
 #include "objects/markimage.h"
 
 #include <QBuffer>
@@ -41,7 +43,7 @@ enum Type : int {
     TypeEllipse = 5,
     TypePolygon = 6,
     TypeSkipped = 8,
-    TypeHatchBlock = 0x2A,
+    TypeHatchBlock = kTypeHatchBlock,
     TypeBitmap = 0x40,
     TypeDelay = 0x2000,
     TypeWaitInput = 0x3000,
@@ -651,8 +653,11 @@ bool decomposeShapeMatrixWithMirror(const QTransform& m, double* rotationDeg, do
 
 bool parseOneObject(Reader& r, Builder& b, int depth, QString& messages, int& objectCounter)
 {
-    if (depth > kMaxDepth || r.atEnd())
+    if (depth > kMaxDepth || r.atEnd() || objectCounter > kMaxObjects)
         return false;
+    if (!b.fillTokens.isEmpty() && b.fillTokens.contains(int(r.pos)) && !b.consumedFillTokens.contains(int(r.pos))
+        && consumeFillToken(r, b, depth, messages, objectCounter))
+        return true;
     const qint64 at = r.pos;
     const int type = r.i32();
     if (envSet("EZD_DEBUG"))
@@ -660,8 +665,8 @@ bool parseOneObject(Reader& r, Builder& b, int depth, QString& messages, int& ob
                                     .arg(depth).arg(QString::number(type, 16).toUpper()).arg(at);
     if (type == TypeNone)
         return false;
-    if (type == TypeHatchBlock) // no header; read with the hatch containers
-        return skipUnsupported(r, b, type, messages);
+    if (type == TypeHatchBlock)
+        return readHatchBlock(r, b, messages);
     if (type == TypeSkipped) {
         if (r.remaining() < 4)
             return false;
@@ -708,6 +713,16 @@ bool parseOneObject(Reader& r, Builder& b, int depth, QString& messages, int& ob
         return readPolygon(r, b, header, pen);
     case TypeBitmap:
         return readBitmap(r, b, header, pen);
+    case kTypeGroup:
+    case kTypeCombined:
+    case kTypeVectorFile:
+        return readGroup(r, b, header, pen, type, depth, messages, objectCounter);
+    case kTypeHatch:
+        return readHatchContainer(r, b, header, pen, depth, messages, objectCounter);
+    case kTypeText:
+        return readText(r, b, header, pen, depth, messages, objectCounter);
+    case kTypeBarcode:
+        return readBarcode(r, b, header, pen, depth, messages, objectCounter);
     case TypeDelay:
     case TypeWaitInput:
     case TypeOutput:
@@ -740,6 +755,9 @@ bool parseChildren(Reader& r, Builder& b, int depth, QString& messages, int& obj
                 qWarning().noquote() << QStringLiteral("[EZD] BIG child depth=%1 i=%2/%3 before=%4 after=%5 delta=%6")
                                             .arg(depth).arg(i).arg(count).arg(before).arg(r.pos).arg(r.pos - before);
         } else {
+            // Past the object limit nothing more is read: no resynchronisation.
+            if (objectCounter > kMaxObjects)
+                return false;
             if (debug)
                 qWarning().noquote() << QStringLiteral("[EZD] child parse fail depth=%1 i=%2/%3 pos=%4")
                                             .arg(depth).arg(i).arg(count).arg(r.pos);

@@ -15,6 +15,9 @@ namespace Ezd {
 constexpr int kMaxDepth = 32;
 constexpr quint32 kMaxChildren = 200000;
 constexpr int kMinHeaderFields = 15;
+// Objects with a header in one parse, counted at every depth; past it no
+// record is read any more.
+constexpr int kMaxObjects = 200000;
 
 // Field readers: an index outside the list, or a field of another length,
 // gives the fallback.

@@ -1,13 +1,17 @@
 #include "import/ezd/ezdparser.h"
 
 #include "import/ezd/ezdfilelog.h"
+#include "import/ezd/ezdfills.h"
 #include "import/ezd/ezdobjects.h"
+#include "import/ezd/ezdpostpasses.h"
+#include "import/ezd/ezdsourcedump.h"
 #include "import/ezd/ezdstream.h"
 #include "import/readerfile.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSet>
 
 #include <cmath>
 #include <limits>
@@ -17,7 +21,6 @@ namespace {
 using namespace Ezd;
 using Fields = QList<QByteArray>;
 
-constexpr int kMaxObjects = 200000;
 constexpr double kPowerPermilleAbove = 100;
 
 const QString& notEzd()
@@ -120,6 +123,44 @@ QList<EzdPen> readPenTable(const QByteArray& file)
         pens.append(readPen(fields, i));
     }
     return pens;
+}
+
+// The EZD_DEBUG summary of the groups before the post passes.
+void traceGroups(const ImportGeometry& g, int nextSrcId)
+{
+    QSet<int> elementIds;
+    for (const auto& e : g.elements)
+        elementIds.insert(e.srcId);
+    QSet<int> textIds;
+    for (const auto& t : g.texts)
+        textIds.insert(t.srcId);
+    for (int i = 0; i < g.groups.size(); ++i) {
+        const auto& group = g.groups.at(i);
+        if (!hasActiveFill(group.fills))
+            continue;
+        QString ids;
+        int hitElem = 0;
+        int hitText = 0;
+        for (int id : group.childSrcIds) {
+            ids += QString::number(id) + QLatin1Char(',');
+            hitElem += elementIds.contains(id);
+            hitText += textIds.contains(id);
+        }
+        qWarning().noquote() << QStringLiteral("[EZD] FILLGROUP g%1 kids=%2 [%3] hitElem=%4 hitText=%5 nextSrc=%6")
+                                    .arg(i).arg(group.childSrcIds.size()).arg(ids).arg(hitElem).arg(hitText).arg(nextSrcId);
+    }
+    for (int i = 0; i < g.groups.size(); ++i) {
+        const auto& group = g.groups.at(i);
+        QString ids;
+        for (int id : group.childSrcIds.mid(0, 8))
+            ids += QString::number(id) + QLatin1Char(',');
+        int fills = 0;
+        for (const FillParams& p : group.fills)
+            fills += p.isActive();
+        qWarning().noquote() << QStringLiteral("[EZD] group[%1] name=%2 parent=%3 range=%4+%5 children=%6[%7] subgroups=%8 fills=%9")
+                                    .arg(i).arg(group.name).arg(group.parent).arg(group.firstElem).arg(group.elemCount)
+                                    .arg(group.childSrcIds.size()).arg(ids).arg(group.childGroups.size()).arg(fills);
+    }
 }
 
 bool fuzzyEqual(double a, double b)
@@ -232,6 +273,8 @@ EzdParser::Result EzdParser::parseFile(const QString& path)
     geometry.format = QStringLiteral("EZD");
     Builder builder(geometry);
     builder.fontNames = readFontTable(file);
+    int droppedTokens = 0;
+    builder.fillTokens = scanFillTokens(stream, &droppedTokens);
     const qint64 fillTokenMs = timer.elapsed();
 
     // The walk. The top level does not resynchronise: the first top-level
@@ -241,7 +284,10 @@ EzdParser::Result EzdParser::parseFile(const QString& path)
     qint64 start = 0;
     while (start < stream.size()) {
         if (!parseOneObject(reader, builder, 0, result.warning, counter)) {
-            if (reader.pos != start && result.warning.isEmpty() && reader.pos < stream.size())
+            // The limit also stops the records nested in this one.
+            if (counter > kMaxObjects)
+                result.warning = QStringLiteral("Object count limit reached, truncated");
+            else if (reader.pos != start && result.warning.isEmpty() && reader.pos < stream.size())
                 result.warning = QStringLiteral("Object stream interrupted at offset %1 (%2 objects)").arg(start).arg(counter);
             break;
         }
@@ -256,6 +302,17 @@ EzdParser::Result EzdParser::parseFile(const QString& path)
                                     .arg(stream.size()).arg(reader.pos).arg(counter);
     const qint64 parseMs = timer.elapsed();
     stream = QByteArray();
+    builder.fillTokens.clear();
+    if (droppedTokens > 0)
+        appendMessage(result.warning,
+                      QStringLiteral("Fill token limit reached, %1 hatch records ignored").arg(droppedTokens));
+
+    if (qEnvironmentVariableIsSet("EZD_DEBUG"))
+        traceGroups(geometry, builder.nextSrcId);
+    spreadTextOutline(geometry);
+    if (qEnvironmentVariableIsSet("EZD_SOURCE_DUMP"))
+        writeSourceGeometryDump(geometry, path, result.warning);
+    runPostPasses(builder);
 
     if (builder.skippedImages > 0)
         appendMessage(result.warning, QStringLiteral("跳过了 %1 个超出像素上限的位图").arg(builder.skippedImages));

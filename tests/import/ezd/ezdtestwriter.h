@@ -223,6 +223,107 @@ inline QByteArray fontRecord(const QString& name)
     return b;
 }
 
+// One hatch group of an argument record.
+struct Hatch
+{
+    int enable = 1;
+    int pen = -1;
+    int flags = 0;
+    double edge = 0;
+    double spacing = 0.1;
+    double angle = 0;
+    int loop = 1;
+};
+
+// A hatch argument record's fields in the first layout: outline flag, then
+// up to three groups at their fixed indices. enableBytes 2 gives the short
+// enable field of a hatch container's record.
+inline QList<QByteArray> hatchFields(const QList<Hatch>& groups, int count = 45, int enableBytes = 4)
+{
+    QList<QByteArray> f(count);
+    for (int i = 0; i < count; ++i)
+        f[i] = i32(0);
+    const int en[3] = {1, 9, 20}, pen[3] = {2, 10, 21}, flags[3] = {3, 11, 22}, edge[3] = {4, 12, 23},
+              space[3] = {5, 13, 24}, ang[3] = {8, 16, 27}, loop[3] = {42, 43, 44};
+    f[0] = i32(1);
+    for (int g = 0; g < 3; ++g) {
+        const Hatch h = g < groups.size() ? groups.at(g) : Hatch{0, -1, 0, 0, 0, 0, 1};
+        auto set = [&](int idx, const QByteArray& v) {
+            if (idx < count)
+                f[idx] = v;
+        };
+        set(en[g], enableBytes == 2 && g == 0 ? le16(quint16(h.enable)) : i32(h.enable));
+        set(pen[g], i32(h.pen));
+        set(flags[g], i32(h.flags));
+        set(edge[g], f64(h.edge));
+        set(space[g], f64(h.spacing));
+        set(ang[g], f64(h.angle));
+        set(loop[g], i32(h.loop));
+    }
+    return f;
+}
+
+inline QByteArray childList(const QList<QByteArray>& children)
+{
+    QByteArray b = le32(quint32(children.size()));
+    for (const QByteArray& c : children)
+        b += c;
+    return b;
+}
+
+// Cached hatch lines: the 15-field block header, a count and the records.
+inline QByteArray cachedLines(const QList<QByteArray>& records = {})
+{
+    return structOf(QList<QByteArray>(15)) + i32(qint32(records.size())) + childList(records).mid(4);
+}
+
+// A group (0x10), combined group (0x30) or vector file (0x50) and what
+// follows its child list.
+inline QByteArray group(const QList<QByteArray>& children, int type = 0x10, const QByteArray& tail = QByteArray(),
+                        int pen = 0, const QString& name = QString())
+{
+    return object(type, childList(children) + tail, pen, name);
+}
+
+// A hatch container: children, the argument record (field 1 of 2 bytes),
+// then `tail`, by default empty cached lines.
+inline QByteArray hatchContainer(const QList<QByteArray>& children, const QList<Hatch>& hatches,
+                                 const QByteArray& tail = cachedLines(), int pen = 0)
+{
+    return object(0x20, childList(children) + structOf(hatchFields(hatches, 45, 2)) + tail, pen);
+}
+
+// Text arguments: font index, height, matrix and text, plus `extra` fields.
+inline QList<QByteArray> textArgs(const QString& text, int fontIndex = -1, const QString& fontName = QString(),
+                                  int count = 103)
+{
+    QList<QByteArray> f(count);
+    if (fontIndex >= 0)
+        f[0] = i32(fontIndex);
+    f[1] = f64(2);
+    f[9] = matrix(QTransform());
+    f[10] = utf16(text);
+    if (!fontName.isEmpty())
+        f[18] = utf16(fontName);
+    return f;
+}
+
+inline QByteArray text(const QList<QByteArray>& args, const QList<QByteArray>& children = {}, qint32 extras = 0,
+                       int pen = 0, const QByteArray& extraBytes = QByteArray())
+{
+    return object(0x800, structOf(args) + i32(extras) + extraBytes + childList(children), pen);
+}
+
+inline QByteArray barcode(const QString& data, const QString& symbology, const QList<QByteArray>& children = {})
+{
+    QList<QByteArray> f(103);
+    f[1] = f64(5);
+    f[9] = matrix(QTransform());
+    f[10] = utf16(data);
+    f[78] = utf16(symbology);
+    return object(0x200, structOf(f) + childList(children));
+}
+
 constexpr int kHeaderBytes = 468;
 
 struct File

@@ -274,8 +274,8 @@ private slots:
             << delay(1) + object(0x60, QByteArray(40, '\x07')) << true << 1
             << QStringLiteral("遇到不支持的对象类型 0x60，且无法重同步，后续解析已停止\n"
                               "跳过了 1 个不支持的对象，其余对象已正常导入");
-        QTest::newRow("text waits for part two") << object(0x800, QByteArray(12, '\x07')) + delay(1) << true << 1
-                                                 << QStringLiteral("跳过了不支持的对象类型 0x800\n"
+        QTest::newRow("0x5000 skipped") << object(0x5000, QByteArray(12, '\x07')) + delay(1) << true << 1
+                                                 << QStringLiteral("跳过了不支持的对象类型 0x5000\n"
                                                                    "跳过了 1 个不支持的对象，其余对象已正常导入");
         QTest::newRow("14 header fields") << object(0x2000, structOf({i32(1)}), 0, {}, {}, 14) << false << 0
                                           << QStringLiteral("Object stream interrupted at offset 0 (0 objects)");

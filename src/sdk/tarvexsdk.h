@@ -1,0 +1,192 @@
+#pragma once
+
+#include "controller/markoptions.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QSizeF>
+#include <QString>
+#include <memory>
+
+class TarvexSDKPrivate;
+
+// The programming interface through which another program drives the
+// marking system. Local mode (no host) works in-process on a document and a
+// controller link of its own; remote mode sends every operation to a running
+// application over its RPC port and passes on the application's events.
+// The mode is fixed at construction. A local SDK must be used from the
+// thread that created it; its waits run that thread's event loop.
+class TarvexSDK : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class ConnectionState { Disconnected = 0, Connecting = 1, Connected = 2, Error = 3 };
+    Q_ENUM(ConnectionState)
+    enum class OperationState { Idle = 0, Busy = 1, Paused = 2, Stopping = 3 };
+    Q_ENUM(OperationState)
+    enum class MarkingPhase { Idle = 0, Building = 1, Sending = 2, Finishing = 3 };
+    Q_ENUM(MarkingPhase)
+    enum class ErrorCode {
+        None = 0,
+        NotConnected = 1,
+        AlreadyConnected = 2,
+        Busy = 3,
+        InvalidArgument = 4,
+        ObjectNotFound = 5,
+        FileNotFound = 6,
+        FileCorrupted = 7,
+        PermissionDenied = 8,
+        Unsupported = 9,
+        Internal = 10,
+        Timeout = 11,
+    };
+    Q_ENUM(ErrorCode)
+    // The barcode library's symbology numbers.
+    enum class BarcodeType {
+        Code128 = 20,
+        Code39 = 8,
+        Code93 = 25,
+        EAN13 = 13,
+        EAN8 = 10,
+        UPCA = 34,
+        UPCE = 37,
+        QRCode = 58,
+        MicroQRCode = 97,
+        DataMatrix = 71,
+        Aztec = 92,
+        PDF417 = 55,
+        DotCode = 115,
+        HanXin = 116,
+    };
+    Q_ENUM(BarcodeType)
+    enum class ObjectType { Unknown = 0, Text = 1, Shape = 2, Image = 3, Barcode = 4, QrCode = 5, Group = 6, IO = 7, Timer = 8 };
+    Q_ENUM(ObjectType)
+    enum class AlignMode { Left = 0, HCenter = 1, Right = 2, Top = 3, VCenter = 4, Bottom = 5 };
+    Q_ENUM(AlignMode)
+    enum class DistributeMode { Horizontal = 0, Vertical = 1 };
+    Q_ENUM(DistributeMode)
+    enum class DistributeSpacing { Center = 0, Edge = 1 };
+    Q_ENUM(DistributeSpacing)
+    enum class TextFontKind { System = 0, Shx = 1, Nuv = 2 };
+    Q_ENUM(TextFontKind)
+    enum class CharSpacingMode { Advance = 0, Bounds = 1 };
+    Q_ENUM(CharSpacingMode)
+    enum class TextLayoutMode { Horizontal = 0, Vertical = 1, Arc = 2 };
+    Q_ENUM(TextLayoutMode)
+    enum class TextAlign { Left = 0, Center = 1, Right = 2 };
+    Q_ENUM(TextAlign)
+
+    struct ObjectTreeItem
+    {
+        quint64 id = 0;
+        ObjectType type = ObjectType::Unknown;
+        QString name;
+        quint64 parentId = 0; // 0 = top level
+        int markOrder = 0;
+    };
+    struct LayerUsage
+    {
+        int layer = 0;
+        int count = 0;
+    };
+
+    explicit TarvexSDK(QObject* parent = nullptr);
+    TarvexSDK(const QString& host, quint16 port, QObject* parent = nullptr);
+    ~TarvexSDK() override;
+
+    static QString version();
+    static QString buildDate();
+    static int versionNumber();
+    static bool isCompatibleWith(int major, int minor);
+
+    QString lastError() const;
+    ErrorCode lastErrorCode() const;
+    void clearError();
+    void clearAllErrors();
+    void setConnectionTimeout(int ms);
+    int connectionTimeout() const;
+    bool isMacroOpen() const;
+
+    // ---- device connection and controller settings --------------------------
+    bool connectToDevice(const QString& host, quint16 port);
+    void disconnectFromDevice();
+    ConnectionState connectionState() const;
+    QString connectedHost() const;
+    quint16 connectedPort() const;
+    void setMarkAreaSize(double w, double h);
+    QSizeF markAreaSize() const;
+    void setLaserType(int type);
+    int laserType() const;
+    bool waitForConnected(int timeoutMs);
+
+    // ---- marking, I/O ports and waits ----------------------------------------
+    bool startMarking(const MarkOptions& options = MarkOptions());
+    void abortMarking();
+    OperationState operationState() const;
+    bool isMarking() const;
+    MarkingPhase markingPhase() const;
+    quint32 lastInputPort() const;
+    quint16 lastOutputPort() const;
+    bool setOutputPort(int port, bool on, int pwm);
+    bool setOutputPorts(quint16 mask, int pwm14, int pwm15);
+    int controllerLaserType() const;
+    bool waitForMarkingFinished(int timeoutMs);
+    bool waitForIdle(int timeoutMs);
+
+    // ---- document, queries and undo ---------------------------------------------
+    void clearDocument();
+    bool isModified() const;
+    int objectCount() const;
+    QString documentFilePath() const;
+    double documentEndTcUs() const;
+    bool setDocumentEndTcUs(double us);
+    bool loadDocument(const QString& path, QString* error = nullptr);
+    bool saveDocument(const QString& path, QString* error = nullptr) const;
+
+    bool objectExists(quint64 id) const;
+    quint64 findFirstObjectByName(const QString& name) const;
+    QList<quint64> findObjectsByName(const QString& name) const;
+    int objectCountByType(ObjectType type) const;
+    QList<quint64> groupChildren(quint64 id) const;
+    QList<quint64> objectIds() const;
+    QList<LayerUsage> layerIds() const;
+    QList<ObjectTreeItem> objectTree() const;
+
+    bool canUndo() const;
+    bool canRedo() const;
+    void undo();
+    void redo();
+    void clearUndoHistory();
+    void beginMacro(const QString& name);
+    void endMacro();
+
+signals:
+    void connectionStateChanged(TarvexSDK::ConnectionState state);
+    void errorOccurred(TarvexSDK::ErrorCode code, QString message);
+    void logMessage(QString message);
+    void documentModifiedChanged(bool modified);
+    void objectAdded(qulonglong id);
+    void objectRemoved(qulonglong id);
+    void objectChanged(qulonglong id);
+    void operationStateChanged(TarvexSDK::OperationState state);
+    void markingPhaseChanged(TarvexSDK::MarkingPhase phase);
+    void markingStarted();
+    void markingProgressChanged(qlonglong sent, qlonglong total);
+    void markingFinished();
+    void markingBuildFinished(qlonglong totalMs, qlonglong totalPackets);
+    void markingBuildFailed(QString reason);
+    void ioStateChanged(uint inputPort, ushort outputPort);
+    void galvaPosChanged(int x, int y);
+    void controllerLaserTypeChanged(int type);
+    void remoteEventReceived(QString eventName, QJsonObject data);
+
+protected:
+    void setError(ErrorCode code, const QString& message);
+
+private:
+    friend class TarvexSDKPrivate;
+    friend struct TarvexSdkTestAccess; // the tests reach the local document and controller
+    std::unique_ptr<TarvexSDKPrivate> d;
+};

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "sdk/tarvexsdk.h"
+
+#include <QJsonObject>
+#include <QMetaObject>
+#include <QString>
+
+class CommandExecutor;
+class MarkController;
+class MarkDocument;
+class TarvexRpcClient;
+
+class TarvexSDKPrivate
+{
+public:
+    // Remote requests wait this long unless an operation says otherwise.
+    static constexpr int kRemoteTimeoutMs = 5000;
+    // Loading or saving a large file in the application takes longer.
+    static constexpr int kRemoteFileTimeoutMs = 120000;
+    // A remote wait gives the application its limit and waits this much
+    // longer itself, so an answer sent at the application's last moment
+    // still reaches the caller.
+    static constexpr int kRemoteWaitSlackMs = 1000;
+
+    explicit TarvexSDKPrivate(TarvexSDK* q);
+
+    MarkDocument* document = nullptr;
+    MarkController* controller = nullptr;
+    bool ownsDocument = false;
+    bool ownsController = false;
+    bool remote = false;
+    TarvexRpcClient* rpcClient = nullptr;
+    bool noGuiApplication = false;
+    bool macroOpen = false;
+    QString errorMessage;
+    TarvexSDK::ErrorCode errorCode = TarvexSDK::ErrorCode::None;
+    QString connectedHost;
+    quint16 connectedPort = 0;
+    int connectionTimeoutMs = 5000;
+    TarvexSDK::MarkingPhase markingPhase = TarvexSDK::MarkingPhase::Idle;
+    // The single-shot handler of a local start that gives the document back
+    // once the build reports; valid while the SDK holds the document locked.
+    QMetaObject::Connection buildFinishedOnce;
+
+    bool hasTextObjects() const;
+    bool isRemote() const { return remote && rpcClient; }
+
+    // One blocking request; the reply or the client's own error object.
+    QJsonObject call(const QString& method, const QJsonObject& params = QJsonObject(),
+                     int timeoutMs = kRemoteTimeoutMs) const;
+    // The wait requests: the application waits timeoutMs, the client a
+    // little longer; 0 or less is no limit on either side.
+    QJsonObject callWait(const QString& method, int timeoutMs) const;
+    // Error-reporting handling: records an "error" reply and returns false,
+    // otherwise clears the last error and returns true.
+    bool takeReply(const QJsonObject& reply);
+    // The silent record of the missing-GUI refusals.
+    void storeError(TarvexSDK::ErrorCode code, const QString& message);
+    // Gives the document back after a local start whose build will never
+    // report, and disarms the start's single-shot handler.
+    void releaseStartLock();
+
+    // The local refusal without a controller link; true when there is one.
+    bool requireController();
+    // The document's executor, or null without a document.
+    CommandExecutor* executor() const;
+    // Ends a local wait: success clears the last error, the limit records a
+    // Timeout with timeoutText; any other end records nothing.
+    bool endWait(bool ok, bool timedOut, const QString& timeoutText);
+
+    static bool resultBool(const QJsonObject& reply);
+    static int resultInt(const QJsonObject& reply);
+
+    TarvexSDK* q;
+};

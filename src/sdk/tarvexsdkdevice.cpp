@@ -1,0 +1,369 @@
+// Device connection, controller settings, marking, I/O ports and waits.
+#include "sdk/tarvexsdk.h"
+
+#include "controller/markcontroller.h"
+#include "controller/tcpmarkcontroller.h"
+#include "document/markdocument.h"
+#include "sdk/tarvexsdk_p.h"
+#include "settings/appsettings.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <QVariant>
+
+namespace {
+
+// Runs a nested event loop until `finish` is called with the outcome or the
+// limit passes (0 or less: no limit). True when the limit ended it.
+template <typename Arm>
+bool runLoop(int timeoutMs, bool* success, Arm arm)
+{
+    QEventLoop loop;
+    bool timedOut = false;
+    *success = false;
+    QList<QMetaObject::Connection> connections = arm([&](bool ok) {
+        *success = ok;
+        loop.quit();
+    });
+    QTimer timer;
+    timer.setSingleShot(true);
+    if (timeoutMs > 0) {
+        QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+            timedOut = true;
+            loop.quit();
+        });
+        timer.start(timeoutMs);
+    }
+    loop.exec();
+    for (const auto& c : connections)
+        QObject::disconnect(c);
+    return timedOut && !*success;
+}
+
+} // namespace
+
+bool TarvexSDKPrivate::requireController()
+{
+    if (controller)
+        return true;
+    q->setError(TarvexSDK::ErrorCode::Internal, QStringLiteral("controller 为空"));
+    return false;
+}
+
+bool TarvexSDKPrivate::endWait(bool ok, bool timedOut, const QString& timeoutText)
+{
+    if (ok)
+        q->clearError();
+    else if (timedOut)
+        q->setError(TarvexSDK::ErrorCode::Timeout, timeoutText);
+    return ok;
+}
+
+void TarvexSDKPrivate::releaseStartLock()
+{
+    if (!buildFinishedOnce)
+        return;
+    QObject::disconnect(buildFinishedOnce);
+    buildFinishedOnce = QMetaObject::Connection();
+    if (document)
+        document->setEditable(true);
+}
+
+// ---- device connection --------------------------------------------------------------
+
+bool TarvexSDK::connectToDevice(const QString& host, quint16 port)
+{
+    if (d->isRemote()) {
+        const QJsonObject reply = d->call(QStringLiteral("connectToDevice"),
+                                          {{QStringLiteral("host"), host}, {QStringLiteral("port"), int(port)}});
+        if (!d->takeReply(reply))
+            return false;
+        return TarvexSDKPrivate::resultBool(reply);
+    }
+    if (!d->requireController())
+        return false;
+    const auto state = d->controller->connectionState();
+    if (state == MarkController::ConnectionState::Connecting || state == MarkController::ConnectionState::Connected) {
+        setError(ErrorCode::AlreadyConnected, QStringLiteral("已连接或正在连接中"));
+        return false;
+    }
+    if (!d->controller->connectToDevice(host, port)) {
+        setError(ErrorCode::Internal, QStringLiteral("connectToDevice 返回失败"));
+        return false;
+    }
+    d->connectedHost = host;
+    d->connectedPort = port;
+    clearError();
+    return true;
+}
+
+void TarvexSDK::disconnectFromDevice()
+{
+    if (d->isRemote()) {
+        d->call(QStringLiteral("disconnectFromDevice"));
+        return;
+    }
+    if (d->controller)
+        d->controller->disconnectFromDevice();
+}
+
+TarvexSDK::ConnectionState TarvexSDK::connectionState() const
+{
+    if (d->isRemote())
+        return ConnectionState(TarvexSDKPrivate::resultInt(d->call(QStringLiteral("connectionState"))));
+    if (!d->controller)
+        return ConnectionState::Disconnected;
+    return ConnectionState(int(d->controller->connectionState()));
+}
+
+QString TarvexSDK::connectedHost() const
+{
+    if (d->isRemote())
+        return d->call(QStringLiteral("connectedHost")).value(QStringLiteral("result")).toString();
+    return d->connectedHost;
+}
+
+quint16 TarvexSDK::connectedPort() const
+{
+    if (d->isRemote())
+        return quint16(TarvexSDKPrivate::resultInt(d->call(QStringLiteral("connectedPort"))));
+    return d->connectedPort;
+}
+
+void TarvexSDK::setMarkAreaSize(double w, double h)
+{
+    if (d->isRemote()) {
+        d->call(QStringLiteral("setMarkAreaSize"), {{QStringLiteral("w"), w}, {QStringLiteral("h"), h}});
+        return;
+    }
+    AppSettings::instance()->setMarkAreaSize(w, h);
+}
+
+QSizeF TarvexSDK::markAreaSize() const
+{
+    if (d->isRemote()) {
+        const QJsonObject size = d->call(QStringLiteral("markAreaSize")).value(QStringLiteral("result")).toObject();
+        return QSizeF(size.value(QStringLiteral("w")).toDouble(), size.value(QStringLiteral("h")).toDouble());
+    }
+    const AppSettings* settings = AppSettings::instance();
+    return QSizeF(settings->markAreaWidth(), settings->markAreaHeight());
+}
+
+void TarvexSDK::setLaserType(int type)
+{
+    if (d->isRemote()) {
+        d->call(QStringLiteral("setLaserType"), {{QStringLiteral("type"), type}});
+        return;
+    }
+    AppSettings::instance()->setLaserType(type);
+}
+
+int TarvexSDK::laserType() const
+{
+    if (d->isRemote())
+        return TarvexSDKPrivate::resultInt(d->call(QStringLiteral("laserType")));
+    return AppSettings::instance()->laserType();
+}
+
+bool TarvexSDK::waitForConnected(int timeoutMs)
+{
+    if (d->isRemote())
+        return TarvexSDKPrivate::resultBool(d->callWait(QStringLiteral("waitForConnected"), timeoutMs));
+    if (!d->requireController())
+        return false;
+    if (d->controller->connectionState() == MarkController::ConnectionState::Connected) {
+        clearError();
+        return true;
+    }
+    bool ok = false;
+    const bool timedOut = runLoop(timeoutMs, &ok, [this](auto finish) {
+        return QList<QMetaObject::Connection>{
+            connect(this, &TarvexSDK::connectionStateChanged, this, [finish](ConnectionState s) {
+                if (s == ConnectionState::Connected)
+                    finish(true);
+                else if (s == ConnectionState::Error)
+                    finish(false);
+            })};
+    });
+    if (!ok && !timedOut)
+        setError(ErrorCode::NotConnected, QStringLiteral("连接失败"));
+    return d->endWait(ok, timedOut, QStringLiteral("等待连接超时（%1 ms）").arg(timeoutMs));
+}
+
+// ---- marking ----------------------------------------------------------------------------
+
+bool TarvexSDK::startMarking(const MarkOptions& options)
+{
+    if (d->noGuiApplication && d->hasTextObjects()) {
+        d->storeError(ErrorCode::Unsupported,
+                      QStringLiteral("文档含文字对象，但当前进程没有 QGuiApplication；打标会在构建字形时崩溃。"
+                                     "请改用 QGuiApplication 或远程模式。"));
+        return false;
+    }
+    if (d->isRemote()) {
+        const QJsonObject reply = d->call(QStringLiteral("startMarking"),
+                                          {{QStringLiteral("loop"), options.loop},
+                                           {QStringLiteral("redGuide"), options.redGuide}});
+        if (!d->takeReply(reply))
+            return false;
+        return TarvexSDKPrivate::resultBool(reply);
+    }
+    if (!d->controller || !d->document) {
+        setError(ErrorCode::Internal, QStringLiteral("controller 或 document 为空"));
+        return false;
+    }
+    if (d->controller->connectionState() != MarkController::ConnectionState::Connected) {
+        setError(ErrorCode::NotConnected, QStringLiteral("控制器未连接"));
+        return false;
+    }
+    if (d->controller->operationState() != MarkController::OperationState::Idle) {
+        setError(ErrorCode::Busy, QStringLiteral("控制器忙"));
+        return false;
+    }
+    if (!d->document->isEditable()) {
+        setError(ErrorCode::Busy, QStringLiteral("文档已锁定"));
+        return false;
+    }
+    d->document->setEditable(false);
+    if (!d->controller->startMarkingAsync(d->document, options)) {
+        d->document->setEditable(true);
+        setError(ErrorCode::Internal, QStringLiteral("startMarkingAsync 拒绝"));
+        return false;
+    }
+    // Connected after the phase handler of the constructor, so it runs second.
+    d->buildFinishedOnce = connect(d->controller, &MarkController::markingBuildFinished, this, [this] {
+        d->releaseStartLock();
+    });
+    d->markingPhase = MarkingPhase::Building;
+    emit markingPhaseChanged(MarkingPhase::Building);
+    clearError();
+    return true;
+}
+
+void TarvexSDK::abortMarking()
+{
+    if (d->isRemote()) {
+        d->call(QStringLiteral("abortMarking"));
+        return;
+    }
+    if (!d->controller)
+        return;
+    d->controller->abortMarking();
+    // The link leaves the job's busy state to whoever runs the session; with
+    // no coordinator here the SDK hands it back, as the coordinator does after
+    // its abort, or every later start would be refused as busy.
+    if (auto* tcp = qobject_cast<TcpMarkController*>(d->controller))
+        tcp->syncOperationIdleFromCoordinator();
+    // An abort before the build reported may leave no report to come.
+    d->releaseStartLock();
+}
+
+TarvexSDK::OperationState TarvexSDK::operationState() const
+{
+    if (d->isRemote())
+        return OperationState(TarvexSDKPrivate::resultInt(d->call(QStringLiteral("operationState"))));
+    if (!d->controller)
+        return OperationState::Idle;
+    return OperationState(int(d->controller->operationState()));
+}
+
+bool TarvexSDK::isMarking() const
+{
+    return operationState() == OperationState::Busy;
+}
+
+TarvexSDK::MarkingPhase TarvexSDK::markingPhase() const
+{
+    if (d->isRemote())
+        return MarkingPhase(TarvexSDKPrivate::resultInt(d->call(QStringLiteral("markingPhase"))));
+    return d->markingPhase;
+}
+
+quint32 TarvexSDK::lastInputPort() const
+{
+    if (d->isRemote())
+        return quint32(d->call(QStringLiteral("lastInputPort")).value(QStringLiteral("result")).toVariant().toUInt());
+    return d->controller ? quint32(d->controller->lastInputPort()) : 0;
+}
+
+quint16 TarvexSDK::lastOutputPort() const
+{
+    if (d->isRemote())
+        return quint16(
+            d->call(QStringLiteral("lastOutputPort")).value(QStringLiteral("result")).toVariant().toUInt());
+    return d->controller ? d->controller->lastOutputPort() : 0;
+}
+
+bool TarvexSDK::setOutputPort(int port, bool on, int pwm)
+{
+    if (d->isRemote())
+        return TarvexSDKPrivate::resultBool(d->call(
+            QStringLiteral("setOutputPort"),
+            {{QStringLiteral("port"), port}, {QStringLiteral("on"), on}, {QStringLiteral("pwm"), pwm}}));
+    if (!d->requireController())
+        return false;
+    if (port < 0 || port > 15) {
+        setError(ErrorCode::InvalidArgument, QStringLiteral("输出口号超出范围：%1").arg(port));
+        return false;
+    }
+    return d->controller->setOutputPort(port, on, pwm);
+}
+
+bool TarvexSDK::setOutputPorts(quint16 mask, int pwm14, int pwm15)
+{
+    if (d->isRemote())
+        return TarvexSDKPrivate::resultBool(d->call(QStringLiteral("setOutputPorts"),
+                                                    {{QStringLiteral("mask"), int(mask)},
+                                                     {QStringLiteral("pwm14"), pwm14},
+                                                     {QStringLiteral("pwm15"), pwm15}}));
+    if (!d->requireController())
+        return false;
+    return d->controller->setOutputPorts(mask, pwm14, pwm15);
+}
+
+int TarvexSDK::controllerLaserType() const
+{
+    if (d->isRemote())
+        return TarvexSDKPrivate::resultInt(d->call(QStringLiteral("controllerLaserType")));
+    return d->controller ? int(d->controller->controllerLaserType()) : 0;
+}
+
+bool TarvexSDK::waitForMarkingFinished(int timeoutMs)
+{
+    if (d->isRemote())
+        return TarvexSDKPrivate::resultBool(d->callWait(QStringLiteral("waitForMarkingFinished"), timeoutMs));
+    if (!d->requireController())
+        return false;
+    if (d->controller->operationState() == MarkController::OperationState::Idle) {
+        clearError();
+        return true;
+    }
+    bool ok = false;
+    const bool timedOut = runLoop(timeoutMs, &ok, [this](auto finish) {
+        return QList<QMetaObject::Connection>{
+            connect(this, &TarvexSDK::markingFinished, this, [finish] { finish(true); }),
+            connect(this, &TarvexSDK::errorOccurred, this, [finish] { finish(false); })};
+    });
+    return d->endWait(ok, timedOut, QStringLiteral("等待打标完成超时（%1 ms）").arg(timeoutMs));
+}
+
+bool TarvexSDK::waitForIdle(int timeoutMs)
+{
+    if (d->isRemote())
+        return TarvexSDKPrivate::resultBool(d->callWait(QStringLiteral("waitForIdle"), timeoutMs));
+    if (!d->requireController())
+        return false;
+    if (d->controller->operationState() == MarkController::OperationState::Idle) {
+        clearError();
+        return true;
+    }
+    bool ok = false;
+    const bool timedOut = runLoop(timeoutMs, &ok, [this](auto finish) {
+        return QList<QMetaObject::Connection>{
+            connect(this, &TarvexSDK::operationStateChanged, this, [finish](OperationState s) {
+                if (s == OperationState::Idle)
+                    finish(true);
+            })};
+    });
+    return d->endWait(ok, timedOut, QStringLiteral("等待空闲超时（%1 ms）").arg(timeoutMs));
+}

@@ -1,0 +1,423 @@
+#include "cardsimthread.h"
+#include "common/testobjects.h"
+#include "document/markgroup.h"
+#include "objects/markio.h"
+#include "objects/markshape.h"
+#include "sdk/sdktestaccess.h"
+#include "sdk/tarvexsdk.h"
+#include "sequence/sequencetesthelpers.h"
+#include "settings/appsettings.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QUndoStack>
+#include <QtTest>
+#include <memory>
+
+using Code = TarvexSDK::ErrorCode;
+
+namespace {
+
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+quint64 addObject(MarkDocument& doc, MarkObjectType type, const QString& name, int markOrder = 0,
+                  quint64 layer = 0)
+{
+    auto object = std::make_unique<TestObject>(type);
+    object->setPath(TestObject::rect(0, 0, 1, 1));
+    object->setName(name);
+    object->setMarkOrder(markOrder);
+    object->setLayerId(layer);
+    return doc.addObject(std::move(object));
+}
+
+// A group of two members; all three on `layer`. Returns the group's id.
+quint64 addGroup(MarkDocument& doc, quint64 layer, QList<quint64>* members = nullptr)
+{
+    auto group = std::make_unique<MarkGroup>();
+    group->setLayerId(layer);
+    MarkGroup* raw = group.get();
+    const quint64 groupId = doc.addObject(std::move(group));
+    for (int i = 0; i < 2; ++i) {
+        const quint64 child = addObject(doc, MarkObjectType::Shape, QStringLiteral("member"), -5, layer);
+        doc.findById(child)->setParentGroupId(groupId);
+        raw->addChild(child);
+        if (members)
+            members->append(child);
+    }
+    return groupId;
+}
+
+} // namespace
+
+// A local SDK: its own controller link on the card simulator, its own
+// document, the settings of the process.
+class TstTarvexSdkLocal : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        SequenceTest::useFreshSettings(*m_dir);
+    }
+
+    // ---- device ---------------------------------------------------------------------
+
+    void connectingTwiceIsRefused()
+    {
+        CardSimThread sim(simConfig());
+        QVERIFY(sim.start());
+        TarvexSDK sdk;
+        QVERIFY(sdk.connectToDevice("127.0.0.1", sim.port()));
+        QVERIFY(sdk.waitForConnected(3000));
+        QCOMPARE(sdk.lastErrorCode(), Code::None);
+        QVERIFY(!sdk.connectToDevice("127.0.0.2", 1));
+        QCOMPARE(sdk.lastErrorCode(), Code::AlreadyConnected);
+        QCOMPARE(sdk.lastError(), QString("已连接或正在连接中"));
+        QCOMPARE(sdk.connectedHost(), QString("127.0.0.1"));
+        QVERIFY(sdk.waitForConnected(300)); // already connected: at once
+        sdk.disconnectFromDevice();
+        QTRY_COMPARE_WITH_TIMEOUT(sdk.connectionState(), TarvexSDK::ConnectionState::Disconnected, 3000);
+        QCOMPARE(sdk.connectedHost(), QString("127.0.0.1"));
+        QCOMPARE(sdk.connectedPort(), sim.port());
+    }
+
+    void waitForConnectedWithNobodyConnecting()
+    {
+        TarvexSDK sdk;
+        QVERIFY(!sdk.waitForConnected(300));
+        QCOMPARE(sdk.lastErrorCode(), Code::Timeout);
+        QCOMPARE(sdk.lastError(), QString("等待连接超时（300 ms）"));
+    }
+
+    void waitForConnectedOnClosedPort()
+    {
+        TarvexSDK sdk;
+        QVERIFY(sdk.connectToDevice("127.0.0.1", closedPort()));
+        QVERIFY(!sdk.waitForConnected(5000));
+        QCOMPARE(sdk.lastErrorCode(), Code::NotConnected);
+        QCOMPARE(sdk.lastError(), QString("连接失败"));
+    }
+
+    void markAreaSizeIsClamped()
+    {
+        TarvexSDK sdk;
+        sdk.setMarkAreaSize(5000, 0.01);
+        QCOMPARE(sdk.markAreaSize(), QSizeF(2000, 0.1));
+        sdk.setLaserType(3);
+        QCOMPARE(sdk.laserType(), 3);
+        QCOMPARE(AppSettings::instance()->laserType(), 3);
+    }
+
+    // ---- marking --------------------------------------------------------------------
+
+    void startWithoutCardIsRefused()
+    {
+        TarvexSDK sdk;
+        SequenceTest::addRect(*TarvexSdkTestAccess::document(sdk), QRectF(0, 0, 5, 5));
+        QVERIFY(!sdk.startMarking());
+        QCOMPARE(sdk.lastErrorCode(), Code::NotConnected);
+        QCOMPARE(sdk.lastError(), QString("控制器未连接"));
+        QVERIFY(TarvexSdkTestAccess::document(sdk)->isEditable());
+    }
+
+    void jobPhasesInOrder()
+    {
+        CardSimThread sim(simConfig());
+        QVERIFY(sim.start());
+        TarvexSDK sdk;
+        QVERIFY(connectToCard(sdk, sim));
+        MarkDocument* doc = TarvexSdkTestAccess::document(sdk);
+        SequenceTest::addRect(*doc, QRectF(-5, -5, 10, 10));
+        QSignalSpy phases(&sdk, &TarvexSDK::markingPhaseChanged);
+        QSignalSpy started(&sdk, &TarvexSDK::markingStarted);
+        MarkOptions loop;
+        loop.loop = true; // has no effect without a coordinator
+        QVERIFY(sdk.startMarking(loop));
+        QCOMPARE(sdk.markingPhase(), TarvexSDK::MarkingPhase::Building);
+        QVERIFY(!doc->isEditable());
+        QVERIFY(sdk.waitForMarkingFinished(10000));
+        QCOMPARE(phaseList(phases), (QList<TarvexSDK::MarkingPhase>{TarvexSDK::MarkingPhase::Building,
+                                                                   TarvexSDK::MarkingPhase::Finishing,
+                                                                   TarvexSDK::MarkingPhase::Idle}));
+        QVERIFY(doc->isEditable());
+        QTRY_COMPARE_WITH_TIMEOUT(sim.simulator()->counters().jobsEnded, qint64(1), 5000);
+        QVERIFY(sdk.waitForIdle(5000));
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(sim.simulator()->counters().jobsEnded, qint64(1));
+    }
+
+    void startWhileRunningIsBusy()
+    {
+        CardSimThread sim(simConfig(2000));
+        QVERIFY(sim.start());
+        TarvexSDK sdk;
+        QVERIFY(connectToCard(sdk, sim));
+        SequenceTest::addRect(*TarvexSdkTestAccess::document(sdk), QRectF(-10, -10, 20, 20));
+        QVERIFY(sdk.startMarking());
+        QVERIFY(sdk.isMarking());
+        QVERIFY(!sdk.startMarking());
+        QCOMPARE(sdk.lastErrorCode(), Code::Busy);
+        QCOMPARE(sdk.lastError(), QString("控制器忙"));
+        QVERIFY(!sdk.waitForMarkingFinished(500));
+        QCOMPARE(sdk.lastErrorCode(), Code::Timeout);
+        QCOMPARE(sdk.lastError(), QString("等待打标完成超时（500 ms）"));
+        sdk.abortMarking();
+        QVERIFY(sdk.waitForIdle(5000));
+    }
+
+    void startWhoseBuildNeverReportsGivesTheDocumentBack_data()
+    {
+        QTest::addColumn<bool>("byAbort");
+        QTest::newRow("abort") << true;
+        QTest::newRow("abort behind the SDK, then link closed") << false;
+    }
+
+    void startWhoseBuildNeverReportsGivesTheDocumentBack()
+    {
+        QFETCH(bool, byAbort);
+        CardSimThread sim(simConfig(2000));
+        QVERIFY(sim.start());
+        TarvexSDK sdk;
+        QVERIFY(connectToCard(sdk, sim));
+        MarkDocument* doc = TarvexSdkTestAccess::document(sdk);
+        SequenceTest::addRect(*doc, QRectF(-10, -10, 20, 20));
+        QVERIFY(sdk.startMarking());
+        if (byAbort) {
+            sdk.abortMarking(); // the build's report, still queued, belongs to a retired job now
+            QVERIFY(doc->isEditable());
+            QVERIFY(sdk.waitForIdle(5000));
+            QVERIFY2(sdk.startMarking(), qPrintable(sdk.lastError()));
+            sdk.abortMarking();
+        } else {
+            // The controller's own abort retires the job without a report.
+            TarvexSdkTestAccess::controller(sdk)->abort();
+            QCoreApplication::processEvents();
+            QVERIFY(!doc->isEditable());
+            sdk.disconnectFromDevice();
+            QTRY_COMPARE_WITH_TIMEOUT(sdk.connectionState(), TarvexSDK::ConnectionState::Disconnected, 3000);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(doc->isEditable(), 3000);
+    }
+
+    void outputPortOutOfRange_data()
+    {
+        QTest::addColumn<int>("port");
+        QTest::newRow("16") << 16;
+        QTest::newRow("-1") << -1;
+    }
+
+    void outputPortOutOfRange()
+    {
+        QFETCH(int, port);
+        TarvexSDK sdk;
+        QVERIFY(!sdk.setOutputPort(port, true, 100));
+        QCOMPARE(sdk.lastErrorCode(), Code::InvalidArgument);
+        QCOMPARE(sdk.lastError(), QString("输出口号超出范围：%1").arg(port));
+    }
+
+    void outputMaskReachesTheCard()
+    {
+        CardSimThread sim(simConfig());
+        QVERIFY(sim.start());
+        TarvexSDK sdk;
+        QVERIFY(connectToCard(sdk, sim));
+        QVERIFY(sdk.setOutputPorts(quint16((1u << 0) | (1u << 14)), 30, 70));
+        QTRY_COMPARE_WITH_TIMEOUT(sim.simulator()->counters().outputCommands, qint64(16), 3000);
+        const CardSimulator::Counters c = sim.simulator()->counters();
+        QCOMPARE(c.outputPorts, quint16((1u << 0) | (1u << 14)));
+        QCOMPARE(c.outputPwm[14], quint16(30));
+        QCOMPARE(c.outputPwm[15], quint16(70));
+        for (int port = 0; port < 14; ++port)
+            QCOMPARE(c.outputPwm[port], quint16(100));
+        QTRY_COMPARE_WITH_TIMEOUT(sdk.lastOutputPort(), quint16((1u << 0) | (1u << 14)), 3000);
+    }
+
+    // ---- document -------------------------------------------------------------------
+
+    void objectIdsInMarkOrder()
+    {
+        TarvexSDK sdk;
+        MarkDocument& doc = *TarvexSdkTestAccess::document(sdk);
+        const quint64 a = addObject(doc, MarkObjectType::Shape, "A", 2);
+        const quint64 b = addObject(doc, MarkObjectType::Shape, "B", 1);
+        const quint64 c = addObject(doc, MarkObjectType::Shape, "C", 1);
+        const quint64 group = addGroup(doc, 0); // members carry order -5 and never appear
+        doc.findById(group)->setMarkOrder(1);
+        const quint64 first = addObject(doc, MarkObjectType::Shape, "N", -1);
+        QCOMPARE(sdk.objectIds(), (QList<quint64>{first, b, c, group, a}));
+    }
+
+    void countByType_data()
+    {
+        QTest::addColumn<TarvexSDK::ObjectType>("type");
+        QTest::addColumn<int>("count");
+        QTest::newRow("shape") << TarvexSDK::ObjectType::Shape << 1;
+        QTest::newRow("barcode counts qr") << TarvexSDK::ObjectType::Barcode << 2;
+        QTest::newRow("qr") << TarvexSDK::ObjectType::QrCode << 0;
+        QTest::newRow("io") << TarvexSDK::ObjectType::IO << 0;
+        QTest::newRow("group") << TarvexSDK::ObjectType::Group << 1;
+        QTest::newRow("outside") << TarvexSDK::ObjectType(42) << 0;
+    }
+
+    void countByType()
+    {
+        QFETCH(TarvexSDK::ObjectType, type);
+        QFETCH(int, count);
+        TarvexSDK sdk;
+        MarkDocument& doc = *TarvexSdkTestAccess::document(sdk);
+        addObject(doc, MarkObjectType::Shape, "s");
+        addObject(doc, MarkObjectType::Barcode, "b");
+        addObject(doc, MarkObjectType::QrCode, "q");
+        doc.addObject(std::make_unique<MarkIO>(MarkIO::Output));
+        addGroup(doc, 0); // two shapes inside, not counted
+        QCOMPARE(sdk.objectCountByType(type), count);
+        QCOMPARE(sdk.objectCount(), 7);
+    }
+
+    void layersTreeAndNames()
+    {
+        TarvexSDK sdk;
+        QVERIFY(sdk.layerIds().isEmpty());
+        MarkDocument& doc = *TarvexSdkTestAccess::document(sdk);
+        QList<quint64> members;
+        const quint64 group = addGroup(doc, 3, &members);
+        const QList<TarvexSDK::LayerUsage> layers = sdk.layerIds();
+        QCOMPARE(layers.size(), 1);
+        QCOMPARE(layers.first().layer, 3);
+        QCOMPARE(layers.first().count, 3);
+        QCOMPARE(sdk.groupChildren(group), members);
+        QVERIFY(sdk.groupChildren(members.first()).isEmpty());
+        const QList<TarvexSDK::ObjectTreeItem> tree = sdk.objectTree();
+        QCOMPARE(tree.size(), 3);
+        QCOMPARE(tree.at(0).parentId, quint64(0));
+        QCOMPARE(tree.at(0).type, TarvexSDK::ObjectType::Group);
+        QCOMPARE(tree.at(1).parentId, group);
+        QCOMPARE(sdk.findObjectsByName("member"), members);
+        QCOMPARE(sdk.findFirstObjectByName("member"), members.first());
+        QVERIFY(sdk.findObjectsByName(QString()).isEmpty());
+        QCOMPARE(sdk.findFirstObjectByName(QString()), quint64(0));
+        QVERIFY(sdk.objectExists(members.last()));
+        QVERIFY(!sdk.objectExists(999));
+    }
+
+    void loadAndSave()
+    {
+        TarvexSDK sdk;
+        QString error;
+        const QString missing = m_dir->filePath("missing.nuv");
+        QVERIFY(!sdk.loadDocument(missing, &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(sdk.lastErrorCode(), Code::FileCorrupted);
+        QCOMPARE(sdk.lastError(), error);
+
+        auto shape = std::make_unique<MarkShape>();
+        shape->setRect(QRectF(0, 0, 4, 4));
+        TarvexSdkTestAccess::document(sdk)->addObject(std::move(shape));
+        const QString path = m_dir->filePath("one.nuv");
+        QVERIFY(sdk.saveDocument(path, &error));
+        QCOMPARE(sdk.lastErrorCode(), Code::FileCorrupted); // saving leaves the last error alone
+        QVERIFY(sdk.isModified());
+        QVERIFY(sdk.documentFilePath().isEmpty());
+        QVERIFY(!sdk.saveDocument(m_dir->filePath("no/such/folder/x.nuv"), &error));
+
+        sdk.clearDocument();
+        QCOMPARE(sdk.objectCount(), 0);
+        QVERIFY(sdk.loadDocument(path, &error));
+        QCOMPARE(sdk.lastErrorCode(), Code::None);
+        QCOMPARE(sdk.objectCount(), 1);
+        QCOMPARE(sdk.documentFilePath(), path);
+        QVERIFY(!sdk.isModified());
+
+        QVERIFY(sdk.setDocumentEndTcUs(2000000));
+        QCOMPARE(sdk.documentEndTcUs(), 1000000.0);
+    }
+
+    void macros()
+    {
+        TarvexSDK sdk;
+        QUndoStack* stack = TarvexSdkTestAccess::document(sdk)->executor()->undoStack();
+        sdk.beginMacro(QString());
+        QVERIFY(sdk.isMacroOpen());
+        stack->push(new QUndoCommand("step"));
+        sdk.beginMacro("second");
+        QCOMPARE(sdk.lastErrorCode(), Code::InvalidArgument);
+        QCOMPARE(sdk.lastError(), QString("宏已打开，不支持嵌套"));
+        QVERIFY(sdk.isMacroOpen());
+        sdk.endMacro();
+        QVERIFY(!sdk.isMacroOpen());
+        QCOMPARE(stack->count(), 1);
+        QCOMPARE(stack->text(0), QString("SDK 操作"));
+        QVERIFY(sdk.canUndo());
+        sdk.endMacro(); // nothing open: nothing happens
+        QCOMPARE(stack->count(), 1);
+        sdk.undo();
+        QVERIFY(sdk.canRedo());
+        sdk.clearUndoHistory();
+        QVERIFY(!sdk.canRedo());
+    }
+
+    void documentResetClosesTheMacro_data()
+    {
+        QTest::addColumn<bool>("byLoad");
+        QTest::newRow("clearDocument") << false;
+        QTest::newRow("loadDocument") << true;
+    }
+
+    void documentResetClosesTheMacro()
+    {
+        QFETCH(bool, byLoad);
+        TarvexSDK sdk;
+        const QString path = m_dir->filePath("empty.nuv");
+        QVERIFY(sdk.saveDocument(path));
+        sdk.beginMacro("open");
+        if (byLoad)
+            QVERIFY(sdk.loadDocument(path));
+        else
+            sdk.clearDocument();
+        QVERIFY(!sdk.isMacroOpen());
+        sdk.beginMacro("after");
+        QCOMPARE(sdk.lastErrorCode(), Code::None);
+        QVERIFY(sdk.isMacroOpen());
+        sdk.endMacro();
+    }
+
+private:
+    static CardSimConfig simConfig(int packetsPerSecond = 100000)
+    {
+        CardSimConfig config;
+        config.port = 0;
+        config.packetsPerSecond = packetsPerSecond;
+        return config;
+    }
+
+    static bool connectToCard(TarvexSDK& sdk, CardSimThread& sim)
+    {
+        if (!sdk.connectToDevice("127.0.0.1", sim.port()) || !sdk.waitForConnected(3000))
+            return false;
+        // The first status report tells the link how much room the card has.
+        return QTest::qWaitFor([&] { return TarvexSdkTestAccess::controller(sdk)->worker()->freeNodesKnown.load(); },
+                               3000);
+    }
+
+    static QList<TarvexSDK::MarkingPhase> phaseList(const QSignalSpy& spy)
+    {
+        QList<TarvexSDK::MarkingPhase> out;
+        for (const QList<QVariant>& args : spy)
+            out.append(args.at(0).value<TarvexSDK::MarkingPhase>());
+        return out;
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+QTEST_MAIN(TstTarvexSdkLocal)
+#include "tst_tarvexsdklocal.moc"
