@@ -12,6 +12,7 @@ PACKAGES=(
   fonts-dejavu-core fonts-croscore fonts-ocr-b fonts-wqy-microhei
   hp2xx gerbv
   librecad-data openscad-testing-data librsvg2-tests openclipart-svg inkscape-tutorials
+  python3
 )
 
 missing=()

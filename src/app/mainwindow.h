@@ -129,6 +129,10 @@ private:
     void broadcastRpcEvent(const QString& event, const QJsonObject& data);
 
     TarvexRpcServer* m_rpcServer = nullptr;
+    // The RPC methods' view of the window: its components and start path.
+    struct RpcContext rpcContext();
+    // The marking session the RPC start uses while the window has none.
+    class RpcMarkStart* m_rpcMarkStart = nullptr;
     quint32 m_lastSentIoInput = 0xFFFFFFFFu;
     quint16 m_lastSentIoOutput = 0xFFFFu;
     int m_lastSentOperationState = -1;

@@ -9,30 +9,18 @@
 #include "coordinator/markcoordinatorui.h"
 #include "coordinator/redguidenudgecontroller.h"
 #include "document/markdocument.h"
-#include "numbering/namedsourcestore.h"
 #include "numbering/numberingcontroller.h"
 #include "numbering/numbersourcepool.h"
-#include "objects/markbarcode.h"
-#include "objects/marktext.h"
 #include "panels/debugpanel.h"
 #include "panels/processbar.h"
+#include "rpc/rpcmarkstart.h"
 #include "settings/appsettings.h"
 
 #include <QApplication>
 #include <QPointer>
 #include <QStatusBar>
-#include <QUuid>
 
 namespace {
-
-const NumberingConfig* numberingOf(const MarkObject* object)
-{
-    if (const auto* text = dynamic_cast<const MarkText*>(object))
-        return &text->numberingConfig();
-    if (const auto* barcode = dynamic_cast<const MarkBarcode*>(object))
-        return &barcode->numberingConfig();
-    return nullptr;
-}
 
 // The view's editing lock as the coordinator takes it; lives as long as the
 // window.
@@ -215,26 +203,12 @@ bool MainWindow::doStartMarking(const MarkOptions& options)
     m_lastStartErrorCode = 0;
     m_lastStartErrorText.clear();
 
-    if (m_document) {
-        NumberingSourcePool* pool = NumberingSourcePool::instance();
-        for (const auto& object : m_document->objects()) {
-            const NumberingConfig* numbering = numberingOf(object.get());
-            if (!numbering || !numbering->enabled)
-                continue;
-            const QString id = numbering->sourceLogicalId;
-            if (id.isEmpty() || id == QLatin1String("local") || pool->getSource(id))
-                continue;
-            m_lastStartErrorCode = 15;
-            if (!QUuid::fromString(id).isNull()) {
-                m_lastStartErrorText = tr("跳号源缺失：%1（对象 %2），请先重建跳号源").arg(id).arg(object->id());
-            } else {
-                m_lastStartErrorText = tr("跳号源缺失：%1（对象 %2）。\n请把源文件放到：%3\n或在“数据源管理”里点“重新扫描源目录”")
-                                           .arg(id)
-                                           .arg(object->id())
-                                           .arg(NamedSourceStore::instance()->filePathFor(id));
-            }
-            return false;
-        }
+    // A missing source is caught here, before the coordinator is asked.
+    QString missing;
+    if (RpcMarkStart::missingNumberSource(m_document, &missing)) {
+        m_lastStartErrorCode = 15;
+        m_lastStartErrorText = missing;
+        return false;
     }
 
     const bool wasIdle = m_coordinator->state() == MarkCoordinator::State::Idle;

@@ -3,6 +3,9 @@
 
 #include "controller/markcontroller.h"
 #include "document/markdocument.h"
+#include "rpc/rpccontext.h"
+#include "rpc/rpcdispatcher.h"
+#include "rpc/rpcmarkstart.h"
 #include "rpc/tarvexrpcserver.h"
 
 #include <QJsonValue>
@@ -16,14 +19,28 @@ constexpr qint64 kGalvaEventIntervalMs = 200;
 
 QJsonObject MainWindow::handleRpcRequest(const QJsonObject& request)
 {
-    // No method is offered yet: every name is answered as unknown.
-    QJsonObject reply;
-    if (request.contains(QStringLiteral("id")))
-        reply.insert(QStringLiteral("id"), request.value(QStringLiteral("id")));
-    const QString method = request.value(QStringLiteral("method")).toString();
-    reply.insert(QStringLiteral("error"), QStringLiteral("Method not found: ") + method);
-    reply.insert(QStringLiteral("errorCode"), 9);
-    return reply;
+    RpcContext context = rpcContext();
+    return RpcDispatcher::dispatch(context, request);
+}
+
+RpcContext MainWindow::rpcContext()
+{
+    RpcContext context;
+    context.document = m_document;
+    context.controller = m_controller;
+    if (m_coordinator) {
+        // The window's own session: the same start and abort as F1 and Esc.
+        context.coordinator = m_coordinator;
+        context.startMarking = [this](const MarkOptions& options) { return doStartMarking(options); };
+        context.abortMarking = [this] { abortMarking(); };
+        context.lastStartError = [this] { return RpcContext::StartError{m_lastStartErrorCode, m_lastStartErrorText}; };
+    } else if (RpcMarkStart* session = m_rpcMarkStart) {
+        context.coordinator = session->coordinator();
+        context.startMarking = [session](const MarkOptions& options) { return session->start(options); };
+        context.abortMarking = [session] { session->abort(); };
+        context.lastStartError = [session] { return session->lastError(); };
+    }
+    return context;
 }
 
 void MainWindow::broadcastRpcEvent(const QString& event, const QJsonObject& data)
@@ -88,6 +105,8 @@ void MainWindow::connectRpcEvents()
 
 void MainWindow::connectRpcServerEvents()
 {
+    if (m_document && m_controller && !m_rpcMarkStart && !m_coordinator)
+        m_rpcMarkStart = new RpcMarkStart(m_document, m_controller, this);
     if (!m_controller)
         return;
     connect(m_controller, &MarkController::markingFinished, this, [this] {

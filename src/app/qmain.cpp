@@ -12,6 +12,7 @@
 #include "numbering/numbersourcepool.h"
 #include "numbering/vtsstore.h"
 #include "platform/processtuning.h"
+#include "rpc/aiguideprovider.h"
 #include "settings/translationmanager.h"
 
 #include <QCoreApplication>
@@ -43,24 +44,13 @@ QStringList argumentsOf(int argc, char** argv)
     return args;
 }
 
-// The programming guide is not built into this program yet; its export
-// plugs in here (written files, or none with the reason).
-QStringList dumpAiGuide(const QString& folder, const QString& language, bool split, QString* error)
-{
-    Q_UNUSED(folder);
-    Q_UNUSED(language);
-    Q_UNUSED(split);
-    if (error)
-        *error = QStringLiteral("ai guide unavailable: %1").arg(QStringLiteral("not built into this program"));
-    return {};
-}
-
 int runAiGuideExport(int argc, char** argv)
 {
     const Startup::AiGuideExport request = Startup::aiGuideExportFor(argumentsOf(argc, argv));
     QCoreApplication app(argc, argv);
     QString error;
-    const QStringList written = dumpAiGuide(request.folder, request.language, request.split, &error);
+    const QStringList written =
+        AiGuideProvider::instance().dump(request.folder, request.language, request.split, &error);
     if (written.isEmpty() || !error.isEmpty()) {
         std::fprintf(stderr, "dump failed: %s\n", error.toLocal8Bit().constData());
         return 1;

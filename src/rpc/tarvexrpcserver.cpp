@@ -1,22 +1,33 @@
 #include "rpc/tarvexrpcserver.h"
 
+#include "rpc/rpcparams.h"
 #include "settings/appsettings.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QPointer>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace {
 
 const QString kTag = QStringLiteral("[RPC Server]");
+// The poll timers of a connection's pending waits carry this name.
+const QString kWaitTimerName = QStringLiteral("rpcWait");
+
+QString peerText(const QTcpSocket* socket)
+{
+    return QStringLiteral("%1:%2").arg(socket->peerAddress().toString()).arg(socket->peerPort());
+}
 
 } // namespace
 
 TarvexRpcServer::TarvexRpcServer(Dispatcher dispatcher, QObject* parent)
     : QTcpServer(parent)
     , m_dispatcher(std::move(dispatcher))
+    , m_clock([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
     AppSettings* settings = AppSettings::instance();
     const QString addressText = settings->rpcListenIp();
@@ -49,6 +60,13 @@ void TarvexRpcServer::incomingConnection(qintptr socketDescriptor)
         delete socket;
         return;
     }
+    if (m_clients.size() >= kMaxClients) {
+        qWarning().noquote()
+            << QStringLiteral("%1 连接数已达上限 %2，拒绝 %3").arg(kTag).arg(kMaxClients).arg(peerText(socket));
+        socket->abort();
+        delete socket;
+        return;
+    }
     // Bounds what one client can make this process hold.
     socket->setReadBufferSize(kMaxLineBytes + 1);
     m_clients.append(socket);
@@ -70,10 +88,8 @@ void TarvexRpcServer::readLines(QTcpSocket* socket)
             return;
     }
     if (socket->bytesAvailable() > kMaxLineBytes) {
-        qWarning().noquote() << QStringLiteral("%1 客户端 %2:%3 的请求行超过 %4 字节，已断开")
-                                    .arg(kTag, socket->peerAddress().toString())
-                                    .arg(socket->peerPort())
-                                    .arg(kMaxLineBytes);
+        qWarning().noquote()
+            << QStringLiteral("%1 客户端 %2 的请求行超过 %3 字节，已断开").arg(kTag, peerText(socket)).arg(kMaxLineBytes);
         dropClient(socket);
     }
 }
@@ -94,6 +110,8 @@ void TarvexRpcServer::handleRequestLine(QTcpSocket* socket, const QByteArray& li
                                           {QStringLiteral("errorCode"), 4}});
         return;
     }
+    if (startDeferredWait(socket, document.object()))
+        return;
     // A request may run a nested event loop in which its client goes away.
     const QPointer<QTcpSocket> client(socket);
     const QJsonObject reply = m_dispatcher ? m_dispatcher(document.object()) : QJsonObject();
@@ -101,12 +119,94 @@ void TarvexRpcServer::handleRequestLine(QTcpSocket* socket, const QByteArray& li
         writeResponse(client, reply);
 }
 
+int TarvexRpcServer::polledValue(const QString& pollMethod)
+{
+    if (!m_dispatcher)
+        return 0;
+    const QJsonObject poll{{QStringLiteral("method"), pollMethod}};
+    const QJsonValue result = m_dispatcher(poll).value(QStringLiteral("result"));
+    int value = 0;
+    return RpcParams::isInteger(result, &value) ? value : 0;
+}
+
+bool TarvexRpcServer::startDeferredWait(QTcpSocket* socket, const QJsonObject& request)
+{
+    const QString method = request.value(QStringLiteral("method")).toString();
+    QString poll;
+    int target = 0;
+    if (method == QLatin1String("waitForConnected")) {
+        poll = QStringLiteral("connectionState");
+        target = 2;
+    } else if (method == QLatin1String("waitForMarkingFinished") || method == QLatin1String("waitForIdle")) {
+        poll = QStringLiteral("operationState");
+        target = 0;
+    } else {
+        return false;
+    }
+    const QJsonObject params = request.value(QStringLiteral("params")).toObject();
+    const qint64 now = m_clock();
+    qint64 deadline = now + kDefaultWaitMs;
+    if (params.contains(QStringLiteral("timeout"))) {
+        int timeout = 0;
+        RpcParams::isInteger(params.value(QStringLiteral("timeout")), &timeout);
+        deadline = timeout <= 0 ? 0 : now + qMin<qint64>(timeout, kMaxWaitMs);
+    }
+    QJsonObject reply;
+    if (request.contains(QStringLiteral("id")))
+        reply.insert(QStringLiteral("id"), request.value(QStringLiteral("id")));
+
+    if (polledValue(poll) == target) {
+        reply.insert(QStringLiteral("result"), true);
+        writeResponse(socket, reply);
+        return true;
+    }
+    int pending = 0;
+    for (const QTimer* timer : socket->findChildren<QTimer*>(kWaitTimerName, Qt::FindDirectChildrenOnly))
+        pending += timer->isActive() ? 1 : 0;
+    if (pending >= kMaxPendingWaits) {
+        reply.insert(QStringLiteral("error"), QStringLiteral("too many pending waits"));
+        reply.insert(QStringLiteral("errorCode"), 4);
+        writeResponse(socket, reply);
+        return true;
+    }
+    // A child of the socket: it goes with the connection, unanswered.
+    auto* timer = new QTimer(socket);
+    timer->setObjectName(kWaitTimerName);
+    timer->setInterval(kWaitPollMs);
+    const QPointer<QTcpSocket> client(socket);
+    connect(timer, &QTimer::timeout, this, [this, client, timer, poll, target, deadline, reply]() mutable {
+        const bool reached = polledValue(poll) == target;
+        if (!reached && (deadline == 0 || m_clock() < deadline))
+            return;
+        timer->stop();
+        timer->deleteLater();
+        reply.insert(QStringLiteral("result"), reached);
+        if (!reached)
+            reply.insert(QStringLiteral("error"), QStringLiteral("wait timeout"));
+        if (client)
+            writeResponse(client, reply);
+    });
+    timer->start();
+    return true;
+}
+
 void TarvexRpcServer::writeResponse(QTcpSocket* socket, const QJsonObject& reply)
 {
-    if (socket->state() != QAbstractSocket::ConnectedState)
+    send(socket, encodeRecord(reply));
+}
+
+void TarvexRpcServer::send(QTcpSocket* socket, const QByteArray& bytes)
+{
+    if (socket->state() != QAbstractSocket::ConnectedState || !m_clients.contains(socket))
         return;
-    socket->write(encodeRecord(reply));
+    socket->write(bytes);
     socket->flush();
+    if (socket->bytesToWrite() > kMaxUnsentBytes) {
+        qWarning().noquote() << QStringLiteral("%1 客户端 %2 未读取的数据超过 %3 字节，已断开")
+                                    .arg(kTag, peerText(socket))
+                                    .arg(kMaxUnsentBytes);
+        dropClient(socket);
+    }
 }
 
 void TarvexRpcServer::broadcastEvent(const QString& event, const QJsonObject& data)
@@ -115,10 +215,6 @@ void TarvexRpcServer::broadcastEvent(const QString& event, const QJsonObject& da
         encodeRecord(QJsonObject{{QStringLiteral("event"), event}, {QStringLiteral("data"), data}});
     // A client may go away while its write is flushed.
     const QList<QTcpSocket*> clients = m_clients;
-    for (QTcpSocket* socket : clients) {
-        if (socket->state() != QAbstractSocket::ConnectedState)
-            continue;
-        socket->write(bytes);
-        socket->flush();
-    }
+    for (QTcpSocket* socket : clients)
+        send(socket, bytes);
 }

@@ -11,16 +11,30 @@ class QTcpSocket;
 // The RPC endpoint: one JSON object per line in, one reply line out per
 // request, and event lines pushed to every client. Listens from its
 // construction on "network/rpcListenIp":"network/rpcListenPort"; every
-// well-formed request goes, synchronously on this thread, to the dispatcher.
+// well-formed request goes, synchronously on this thread, to the dispatcher,
+// except the three waits, which the server answers itself once the polled
+// state holds or the deadline passes.
 class TarvexRpcServer : public QTcpServer
 {
 public:
     using Dispatcher = std::function<QJsonObject(const QJsonObject& request)>;
+    // Milliseconds since the epoch; the waits' deadlines are read from it.
+    using Clock = std::function<qint64()>;
 
     // The longest line a client may send, its "\n" included. A client whose
     // unfinished line grows past it is dropped: nothing it could still send
     // would make a request of it.
     static constexpr qint64 kMaxLineBytes = 16 * 1024 * 1024;
+    // What one client may leave unread before it is dropped, so that a
+    // client that stops reading holds neither memory nor the others up.
+    static constexpr qint64 kMaxUnsentBytes = 8 * 1024 * 1024;
+    // Waits one connection may have pending; one more is refused at once.
+    static constexpr int kMaxPendingWaits = 16;
+    // Connections beyond this are closed as they come.
+    static constexpr int kMaxClients = 64;
+    static constexpr int kWaitPollMs = 50;
+    static constexpr qint64 kDefaultWaitMs = 5000;
+    static constexpr qint64 kMaxWaitMs = 3600000;
 
     TarvexRpcServer(Dispatcher dispatcher, QObject* parent);
     ~TarvexRpcServer() override;
@@ -32,15 +46,24 @@ public:
     // The compact form of one record, keys in ascending order, with its "\n".
     static QByteArray encodeRecord(const QJsonObject& record);
 
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+    int clientCount() const { return int(m_clients.size()); }
+
 protected:
     void incomingConnection(qintptr socketDescriptor) override;
 
 private:
     void readLines(QTcpSocket* socket);
     void handleRequestLine(QTcpSocket* socket, const QByteArray& line);
+    // True when the request is one of the three waits and has been taken
+    // over: answered at once, refused, or polled until it is answered.
+    bool startDeferredWait(QTcpSocket* socket, const QJsonObject& request);
+    int polledValue(const QString& pollMethod);
+    void send(QTcpSocket* socket, const QByteArray& bytes);
     void writeResponse(QTcpSocket* socket, const QJsonObject& reply);
     void dropClient(QTcpSocket* socket);
 
     Dispatcher m_dispatcher;
     QList<QTcpSocket*> m_clients;
+    Clock m_clock;
 };

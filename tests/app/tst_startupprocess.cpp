@@ -154,20 +154,6 @@ private slots:
         QVERIFY(!QFile::exists(places.lock()));
     }
 
-    void guideExportFailsUntilBuiltIn()
-    {
-        Places places;
-        QProcess process;
-        process.setProcessEnvironment(environment(places));
-        process.setWorkingDirectory(places.data.path());
-        process.start(kExe, {QStringLiteral("--dump-ai-guide"), QStringLiteral("--split")});
-        QVERIFY(process.waitForFinished(30000));
-        QCOMPARE(process.exitCode(), 1);
-        QCOMPARE(QString::fromLocal8Bit(process.readAllStandardError()),
-                 QStringLiteral("dump failed: ai guide unavailable: not built into this program\n"));
-        QVERIFY(!QFile::exists(places.lock()));
-    }
-
     void startLineComesFirst()
     {
         Places places;

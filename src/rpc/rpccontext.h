@@ -1,0 +1,35 @@
+#pragma once
+
+#include "controller/markoptions.h"
+
+#include <QString>
+
+#include <functional>
+
+class MarkController;
+class MarkCoordinator;
+class MarkDocument;
+class NumberingController;
+
+// What the RPC methods reach of the main window: its components and its own
+// marking start and abort paths. Any member may be missing (null pointer,
+// empty function); the methods then answer as the window without it would.
+struct RpcContext
+{
+    MarkDocument* document = nullptr;
+    MarkController* controller = nullptr;
+    MarkCoordinator* coordinator = nullptr;
+    NumberingController* numbering = nullptr;
+
+    // The window's start path: true when the job was started; a refusal
+    // leaves its code (above 0) and text behind for lastStartError.
+    std::function<bool(const MarkOptions& options)> startMarking;
+    std::function<void()> abortMarking;
+
+    struct StartError
+    {
+        int code = 0;
+        QString text;
+    };
+    std::function<StartError()> lastStartError;
+};

@@ -1,0 +1,69 @@
+// Starting and aborting jobs, the link's states and the output ports. None
+// of these is refused while marking: the start path checks the session
+// itself and the ports serve handshakes during a job.
+#include "rpc/rpcmethods.h"
+#include "rpc/rpcparams.h"
+
+#include "controller/markcontroller.h"
+
+using RpcMethods::setResult;
+
+namespace {
+
+void startMarking(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
+{
+    // Every visible object, never only the selection.
+    MarkOptions options;
+    options.loop = RpcParams::boolean(p, QStringLiteral("loop"));
+    options.redGuide = RpcParams::boolean(p, QStringLiteral("redGuide"));
+    const bool started = c.startMarking && c.startMarking(options);
+    setResult(reply, started);
+    if (started)
+        return;
+    const RpcContext::StartError error = c.lastStartError ? c.lastStartError() : RpcContext::StartError();
+    RpcMethods::setError(reply, error.text.isEmpty() ? QStringLiteral("无法开始打标") : error.text,
+                         error.code > 0 ? error.code : 16);
+}
+
+void setOutputPort(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
+{
+    const int pwm = RpcParams::integer(p, QStringLiteral("pwm"));
+    const bool on = RpcParams::boolean(p, QStringLiteral("on"));
+    const int port = RpcParams::integer(p, QStringLiteral("port"));
+    setResult(reply, c.controller && c.controller->setOutputPort(port, on, pwm));
+}
+
+void setOutputPorts(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
+{
+    const int pwm15 = RpcParams::integer(p, QStringLiteral("pwm15"));
+    const int pwm14 = RpcParams::integer(p, QStringLiteral("pwm14"));
+    const quint16 mask = quint16(RpcParams::integer(p, QStringLiteral("mask")));
+    setResult(reply, c.controller && c.controller->setOutputPorts(mask, pwm14, pwm15));
+}
+
+} // namespace
+
+void RpcMethods::addMarkingMethods(RpcMethodTable& t)
+{
+    t.insert(QStringLiteral("startMarking"), startMarking);
+    t.insert(QStringLiteral("abortMarking"), [](RpcContext& c, const QJsonObject&, QJsonObject& r) {
+        if (c.abortMarking)
+            c.abortMarking();
+        setResult(r, true);
+    });
+    t.insert(QStringLiteral("operationState"), [](RpcContext& c, const QJsonObject&, QJsonObject& r) {
+        setResult(r, c.controller ? int(c.controller->operationState()) : 0);
+    });
+    t.insert(QStringLiteral("markingPhase"), [](RpcContext&, const QJsonObject&, QJsonObject& r) { setResult(r, 0); });
+    t.insert(QStringLiteral("lastInputPort"), [](RpcContext& c, const QJsonObject&, QJsonObject& r) {
+        setResult(r, c.controller ? qint64(c.controller->lastInputPort()) : 0);
+    });
+    t.insert(QStringLiteral("lastOutputPort"), [](RpcContext& c, const QJsonObject&, QJsonObject& r) {
+        setResult(r, c.controller ? int(c.controller->lastOutputPort()) : 0);
+    });
+    t.insert(QStringLiteral("setOutputPort"), setOutputPort);
+    t.insert(QStringLiteral("setOutputPorts"), setOutputPorts);
+    t.insert(QStringLiteral("controllerLaserType"), [](RpcContext& c, const QJsonObject&, QJsonObject& r) {
+        setResult(r, c.controller ? int(c.controller->controllerLaserType()) : 0);
+    });
+}

@@ -1,0 +1,74 @@
+#include "rpc/rpcmarkstart.h"
+
+#include "coordinator/markcoordinator.h"
+#include "document/markdocument.h"
+#include "numbering/namedsourcestore.h"
+#include "numbering/numberedobjects.h"
+#include "numbering/numbersourcepool.h"
+
+#include <QUuid>
+
+RpcMarkStart::RpcMarkStart(MarkDocument* document, MarkController* controller, QObject* parent)
+    : QObject(parent)
+    , m_document(document)
+    , m_coordinator(std::make_unique<MarkCoordinator>(document, controller, nullptr, nullptr, &m_lastOptions,
+                                                      &m_loopActive, &m_loopAborted, &m_sessions,
+                                                      &m_buildConnection))
+{
+    connect(m_coordinator.get(), &MarkCoordinator::startRejected, this,
+            [this](qulonglong, MarkCoordinator::RejectReason reason, const QString& detail) {
+                const int r = int(reason);
+                m_lastError.code = r >= 0 && r <= 5 ? 10 + r : 16;
+                m_lastError.text = detail;
+            });
+}
+
+RpcMarkStart::~RpcMarkStart() = default;
+
+bool RpcMarkStart::missingNumberSource(const MarkDocument* document, QString* text)
+{
+    if (!document)
+        return false;
+    NumberingSourcePool* pool = NumberingSourcePool::instance();
+    for (const auto& object : document->objects()) {
+        const NumberingConfig* config = object ? NumberedObjects::configOf(object.get()) : nullptr;
+        if (!config || !config->enabled)
+            continue;
+        const QString id = config->sourceLogicalId;
+        if (id.isEmpty() || id == QLatin1String(NumberingConfig::kLocalSource) || pool->exists(id))
+            continue;
+        if (!QUuid::fromString(id).isNull()) {
+            *text = tr("跳号源缺失：%1（对象 %2），请先重建跳号源").arg(id).arg(object->id());
+        } else {
+            *text = tr("跳号源缺失：%1（对象 %2）。\n请把源文件放到：%3\n或在“数据源管理”里点“重新扫描源目录”")
+                        .arg(id)
+                        .arg(object->id())
+                        .arg(NamedSourceStore::instance()->filePathFor(id));
+        }
+        return true;
+    }
+    return false;
+}
+
+bool RpcMarkStart::start(const MarkOptions& options)
+{
+    m_lastError = {};
+    QString missing;
+    if (missingNumberSource(m_document, &missing)) {
+        m_lastError = {15, missing};
+        return false;
+    }
+    const bool wasIdle = m_coordinator->state() == MarkCoordinator::State::Idle;
+    if (m_coordinator->requestStartReplacingRedGuide(options, TaskOrigin::Programmatic, true))
+        return true;
+    if (m_lastError.code == 0) {
+        m_lastError = wasIdle ? RpcContext::StartError{16, tr("控制器状态异常，无法开始打标")}
+                              : RpcContext::StartError{7, tr("上一次打标尚未完全结束，请稍候")};
+    }
+    return false;
+}
+
+void RpcMarkStart::abort()
+{
+    m_coordinator->requestAbortAndPark();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "controller/markoptions.h"
+#include "rpc/rpccontext.h"
+
+#include <QMetaObject>
+#include <QObject>
+
+#include <memory>
+
+class MarkController;
+class MarkCoordinator;
+class MarkDocument;
+
+// A marking session for a window that has none of its own: the coordinator
+// over the window's document and controller, and the start path with its
+// checks and the last refusal (code and text), as the RPC start uses them.
+class RpcMarkStart : public QObject
+{
+    Q_OBJECT
+public:
+    RpcMarkStart(MarkDocument* document, MarkController* controller, QObject* parent = nullptr);
+    ~RpcMarkStart() override;
+
+    MarkCoordinator* coordinator() const { return m_coordinator.get(); }
+
+    // Refuses with code 15 when a numbered object names a source the pool
+    // does not know, before the coordinator is asked.
+    bool start(const MarkOptions& options);
+    void abort();
+    RpcContext::StartError lastError() const { return m_lastError; }
+
+    // The missing number source of the document, if any: its refusal text.
+    static bool missingNumberSource(const MarkDocument* document, QString* text);
+
+private:
+    MarkDocument* m_document;
+    MarkOptions m_lastOptions;
+    bool m_loopActive = false;
+    bool m_loopAborted = false;
+    quint64 m_sessions = 0;
+    QMetaObject::Connection m_buildConnection;
+    std::unique_ptr<MarkCoordinator> m_coordinator;
+    RpcContext::StartError m_lastError;
+};

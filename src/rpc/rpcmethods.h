@@ -1,0 +1,35 @@
+#pragma once
+
+#include "rpc/rpccontext.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QString>
+
+// One RPC method: reads its parameters, acts on the context and adds its
+// members ("result", or "error" and "errorCode") to the reply.
+using RpcHandler = void (*)(RpcContext& context, const QJsonObject& params, QJsonObject& reply);
+using RpcMethodTable = QHash<QString, RpcHandler>;
+
+// The method families, each adding its methods to the table.
+namespace RpcMethods {
+
+// Controller link, the two global settings and the document as a whole.
+void addDeviceMethods(RpcMethodTable& table);
+// Lists, searches and the common properties of objects.
+void addObjectQueries(RpcMethodTable& table);
+// Starting and aborting jobs, link states and output ports.
+void addMarkingMethods(RpcMethodTable& table);
+
+inline void setResult(QJsonObject& reply, const QJsonValue& result)
+{
+    reply.insert(QStringLiteral("result"), result);
+}
+
+inline void setError(QJsonObject& reply, const QString& text, int code)
+{
+    reply.insert(QStringLiteral("error"), text);
+    reply.insert(QStringLiteral("errorCode"), code);
+}
+
+} // namespace RpcMethods

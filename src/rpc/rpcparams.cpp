@@ -1,0 +1,142 @@
+#include "rpc/rpcparams.h"
+
+#include <QVariant>
+
+#include <cmath>
+#include <limits>
+
+namespace RpcParams {
+
+namespace {
+
+// A whole JSON number as a signed 64-bit value; integers keep their exact
+// value, doubles only when whole and inside the range.
+bool wholeNumber(const QJsonValue& value, qint64* out)
+{
+    if (!value.isDouble())
+        return false;
+    const QVariant variant = value.toVariant();
+    if (variant.typeId() == QMetaType::LongLong) {
+        *out = variant.toLongLong();
+        return true;
+    }
+    const double d = value.toDouble();
+    if (!std::isfinite(d) || d != std::floor(d) || d < -9.2233720368547758e18 || d >= 9.2233720368547758e18)
+        return false;
+    *out = qint64(d);
+    return true;
+}
+
+bool decimalDigits(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+quint64 id(const QJsonValue& value)
+{
+    qint64 whole = 0;
+    if (wholeNumber(value, &whole))
+        return quint64(whole);
+    if (value.isBool())
+        return value.toBool() ? 1 : 0;
+    if (value.isString() && decimalDigits(value.toString())) {
+        bool ok = false;
+        const quint64 n = value.toString().toULongLong(&ok);
+        return ok ? n : 0;
+    }
+    return 0;
+}
+
+quint64 id(const QJsonObject& params, const QString& key)
+{
+    return id(params.value(key));
+}
+
+qint64 int64(const QJsonObject& params, const QString& key, qint64 fallback)
+{
+    const QJsonValue value = params.value(key);
+    qint64 whole = 0;
+    if (wholeNumber(value, &whole))
+        return whole;
+    if (value.isBool())
+        return value.toBool() ? 1 : 0;
+    if (value.isString()) {
+        bool ok = false;
+        const qint64 n = value.toString().toLongLong(&ok);
+        if (ok)
+            return n;
+    }
+    return fallback;
+}
+
+QList<quint64> idList(const QJsonObject& params, const QString& key)
+{
+    QList<quint64> ids;
+    const QJsonValue value = params.value(key);
+    if (!value.isArray())
+        return ids;
+    const QJsonArray list = value.toArray();
+    ids.reserve(list.size());
+    for (const QJsonValue& element : list)
+        ids << id(element);
+    return ids;
+}
+
+bool isInteger(const QJsonValue& value, int* out)
+{
+    qint64 whole = 0;
+    if (!wholeNumber(value, &whole) || whole < std::numeric_limits<int>::min()
+        || whole > std::numeric_limits<int>::max())
+        return false;
+    *out = int(whole);
+    return true;
+}
+
+int integer(const QJsonObject& params, const QString& key, int fallback)
+{
+    int value = 0;
+    return isInteger(params.value(key), &value) ? value : fallback;
+}
+
+double number(const QJsonObject& params, const QString& key, double fallback)
+{
+    const QJsonValue value = params.value(key);
+    return value.isDouble() ? value.toDouble() : fallback;
+}
+
+bool boolean(const QJsonObject& params, const QString& key, bool fallback)
+{
+    const QJsonValue value = params.value(key);
+    return value.isBool() ? value.toBool() : fallback;
+}
+
+QString string(const QJsonObject& params, const QString& key)
+{
+    const QJsonValue value = params.value(key);
+    return value.isString() ? value.toString() : QString();
+}
+
+QString string(const QJsonObject& params, const QString& key, const QString& fallback)
+{
+    return params.contains(key) ? string(params, key) : fallback;
+}
+
+QJsonObject object(const QJsonObject& params, const QString& key)
+{
+    return params.value(key).toObject();
+}
+
+QJsonArray array(const QJsonObject& params, const QString& key)
+{
+    return params.value(key).toArray();
+}
+
+} // namespace RpcParams

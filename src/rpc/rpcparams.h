@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+// The one way every RPC method reads its parameters: a value of the wrong
+// JSON type, or a missing key, gives the default.
+namespace RpcParams {
+
+// A whole JSON number, a string of decimal digits, true (1) or false (0);
+// anything else 0, which names no object.
+quint64 id(const QJsonValue& value);
+quint64 id(const QJsonObject& params, const QString& key = QStringLiteral("id"));
+qint64 int64(const QJsonObject& params, const QString& key, qint64 fallback = 0);
+// A JSON array of ids in the given order, duplicates kept; not an array: none.
+QList<quint64> idList(const QJsonObject& params, const QString& key);
+
+// A whole JSON number within the signed 32-bit range.
+int integer(const QJsonObject& params, const QString& key, int fallback = 0);
+bool isInteger(const QJsonValue& value, int* out);
+double number(const QJsonObject& params, const QString& key, double fallback = 0.0);
+bool boolean(const QJsonObject& params, const QString& key, bool fallback = false);
+QString string(const QJsonObject& params, const QString& key);
+// As above, but a missing key gives the fallback (a present non-string is still empty).
+QString string(const QJsonObject& params, const QString& key, const QString& fallback);
+QJsonObject object(const QJsonObject& params, const QString& key);
+QJsonArray array(const QJsonObject& params, const QString& key);
+
+} // namespace RpcParams

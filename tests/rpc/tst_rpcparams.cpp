@@ -1,0 +1,104 @@
+#include "rpc/rpcparams.h"
+
+#include <QJsonDocument>
+#include <QtTest>
+
+namespace {
+
+// {"v": <json>} as the params of a request.
+QJsonObject params(const QByteArray& json)
+{
+    return QJsonDocument::fromJson("{\"v\":" + json + "}").object();
+}
+
+} // namespace
+
+class TestRpcParams : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void objectId_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<quint64>("id");
+        QTest::newRow("number") << QByteArray("12") << quint64(12);
+        QTest::newRow("decimal string") << QByteArray("\"12\"") << quint64(12);
+        QTest::newRow("beyond double precision") << QByteArray("9007199254740993") << quint64(9007199254740993ULL);
+        QTest::newRow("true") << QByteArray("true") << quint64(1);
+        QTest::newRow("false") << QByteArray("false") << quint64(0);
+        QTest::newRow("fraction") << QByteArray("2.5") << quint64(0);
+        QTest::newRow("signed string") << QByteArray("\"+12\"") << quint64(0);
+        QTest::newRow("other string") << QByteArray("\"12a\"") << quint64(0);
+        QTest::newRow("empty string") << QByteArray("\"\"") << quint64(0);
+        QTest::newRow("object") << QByteArray("{}") << quint64(0);
+        QTest::newRow("array") << QByteArray("[]") << quint64(0);
+        QTest::newRow("null") << QByteArray("null") << quint64(0);
+    }
+
+    void objectId()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(quint64, id);
+        QCOMPARE(RpcParams::id(params(json), QStringLiteral("v")), id);
+    }
+
+    void missingIdNamesNothing() { QCOMPARE(RpcParams::id(QJsonObject()), quint64(0)); }
+
+    void integer_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<int>("value");
+        QTest::newRow("whole") << QByteArray("-7") << -7;
+        QTest::newRow("whole as double") << QByteArray("3.0") << 3;
+        QTest::newRow("fraction") << QByteArray("2.5") << 42;
+        QTest::newRow("string") << QByteArray("\"2\"") << 42;
+        QTest::newRow("boolean") << QByteArray("true") << 42;
+        QTest::newRow("null") << QByteArray("null") << 42;
+        QTest::newRow("above 32 bits") << QByteArray("2147483648") << 42;
+        QTest::newRow("32-bit maximum") << QByteArray("2147483647") << 2147483647;
+        QTest::newRow("32-bit minimum") << QByteArray("-2147483648") << int(-2147483648LL);
+    }
+
+    void integer()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(int, value);
+        QCOMPARE(RpcParams::integer(params(json), QStringLiteral("v"), 42), value);
+    }
+
+    void otherTypes_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<double>("number");
+        QTest::addColumn<bool>("boolean");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("number") << QByteArray("2.5") << 2.5 << true << QString();
+        QTest::newRow("true") << QByteArray("true") << -1.0 << true << QString();
+        QTest::newRow("false") << QByteArray("false") << -1.0 << false << QString();
+        QTest::newRow("string") << QByteArray("\"1\"") << -1.0 << true << QStringLiteral("1");
+        QTest::newRow("null") << QByteArray("null") << -1.0 << true << QString();
+    }
+
+    void otherTypes()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(double, number);
+        QFETCH(bool, boolean);
+        QFETCH(QString, text);
+        const QJsonObject p = params(json);
+        QCOMPARE(RpcParams::number(p, QStringLiteral("v"), -1.0), number);
+        QCOMPARE(RpcParams::boolean(p, QStringLiteral("v"), true), boolean);
+        QCOMPARE(RpcParams::string(p, QStringLiteral("v")), text);
+    }
+
+    void idListKeepsOrderAndDuplicates()
+    {
+        QCOMPARE(RpcParams::idList(params(R"([3,"1",3,null,2.5])"), QStringLiteral("v")),
+                 (QList<quint64>{3, 1, 3, 0, 0}));
+        QVERIFY(RpcParams::idList(params("\"3\""), QStringLiteral("v")).isEmpty());
+    }
+};
+
+QTEST_MAIN(TestRpcParams)
+#include "tst_rpcparams.moc"
