@@ -12,6 +12,7 @@
 #include "document/markdocument.h"
 #include "fonts/fontimporter.h"
 #include "fonts/nuvfont.h"
+#include "panels/processbar.h"
 #include "rpc/tarvexrpcserver.h"
 #include "settings/appsettings.h"
 
@@ -74,7 +75,15 @@ void MainWindow::initialize()
     setupAlignToolBar();
     setupStatusBar();
     setupController();
+    setupProcessBar();
+    setupCoordinator();
+    setupRedGuideNudge();
+    setupGraphicListPanel();
+    setupLayerPanel();
+    setupDebugPanel();
+    setupShortcuts();
     connectSettingsMenuLock();
+    connectFileActions();
     // The side docks run down past the bottom dock, which sits between them.
     setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
     setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
@@ -84,6 +93,7 @@ void MainWindow::initialize()
     if (layout.contains(QStringLiteral("MainWindow/windowState")))
         restoreState(layout.value(QStringLiteral("MainWindow/windowState")).toByteArray(), 0);
     applyStartVisibility();
+    uncheckDebugPanelActionSilently();
     m_rpcServer = new TarvexRpcServer([this](const QJsonObject& request) { return handleRpcRequest(request); }, this);
     connectRpcServerEvents();
     QTimer::singleShot(1500, this, &MainWindow::checkSerialPorts);
@@ -100,8 +110,10 @@ void MainWindow::applyScreenSizes()
     const QScreen* screen = QGuiApplication::primaryScreen();
     const WindowSizing sizes = WindowSizing::forScreen(screen ? screen->availableGeometry().size() : QSize());
     setMinimumSize(sizes.minimumSize);
-    for (QToolBar* bar : findChildren<QToolBar*>())
-        bar->setIconSize(QSize(sizes.toolBarIcon, sizes.toolBarIcon));
+    for (QToolBar* bar : findChildren<QToolBar*>()) {
+        if (bar != m_processBar)
+            bar->setIconSize(QSize(sizes.toolBarIcon, sizes.toolBarIcon));
+    }
     resize(sizes.windowSize);
     applyDockSizes(sizes);
 }

@@ -11,7 +11,19 @@
 #include <QList>
 #include <QPainterPath>
 #include <QSet>
+#include <optional>
 
+#include "controller/markoptions.h"
+
+class CadImportServices;
+class DebugPanel;
+class GraphicListPanel;
+class LayerPanel;
+class MarkCoordinator;
+class NumberingController;
+class ProcessBar;
+class QShortcut;
+class RedGuideNudgeController;
 class MarkController;
 class MarkDocument;
 class MarkScene;
@@ -265,4 +277,102 @@ private:
     // A circle precision change made while marking, to apply once the
     // document is editable again.
     bool m_ellipseRebuildPending = false;
+
+    // ---- docks, marking, document files, import, About and guides ----------
+public:
+    ProcessBar* processBar() const { return m_processBar; }
+    GraphicListPanel* graphicListPanel() const { return m_graphicListPanel; }
+    LayerPanel* layerPanel() const { return m_layerPanel; }
+    DebugPanel* debugPanel() const { return m_debugPanel; }
+    MarkCoordinator* coordinator() const { return m_coordinator; }
+    NumberingController* numberingController() const { return m_numberingController; }
+    RedGuideNudgeController* redGuideNudge() const { return m_redGuideNudge; }
+    QAction* debugPanelAction() const { return m_debugPanelAction; }
+
+    // The start shared by the red-light request and the RPC; on false the
+    // last start error tells why.
+    bool doStartMarking(const MarkOptions& options);
+    int lastStartErrorCode() const { return m_lastStartErrorCode; }
+    QString lastStartErrorText() const { return m_lastStartErrorText; }
+    bool loopActive() const { return m_loopActive; }
+    bool loopAborted() const { return m_loopAborted; }
+    // What an input-port start marks; no value when selection-only marking
+    // is on and nothing is selected.
+    std::optional<MarkOptions> markOptionsForTrigger() const;
+
+    bool openFileByPath(const QString& path);
+    // True when the caller may go on (saved, discarded or nothing to save).
+    bool maybeSave();
+    void addRecentFile(const QString& path);
+    void removeRecentFile(const QString& path);
+    void rebuildRecentMenu();
+    QMenu* recentMenu() const { return m_recentMenu; }
+    QList<QAction*> recentActions() const { return m_recentActions; }
+
+    // The CAD reader, its options dialog and the vector import; not owned.
+    // Null keeps the CAD import entries disabled.
+    void setCadImportServices(CadImportServices* services);
+
+public slots:
+    void abortMarking();
+    void ansystartMarking();
+    void onRedGuideRequested();
+    void onToggleDebugPanel(bool on);
+
+private slots:
+    void onActionNew();
+    void onActionOpen();
+    void onActionSave();
+    void onActionSaveAs();
+    void onActionCloseFile();
+    void onActionImportCad();
+    void onActionImportImage();
+    void onActionAbout();
+    void showAiGuideDoc(const QString& docId, const QString& title);
+    void onActionDrawingGuide();
+    void onActionProcessGuide();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void setupProcessBar();
+    void setupCoordinator();
+    void setupRedGuideNudge();
+    void setupGraphicListPanel();
+    void setupLayerPanel();
+    void setupDebugPanel();
+    void setupShortcuts();
+    // The debug panel hidden by the start or a layout reset: its action and
+    // setting follow without a status message.
+    void uncheckDebugPanelActionSilently();
+    void connectFileActions();
+    // Esc ends a running job or preview from every window; otherwise the
+    // focused widget keeps it.
+    bool markingSessionActive() const;
+    void debugLog(const QString& line);
+    // New, Open, Close and a recent entry replace what a job works on.
+    bool refuseWhileMarking();
+    void clearDocument(const QString& message);
+    void resetJobState();
+    bool saveDocumentTo(const QString& path);
+
+    ProcessBar* m_processBar = nullptr;
+    GraphicListPanel* m_graphicListPanel = nullptr;
+    LayerPanel* m_layerPanel = nullptr;
+    DebugPanel* m_debugPanel = nullptr;
+    MarkCoordinator* m_coordinator = nullptr;
+    NumberingController* m_numberingController = nullptr;
+    RedGuideNudgeController* m_redGuideNudge = nullptr;
+    QShortcut* m_escShortcut = nullptr;
+    MarkOptions m_sessionOptions;
+    bool m_loopActive = false;
+    bool m_loopAborted = false;
+    quint64 m_sessionId = 0;
+    QMetaObject::Connection m_loopRestartConnection;
+    int m_lastStartErrorCode = 0;
+    QString m_lastStartErrorText;
+    QList<QAction*> m_recentActions;
+    QList<QAction*> m_cadImportActions;
+    CadImportServices* m_cadImport = nullptr;
 };

@@ -2,6 +2,7 @@
 // handlers that live with them.
 
 #include "app/mainwindow.h"
+#include "app/windowsizing.h"
 
 #include "canvas/markscene.h"
 #include "canvas/markview.h"
@@ -10,17 +11,23 @@
 #include "controller/markcontroller.h"
 #include "document/markdocument.h"
 #include "numbering/vtsstore.h"
+#include "panels/debugpanel.h"
+#include "panels/graphiclistpanel.h"
+#include "panels/layerpanel.h"
+#include "panels/processbar.h"
 #include "settings/appsettings.h"
 #include "settings/translationmanager.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QDebug>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSettings>
 #include <QShortcut>
 #include <QSpinBox>
@@ -154,17 +161,15 @@ void MainWindow::setupMenus()
     m_actionSaveAs->setShortcuts(QKeySequence::SaveAs);
     m_actionCloseFile = addEntry(file, tr("关闭文件(&W)"), "close");
     m_actionCloseFile->setShortcuts(QKeySequence::Close);
-    // Opening, saving and importing come with the document file actions.
-    for (QAction* pending : {m_actionOpen, m_actionImportImage, m_actionImportCad, m_actionSave, m_actionSaveAs,
-                             m_actionCloseFile})
-        pending->setEnabled(false);
+    // CAD import waits for its reader (setCadImportServices).
+    m_cadImportActions << m_actionImportCad;
     file->addSeparator();
     QAction* quit = addEntry(file, tr("退出(&X)"), "exit");
     quit->setShortcuts(QKeySequence::Quit);
     connect(quit, &QAction::triggered, this, &QWidget::close);
     file->addSeparator();
     m_recentMenu = file->addMenu(icon(QStringLiteral("open")), tr("最近打开(&R)"));
-    m_recentMenu->setEnabled(false);
+    rebuildRecentMenu();
 
     // ---- Edit ----
     QMenu* edit = bar->addMenu(tr("编辑(&E)"));
@@ -405,27 +410,26 @@ void MainWindow::setupMenus()
     connect(nuv, &QAction::triggered, this, &MainWindow::onActionNuvMonitor);
 
     // ---- Help ----
-    // The guides and the About box come with their own issue.
     QMenu* help = bar->addMenu(tr("帮助(&H)"));
-    addEntry(help, tr("绘图指南(&D)"), nullptr, tr("打开绘图指南：构图、圆弧字、排线/填充、双码、QA"))
-        ->setEnabled(false);
-    addEntry(help, tr("工艺调节指南(&P)"), nullptr, tr("打开工艺调节指南：材料、波长、功率/速度、填充、试打与质量"))
-        ->setEnabled(false);
+    connect(addEntry(help, tr("绘图指南(&D)"), nullptr, tr("打开绘图指南：构图、圆弧字、排线/填充、双码、QA")),
+            &QAction::triggered, this, &MainWindow::onActionDrawingGuide);
+    connect(addEntry(help, tr("工艺调节指南(&P)"), nullptr,
+                     tr("打开工艺调节指南：材料、波长、功率/速度、填充、试打与质量")),
+            &QAction::triggered, this, &MainWindow::onActionProcessGuide);
     help->addSeparator();
-    addEntry(help, tr("关于(&A)"), "properties")->setEnabled(false);
+    connect(addEntry(help, tr("关于(&A)"), "properties"), &QAction::triggered, this, &MainWindow::onActionAbout);
 
     // ---- outside the menus ----
     auto* backspace = new QShortcut(QKeySequence(Qt::Key_Backspace), this);
     backspace->setContext(Qt::WindowShortcut);
     connect(backspace, &QShortcut::activated, this, &MainWindow::onActionDelete);
-    // The debug panel comes with the docks; its toggle waits for it.
+    // Connected by the debug panel set-up.
     m_debugPanelAction = new QAction(this);
     m_debugPanelAction->setCheckable(true);
     m_debugPanelAction->setChecked(AppSettings::instance()->showDebugPanel());
     m_debugPanelAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+D")));
     m_debugPanelAction->setShortcutContext(Qt::WindowShortcut);
     m_debugPanelAction->setIcon(icon(QStringLiteral("debug_panel")));
-    m_debugPanelAction->setEnabled(false);
     addAction(m_debugPanelAction);
 }
 
@@ -436,24 +440,28 @@ void MainWindow::setupToolBar()
     main->setMovable(false);
     main->setIconSize(kToolBarIconSize);
 
-    // Document files and import come with their own issue.
-    struct Pending
+    struct FileRow
     {
         const char* icon;
         const char* text;
         const char* tip;
+        void (MainWindow::*slot)();
     };
-    static const Pending files[] = {
-        {"new", QT_TR_NOOP("新建"), QT_TR_NOOP("新建文档 (Ctrl+N)")},
-        {"open", QT_TR_NOOP("打开"), QT_TR_NOOP("打开文件 (Ctrl+O)")},
-        {"save", QT_TR_NOOP("保存"), QT_TR_NOOP("保存 (Ctrl+S)")},
-        {"import_image", QT_TR_NOOP("导入位图"), QT_TR_NOOP("导入位图文件\n支持 PNG/JPG/BMP/GIF/TIFF")},
-        {"import_cad", QT_TR_NOOP("导入CAD"), QT_TR_NOOP("导入 CAD 矢量文件\n支持 PLT / DXF / SVG / Gerber / DST")},
+    static const FileRow files[] = {
+        {"new", QT_TR_NOOP("新建"), QT_TR_NOOP("新建文档 (Ctrl+N)"), &MainWindow::onActionNew},
+        {"open", QT_TR_NOOP("打开"), QT_TR_NOOP("打开文件 (Ctrl+O)"), &MainWindow::onActionOpen},
+        {"save", QT_TR_NOOP("保存"), QT_TR_NOOP("保存 (Ctrl+S)"), &MainWindow::onActionSave},
+        {"import_image", QT_TR_NOOP("导入位图"), QT_TR_NOOP("导入位图文件\n支持 PNG/JPG/BMP/GIF/TIFF"),
+         &MainWindow::onActionImportImage},
+        {"import_cad", QT_TR_NOOP("导入CAD"), QT_TR_NOOP("导入 CAD 矢量文件\n支持 PLT / DXF / SVG / Gerber / DST"),
+         &MainWindow::onActionImportCad},
     };
-    for (const Pending& row : files) {
+    for (const FileRow& row : files) {
         QAction* action = main->addAction(icon(QString::fromLatin1(row.icon)), tr(row.text));
         action->setToolTip(tr(row.tip));
-        action->setEnabled(false);
+        connect(action, &QAction::triggered, this, row.slot);
+        if (row.slot == &MainWindow::onActionImportCad)
+            m_cadImportActions << action;
     }
     main->addSeparator();
 
@@ -650,19 +658,38 @@ void MainWindow::onActionResetLayout()
 {
     QSettings().remove(QStringLiteral("MainWindow/windowState"));
     for (QToolBar* bar : findChildren<QToolBar*>()) {
-        if (bar == m_drawToolBarLeft)
+        if (bar == m_drawToolBarLeft || bar == m_processBar)
             continue;
         removeToolBar(bar);
         addToolBar(Qt::TopToolBarArea, bar);
         bar->show();
     }
+    if (m_processBar) {
+        removeToolBar(m_processBar);
+        addToolBar(Qt::BottomToolBarArea, m_processBar);
+        m_processBar->show();
+    }
+    const auto redock = [this](QDockWidget* dock, Qt::DockWidgetArea area, bool visible) {
+        if (!dock)
+            return;
+        dock->setFloating(false);
+        addDockWidget(area, dock);
+        dock->setVisible(visible);
+    };
+    redock(m_graphicListPanel, Qt::LeftDockWidgetArea, true);
+    redock(m_layerPanel, Qt::RightDockWidgetArea, true);
     if (m_drawToolBarLeft) {
         removeToolBar(m_drawToolBarLeft);
         addToolBar(Qt::LeftToolBarArea, m_drawToolBarLeft);
         m_drawToolBarLeft->show();
     }
-    // The docks are sized here too once they exist.
-    QTimer::singleShot(100, this, &MainWindow::updateWindowTitle);
+    redock(m_debugPanel, Qt::BottomDockWidgetArea, false);
+    QTimer::singleShot(100, this, [this] {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        applyDockSizes(WindowSizing::forScreen(screen ? screen->availableGeometry().size() : QSize()));
+        uncheckDebugPanelActionSilently();
+        updateWindowTitle();
+    });
 }
 
 void MainWindow::onActionVtsMigrate()

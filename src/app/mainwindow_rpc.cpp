@@ -28,7 +28,13 @@ RpcContext MainWindow::rpcContext()
     RpcContext context;
     context.document = m_document;
     context.controller = m_controller;
-    if (RpcMarkStart* session = m_rpcMarkStart) {
+    if (m_coordinator) {
+        // The window's own session: the same start and abort as F1 and Esc.
+        context.coordinator = m_coordinator;
+        context.startMarking = [this](const MarkOptions& options) { return doStartMarking(options); };
+        context.abortMarking = [this] { abortMarking(); };
+        context.lastStartError = [this] { return RpcContext::StartError{m_lastStartErrorCode, m_lastStartErrorText}; };
+    } else if (RpcMarkStart* session = m_rpcMarkStart) {
         context.coordinator = session->coordinator();
         context.startMarking = [session](const MarkOptions& options) { return session->start(options); };
         context.abortMarking = [session] { session->abort(); };
@@ -99,7 +105,7 @@ void MainWindow::connectRpcEvents()
 
 void MainWindow::connectRpcServerEvents()
 {
-    if (m_document && m_controller && !m_rpcMarkStart)
+    if (m_document && m_controller && !m_rpcMarkStart && !m_coordinator)
         m_rpcMarkStart = new RpcMarkStart(m_document, m_controller, this);
     if (!m_controller)
         return;

@@ -10,6 +10,10 @@
 #include <QString>
 #include <QStringList>
 #include <QTransform>
+#include <memory>
+
+class MarkDocument;
+class MarkImage;
 
 class MarkDocument;
 
@@ -277,6 +281,11 @@ public:
         int circleCount = 0;
         int layerMappedCount = 0;
     };
+
+    // Places one loaded bitmap as one undo step (imageimport.cpp). The image
+    // ends up in the document or is destroyed.
+    static Result importImageToDocument(MarkDocument* document, std::unique_ptr<MarkImage> image,
+                                        const ImageImportOptions& options);
 };
 
 // What every file reader returns.

@@ -46,7 +46,7 @@ VtsSource* addCountedText(MarkDocument& doc, quint64* id)
     return source;
 }
 
-// Reaches the start-up steps that work on docks and bars of later set-ups.
+// Reaches the start-up steps that work on the docks and bars.
 class ProbeWindow : public MainWindow
 {
 public:
@@ -54,8 +54,14 @@ public:
     using MainWindow::applyDockSizes;
     using MainWindow::applyStartVisibility;
 
+    // A plain dock in place of the window's own of that name, which leaves
+    // the layout and loses its name (it stays alive: the window uses it).
     QDockWidget* addDock(const QString& name, Qt::DockWidgetArea area, bool visible)
     {
+        if (auto* own = findChild<QDockWidget*>(name, Qt::FindDirectChildrenOnly)) {
+            removeDockWidget(own);
+            own->setObjectName(QString());
+        }
         auto* dock = new QDockWidget(name, this);
         dock->setObjectName(name);
         dock->setWidget(new QWidget(dock));

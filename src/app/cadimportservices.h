@@ -1,0 +1,40 @@
+#pragma once
+
+#include "import/ezd/ezdparser.h"
+#include "import/importgeometry.h"
+
+class MarkDocument;
+class QWidget;
+
+// What the CAD import action needs of the vector importer and its options
+// dialog, and of the EZD reader. The main window holds one that is not its
+// own; tests hand it a double.
+class CadImportServices
+{
+public:
+    // The options dialog's answer; the getters' values when accepted.
+    struct DialogChoice
+    {
+        bool accepted = false;
+        int mode = 0;
+        bool circleAsEllipse = false;
+        bool mapLayerToLayer = false;
+        bool substituteMissingFont = false;
+    };
+
+    virtual ~CadImportServices() = default;
+
+    virtual GeometryImporter::ParseResult parseFile(const QString& path) = 0;
+    // Runs the modal import-options dialog for the parsed file.
+    virtual DialogChoice runImportDialog(const QString& format, const QString& filePath,
+                                         const ImportGeometry& geometry, QWidget* parent) = 0;
+    virtual GeometryImporter::Result importToDocument(MarkDocument* document, const ImportGeometry& geometry,
+                                                      const ImportOptions& options) = 0;
+
+    // The EZD reader is the landed one unless a test replaces it.
+    virtual EzdParser::Result parseEzd(const QString& path) { return EzdParser::parseFile(path); }
+    virtual LaserParams toLaserParams(const EzdPen& pen, const LaserParams& base)
+    {
+        return EzdParser::toLaserParams(pen, base);
+    }
+};

@@ -1,0 +1,175 @@
+// Importing CAD drawings (with the pens of EZD files) and bitmaps.
+
+#include "app/cadimportservices.h"
+#include "app/mainwindow.h"
+
+#include "canvas/markscene.h"
+#include "canvas/markview.h"
+#include "canvas/prompts.h"
+#include "commands/commandexecutor.h"
+#include "document/markdocument.h"
+#include "import/ezd/ezdfilelog.h"
+#include "objects/markimage.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QSet>
+#include <QStatusBar>
+
+#include <memory>
+
+namespace {
+
+// Writes the laser parameters of the pens the file's shapes and texts use
+// into the layers of the same number; returns the slots written.
+int syncEzdPens(CadImportServices* services, MarkDocument* document, const QString& path, int startLayer)
+{
+    const EzdParser::Result ezd = services->parseEzd(path);
+    if (!ezd.ok || ezd.pens.isEmpty())
+        return 0;
+    QSet<int> used;
+    for (const ImportGeometry::Element& e : ezd.geometry.elements)
+        used.insert(e.layerIndex);
+    for (const ImportGeometry::TextElement& t : ezd.geometry.texts)
+        used.insert(t.layerIndex);
+    int synced = 0;
+    for (const int pen : std::as_const(used)) {
+        if (pen < 0 || pen >= ezd.pens.size() || !ezd.pens.at(pen).valid)
+            continue;
+        const int slot = pen + startLayer;
+        if (slot > 255)
+            continue;
+        // The block is 64 KiB: on the heap, not the stack.
+        auto block = std::make_unique<MarkParams>(document->params(slot));
+        block->laser = services->toLaserParams(ezd.pens.at(pen), readLaserParams(*block));
+        block->marker = MarkParams::kMarkerSet;
+        document->executor()->setLayerParams(slot, *block);
+        ++synced;
+    }
+    return synced;
+}
+
+} // namespace
+
+void MainWindow::setCadImportServices(CadImportServices* services)
+{
+    m_cadImport = services;
+    for (QAction* action : std::as_const(m_cadImportActions))
+        action->setEnabled(services != nullptr);
+}
+
+void MainWindow::onActionImportCad()
+{
+    if (!m_document || !m_document->executor() || !m_cadImport)
+        return;
+    Prompts& prompts = Prompts::instance();
+    if (!m_document->isEditable()) {
+        prompts.warning(this, tr("导入 CAD"), tr("文档已锁定，无法导入。"));
+        return;
+    }
+    const QString path = prompts.openFileName(
+        this, tr("导入 CAD 文件"), QString(),
+        tr("所有支持的文件 (*.plt *.hpgl *.hgl *.dxf *.dwg *.svg *.gbr *.gerber *.gtl *.gbl *.gto *.gbo *.gts *.gbs "
+           "*.dst *.ezd);;HPGL 绘图文件 (*.plt *.hpgl *.hgl);;DXF 文件 (*.dxf);;DWG 文件 (*.dwg);;SVG 文件 (*.svg);;"
+           "Gerber 文件 (*.gbr *.gerber *.gtl *.gbl *.gto *.gbo *.gts *.gbs);;田岛绣花文件 (*.dst);;绘图文件 (*.ezd);;"
+           "所有文件 (*)"));
+    if (path.isEmpty())
+        return;
+    const GeometryImporter::ParseResult parsed = m_cadImport->parseFile(path);
+    if (!parsed.ok) {
+        prompts.warning(this, tr("导入 CAD"), tr("解析失败：\n%1").arg(parsed.error));
+        return;
+    }
+    const CadImportServices::DialogChoice choice =
+        m_cadImport->runImportDialog(parsed.format, path, parsed.geometry, this);
+    if (!choice.accepted)
+        return;
+
+    ImportOptions options;
+    options.mode = ImportOptions::OneObject;
+    if (choice.mode == ImportOptions::PerLayer || choice.mode == ImportOptions::PerElement)
+        options.mode = ImportOptions::Mode(choice.mode);
+    options.circleAsEllipse = choice.circleAsEllipse;
+    options.substituteMissingFont = choice.substituteMissingFont;
+    options.mapLayerToLayer = choice.mapLayerToLayer;
+    options.startLayer = 0;
+    options.defaultLayerId = quint64(m_document->currentLayer());
+    const QRectF area = MarkScene::markAreaRect();
+    if (area.width() > 0 && area.height() > 0) {
+        options.targetCenterX = area.center().x();
+        options.targetCenterY = area.center().y();
+    }
+    options.preservePosition = true;
+    options.undoText = tr("导入 %1").arg(parsed.format);
+
+    const GeometryImporter::Result result = m_cadImport->importToDocument(m_document, parsed.geometry, options);
+    // What was added before a failure is in the document: show it either way.
+    if (m_scene) {
+        QElapsedTimer timer;
+        timer.start();
+        m_scene->refreshAfterImport();
+        ezdFileLog(QStringLiteral("[TIME] scene refresh ms=%1").arg(timer.elapsed()));
+    }
+    if (!result.ok) {
+        prompts.warning(this, tr("导入 CAD"), tr("导入失败：\n%1").arg(result.error));
+        return;
+    }
+    QString message = tr("已导入 %1：%2 个对象").arg(parsed.format).arg(result.objectCount);
+    if (!result.warning.isEmpty())
+        message += tr("（%1）").arg(result.warning);
+    if (parsed.endTcUs > 0) {
+        DocumentMarkParams params = m_document->documentParams();
+        params.endTcUs = parsed.endTcUs;
+        m_document->setDocumentParams(params);
+    }
+    if (parsed.format == QLatin1String("EZD") && options.mapLayerToLayer) {
+        const int synced = syncEzdPens(m_cadImport, m_document, path, options.startLayer);
+        if (synced > 0)
+            message += tr("，已同步 %1 个层的笔参数").arg(synced);
+    }
+    if (result.circleCount > 0)
+        message += tr("，其中 %1 个真圆").arg(result.circleCount);
+    if (result.layerMappedCount > 0)
+        message += tr("，已按图层分层");
+    statusBar()->showMessage(message, 5000);
+}
+
+void MainWindow::onActionImportImage()
+{
+    if (!m_document)
+        return;
+    Prompts& prompts = Prompts::instance();
+    if (!m_document->isEditable()) {
+        prompts.warning(this, tr("导入位图"), tr("文档已锁定，无法导入。"));
+        return;
+    }
+    const QString filter =
+        QStringList{tr("图片文件 (*.png *.jpg *.jpeg *.bmp *.gif *.tif *.tiff)"), tr("所有文件 (*)")}.join(
+            QStringLiteral(";;"));
+    const QString path = prompts.openFileName(this, tr("导入位图"), QString(), filter);
+    if (path.isEmpty())
+        return;
+    auto image = std::make_unique<MarkImage>();
+    if (!image->loadFromFile(path)) {
+        prompts.warning(this, tr("导入失败"), tr("无法加载图片：%1").arg(path));
+        return;
+    }
+    const QSize pixels = image->image().size();
+    ImageImportOptions options;
+    if (m_view)
+        options.position = m_view->mapToScene(m_view->viewport()->rect().center());
+    options.targetWidth = 25.0;
+    options.layerId = quint64(m_document->currentLayer());
+    options.undoText = tr("导入位图");
+    const GeometryImporter::Result result =
+        GeometryImporter::importImageToDocument(m_document, std::move(image), options);
+    if (!result.ok) {
+        prompts.warning(this, tr("导入失败"), tr("导入位图失败：%1").arg(result.error));
+        return;
+    }
+    statusBar()->showMessage(tr("已导入位图 %1 × %2 (id=%3)")
+                                 .arg(pixels.width())
+                                 .arg(pixels.height())
+                                 .arg(result.objectIds.isEmpty() ? 0 : result.objectIds.first()),
+                             3000);
+}

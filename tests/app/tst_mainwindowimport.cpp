@@ -1,0 +1,295 @@
+#include "mainwindowfixture.h"
+
+#include "app/cadimportservices.h"
+#include "objects/markimage.h"
+
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using AppTest::Window;
+
+namespace {
+
+// The importer and its dialog as the tests script them; every call is
+// recorded.
+class CadImportDouble : public CadImportServices
+{
+public:
+    GeometryImporter::ParseResult parseFile(const QString& path) override
+    {
+        calls << QStringLiteral("parse|") + QFileInfo(path).fileName();
+        if (path.endsWith(QLatin1String(".dwg"))) {
+            GeometryImporter::ParseResult failed;
+            failed.error = QStringLiteral("暂不支持该格式：DWG");
+            failed.format = QStringLiteral("DWG");
+            return failed;
+        }
+        return parsed;
+    }
+    DialogChoice runImportDialog(const QString& format, const QString&, const ImportGeometry&, QWidget*) override
+    {
+        calls << QStringLiteral("dialog|") + format;
+        return choice;
+    }
+    GeometryImporter::Result importToDocument(MarkDocument*, const ImportGeometry&, const ImportOptions& o) override
+    {
+        calls << QStringLiteral("import");
+        options = o;
+        return result;
+    }
+    EzdParser::Result parseEzd(const QString&) override
+    {
+        calls << QStringLiteral("ezd");
+        return ezd;
+    }
+
+    QStringList calls;
+    GeometryImporter::ParseResult parsed;
+    DialogChoice choice;
+    GeometryImporter::Result result;
+    EzdParser::Result ezd;
+    ImportOptions options;
+};
+
+EzdPen pen(int index, bool valid, double speed)
+{
+    EzdPen p;
+    p.index = index;
+    p.valid = valid;
+    p.speed = speed;
+    p.power = 42;
+    p.frequencyHz = 30000;
+    p.loopCount = 2;
+    return p;
+}
+
+} // namespace
+
+class TestMainWindowImport : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+private slots:
+    void init() { AppTest::freshSettings(); }
+
+    void cadEntriesWaitForTheImporter()
+    {
+        Window w;
+        QAction* menu = w.action(QStringLiteral("导入 CAD 文件(&C)..."));
+        QAction* bar = w.action(QStringLiteral("导入CAD"));
+        QVERIFY(menu && bar);
+        QVERIFY(!menu->isEnabled() && !bar->isEnabled());
+        CadImportDouble cad;
+        w.window->setCadImportServices(&cad);
+        QVERIFY(menu->isEnabled() && bar->isEnabled());
+        QVERIFY(w.action(QStringLiteral("导入位图(&I)..."))->isEnabled());
+    }
+
+    void dwgEndsInTheParseWarning()
+    {
+        Window w;
+        CadImportDouble cad;
+        w.window->setCadImportServices(&cad);
+        w.prompts.fileNames = {QStringLiteral("/tmp/plan.dwg")};
+        w.action(QStringLiteral("导入 CAD 文件(&C)..."))->trigger();
+        QCOMPARE(cad.calls, QStringList{QStringLiteral("parse|plan.dwg")});
+        QCOMPARE(w.prompts.calls.last(), QStringLiteral("message2|导入 CAD|解析失败：\n暂不支持该格式：DWG"));
+        QVERIFY(w.prompts.calls.first().contains(QStringLiteral("*.dwg")));
+    }
+
+    void statusMessageParts_data()
+    {
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<int>("circles");
+        QTest::addColumn<int>("mapped");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("count only") << "" << 0 << 0 << "已导入 DXF：3 个对象";
+        QTest::newRow("all parts in order") << "字库加载失败，已使用默认字体：A" << 2 << 3
+                                            << "已导入 DXF：3 个对象（字库加载失败，已使用默认字体：A），其中 2 个真圆，已按图层分层";
+    }
+    void statusMessageParts()
+    {
+        QFETCH(QString, note);
+        QFETCH(int, circles);
+        QFETCH(int, mapped);
+        QFETCH(QString, message);
+        Window w;
+        w.doc.setCurrentLayer(7);
+        CadImportDouble cad;
+        cad.parsed.ok = true;
+        cad.parsed.format = QStringLiteral("DXF");
+        cad.choice = {true, 2, true, true, true};
+        cad.result.ok = true;
+        cad.result.objectCount = 3;
+        cad.result.warning = note;
+        cad.result.circleCount = circles;
+        cad.result.layerMappedCount = mapped;
+        w.window->setCadImportServices(&cad);
+        w.prompts.fileNames = {QStringLiteral("/tmp/a.dxf")};
+        w.action(QStringLiteral("导入 CAD 文件(&C)..."))->trigger();
+        QCOMPARE(cad.calls, (QStringList{"parse|a.dxf", "dialog|DXF", "import"}));
+        QCOMPARE(w.status(), message);
+        QCOMPARE(int(cad.options.mode), 2);
+        QVERIFY(cad.options.circleAsEllipse && cad.options.mapLayerToLayer && cad.options.substituteMissingFont);
+        QCOMPARE(cad.options.defaultLayerId, quint64(7));
+        QVERIFY(cad.options.preservePosition);
+        QCOMPARE(cad.options.startLayer, 0);
+        QCOMPARE(cad.options.undoText, QStringLiteral("导入 DXF"));
+        QCOMPARE(QPointF(cad.options.targetCenterX, cad.options.targetCenterY), MarkScene::markAreaRect().center());
+    }
+
+    void ezdPensBecomeLayerParameters()
+    {
+        Window w;
+        CadImportDouble cad;
+        cad.parsed.ok = true;
+        cad.parsed.format = QStringLiteral("EZD");
+        cad.parsed.endTcUs = 250;
+        cad.choice = {true, 1, false, true, false};
+        cad.result.ok = true;
+        cad.result.objectCount = 2;
+        cad.ezd.ok = true;
+        cad.ezd.pens = {pen(0, true, 500), pen(1, true, 600), pen(2, true, 700), pen(3, false, 800)};
+        for (const int used : {0, 2, 3, 256, -1}) {
+            ImportGeometry::Element e;
+            e.layerIndex = used;
+            cad.ezd.geometry.elements << e;
+        }
+        ImportGeometry::TextElement t;
+        t.layerIndex = 2;
+        cad.ezd.geometry.texts << t;
+        // Slot 2 already carries parameters: what the pen does not set stays.
+        MarkParams slot2 = w.doc.params(2);
+        slot2.marker = MarkParams::kMarkerSet;
+        slot2.laser.jumpDelay = 333;
+        slot2.color = 0xFF00FF00u;
+        w.ex()->setLayerParams(2, slot2);
+        const LaserParams slot1Before = w.doc.params(1).laser;
+        w.window->setCadImportServices(&cad);
+        w.prompts.fileNames = {QStringLiteral("/tmp/a.ezd")};
+        w.action(QStringLiteral("导入 CAD 文件(&C)..."))->trigger();
+        QCOMPARE(w.status(), QStringLiteral("已导入 EZD：2 个对象，已同步 2 个层的笔参数"));
+        QCOMPARE(w.doc.params(0).marker, MarkParams::kMarkerSet);
+        QCOMPARE(w.doc.params(0).laser.speed, 500.0);
+        QCOMPARE(w.doc.params(0).laser.repeatCount, 2);
+        QCOMPARE(w.doc.params(2).laser.speed, 700.0);
+        QCOMPARE(w.doc.params(2).laser.jumpDelay, 333.0);
+        QCOMPARE(w.doc.params(2).color, 0xFF00FF00u);
+        QCOMPARE(w.doc.params(1).laser.speed, slot1Before.speed); // pen 1 unused
+        QVERIFY(w.doc.params(3).marker != MarkParams::kMarkerSet); // invalid pen
+        QCOMPARE(w.doc.documentParams().endTcUs, 250.0);
+    }
+
+    void ezdWithoutLayerMappingWritesNoPens()
+    {
+        Window w;
+        CadImportDouble cad;
+        cad.parsed.ok = true;
+        cad.parsed.format = QStringLiteral("EZD");
+        cad.choice = {true, 0, false, false, false};
+        cad.result.ok = true;
+        cad.result.objectCount = 1;
+        cad.ezd.ok = true;
+        cad.ezd.pens = {pen(0, true, 500)};
+        cad.ezd.geometry.elements << ImportGeometry::Element();
+        w.window->setCadImportServices(&cad);
+        w.prompts.fileNames = {QStringLiteral("/tmp/a.ezd")};
+        w.action(QStringLiteral("导入 CAD 文件(&C)..."))->trigger();
+        QCOMPARE(w.status(), QStringLiteral("已导入 EZD：1 个对象"));
+        QVERIFY(!cad.calls.contains(QStringLiteral("ezd")));
+        QVERIFY(w.doc.params(0).marker != MarkParams::kMarkerSet);
+        QCOMPARE(w.doc.documentParams().endTcUs, 0.0);
+    }
+
+    void refusedImportStillRefreshesTheScene()
+    {
+        Window w;
+        CadImportDouble cad;
+        cad.parsed.ok = true;
+        cad.parsed.format = QStringLiteral("PLT");
+        cad.choice.accepted = true;
+        cad.result.error = QStringLiteral("无可导入的图元");
+        w.window->setCadImportServices(&cad);
+        // Added behind the scene's back, as a failing importer may leave it.
+        auto shape = std::make_unique<MarkShape>();
+        shape->setRect(QRectF(0, 0, 5, 5));
+        const quint64 id = w.doc.addObject(std::move(shape));
+        w.prompts.fileNames = {QStringLiteral("/tmp/a.plt")};
+        w.action(QStringLiteral("导入 CAD 文件(&C)..."))->trigger();
+        QCOMPARE(w.prompts.calls.last(), QStringLiteral("message2|导入 CAD|导入失败：\n无可导入的图元"));
+        QVERIFY(w.scene()->itemForObject(id));
+        QVERIFY(w.status().isEmpty());
+    }
+
+    void cancelledDialogImportsNothing()
+    {
+        Window w;
+        CadImportDouble cad;
+        cad.parsed.ok = true;
+        cad.parsed.format = QStringLiteral("SVG");
+        w.window->setCadImportServices(&cad);
+        w.prompts.fileNames = {QStringLiteral("/tmp/a.svg")};
+        w.action(QStringLiteral("导入 CAD 文件(&C)..."))->trigger();
+        QCOMPARE(cad.calls, (QStringList{"parse|a.svg", "dialog|SVG"}));
+    }
+
+    void lockedDocumentRefusesBothImports()
+    {
+        Window w;
+        CadImportDouble cad;
+        w.window->setCadImportServices(&cad);
+        w.doc.setEditable(false);
+        w.action(QStringLiteral("导入 CAD 文件(&C)..."))->trigger();
+        w.action(QStringLiteral("导入位图(&I)..."))->trigger();
+        QCOMPARE(w.prompts.calls, (QStringList{"message2|导入 CAD|文档已锁定，无法导入。",
+                                               "message2|导入位图|文档已锁定，无法导入。"}));
+        QVERIFY(cad.calls.isEmpty());
+    }
+
+    void bitmapLandsAtTheViewportCentre()
+    {
+        const QString path = QDir(m_dir.path()).filePath(QStringLiteral("logo.png"));
+        QImage png(400, 200, QImage::Format_RGB32);
+        png.fill(Qt::white);
+        QVERIFY(png.save(path));
+        Window w;
+        w.doc.setCurrentLayer(3);
+        w.showActive();
+        const QPointF centre = w.view()->mapToScene(w.view()->viewport()->rect().center());
+        w.prompts.fileNames = {path};
+        w.action(QStringLiteral("导入位图(&I)..."))->trigger();
+        QCOMPARE(w.prompts.calls.first(),
+                 QStringLiteral("openFileName|导入位图|图片文件 (*.png *.jpg *.jpeg *.bmp *.gif *.tif *.tiff);;所有文件 (*)"));
+        QCOMPARE(w.doc.objects().size(), size_t(1));
+        const auto* image = dynamic_cast<const MarkImage*>(w.doc.objects().front().get());
+        QVERIFY(image);
+        QCOMPARE(w.status(), QStringLiteral("已导入位图 400 × 200 (id=%1)").arg(image->id()));
+        QCOMPARE(image->position(), centre);
+        QCOMPARE(image->layerId(), quint64(3));
+        const QRectF bounds = w.ex()->objectBounds(image->id());
+        QVERIFY2(qAbs(bounds.width() - 25.0) < 1e-6, qPrintable(QString::number(bounds.width())));
+        QVERIFY(qAbs(bounds.height() - 12.5) < 1e-6);
+        QCOMPARE(w.stack()->undoText(), QStringLiteral("导入位图"));
+    }
+
+    void unreadableBitmapIsReported()
+    {
+        const QString path = QDir(m_dir.path()).filePath(QStringLiteral("broken.png"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not a picture");
+        f.close();
+        Window w;
+        w.prompts.fileNames = {path};
+        w.action(QStringLiteral("导入位图(&I)..."))->trigger();
+        QCOMPARE(w.prompts.calls.last(), QStringLiteral("message2|导入失败|无法加载图片：%1").arg(path));
+        QVERIFY(w.doc.objects().empty());
+    }
+};
+
+QTEST_MAIN(TestMainWindowImport)
+#include "tst_mainwindowimport.moc"
