@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "app/cadimportservices.h"
 #include "app/windowsizing.h"
 
 #include "canvas/markscene.h"

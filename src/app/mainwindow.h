@@ -11,6 +11,7 @@
 #include <QList>
 #include <QPainterPath>
 #include <QSet>
+#include <memory>
 #include <optional>
 
 #include "controller/markoptions.h"
@@ -375,4 +376,5 @@ private:
     QList<QAction*> m_recentActions;
     QList<QAction*> m_cadImportActions;
     CadImportServices* m_cadImport = nullptr;
+    std::unique_ptr<CadImportServices> m_ownCadImport; // the real one, until a test sets another
 };

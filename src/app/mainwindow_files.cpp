@@ -2,6 +2,7 @@
 // question and the recent-file list.
 
 #include "app/mainwindow.h"
+#include "app/backendcadimport.h"
 
 #include "canvas/prompts.h"
 #include "commands/commandexecutor.h"
@@ -48,6 +49,10 @@ void MainWindow::connectFileActions()
     for (const auto& [action, slot] : rows) {
         if (action)
             connect(action, &QAction::triggered, this, slot);
+    }
+    if (!m_cadImport) {
+        m_ownCadImport = std::make_unique<BackendCadImportServices>();
+        m_cadImport = m_ownCadImport.get();
     }
     setCadImportServices(m_cadImport);
 }

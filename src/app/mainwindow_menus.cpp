@@ -161,7 +161,7 @@ void MainWindow::setupMenus()
     m_actionSaveAs->setShortcuts(QKeySequence::SaveAs);
     m_actionCloseFile = addEntry(file, tr("关闭文件(&W)"), "close");
     m_actionCloseFile->setShortcuts(QKeySequence::Close);
-    // CAD import waits for its reader (setCadImportServices).
+    // Enabled with the CAD importer (setCadImportServices).
     m_cadImportActions << m_actionImportCad;
     file->addSeparator();
     QAction* quit = addEntry(file, tr("退出(&X)"), "exit");

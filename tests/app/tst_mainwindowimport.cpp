@@ -4,6 +4,7 @@
 #include "objects/markimage.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -76,17 +77,45 @@ class TestMainWindowImport : public QObject
 private slots:
     void init() { AppTest::freshSettings(); }
 
-    void cadEntriesWaitForTheImporter()
+    void cadEntriesFollowTheImporter()
     {
         Window w;
         QAction* menu = w.action(QStringLiteral("导入 CAD 文件(&C)..."));
         QAction* bar = w.action(QStringLiteral("导入CAD"));
         QVERIFY(menu && bar);
+        // The window's own importer is plugged in from the start.
+        QVERIFY(menu->isEnabled() && bar->isEnabled());
+        w.window->setCadImportServices(nullptr);
         QVERIFY(!menu->isEnabled() && !bar->isEnabled());
         CadImportDouble cad;
         w.window->setCadImportServices(&cad);
         QVERIFY(menu->isEnabled() && bar->isEnabled());
         QVERIFY(w.action(QStringLiteral("导入位图(&I)..."))->isEnabled());
+    }
+
+    void realDxfImportIsOneUndoStep()
+    {
+        Window w;
+        const QString path = m_dir.filePath(QStringLiteral("line.dxf"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n30\n21\n10\n0\nENDSEC\n0\nEOF\n");
+        }
+        w.prompts.fileNames = {path};
+        QString dialogClass;
+        w.prompts.dialogAnswer = [&](QDialog* dialog) {
+            dialogClass = QString::fromLatin1(dialog->metaObject()->className());
+            return int(QDialog::Accepted);
+        };
+        const int before = w.doc.objects().size();
+        w.action(QStringLiteral("导入 CAD 文件(&C)..."))->trigger();
+        QCOMPARE(dialogClass, QStringLiteral("CadImportDialog"));
+        QCOMPARE(int(w.doc.objects().size()), before + 1);
+        QCOMPARE(w.status(), QStringLiteral("已导入 DXF：1 个对象"));
+        QCOMPARE(w.stack()->undoText(), QStringLiteral("导入 DXF"));
+        w.stack()->undo();
+        QCOMPARE(int(w.doc.objects().size()), before);
     }
 
     void dwgEndsInTheParseWarning()
