@@ -171,6 +171,12 @@ int nearestPoolPoint(const QList<QPointF>& pool, const QPointF& a, double reach)
     int best = -1;
     double bestDistance = 1e9;
     for (qsizetype k = 0; k < pool.size(); ++k) {
+        // The length is never below |dx| or |dy|: a point that far off loses
+        // either comparison anyway, without its hypot.
+        const double dx = std::fabs(a.x() - pool.at(k).x());
+        const double dy = std::fabs(a.y() - pool.at(k).y());
+        if (!(dx < reach && dx < bestDistance && dy < reach && dy < bestDistance))
+            continue;
         const double d = QLineF(pool.at(k), a).length();
         if (d < reach && d < bestDistance) {
             bestDistance = d;
@@ -234,10 +240,13 @@ QList<QLineF> openEdges(const QPainterPath& path)
     return edges;
 }
 
-QList<double> intersectLines(const QList<QLineF>& edges, double y)
+namespace {
+
+// intersectLines into any list with clear, append, sort and removeLast.
+template <typename Xs>
+void crossingsInto(const QList<QLineF>& edges, double y, Xs& xs)
 {
-    QList<double> xs;
-    xs.reserve(16);
+    xs.clear();
     for (const QLineF& e : edges) {
         const double y1 = e.y1();
         const double y2 = e.y2();
@@ -250,6 +259,15 @@ QList<double> intersectLines(const QList<QLineF>& edges, double y)
     std::sort(xs.begin(), xs.end());
     if (xs.size() % 2 != 0)
         xs.removeLast();
+}
+
+} // namespace
+
+QList<double> intersectLines(const QList<QLineF>& edges, double y)
+{
+    QList<double> xs;
+    xs.reserve(16);
+    crossingsInto(edges, y, xs);
     return xs;
 }
 
@@ -322,6 +340,15 @@ QList<double> EdgeBands::intersect(double y) const
 {
     const QList<QLineF>* edges = edgesAt(y);
     return edges ? intersectLines(*edges, y) : QList<double>();
+}
+
+void EdgeBands::intersect(double y, RowCrossings& xs) const
+{
+    const QList<QLineF>* edges = edgesAt(y);
+    if (edges)
+        crossingsInto(*edges, y, xs);
+    else
+        xs.clear();
 }
 
 namespace {
@@ -443,12 +470,6 @@ bool bridgeInside(EdgesAt edgesAt, const QPointF& from, const QPointF& to, doubl
         const QList<QLineF>* edges = edgesAt(y);
         if (!edges)
             return false;
-        if (i == 1) {
-            // The first sample alone gains nothing from narrowing.
-            if (!insideByCounts(countRow(*edges, y, x, tol), x, tol))
-                return false;
-            continue;
-        }
         if (narrowed.band != edges)
             narrowBand(narrowed, edges, from, to, tol);
         RowCounts r = countRow(narrowed.kept, y, x, tol);
@@ -647,6 +668,7 @@ bool appendParallel(QPainterPath& hatch, const QPainterPath& outline, double spa
 
     const EdgeBands bands(edges);
     const QTransform back = QTransform().rotate(angle);
+    const RotationMap backEach(back);
     const bool mapEach = mapsPointwise(r);
     QPainterPath rows; // row frame, when the points are not mapped one by one
     QPainterPath& out = mapEach ? hatch : rows;
@@ -654,16 +676,17 @@ bool appendParallel(QPainterPath& hatch, const QPainterPath& outline, double spa
                              double(std::numeric_limits<int>::max() / 2))));
     bool added = false;
     bool forward = true;
+    RowCrossings xs;
     for (int i = 0; i <= n; ++i) {
         const double y = double(i) * s + start;
         if (y >= bottom)
             break;
-        const QList<double> xs = bands.intersect(y);
+        bands.intersect(y, xs);
         if (xs.size() < 2)
             continue;
         traverseRow(xs, y, forward || !bidirectional, [&](const QPointF& a, const QPointF& b) {
-            out.moveTo(mapEach ? back.map(a) : a);
-            out.lineTo(mapEach ? back.map(b) : b);
+            out.moveTo(mapEach ? backEach.map(a) : a);
+            out.lineTo(mapEach ? backEach.map(b) : b);
             added = true;
         });
         forward = !forward;
@@ -768,9 +791,10 @@ QPainterPath bowFill(const QPainterPath& outline, double spacing, double angle, 
                                 4.0 * Caps::kMaxCrossings));
     }
     const bool mapEach = mapsPointwise(all);
+    const RotationMap backEach(back);
     auto add = [&](QPainterPath& path, const QPointF& a, const QPointF& b) {
-        path.moveTo(mapEach ? back.map(a) : a);
-        path.lineTo(mapEach ? back.map(b) : b);
+        path.moveTo(mapEach ? backEach.map(a) : a);
+        path.lineTo(mapEach ? backEach.map(b) : b);
     };
     QPainterPath hatch;
     bool added = false;
@@ -790,11 +814,12 @@ QPainterPath bowFill(const QPainterPath& outline, double spacing, double angle, 
         const EdgeBands bands(region.edges);
         bool forward = true;
         QList<QPointF> pool;
+        RowCrossings xs;
         for (int i = 0; i <= n; ++i) {
             const double y = double(i) * s + start;
             if (y >= bottom)
                 break;
-            const QList<double> xs = bands.intersect(y);
+            bands.intersect(y, xs);
             if (xs.size() < 2)
                 continue;
             QList<QPointF> ends;

@@ -8,6 +8,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QTransform>
+#include <QVarLengthArray>
 
 #include <cmath>
 
@@ -69,12 +70,17 @@ QList<double> intersectLines(const QList<QLineF>& edges, double y);
 // Edges bucketed by y, for the many horizontal lines a fill intersects with
 // one edge list. intersect(y) returns exactly intersectLines(edges, y): the
 // same edges meet the line, by the same rule and arithmetic.
+// A row's crossings without an allocation per row.
+using RowCrossings = QVarLengthArray<double, 64>;
+
 class EdgeBands
 {
 public:
     EdgeBands() = default;
     explicit EdgeBands(const QList<QLineF>& edges);
     QList<double> intersect(double y) const;
+    // The same crossings into xs (cleared first), for loops over many rows.
+    void intersect(double y, RowCrossings& xs) const;
     // The edges that can meet the line at y (all that do among them); null
     // when none can.
     const QList<QLineF>* edgesAt(double y) const;
@@ -111,6 +117,30 @@ double rowSpacing(const QList<QLineF>& edges, double height, double spacing);
 // kMinSegment stay far above it.
 bool mapsPointwise(const QRectF& rowFrameBounds);
 
+// QTransform::map of a rotation done inline, the same products and sums in
+// the same order (so the same doubles) without a call per point; any other
+// transform goes through map itself.
+class RotationMap
+{
+public:
+    explicit RotationMap(const QTransform& t)
+        : m_t(t)
+        , m_inline(t.type() == QTransform::TxRotate)
+    {
+    }
+    QPointF map(const QPointF& p) const
+    {
+        if (!m_inline)
+            return m_t.map(p);
+        return QPointF(m_t.m11() * p.x() + m_t.m21() * p.y() + m_t.dx(),
+                       m_t.m12() * p.x() + m_t.m22() * p.y() + m_t.dy());
+    }
+
+private:
+    QTransform m_t;
+    bool m_inline;
+};
+
 // Path elements to reserve for the segments of rows `spacing` apart across
 // these edges: an estimate, never above the crossing cap.
 int expectedRowElements(const QList<QLineF>& edges, double spacing);
@@ -141,8 +171,8 @@ bool rowsFor(double top, double height, double spacing, FillAlign align, int& n,
 
 // Emits the row's segments (a, b) in traversal order: forward left to right,
 // reverse starting from the right end. Near-empty pairs are skipped.
-template <typename Out>
-void traverseRow(const QList<double>& xs, double y, bool forward, Out out)
+template <typename Xs, typename Out>
+void traverseRow(const Xs& xs, double y, bool forward, Out out)
 {
     const qsizetype count = xs.size();
     if (forward) {
