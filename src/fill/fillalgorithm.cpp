@@ -283,7 +283,7 @@ int bandCount(qsizetype edgeCount, double coverage)
     return int(std::clamp(bands, 1.0, double(kMaxBands)));
 }
 
-EdgeBands::EdgeBands(const QList<QLineF>& edges)
+EdgeBands::EdgeBands(const QList<QLineF>& edges, bool withSpans)
 {
     bool first = true;
     double coverageHeight = 0.0;
@@ -324,6 +324,36 @@ EdgeBands::EdgeBands(const QList<QLineF>& edges)
         for (int b = bandOf(lo); b <= b1; ++b)
             m_bands[b].append(e);
     }
+    if (withSpans) {
+        m_spans.resize(m_bands.size());
+        for (qsizetype b = 0; b < m_bands.size(); ++b) {
+            m_spans[b].reserve(m_bands.at(b).size());
+            for (const QLineF& e : m_bands.at(b))
+                m_spans[b].append(EdgeSpan(e));
+        }
+    }
+}
+
+EdgeSpan::EdgeSpan(const QLineF& e)
+    : lo(std::min(e.y1(), e.y2()))
+    , hi(std::max(e.y1(), e.y2()))
+{
+    constexpr double kModerate = 1e290; // no overflow in a crossing
+    const double x1 = e.x1();
+    const double x2 = e.x2();
+    moderate = std::fabs(x1) < kModerate && std::fabs(x2) < kModerate && std::fabs(lo) < kModerate
+        && std::fabs(hi) < kModerate;
+    const double m = 1e-9 * (std::fabs(x1) + std::fabs(x2));
+    right = std::max(x1, x2) + m;
+    left = std::min(x1, x2) - m;
+}
+
+const QList<EdgeSpan>* EdgeBands::spansOf(const QList<QLineF>* band) const
+{
+    if (m_spans.isEmpty() || !band)
+        return nullptr;
+    const qsizetype index = band - m_bands.constData();
+    return index >= 0 && index < m_spans.size() ? &m_spans.at(index) : nullptr;
 }
 
 const QList<QLineF>* EdgeBands::edgesAt(double y) const
@@ -420,8 +450,8 @@ struct BridgeBand
     qsizetype right = 0;
 };
 
-void narrowBand(BridgeBand& out, const QList<QLineF>* band, const QPointF& from, const QPointF& to,
-                double tol)
+void narrowBand(BridgeBand& out, const QList<QLineF>* band, const QList<EdgeSpan>* spans,
+                const QPointF& from, const QPointF& to, double tol)
 {
     out.band = band;
     out.kept.clear();
@@ -433,28 +463,23 @@ void narrowBand(BridgeBand& out, const QList<QLineF>* band, const QPointF& from,
     const double yhi = std::max(from.y(), to.y()) + my;
     const double xlo = std::min(from.x(), to.x()) - tol - mx;
     const double xhi = std::max(from.x(), to.x()) + tol + mx;
-    constexpr double kModerate = 1e290; // no overflow in a crossing
-    for (const QLineF& e : *band) {
-        const double lo = std::min(e.y1(), e.y2());
-        const double hi = std::max(e.y1(), e.y2());
-        if (hi < ylo || lo > yhi)
+    const qsizetype count = band->size();
+    for (qsizetype k = 0; k < count; ++k) {
+        const EdgeSpan e = spans ? spans->at(k) : EdgeSpan(band->at(k));
+        if (e.hi < ylo || e.lo > yhi)
             continue; // meets no sample's row
-        const double x1 = e.x1();
-        const double x2 = e.x2();
-        const bool spansAll = lo < ylo && yhi < hi && std::fabs(x1) < kModerate
-            && std::fabs(x2) < kModerate && std::fabs(lo) < kModerate && std::fabs(hi) < kModerate;
-        const double m = 1e-9 * (std::fabs(x1) + std::fabs(x2));
-        if (spansAll && std::max(x1, x2) + m < xlo - mx)
+        const bool spansAll = e.moderate && e.lo < ylo && yhi < e.hi;
+        if (spansAll && e.right < xlo - mx)
             ++out.left;
-        else if (spansAll && std::min(x1, x2) - m > xhi + mx)
+        else if (spansAll && e.left > xhi + mx)
             ++out.right;
         else
-            out.kept.append(e);
+            out.kept.append(band->at(k));
     }
 }
 
-template <typename EdgesAt>
-bool bridgeInside(EdgesAt edgesAt, const QPointF& from, const QPointF& to, double spacing)
+template <typename EdgesAt, typename SpansOf>
+bool bridgeInside(EdgesAt edgesAt, SpansOf spansOf, const QPointF& from, const QPointF& to, double spacing)
 {
     const double length = QLineF(from, to).length();
     if (!(length > 1e-9) || !(spacing > 1e-9))
@@ -471,7 +496,7 @@ bool bridgeInside(EdgesAt edgesAt, const QPointF& from, const QPointF& to, doubl
         if (!edges)
             return false;
         if (narrowed.band != edges)
-            narrowBand(narrowed, edges, from, to, tol);
+            narrowBand(narrowed, edges, spansOf(edges), from, to, tol);
         RowCounts r = countRow(narrowed.kept, y, x, tol);
         r.count += narrowed.left + narrowed.right;
         r.before += narrowed.left;
@@ -489,13 +514,16 @@ bool bridgeInside(EdgesAt edgesAt, const QPointF& from, const QPointF& to, doubl
 bool bowBridgeAllowed(const QList<QLineF>& edges, const QPointF& from, const QPointF& to,
                       double spacing)
 {
-    return bridgeInside([&](double) { return &edges; }, from, to, spacing);
+    return bridgeInside([&](double) { return &edges; },
+                        [](const QList<QLineF>*) -> const QList<EdgeSpan>* { return nullptr; }, from, to,
+                        spacing);
 }
 
 bool bowBridgeAllowed(const EdgeBands& edges, const QPointF& from, const QPointF& to,
                       double spacing)
 {
-    return bridgeInside([&](double y) { return edges.edgesAt(y); }, from, to, spacing);
+    return bridgeInside([&](double y) { return edges.edgesAt(y); },
+                        [&](const QList<QLineF>* band) { return edges.spansOf(band); }, from, to, spacing);
 }
 
 double rowSpacing(const QList<QLineF>& edges, double height, double spacing)
@@ -811,7 +839,7 @@ QPainterPath bowFill(const QPainterPath& outline, double spacing, double angle, 
         if (!(height > 0.0) || !rowsFor(top, height, s, align, n, start))
             continue;
 
-        const EdgeBands bands(region.edges);
+        const EdgeBands bands(region.edges, true);
         bool forward = true;
         QList<QPointF> pool;
         RowCrossings xs;

@@ -70,6 +70,19 @@ QList<double> intersectLines(const QList<QLineF>& edges, double y);
 // Edges bucketed by y, for the many horizontal lines a fill intersects with
 // one edge list. intersect(y) returns exactly intersectLines(edges, y): the
 // same edges meet the line, by the same rule and arithmetic.
+// An edge's y range and its x range widened by a few units in the last
+// place, worked out once for the many bow bridges that test it; moderate:
+// no coordinate near overflow.
+struct EdgeSpan
+{
+    explicit EdgeSpan(const QLineF& e);
+    double lo;
+    double hi;
+    double right;
+    double left;
+    bool moderate;
+};
+
 // A row's crossings without an allocation per row.
 using RowCrossings = QVarLengthArray<double, 64>;
 
@@ -77,16 +90,20 @@ class EdgeBands
 {
 public:
     EdgeBands() = default;
-    explicit EdgeBands(const QList<QLineF>& edges);
+    // withSpans: also each band's EdgeSpans, for spansOf.
+    explicit EdgeBands(const QList<QLineF>& edges, bool withSpans = false);
     QList<double> intersect(double y) const;
     // The same crossings into xs (cleared first), for loops over many rows.
     void intersect(double y, RowCrossings& xs) const;
     // The edges that can meet the line at y (all that do among them); null
     // when none can.
     const QList<QLineF>* edgesAt(double y) const;
+    // The spans of a band edgesAt gave, in its order; null without spans.
+    const QList<EdgeSpan>* spansOf(const QList<QLineF>* band) const;
 
 private:
     QList<QList<QLineF>> m_bands;
+    QList<QList<EdgeSpan>> m_spans;
     double m_minY = 0.0;
     double m_maxY = 0.0;
     double m_bandHeight = 0.0;

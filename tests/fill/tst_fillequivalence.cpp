@@ -245,6 +245,7 @@ private slots:
         QCOMPARE(regions.size(), 1);
         const QList<QLineF>& edges = regions.first().edges;
         const FA::EdgeBands bands(edges);
+        const FA::EdgeBands spanned(edges, true);
         const double spacing = 0.3;
         const double reach = FA::kBridgeReach * spacing;
         int allowed = 0;
@@ -265,6 +266,7 @@ private slots:
             for (const QPointF& from : std::as_const(pool)) {
                 const bool plain = plainBridge(edges, from, a, spacing);
                 QCOMPARE(FA::bowBridgeAllowed(bands, from, a, spacing), plain);
+                QCOMPARE(FA::bowBridgeAllowed(spanned, from, a, spacing), plain);
                 QCOMPARE(FA::bowBridgeAllowed(edges, from, a, spacing), plain);
                 allowed += plain ? 1 : 0;
             }
