@@ -67,9 +67,6 @@ QList<QLineF> openEdges(const QPainterPath& path);
 // Crossing list of the horizontal line at y: sorted, even length.
 QList<double> intersectLines(const QList<QLineF>& edges, double y);
 
-// Edges bucketed by y, for the many horizontal lines a fill intersects with
-// one edge list. intersect(y) returns exactly intersectLines(edges, y): the
-// same edges meet the line, by the same rule and arithmetic.
 // An edge's y range and its x range widened by a few units in the last
 // place, worked out once for the many bow bridges that test it; moderate:
 // no coordinate near overflow.
@@ -86,6 +83,9 @@ struct EdgeSpan
 // A row's crossings without an allocation per row.
 using RowCrossings = QVarLengthArray<double, 64>;
 
+// Edges bucketed by y, for the many horizontal lines a fill intersects with
+// one edge list. intersect(y) returns exactly intersectLines(edges, y): the
+// same edges meet the line, by the same rule and arithmetic.
 class EdgeBands
 {
 public:
