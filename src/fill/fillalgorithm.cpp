@@ -171,6 +171,12 @@ int nearestPoolPoint(const QList<QPointF>& pool, const QPointF& a, double reach)
     int best = -1;
     double bestDistance = 1e9;
     for (qsizetype k = 0; k < pool.size(); ++k) {
+        // The length is never below |dx| or |dy|: a point that far off loses
+        // either comparison anyway, without its hypot.
+        const double dx = std::fabs(a.x() - pool.at(k).x());
+        const double dy = std::fabs(a.y() - pool.at(k).y());
+        if (!(dx < reach && dx < bestDistance && dy < reach && dy < bestDistance))
+            continue;
         const double d = QLineF(pool.at(k), a).length();
         if (d < reach && d < bestDistance) {
             bestDistance = d;
@@ -234,10 +240,13 @@ QList<QLineF> openEdges(const QPainterPath& path)
     return edges;
 }
 
-QList<double> intersectLines(const QList<QLineF>& edges, double y)
+namespace {
+
+// intersectLines into any list with clear, append, sort and removeLast.
+template <typename Xs>
+void crossingsInto(const QList<QLineF>& edges, double y, Xs& xs)
 {
-    QList<double> xs;
-    xs.reserve(16);
+    xs.clear();
     for (const QLineF& e : edges) {
         const double y1 = e.y1();
         const double y2 = e.y2();
@@ -250,6 +259,15 @@ QList<double> intersectLines(const QList<QLineF>& edges, double y)
     std::sort(xs.begin(), xs.end());
     if (xs.size() % 2 != 0)
         xs.removeLast();
+}
+
+} // namespace
+
+QList<double> intersectLines(const QList<QLineF>& edges, double y)
+{
+    QList<double> xs;
+    xs.reserve(16);
+    crossingsInto(edges, y, xs);
     return xs;
 }
 
@@ -265,7 +283,7 @@ int bandCount(qsizetype edgeCount, double coverage)
     return int(std::clamp(bands, 1.0, double(kMaxBands)));
 }
 
-EdgeBands::EdgeBands(const QList<QLineF>& edges)
+EdgeBands::EdgeBands(const QList<QLineF>& edges, bool withSpans)
 {
     bool first = true;
     double coverageHeight = 0.0;
@@ -306,6 +324,36 @@ EdgeBands::EdgeBands(const QList<QLineF>& edges)
         for (int b = bandOf(lo); b <= b1; ++b)
             m_bands[b].append(e);
     }
+    if (withSpans) {
+        m_spans.resize(m_bands.size());
+        for (qsizetype b = 0; b < m_bands.size(); ++b) {
+            m_spans[b].reserve(m_bands.at(b).size());
+            for (const QLineF& e : m_bands.at(b))
+                m_spans[b].append(EdgeSpan(e));
+        }
+    }
+}
+
+EdgeSpan::EdgeSpan(const QLineF& e)
+    : lo(std::min(e.y1(), e.y2()))
+    , hi(std::max(e.y1(), e.y2()))
+{
+    constexpr double kModerate = 1e290; // no overflow in a crossing
+    const double x1 = e.x1();
+    const double x2 = e.x2();
+    moderate = std::fabs(x1) < kModerate && std::fabs(x2) < kModerate && std::fabs(lo) < kModerate
+        && std::fabs(hi) < kModerate;
+    const double m = 1e-9 * (std::fabs(x1) + std::fabs(x2));
+    right = std::max(x1, x2) + m;
+    left = std::min(x1, x2) - m;
+}
+
+const QList<EdgeSpan>* EdgeBands::spansOf(const QList<QLineF>* band) const
+{
+    if (m_spans.isEmpty() || !band)
+        return nullptr;
+    const qsizetype index = band - m_bands.constData();
+    return index >= 0 && index < m_spans.size() ? &m_spans.at(index) : nullptr;
 }
 
 const QList<QLineF>* EdgeBands::edgesAt(double y) const
@@ -322,6 +370,15 @@ QList<double> EdgeBands::intersect(double y) const
 {
     const QList<QLineF>* edges = edgesAt(y);
     return edges ? intersectLines(*edges, y) : QList<double>();
+}
+
+void EdgeBands::intersect(double y, RowCrossings& xs) const
+{
+    const QList<QLineF>* edges = edgesAt(y);
+    if (edges)
+        crossingsInto(*edges, y, xs);
+    else
+        xs.clear();
 }
 
 namespace {
@@ -393,8 +450,8 @@ struct BridgeBand
     qsizetype right = 0;
 };
 
-void narrowBand(BridgeBand& out, const QList<QLineF>* band, const QPointF& from, const QPointF& to,
-                double tol)
+void narrowBand(BridgeBand& out, const QList<QLineF>* band, const QList<EdgeSpan>* spans,
+                const QPointF& from, const QPointF& to, double tol)
 {
     out.band = band;
     out.kept.clear();
@@ -406,28 +463,23 @@ void narrowBand(BridgeBand& out, const QList<QLineF>* band, const QPointF& from,
     const double yhi = std::max(from.y(), to.y()) + my;
     const double xlo = std::min(from.x(), to.x()) - tol - mx;
     const double xhi = std::max(from.x(), to.x()) + tol + mx;
-    constexpr double kModerate = 1e290; // no overflow in a crossing
-    for (const QLineF& e : *band) {
-        const double lo = std::min(e.y1(), e.y2());
-        const double hi = std::max(e.y1(), e.y2());
-        if (hi < ylo || lo > yhi)
+    const qsizetype count = band->size();
+    for (qsizetype k = 0; k < count; ++k) {
+        const EdgeSpan e = spans ? spans->at(k) : EdgeSpan(band->at(k));
+        if (e.hi < ylo || e.lo > yhi)
             continue; // meets no sample's row
-        const double x1 = e.x1();
-        const double x2 = e.x2();
-        const bool spansAll = lo < ylo && yhi < hi && std::fabs(x1) < kModerate
-            && std::fabs(x2) < kModerate && std::fabs(lo) < kModerate && std::fabs(hi) < kModerate;
-        const double m = 1e-9 * (std::fabs(x1) + std::fabs(x2));
-        if (spansAll && std::max(x1, x2) + m < xlo - mx)
+        const bool spansAll = e.moderate && e.lo < ylo && yhi < e.hi;
+        if (spansAll && e.right < xlo - mx)
             ++out.left;
-        else if (spansAll && std::min(x1, x2) - m > xhi + mx)
+        else if (spansAll && e.left > xhi + mx)
             ++out.right;
         else
-            out.kept.append(e);
+            out.kept.append(band->at(k));
     }
 }
 
-template <typename EdgesAt>
-bool bridgeInside(EdgesAt edgesAt, const QPointF& from, const QPointF& to, double spacing)
+template <typename EdgesAt, typename SpansOf>
+bool bridgeInside(EdgesAt edgesAt, SpansOf spansOf, const QPointF& from, const QPointF& to, double spacing)
 {
     const double length = QLineF(from, to).length();
     if (!(length > 1e-9) || !(spacing > 1e-9))
@@ -443,14 +495,8 @@ bool bridgeInside(EdgesAt edgesAt, const QPointF& from, const QPointF& to, doubl
         const QList<QLineF>* edges = edgesAt(y);
         if (!edges)
             return false;
-        if (i == 1) {
-            // The first sample alone gains nothing from narrowing.
-            if (!insideByCounts(countRow(*edges, y, x, tol), x, tol))
-                return false;
-            continue;
-        }
         if (narrowed.band != edges)
-            narrowBand(narrowed, edges, from, to, tol);
+            narrowBand(narrowed, edges, spansOf(edges), from, to, tol);
         RowCounts r = countRow(narrowed.kept, y, x, tol);
         r.count += narrowed.left + narrowed.right;
         r.before += narrowed.left;
@@ -468,13 +514,16 @@ bool bridgeInside(EdgesAt edgesAt, const QPointF& from, const QPointF& to, doubl
 bool bowBridgeAllowed(const QList<QLineF>& edges, const QPointF& from, const QPointF& to,
                       double spacing)
 {
-    return bridgeInside([&](double) { return &edges; }, from, to, spacing);
+    return bridgeInside([&](double) { return &edges; },
+                        [](const QList<QLineF>*) -> const QList<EdgeSpan>* { return nullptr; }, from, to,
+                        spacing);
 }
 
 bool bowBridgeAllowed(const EdgeBands& edges, const QPointF& from, const QPointF& to,
                       double spacing)
 {
-    return bridgeInside([&](double y) { return edges.edgesAt(y); }, from, to, spacing);
+    return bridgeInside([&](double y) { return edges.edgesAt(y); },
+                        [&](const QList<QLineF>* band) { return edges.spansOf(band); }, from, to, spacing);
 }
 
 double rowSpacing(const QList<QLineF>& edges, double height, double spacing)
@@ -647,6 +696,7 @@ bool appendParallel(QPainterPath& hatch, const QPainterPath& outline, double spa
 
     const EdgeBands bands(edges);
     const QTransform back = QTransform().rotate(angle);
+    const RotationMap backEach(back);
     const bool mapEach = mapsPointwise(r);
     QPainterPath rows; // row frame, when the points are not mapped one by one
     QPainterPath& out = mapEach ? hatch : rows;
@@ -654,16 +704,17 @@ bool appendParallel(QPainterPath& hatch, const QPainterPath& outline, double spa
                              double(std::numeric_limits<int>::max() / 2))));
     bool added = false;
     bool forward = true;
+    RowCrossings xs;
     for (int i = 0; i <= n; ++i) {
         const double y = double(i) * s + start;
         if (y >= bottom)
             break;
-        const QList<double> xs = bands.intersect(y);
+        bands.intersect(y, xs);
         if (xs.size() < 2)
             continue;
         traverseRow(xs, y, forward || !bidirectional, [&](const QPointF& a, const QPointF& b) {
-            out.moveTo(mapEach ? back.map(a) : a);
-            out.lineTo(mapEach ? back.map(b) : b);
+            out.moveTo(mapEach ? backEach.map(a) : a);
+            out.lineTo(mapEach ? backEach.map(b) : b);
             added = true;
         });
         forward = !forward;
@@ -768,9 +819,10 @@ QPainterPath bowFill(const QPainterPath& outline, double spacing, double angle, 
                                 4.0 * Caps::kMaxCrossings));
     }
     const bool mapEach = mapsPointwise(all);
+    const RotationMap backEach(back);
     auto add = [&](QPainterPath& path, const QPointF& a, const QPointF& b) {
-        path.moveTo(mapEach ? back.map(a) : a);
-        path.lineTo(mapEach ? back.map(b) : b);
+        path.moveTo(mapEach ? backEach.map(a) : a);
+        path.lineTo(mapEach ? backEach.map(b) : b);
     };
     QPainterPath hatch;
     bool added = false;
@@ -787,14 +839,15 @@ QPainterPath bowFill(const QPainterPath& outline, double spacing, double angle, 
         if (!(height > 0.0) || !rowsFor(top, height, s, align, n, start))
             continue;
 
-        const EdgeBands bands(region.edges);
+        const EdgeBands bands(region.edges, true);
         bool forward = true;
         QList<QPointF> pool;
+        RowCrossings xs;
         for (int i = 0; i <= n; ++i) {
             const double y = double(i) * s + start;
             if (y >= bottom)
                 break;
-            const QList<double> xs = bands.intersect(y);
+            bands.intersect(y, xs);
             if (xs.size() < 2)
                 continue;
             QList<QPointF> ends;

@@ -8,6 +8,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QTransform>
+#include <QVarLengthArray>
 
 #include <cmath>
 
@@ -66,6 +67,22 @@ QList<QLineF> openEdges(const QPainterPath& path);
 // Crossing list of the horizontal line at y: sorted, even length.
 QList<double> intersectLines(const QList<QLineF>& edges, double y);
 
+// An edge's y range and its x range widened by a few units in the last
+// place, worked out once for the many bow bridges that test it; moderate:
+// no coordinate near overflow.
+struct EdgeSpan
+{
+    explicit EdgeSpan(const QLineF& e);
+    double lo;
+    double hi;
+    double right;
+    double left;
+    bool moderate;
+};
+
+// A row's crossings without an allocation per row.
+using RowCrossings = QVarLengthArray<double, 64>;
+
 // Edges bucketed by y, for the many horizontal lines a fill intersects with
 // one edge list. intersect(y) returns exactly intersectLines(edges, y): the
 // same edges meet the line, by the same rule and arithmetic.
@@ -73,14 +90,20 @@ class EdgeBands
 {
 public:
     EdgeBands() = default;
-    explicit EdgeBands(const QList<QLineF>& edges);
+    // withSpans: also each band's EdgeSpans, for spansOf.
+    explicit EdgeBands(const QList<QLineF>& edges, bool withSpans = false);
     QList<double> intersect(double y) const;
+    // The same crossings into xs (cleared first), for loops over many rows.
+    void intersect(double y, RowCrossings& xs) const;
     // The edges that can meet the line at y (all that do among them); null
     // when none can.
     const QList<QLineF>* edgesAt(double y) const;
+    // The spans of a band edgesAt gave, in its order; null without spans.
+    const QList<EdgeSpan>* spansOf(const QList<QLineF>* band) const;
 
 private:
     QList<QList<QLineF>> m_bands;
+    QList<QList<EdgeSpan>> m_spans;
     double m_minY = 0.0;
     double m_maxY = 0.0;
     double m_bandHeight = 0.0;
@@ -110,6 +133,30 @@ double rowSpacing(const QList<QLineF>& edges, double height, double spacing);
 // its fuzzy compare is relative, and at these coordinates segments of at least
 // kMinSegment stay far above it.
 bool mapsPointwise(const QRectF& rowFrameBounds);
+
+// QTransform::map of a rotation done inline, the same products and sums in
+// the same order (so the same doubles) without a call per point; any other
+// transform goes through map itself.
+class RotationMap
+{
+public:
+    explicit RotationMap(const QTransform& t)
+        : m_t(t)
+        , m_inline(t.type() == QTransform::TxRotate)
+    {
+    }
+    QPointF map(const QPointF& p) const
+    {
+        if (!m_inline)
+            return m_t.map(p);
+        return QPointF(m_t.m11() * p.x() + m_t.m21() * p.y() + m_t.dx(),
+                       m_t.m12() * p.x() + m_t.m22() * p.y() + m_t.dy());
+    }
+
+private:
+    QTransform m_t;
+    bool m_inline;
+};
 
 // Path elements to reserve for the segments of rows `spacing` apart across
 // these edges: an estimate, never above the crossing cap.
@@ -141,8 +188,8 @@ bool rowsFor(double top, double height, double spacing, FillAlign align, int& n,
 
 // Emits the row's segments (a, b) in traversal order: forward left to right,
 // reverse starting from the right end. Near-empty pairs are skipped.
-template <typename Out>
-void traverseRow(const QList<double>& xs, double y, bool forward, Out out)
+template <typename Xs, typename Out>
+void traverseRow(const Xs& xs, double y, bool forward, Out out)
 {
     const qsizetype count = xs.size();
     if (forward) {

@@ -137,7 +137,7 @@ bool FillIterator::prepareBow(const QPainterPath& closed, const FillParams& para
             continue;
         BowState::Component component;
         component.edges = region.edges;
-        component.bands = std::make_shared<const EdgeBands>(region.edges);
+        component.bands = std::make_shared<const EdgeBands>(region.edges, true);
         component.start = start;
         component.bottom = bottom;
         component.rowCount = n + 1;
