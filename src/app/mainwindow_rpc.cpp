@@ -1,6 +1,8 @@
 // The main window's side of the RPC service: requests in, events out.
 #include "app/mainwindow.h"
 
+#include "canvas/markscene.h"
+#include "canvas/markview.h"
 #include "controller/markcontroller.h"
 #include "document/markdocument.h"
 #include "rpc/rpccontext.h"
@@ -8,6 +10,7 @@
 #include "rpc/rpcmarkstart.h"
 #include "rpc/tarvexrpcserver.h"
 
+#include <QGraphicsItem>
 #include <QJsonValue>
 
 namespace {
@@ -39,6 +42,33 @@ RpcContext MainWindow::rpcContext()
         context.startMarking = [session](const MarkOptions& options) { return session->start(options); };
         context.abortMarking = [session] { session->abort(); };
         context.lastStartError = [session] { return session->lastError(); };
+    }
+    if (MarkScene* scene = m_scene) {
+        context.clearSelection = [scene] { scene->clearSelection(); };
+        context.selectObject = [scene](quint64 id) {
+            QGraphicsItem* item = scene->itemForObject(id);
+            if (item)
+                item->setSelected(true);
+            return item != nullptr;
+        };
+        context.isObjectSelected = [scene](quint64 id) {
+            const QGraphicsItem* item = scene->itemForObject(id);
+            return item && item->isSelected();
+        };
+    }
+    if (MarkView* view = m_view) {
+        context.viewZoomToFit = [view] { view->zoomToFit(); };
+        context.viewResetZoom = [view] { view->resetZoom(); };
+        context.viewFitMarkArea = [view] { view->fitToMarkArea(); };
+        context.viewState = [view] {
+            const QTransform t = view->transform();
+            RpcContext::ViewState state{t.m11(), t.m31(), t.m32(), 0, 0};
+            if (const QWidget* viewport = view->viewport()) {
+                state.viewportW = viewport->width();
+                state.viewportH = viewport->height();
+            }
+            return state;
+        };
     }
     return context;
 }

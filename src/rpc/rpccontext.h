@@ -32,4 +32,24 @@ struct RpcContext
         QString text;
     };
     std::function<StartError()> lastStartError;
+
+    // The canvas: its selection holds only the top-level objects that have
+    // a scene item. selectObject answers whether the object had one.
+    std::function<void()> clearSelection;
+    std::function<bool(quint64 id)> selectObject;
+    std::function<bool(quint64 id)> isObjectSelected;
+
+    // The canvas view; the view itself ignores a zoom while locked.
+    struct ViewState
+    {
+        double scale = 0.0;
+        double dx = 0.0;
+        double dy = 0.0;
+        int viewportW = 0;
+        int viewportH = 0;
+    };
+    std::function<void()> viewZoomToFit;
+    std::function<void()> viewResetZoom;
+    std::function<void()> viewFitMarkArea;
+    std::function<ViewState()> viewState;
 };

@@ -15,6 +15,7 @@ const RpcMethodTable& methodTable()
         RpcMethods::addObjectQueries(t);
         RpcMethods::addMarkingMethods(t);
         RpcMethods::addMetaMethods(t);
+        RpcMethods::addArrangeMethods(t);
         return t;
     }();
     return table;

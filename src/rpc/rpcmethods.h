@@ -22,6 +22,8 @@ void addObjectQueries(RpcMethodTable& table);
 void addMarkingMethods(RpcMethodTable& table);
 // Image export, versions, capabilities, the programming guide, object types.
 void addMetaMethods(RpcMethodTable& table);
+// Object properties, the canvas view, layer slots, groups, selection, arrangement.
+void addArrangeMethods(RpcMethodTable& table);
 
 inline void setResult(QJsonObject& reply, const QJsonValue& result)
 {
