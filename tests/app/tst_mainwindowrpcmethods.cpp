@@ -9,6 +9,7 @@
 #include "document/markdocument.h"
 #include "numbering/numberingconfig.h"
 #include "objects/marktext.h"
+#include "rpc/aiguideprovider.h"
 #include "rpc/rpcjsonforms.h"
 #include "rpc/tarvexrpcserver.h"
 #include "settings/appsettings.h"
@@ -20,6 +21,8 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -382,6 +385,40 @@ private slots:
         QCOMPARE(result(c, R"({"method":"exportImage","params":{"width":1000,"path":")" + png.toUtf8() + R"("}})"),
                  QJsonValue(true));
         QCOMPARE(QImage(png).size(), QSize(1000, 500));
+    }
+
+    void guidePythonExampleAgainstTheWindow()
+    {
+        const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+        QVERIFY2(!python.isEmpty(), "python3 is part of the package list");
+        int code = -1;
+        const QJsonObject section = AiGuideProvider::instance().query(
+            {{"doc", "examples"}, {"section", "py-min"}}, &code, nullptr);
+        QCOMPARE(code, 0);
+        const QByteArray text = section.value(QStringLiteral("data")).toString().toUtf8();
+        const qsizetype start = text.indexOf("```python\n");
+        QVERIFY(start >= 0);
+        const qsizetype body = start + int(sizeof("```python\n")) - 1;
+        const qsizetype end = text.indexOf("\n```", body);
+        QVERIFY(end > body);
+        const QString script = m_dir.filePath(QStringLiteral("tarvex_min.py"));
+        {
+            QFile f(script);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(text.mid(body, end - body + 1));
+        }
+        Rig rig;
+        // Waits without blocking the event loop the window answers on.
+        QProcess client;
+        client.start(python, {script, QString::number(rig.window.rpcServer()->serverPort())});
+        QVERIFY(client.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(client.state() == QProcess::NotRunning, 30000);
+        QVERIFY2(client.exitCode() == 0, client.readAllStandardError().constData());
+        const QStringList lines = QString::fromUtf8(client.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.value(0), QStringLiteral("appVersion: 4.4.9"));
+        QCOMPARE(lines.value(1), QStringLiteral("rpcVersion: 100"));
+        QCOMPARE(lines.value(2), QStringLiteral("guide docs: quick,guide,drawing,process,reference,examples,prompts"));
+        QCOMPARE(lines.size(), 5);
     }
 
     void missingObjectAnswersNeutral_data()
