@@ -1,4 +1,8 @@
 #include "app/mainwindow.h"
+#include "cardsimthread.h"
+#include "controller/tcpmarkcontroller.h"
+#include "controller/tcpworker.h"
+#include "commands/commandexecutor.h"
 #include "common/fakemarkcontroller.h"
 #include "common/testobjects.h"
 #include "document/markdocument.h"
@@ -70,6 +74,89 @@ private slots:
         for (const auto& [name, spy] : spies)
             if (name != "remoteEventReceived")
                 QVERIFY2(spy->isEmpty(), name.constData());
+    }
+
+    void remoteCallsAreAnsweredByTheWindow()
+    {
+        MarkDocument document;
+        FakeMarkController controller;
+        MainWindow window(&document, &controller);
+        QVERIFY(window.rpcServer() && window.rpcServer()->isListening());
+        AppSettings::instance()->setControllerIp(QStringLiteral("10.1.2.3"));
+
+        auto a = std::make_unique<TestObject>();
+        a->setPath(TestObject::rect(0, 0, 2, 2));
+        auto b = std::make_unique<TestObject>();
+        b->setPath(TestObject::rect(5, 0, 2, 2));
+        const quint64 idA = document.addObject(std::move(a));
+        const quint64 idB = document.addObject(std::move(b));
+        const quint64 group = document.executor()->groupObjects({idA, idB}, 0);
+        QVERIFY(group != 0);
+
+        TarvexSDK sdk("127.0.0.1", window.rpcServer()->serverPort());
+        std::atomic<bool> done{false};
+        QString host;
+        QList<quint64> ids;
+        TarvexSDK::MarkingPhase phase = TarvexSDK::MarkingPhase(-1);
+        std::thread caller([&] {
+            host = sdk.connectedHost();
+            ids = sdk.objectIds();
+            phase = sdk.markingPhase();
+            done = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(done.load(), 10000);
+        caller.join();
+        AppSettings::instance()->setControllerIp(QString());
+
+        QCOMPARE(host, QStringLiteral("10.1.2.3"));
+        std::sort(ids.begin(), ids.end());
+        QList<quint64> expected{idA, idB, group};
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(ids, expected);
+        QCOMPARE(phase, TarvexSDK::MarkingPhase::Idle);
+    }
+
+    void remotePhaseStaysIdleWhileTheWindowMarks()
+    {
+        CardSimConfig config;
+        config.port = 0;
+        config.packetsPerSecond = 2000; // slow: the job is still running when asked
+        CardSimThread sim(config);
+        QVERIFY(sim.start());
+        MarkDocument document;
+        TcpMarkController controller;
+        MainWindow window(&document, &controller);
+        auto rect = std::make_unique<TestObject>();
+        rect->setPath(TestObject::rect(-10, -10, 20, 20));
+        document.addObject(std::move(rect));
+
+        TarvexSDK sdk("127.0.0.1", window.rpcServer()->serverPort());
+        std::atomic<int> step{0};
+        bool connected = false;
+        bool started = false;
+        TarvexSDK::MarkingPhase phase = TarvexSDK::MarkingPhase(-1);
+        std::thread caller([&] {
+            connected = sdk.connectToDevice(QStringLiteral("127.0.0.1"), quint16(sim.port()))
+                        && sdk.waitForConnected(5000);
+            step = 1;
+            while (step.load() == 1)
+                std::this_thread::yield(); // the window's link learns the card's buffer
+            started = connected && sdk.startMarking();
+            phase = sdk.markingPhase();
+            step = 3;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(step.load() >= 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!connected || controller.worker()->freeNodesKnown.load(), 5000);
+        step = 2;
+        QTRY_VERIFY_WITH_TIMEOUT(step.load() == 3, 10000);
+        caller.join();
+        QVERIFY(connected);
+        QVERIFY(started);
+        // The application's "markingPhase" always answers 0: Idle while the
+        // card still marks.
+        QCOMPARE(phase, TarvexSDK::MarkingPhase::Idle);
+        QVERIFY(controller.operationState() != MarkController::OperationState::Idle);
+        controller.abort();
     }
 };
 
