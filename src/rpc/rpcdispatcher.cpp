@@ -16,6 +16,7 @@ const RpcMethodTable& methodTable()
         RpcMethods::addMarkingMethods(t);
         RpcMethods::addMetaMethods(t);
         RpcMethods::addArrangeMethods(t);
+        RpcMethods::addFillUndoMethods(t);
         return t;
     }();
     return table;
