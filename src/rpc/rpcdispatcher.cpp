@@ -17,6 +17,7 @@ const RpcMethodTable& methodTable()
         RpcMethods::addMetaMethods(t);
         RpcMethods::addArrangeMethods(t);
         RpcMethods::addFillUndoMethods(t);
+        RpcMethods::addLayerMethods(t);
         return t;
     }();
     return table;

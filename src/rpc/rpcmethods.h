@@ -26,6 +26,8 @@ void addMetaMethods(RpcMethodTable& table);
 void addArrangeMethods(RpcMethodTable& table);
 // Outline and fill switches, fill groups, removal, duplication, undo and macros.
 void addFillUndoMethods(RpcMethodTable& table);
+// Layer slot colours and laser parameters.
+void addLayerMethods(RpcMethodTable& table);
 
 inline void setResult(QJsonObject& reply, const QJsonValue& result)
 {

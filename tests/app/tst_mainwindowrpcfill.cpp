@@ -4,6 +4,7 @@
 #include "common/testobjects.h"
 #include "controller/tcpmarkcontroller.h"
 #include "document/markdocument.h"
+#include "rpc/rpcjsonforms.h"
 #include "rpc/tarvexrpcserver.h"
 #include "sequence/sequencetesthelpers.h"
 #include "settings/appsettings.h"
@@ -207,6 +208,44 @@ private slots:
         QVERIFY(rig.document.executor()->undo());
         QVERIFY(a->fillFirst());
         QVERIFY(!b->fillFirst());
+    }
+
+    void laserLayerOutOfRange_data()
+    {
+        QTest::addColumn<QByteArray>("params");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::newRow("absent") << QByteArray("{}") << QByteArray(R"({"error":"Invalid layer: -1","errorCode":15,"id":1})");
+        QTest::newRow("256") << QByteArray(R"({"layer":256})")
+                             << QByteArray(R"({"error":"Invalid layer: 256","errorCode":15,"id":1})");
+    }
+
+    void laserLayerOutOfRange()
+    {
+        QFETCH(QByteArray, params);
+        QFETCH(QByteArray, reply);
+        Rig rig;
+        QCOMPARE(call(rig.client, R"({"id":1,"method":"layerLaserParams","params":)" + params + "}"), reply);
+        QCOMPARE(call(rig.client, R"({"id":1,"method":"setLayerLaserParams","params":)" + params + "}"), reply);
+    }
+
+    void layerParamsAndColour()
+    {
+        Rig rig;
+        const QJsonObject defaults = laserParamsToJson(LaserParams());
+        QCOMPARE(result(rig.client, R"({"method":"layerLaserParams","params":{"layer":3}})").toObject(), defaults);
+        QCOMPARE(result(rig.client, R"({"method":"setLayerColor","params":{"layer":3,"color":4294901760}})"),
+                 QJsonValue(true));
+        QCOMPARE(rig.document.params(3).marker, quint64(0));
+        QCOMPARE(result(rig.client, R"({"method":"setLayerLaserParams","params":{"layer":3,"power":80}})"),
+                 QJsonValue(true));
+        QJsonObject expected = defaults;
+        expected.insert(QStringLiteral("power"), 80.0);
+        QCOMPARE(result(rig.client, R"({"method":"layerLaserParams","params":{"layer":3}})").toObject(), expected);
+        QCOMPARE(rig.document.params(3).marker, MarkParams::kMarkerSet);
+        QCOMPARE(result(rig.client, R"({"method":"layerColor","params":{"layer":3}})").toInteger(), qint64(4294901760));
+        QCOMPARE(result(rig.client, R"({"method":"setLayerColor","params":{"layer":300,"color":1}})"), QJsonValue(true));
+        QCOMPARE(result(rig.client, R"({"method":"undo"})"), QJsonValue(true));
+        QCOMPARE(rig.document.params(3).laser.power, 80.0);
     }
 };
 
