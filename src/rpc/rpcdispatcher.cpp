@@ -16,6 +16,8 @@ const RpcMethodTable& methodTable()
         RpcMethods::addMarkingMethods(t);
         RpcMethods::addMetaMethods(t);
         RpcMethods::addArrangeMethods(t);
+        RpcMethods::addFillUndoMethods(t);
+        RpcMethods::addLayerMethods(t);
         return t;
     }();
     return table;

@@ -24,6 +24,10 @@ void addMarkingMethods(RpcMethodTable& table);
 void addMetaMethods(RpcMethodTable& table);
 // Object properties, the canvas view, layer slots, groups, selection, arrangement.
 void addArrangeMethods(RpcMethodTable& table);
+// Outline and fill switches, fill groups, removal, duplication, undo and macros.
+void addFillUndoMethods(RpcMethodTable& table);
+// Layer slot colours and laser parameters.
+void addLayerMethods(RpcMethodTable& table);
 
 inline void setResult(QJsonObject& reply, const QJsonValue& result)
 {

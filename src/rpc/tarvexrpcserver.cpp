@@ -71,6 +71,7 @@ void TarvexRpcServer::incomingConnection(qintptr socketDescriptor)
     socket->setReadBufferSize(kMaxLineBytes + 1);
     m_clients.append(socket);
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+        closeMacrosOf(socket);
         m_clients.removeAll(socket);
         socket->deleteLater();
     });
@@ -96,6 +97,7 @@ void TarvexRpcServer::readLines(QTcpSocket* socket)
 
 void TarvexRpcServer::dropClient(QTcpSocket* socket)
 {
+    closeMacrosOf(socket);
     m_clients.removeAll(socket);
     socket->abort();
     socket->deleteLater();
@@ -115,8 +117,37 @@ void TarvexRpcServer::handleRequestLine(QTcpSocket* socket, const QByteArray& li
     // A request may run a nested event loop in which its client goes away.
     const QPointer<QTcpSocket> client(socket);
     const QJsonObject reply = m_dispatcher ? m_dispatcher(document.object()) : QJsonObject();
-    if (client)
+    if (client) {
+        trackMacros(client, document.object(), reply);
         writeResponse(client, reply);
+    }
+}
+
+void TarvexRpcServer::trackMacros(QTcpSocket* socket, const QJsonObject& request, const QJsonObject& reply)
+{
+    if (reply.contains(QStringLiteral("error")))
+        return;
+    const QJsonValue method = request.value(QStringLiteral("method"));
+    if (method == QLatin1String("beginMacro")) {
+        ++m_openMacros[socket];
+    } else if (method == QLatin1String("endMacro")) {
+        const auto it = m_openMacros.find(socket);
+        if (it != m_openMacros.end() && --it.value() <= 0)
+            m_openMacros.erase(it);
+    }
+}
+
+void TarvexRpcServer::closeMacrosOf(QTcpSocket* socket)
+{
+    const int open = m_openMacros.take(socket);
+    if (!m_dispatcher || open <= 0)
+        return;
+    qWarning().noquote() << QStringLiteral("%1 客户端 %2 断开时仍有 %3 个撤销宏未结束，已代为结束")
+                                .arg(kTag, peerText(socket))
+                                .arg(open);
+    const QJsonObject endMacro{{QStringLiteral("method"), QStringLiteral("endMacro")}};
+    for (int i = 0; i < open; ++i)
+        m_dispatcher(endMacro);
 }
 
 int TarvexRpcServer::polledValue(const QString& pollMethod)

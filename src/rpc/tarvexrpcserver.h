@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QTcpServer>
@@ -62,8 +63,14 @@ private:
     void send(QTcpSocket* socket, const QByteArray& bytes);
     void writeResponse(QTcpSocket* socket, const QJsonObject& reply);
     void dropClient(QTcpSocket* socket);
+    // Counts the undo macros a client opens and closes through its requests.
+    void trackMacros(QTcpSocket* socket, const QJsonObject& request, const QJsonObject& reply);
+    // A client gone with macros open would leave every later edit, the
+    // operator's too, inside them: they are closed for it.
+    void closeMacrosOf(QTcpSocket* socket);
 
     Dispatcher m_dispatcher;
     QList<QTcpSocket*> m_clients;
+    QHash<QTcpSocket*, int> m_openMacros;
     Clock m_clock;
 };
