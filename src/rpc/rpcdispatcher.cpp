@@ -16,6 +16,7 @@ const RpcMethodTable& methodTable()
         RpcMethods::addMarkingMethods(t);
         RpcMethods::addMetaMethods(t);
         RpcMethods::addArrangeMethods(t);
+        RpcMethods::addCreateMethods(t);
         return t;
     }();
     return table;

@@ -24,6 +24,7 @@ void addMarkingMethods(RpcMethodTable& table);
 void addMetaMethods(RpcMethodTable& table);
 // Object properties, the canvas view, layer slots, groups, selection, arrangement.
 void addArrangeMethods(RpcMethodTable& table);
+void addCreateMethods(RpcMethodTable& table); // new shapes, texts and barcodes
 
 inline void setResult(QJsonObject& reply, const QJsonValue& result)
 {
