@@ -18,6 +18,7 @@ const RpcMethodTable& methodTable()
         RpcMethods::addArrangeMethods(t);
         RpcMethods::addFillUndoMethods(t);
         RpcMethods::addLayerMethods(t);
+        RpcMethods::addCreateMethods(t);
         return t;
     }();
     return table;

@@ -28,6 +28,7 @@ void addArrangeMethods(RpcMethodTable& table);
 void addFillUndoMethods(RpcMethodTable& table);
 // Layer slot colours and laser parameters.
 void addLayerMethods(RpcMethodTable& table);
+void addCreateMethods(RpcMethodTable& table); // new shapes, texts and barcodes
 
 inline void setResult(QJsonObject& reply, const QJsonValue& result)
 {

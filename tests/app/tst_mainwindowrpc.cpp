@@ -176,8 +176,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("request");
         QTest::addColumn<QByteArray>("reply");
-        QTest::newRow("with id") << QByteArray(R"({"id":5,"method":"addRect"})")
-                                 << QByteArray(R"({"error":"Method not found: addRect","errorCode":9,"id":5})");
+        QTest::newRow("with id") << QByteArray(R"({"id":5,"method":"importCad"})")
+                                 << QByteArray(R"({"error":"Method not found: importCad","errorCode":9,"id":5})");
         QTest::newRow("string id") << QByteArray(R"({"id":"a","method":"importCad","params":{}})")
                                    << QByteArray(R"({"error":"Method not found: importCad","errorCode":9,"id":"a"})");
         QTest::newRow("no id, no method") << QByteArray(R"({})")
