@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "common/rpcwindowrig.h"
 #include "cardsimthread.h"
 #include "canvas/markscene.h"
 #include "canvas/markview.h"
@@ -21,34 +22,9 @@
 
 #include <cmath>
 
+using namespace RpcWindowTest;
+
 namespace {
-
-QList<QByteArray> replies(RpcTestClient& client)
-{
-    QList<QByteArray> out;
-    for (const QByteArray& line : client.lines()) {
-        if (!line.startsWith("{\"data\""))
-            out << line;
-    }
-    return out;
-}
-
-// Sends one request and returns its reply line (empty when none came).
-QByteArray call(RpcTestClient& client, const QByteArray& request)
-{
-    if (!client.waitConnected())
-        return {};
-    const int before = replies(client).size();
-    client.send(request + "\n");
-    if (!QTest::qWaitFor([&] { return replies(client).size() > before; }, 10000))
-        return {};
-    return replies(client).at(before);
-}
-
-QJsonValue result(RpcTestClient& client, const QByteArray& request)
-{
-    return QJsonDocument::fromJson(call(client, request)).object().value(QStringLiteral("result"));
-}
 
 QList<quint64> ids(const QJsonValue& value)
 {
@@ -67,53 +43,6 @@ TestObject* addSquare(MarkDocument& doc, double x, double y, quint64 layer = 0)
     object->setPosition(QPointF(x, y));
     return object;
 }
-
-// The window over its own document and a card link, with an RPC client.
-struct Rig
-{
-    Rig()
-        : window(&document, &controller)
-        , client(window.rpcServer()->serverPort())
-    {
-    }
-    int undoCount() const { return document.executor()->undoStack()->count(); }
-    MarkDocument document;
-    TcpMarkController controller;
-    MainWindow window;
-    RpcTestClient client;
-};
-
-// A slow card simulator on loopback, so that a job is still running when the
-// next request comes.
-struct CardRig
-{
-    CardRig()
-        : sim([] {
-            CardSimConfig config;
-            config.port = 0;
-            config.packetsPerSecond = 2000;
-            return config;
-        }())
-    {
-    }
-
-    bool startJob()
-    {
-        if (!sim.start())
-            return false;
-        const QByteArray port = QByteArray::number(sim.port());
-        if (result(rig.client, R"({"method":"connectToDevice","params":{"host":"127.0.0.1","port":)" + port + "}}")
-                != QJsonValue(true)
-            || result(rig.client, R"({"method":"waitForConnected","params":{"timeout":5000}})") != QJsonValue(true)
-            || !QTest::qWaitFor([&] { return rig.controller.worker()->freeNodesKnown.load(); }, 5000))
-            return false;
-        addRect(rig.document, QRectF(-10, -10, 20, 20));
-        return result(rig.client, R"({"method":"startMarking"})") == QJsonValue(true);
-    }
-
-    CardSimThread sim;
-    Rig rig;
-};
 
 double angleOf(const QPointF& p)
 {

@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "common/rpcwindowrig.h"
 #include "cardsimthread.h"
 #include "commands/commandexecutor.h"
 #include "common/rpctestclient.h"
@@ -18,86 +19,18 @@
 
 #include <cmath>
 
+using namespace RpcWindowTest;
+
 namespace {
 
-QList<QByteArray> replies(RpcTestClient& client)
+// Adds through the RPC and finds the new shape (null when none came).
+struct CreateRig : RpcWindowTest::Rig
 {
-    QList<QByteArray> out;
-    for (const QByteArray& line : client.lines()) {
-        if (!line.startsWith("{\"data\""))
-            out << line;
-    }
-    return out;
-}
-
-// Sends one request and returns its reply line (empty when none came).
-QByteArray call(RpcTestClient& client, const QByteArray& request)
-{
-    if (!client.waitConnected())
-        return {};
-    const int before = replies(client).size();
-    client.send(request + "\n");
-    if (!QTest::qWaitFor([&] { return replies(client).size() > before; }, 10000))
-        return {};
-    return replies(client).at(before);
-}
-
-QJsonValue result(RpcTestClient& client, const QByteArray& request)
-{
-    return QJsonDocument::fromJson(call(client, request)).object().value(QStringLiteral("result"));
-}
-
-// The window over its own document and a card link, with an RPC client.
-struct Rig
-{
-    Rig()
-        : window(&document, &controller)
-        , client(window.rpcServer()->serverPort())
-    {
-    }
-    int undoCount() const { return document.executor()->undoStack()->count(); }
-    // Sends an add request and returns the new shape (null when none came).
     MarkShape* add(const QByteArray& method, const QByteArray& params)
     {
         const QJsonValue id = result(client, R"({"method":")" + method + R"(","params":)" + params + "}");
         return dynamic_cast<MarkShape*>(document.findById(quint64(id.toInteger())));
     }
-    MarkDocument document;
-    TcpMarkController controller;
-    MainWindow window;
-    RpcTestClient client;
-};
-
-// A slow card simulator on loopback, so that a job is still running when the
-// next request comes.
-struct CardRig
-{
-    CardRig()
-        : sim([] {
-            CardSimConfig config;
-            config.port = 0;
-            config.packetsPerSecond = 2000;
-            return config;
-        }())
-    {
-    }
-
-    bool startJob()
-    {
-        if (!sim.start())
-            return false;
-        const QByteArray port = QByteArray::number(sim.port());
-        if (result(rig.client, R"({"method":"connectToDevice","params":{"host":"127.0.0.1","port":)" + port + "}}")
-                != QJsonValue(true)
-            || result(rig.client, R"({"method":"waitForConnected","params":{"timeout":5000}})") != QJsonValue(true)
-            || !QTest::qWaitFor([&] { return rig.controller.worker()->freeNodesKnown.load(); }, 5000))
-            return false;
-        SequenceTest::addRect(rig.document, QRectF(-10, -10, 20, 20));
-        return result(rig.client, R"({"method":"startMarking"})") == QJsonValue(true);
-    }
-
-    CardSimThread sim;
-    Rig rig;
 };
 
 QByteArray pointList(int count)
@@ -172,7 +105,7 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QRectF, bounds);
         QFETCH(QString, undoText);
-        Rig rig;
+        CreateRig rig;
         rig.document.setCurrentLayer(7);
         MarkShape* shape = rig.add(method, params);
         QVERIFY(shape);
@@ -201,7 +134,7 @@ private slots:
     {
         QFETCH(QByteArray, params);
         QFETCH(double, radius);
-        Rig rig;
+        CreateRig rig;
         MarkShape* shape = rig.add("addRect", params);
         QVERIFY(shape);
         QCOMPARE(shape->cornerTL(), radius);
@@ -212,7 +145,7 @@ private slots:
 
     void lineEndsOnItsPoints()
     {
-        Rig rig;
+        CreateRig rig;
         MarkShape* shape = rig.add("addLine", R"({"x1":10,"y1":0,"x2":20,"y2":10})");
         QVERIFY(shape);
         QCOMPARE(shape->position(), QPointF(15, 5));
@@ -222,7 +155,7 @@ private slots:
 
     void polygonClosesFromThreePoints()
     {
-        Rig rig;
+        CreateRig rig;
         MarkShape* triangle = rig.add("addPolygon", R"({"points":[{"x":0,"y":0},{"x":4,"y":0},{"x":4,"y":2}]})");
         QVERIFY(triangle);
         const QPainterPath& closed = triangle->localPath();
@@ -237,7 +170,7 @@ private slots:
 
     void arcCoversItsSpan()
     {
-        Rig rig;
+        CreateRig rig;
         MarkShape* shape = rig.add("addArc", R"({"rx":5})");
         QVERIFY(shape);
         // A quarter of a circle of radius 5: from (5, 0) to (0, -5) about the circle's centre.
@@ -260,7 +193,7 @@ private slots:
     {
         QFETCH(QByteArray, points);
         QFETCH(bool, closed);
-        Rig rig;
+        CreateRig rig;
         MarkShape* shape = rig.add("addBezier", R"({"closed":true,"points":)" + points + "}");
         QVERIFY(shape);
         QCOMPARE(shape->bezierClosed(), closed);
@@ -268,7 +201,7 @@ private slots:
 
     void pointElementsThatAreNoObjectsCountAsOrigin()
     {
-        Rig rig;
+        CreateRig rig;
         MarkShape* shape = rig.add("addPolyline", R"({"points":[7,{"x":10,"y":4}]})");
         QVERIFY(shape);
         QVERIFY(near(shape->worldBounds(), QRectF(-5, -2, 10, 4)));
@@ -290,7 +223,7 @@ private slots:
         QFETCH(QByteArray, method);
         QFETCH(int, count);
         QFETCH(bool, added);
-        Rig rig;
+        CreateRig rig;
         const QByteArray reply =
             call(rig.client, R"({"id":1,"method":")" + method + R"(","params":{"points":)" + pointList(count) + "}}");
         if (added) {

@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "common/rpcwindowrig.h"
 #include "commands/commandexecutor.h"
 #include "common/rpctestclient.h"
 #include "common/testobjects.h"
@@ -17,51 +18,11 @@
 
 #include <memory>
 
+using namespace RpcWindowTest;
+
 namespace {
 
-QList<QByteArray> replies(RpcTestClient& client)
-{
-    QList<QByteArray> out;
-    for (const QByteArray& line : client.lines()) {
-        if (!line.startsWith("{\"data\""))
-            out << line;
-    }
-    return out;
-}
-
-// Sends one request and returns its reply line (empty when none came).
-QByteArray call(RpcTestClient& client, const QByteArray& request)
-{
-    if (!client.waitConnected())
-        return {};
-    const int before = replies(client).size();
-    client.send(request + "\n");
-    if (!QTest::qWaitFor([&] { return replies(client).size() > before; }, 10000))
-        return {};
-    return replies(client).at(before);
-}
-
-QJsonValue result(RpcTestClient& client, const QByteArray& request)
-{
-    return QJsonDocument::fromJson(call(client, request)).object().value(QStringLiteral("result"));
-}
-
 using SequenceTest::addRect;
-
-// The window over its own document and a card link, with an RPC client.
-struct Rig
-{
-    Rig()
-        : window(&document, &controller)
-        , client(window.rpcServer()->serverPort())
-    {
-    }
-    QUndoStack* stack() const { return document.executor()->undoStack(); }
-    MarkDocument document;
-    TcpMarkController controller;
-    MainWindow window;
-    RpcTestClient client;
-};
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "common/rpcwindowrig.h"
 #include "cardsimthread.h"
 #include "commands/commandexecutor.h"
 #include "common/rpctestclient.h"
@@ -30,83 +31,11 @@
 #include <cmath>
 #include <memory>
 
+using namespace RpcWindowTest;
+
 namespace {
 
-// Replies only, events left out.
-QList<QByteArray> replies(RpcTestClient& client)
-{
-    QList<QByteArray> out;
-    for (const QByteArray& line : client.lines()) {
-        if (!line.startsWith("{\"data\""))
-            out << line;
-    }
-    return out;
-}
-
-// Sends one request and returns its reply line (empty when none came).
-QByteArray call(RpcTestClient& client, const QByteArray& request)
-{
-    if (!client.waitConnected())
-        return {};
-    const int before = replies(client).size();
-    client.send(request + "\n");
-    if (!QTest::qWaitFor([&] { return replies(client).size() > before; }, 10000))
-        return {};
-    return replies(client).at(before);
-}
-
-QJsonValue result(RpcTestClient& client, const QByteArray& request)
-{
-    return QJsonDocument::fromJson(call(client, request)).object().value(QStringLiteral("result"));
-}
-
 using SequenceTest::addRect;
-
-// The window over its own document and a card link, with an RPC client.
-struct Rig
-{
-    Rig()
-        : window(&document, &controller)
-        , client(window.rpcServer()->serverPort())
-    {
-    }
-    MarkDocument document;
-    TcpMarkController controller;
-    MainWindow window;
-    RpcTestClient client;
-};
-
-// The card simulator on loopback, the window's link connected to it through
-// the RPC itself.
-struct CardRig
-{
-    explicit CardRig(int packetsPerSecond, const QString& recordDir = QString())
-        : sim([&] {
-            CardSimConfig config;
-            config.port = 0;
-            config.packetsPerSecond = packetsPerSecond;
-            config.recordDir = recordDir;
-            return config;
-        }())
-    {
-    }
-
-    bool connect()
-    {
-        if (!sim.start())
-            return false;
-        const QByteArray port = QByteArray::number(sim.port());
-        if (result(rig.client, R"({"method":"connectToDevice","params":{"host":"127.0.0.1","port":)" + port + "}}")
-            != QJsonValue(true))
-            return false;
-        if (result(rig.client, R"({"method":"waitForConnected","params":{"timeout":5000}})") != QJsonValue(true))
-            return false;
-        return QTest::qWaitFor([&] { return rig.controller.worker()->freeNodesKnown.load(); }, 5000);
-    }
-
-    CardSimThread sim;
-    Rig rig;
-};
 
 // The total length the card marked in its one recorded job.
 double markedLength(const QString& recordDir)
