@@ -2,9 +2,12 @@
 
 #include "controller/markoptions.h"
 
+#include <QFont>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <memory>
@@ -161,6 +164,93 @@ public:
     void clearUndoHistory();
     void beginMacro(const QString& name);
     void endMacro();
+
+    // ---- numbering and counter stores -------------------------------------------
+    // Configurations travel as JSON objects: "enabled", "source", "format",
+    // "prefix", "suffix", "padding", "startValue", "step", "currentValue";
+    // the read-back adds "nextText", "kind" and "text".
+    bool setNumbering(quint64 id, const QJsonObject& config);
+    QJsonObject numberingInfo(quint64 id) const;
+    // An empty list resets every numbered object and returns -1.
+    int numberingReset(const QList<quint64>& ids);
+    // One round by hand; an empty list advances every numbered object.
+    QJsonObject numberingAdvance(const QList<quint64>& ids);
+    bool vtsSetNext(const QString& sourceId, qint64 next);
+    QJsonObject vtsMigrate();
+    QJsonObject vtsRebuild();
+    QJsonArray vtsSources() const;
+
+    // ---- text information and measurement ---------------------------------------
+    struct TextInfo
+    {
+        quint64 id = 0;
+        QString name;
+        QString text;
+        TextFontKind fontKind = TextFontKind::System;
+        QString family;
+        int pixelSize = 0;
+        double capHeight = 0.0;
+        bool bold = false;
+        bool italic = false;
+        double charSpacing = 0.0;
+        double charAngle = 0.0;
+        double charAngleAspect = 1.0;
+        CharSpacingMode charSpacingMode = CharSpacingMode::Advance;
+        double lineSpacing = 0.0;
+        TextLayoutMode layoutMode = TextLayoutMode::Horizontal;
+        TextAlign textAlign = TextAlign::Left;
+        bool strictBaselineAlign = true;
+        bool perCharFill = false;
+        double arcDiameter = 10.0;
+        double arcBaseAngle = 90.0;
+        double arcTotalAngle = 90.0;
+        bool arcLimitAngle = false;
+        bool isBitmap = false;
+        double longSide = 20.0;
+        bool hasFallbackPath = false;
+        bool fallbackActive = false;
+        bool fallbackInUse = false;
+        QRectF bounds;
+        QRectF worldBounds;
+    };
+    // A text to lay out before it exists. The defaults are those of a new
+    // text; a negative lineSpacing keeps the text's own.
+    struct TextMeasureRequest
+    {
+        QString text;
+        QFont font; // for Shx and Nuv only its pixel size counts
+        TextFontKind fontKind = TextFontKind::System;
+        QString fontFile;
+        double charSpacing = 0.0;
+        CharSpacingMode charSpacingMode = CharSpacingMode::Advance;
+        double lineSpacing = -1.0;
+        TextLayoutMode layoutMode = TextLayoutMode::Horizontal;
+        TextAlign textAlign = TextAlign::Center;
+        bool strictBaselineAlign = true;
+        bool perCharFill = false;
+        double arcDiameter = 100.0;
+        double arcBaseAngle = 90.0;
+        double arcTotalAngle = 90.0;
+        bool arcLimitAngle = false;
+    };
+    struct TextMetrics
+    {
+        TextFontKind fontKind = TextFontKind::System;
+        int pixelSize = 0;
+        double capHeight = 0.0;
+        double width = 0.0;
+        double height = 0.0;
+        QRectF bounds;
+        double charSpacing = 0.0;
+        CharSpacingMode charSpacingMode = CharSpacingMode::Advance;
+        double lineSpacing = 0.0;
+        TextLayoutMode layoutMode = TextLayoutMode::Horizontal;
+        TextAlign textAlign = TextAlign::Left;
+    };
+
+    // Both fill *out only on success and leave it untouched otherwise.
+    bool textInfo(quint64 id, TextInfo* out) const;
+    bool measureText(const TextMeasureRequest& request, TextMetrics* out) const;
 
 signals:
     void connectionStateChanged(TarvexSDK::ConnectionState state);
