@@ -55,6 +55,9 @@ public:
     // Error-reporting handling: records an "error" reply and returns false,
     // otherwise clears the last error and returns true.
     bool takeReply(const QJsonObject& reply);
+    // The const readers' form: stores an "error" reply without the signal
+    // and returns false; otherwise true, the last error left as it was.
+    bool storeReplyError(const QJsonObject& reply);
     // The silent record of the missing-GUI refusals.
     void storeError(TarvexSDK::ErrorCode code, const QString& message);
     // Gives the document back after a local start whose build will never

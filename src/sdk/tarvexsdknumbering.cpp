@@ -111,11 +111,8 @@ QJsonObject TarvexSDK::numberingInfo(quint64 id) const
 {
     if (d->isRemote()) {
         const QJsonObject reply = d->call(QStringLiteral("numberingInfo"), {{QStringLiteral("id"), QString::number(id)}});
-        if (reply.contains(QStringLiteral("error"))) {
-            d->storeError(Code(reply.value(QStringLiteral("errorCode")).toInt()),
-                          reply.value(QStringLiteral("error")).toString());
+        if (!d->storeReplyError(reply))
             return {};
-        }
         const QJsonObject info = reply.value(kResult).toObject();
         if (info.isEmpty())
             d->storeError(Code::ObjectNotFound, notNumberable(id));
@@ -268,11 +265,8 @@ QJsonArray TarvexSDK::vtsSources() const
 {
     if (d->isRemote()) {
         const QJsonObject reply = d->call(QStringLiteral("vtsSources"));
-        if (reply.contains(QStringLiteral("error"))) {
-            d->storeError(Code(reply.value(QStringLiteral("errorCode")).toInt()),
-                          reply.value(QStringLiteral("error")).toString());
+        if (!d->storeReplyError(reply))
             return {};
-        }
         return reply.value(kResult).toArray();
     }
     QJsonArray out;

@@ -153,6 +153,15 @@ QJsonObject measureParams(const TarvexSDK::TextMeasureRequest& r)
 
 } // namespace
 
+bool TarvexSDKPrivate::storeReplyError(const QJsonObject& reply)
+{
+    if (!reply.contains(QStringLiteral("error")))
+        return true;
+    storeError(TarvexSDK::ErrorCode(reply.value(QStringLiteral("errorCode")).toInt()),
+               reply.value(QStringLiteral("error")).toString());
+    return false;
+}
+
 bool TarvexSDK::textInfo(quint64 id, TextInfo* out) const
 {
     if (!out) {
@@ -165,11 +174,8 @@ bool TarvexSDK::textInfo(quint64 id, TextInfo* out) const
     }
     if (d->isRemote()) {
         const QJsonObject reply = d->call(QStringLiteral("textInfo"), {{QStringLiteral("id"), QString::number(id)}});
-        if (reply.contains(QStringLiteral("error"))) {
-            d->storeError(Code(reply.value(QStringLiteral("errorCode")).toInt()),
-                          reply.value(QStringLiteral("error")).toString());
+        if (!d->storeReplyError(reply))
             return false;
-        }
         *out = textInfoFromJson(reply.value(QStringLiteral("result")).toObject());
         d->storeError(Code::None, QString());
         return true;
@@ -209,11 +215,8 @@ bool TarvexSDK::measureText(const TextMeasureRequest& request, TextMetrics* out)
     }
     if (d->isRemote()) {
         const QJsonObject reply = d->call(QStringLiteral("measureText"), measureParams(request));
-        if (reply.contains(QStringLiteral("error"))) {
-            d->storeError(Code(reply.value(QStringLiteral("errorCode")).toInt()),
-                          reply.value(QStringLiteral("error")).toString());
+        if (!d->storeReplyError(reply))
             return false;
-        }
         *out = metricsFromJson(reply.value(QStringLiteral("result")).toObject());
         d->storeError(Code::None, QString());
         return true;
