@@ -151,6 +151,21 @@ QJsonObject measureParams(const TarvexSDK::TextMeasureRequest& r)
     return params;
 }
 
+// What both readers refuse first: no record to fill, then (in local mode)
+// no font engine. The remote flag keeps the latter clear.
+bool mayRead(TarvexSDKPrivate& d, const void* out)
+{
+    if (!out) {
+        d.storeError(Code::InvalidArgument, QStringLiteral("out 不能为空"));
+        return false;
+    }
+    if (d.noGuiApplication) {
+        d.storeError(Code::Unsupported, QString::fromUtf8(kNoFontEngineMessage));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool TarvexSDKPrivate::storeReplyError(const QJsonObject& reply)
@@ -164,14 +179,8 @@ bool TarvexSDKPrivate::storeReplyError(const QJsonObject& reply)
 
 bool TarvexSDK::textInfo(quint64 id, TextInfo* out) const
 {
-    if (!out) {
-        d->storeError(Code::InvalidArgument, QStringLiteral("out 不能为空"));
+    if (!mayRead(*d, out))
         return false;
-    }
-    if (d->noGuiApplication) {
-        d->storeError(Code::Unsupported, QString::fromUtf8(kNoFontEngineMessage));
-        return false;
-    }
     if (d->isRemote()) {
         const QJsonObject reply = d->call(QStringLiteral("textInfo"), {{QStringLiteral("id"), QString::number(id)}});
         if (!d->storeReplyError(reply))
@@ -200,14 +209,8 @@ bool TarvexSDK::textInfo(quint64 id, TextInfo* out) const
 
 bool TarvexSDK::measureText(const TextMeasureRequest& request, TextMetrics* out) const
 {
-    if (!out) {
-        d->storeError(Code::InvalidArgument, QStringLiteral("out 不能为空"));
+    if (!mayRead(*d, out))
         return false;
-    }
-    if (d->noGuiApplication) {
-        d->storeError(Code::Unsupported, QString::fromUtf8(kNoFontEngineMessage));
-        return false;
-    }
     const QString refusal = measureRefusal(request);
     if (!refusal.isEmpty()) {
         d->storeError(Code::InvalidArgument, refusal);

@@ -98,6 +98,13 @@ public:
         return line(QJsonObject{{"id", request.value("id")}, {"result", value}});
     }
 
+    // The whole reply object given, with the request's "id" put in.
+    static QByteArrayList replyFor(const QJsonObject& request, QJsonObject reply)
+    {
+        reply.insert("id", request.value("id"));
+        return {line(reply)};
+    }
+
 private:
     void accept()
     {

@@ -106,13 +106,6 @@ NamedCounterSource* namedCounter(qint64 next)
     return counter;
 }
 
-QByteArrayList fixed(const QJsonObject& reply, const QJsonObject& request)
-{
-    QJsonObject o = reply;
-    o.insert("id", request.value("id"));
-    return {ScriptedRpcPeer::line(o)};
-}
-
 } // namespace
 
 // Numbering and the counter stores in both modes: the same cases against a
@@ -605,7 +598,7 @@ private slots:
         QFETCH(int, code);
         QFETCH(QString, message);
         QFETCH(bool, signalled);
-        ScriptedRpcPeer peer([reply](const QJsonObject& request, int) { return fixed(reply, request); });
+        ScriptedRpcPeer peer([reply](const QJsonObject& request, int) { return ScriptedRpcPeer::replyFor(request, reply); });
         TarvexSDK sdk("127.0.0.1", peer.port());
         QSignalSpy errors(&sdk, &TarvexSDK::errorOccurred);
         QCOMPARE(op(sdk), expected);
@@ -618,7 +611,7 @@ private slots:
     {
         ScriptedRpcPeer peer([](const QJsonObject& request, int) -> QByteArrayList {
             if (request.value("method") == "vtsSetNext")
-                return fixed(QJsonObject{{"error", "vts source not found: x"}, {"errorCode", 15}}, request);
+                return ScriptedRpcPeer::replyFor(request, {{"error", "vts source not found: x"}, {"errorCode", 15}});
             return {ScriptedRpcPeer::resultFor(request, QJsonArray())};
         });
         TarvexSDK sdk("127.0.0.1", peer.port());

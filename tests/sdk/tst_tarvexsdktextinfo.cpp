@@ -125,13 +125,6 @@ bool nearRect(const QRectF& a, const QRectF& b)
     return near(a.x(), b.x()) && near(a.y(), b.y()) && near(a.width(), b.width()) && near(a.height(), b.height());
 }
 
-QByteArrayList fixed(const QJsonObject& reply, const QJsonObject& request)
-{
-    QJsonObject o = reply;
-    o.insert("id", request.value("id"));
-    return {ScriptedRpcPeer::line(o)};
-}
-
 } // namespace
 
 // Text information and measuring in both modes: the same cases against a
@@ -589,7 +582,7 @@ private slots:
         QFETCH(QJsonObject, reply);
         QFETCH(int, code);
         QFETCH(QString, message);
-        ScriptedRpcPeer peer([reply](const QJsonObject& r, int) { return fixed(reply, r); });
+        ScriptedRpcPeer peer([reply](const QJsonObject& r, int) { return ScriptedRpcPeer::replyFor(r, reply); });
         TarvexSDK sdk("127.0.0.1", peer.port());
         QSignalSpy errors(&sdk, &TarvexSDK::errorOccurred);
         TarvexSDK::TextInfo info;
