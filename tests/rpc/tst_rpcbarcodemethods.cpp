@@ -6,11 +6,14 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSemaphore>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QUndoStack>
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 using namespace RpcWindowTest;
 
@@ -63,6 +66,33 @@ struct BarcodeRig
     QJsonObject hrtInfo(const MarkBarcode* b) { return answer("barcodeHrtInfo", idParams(b)).toObject(); }
     int objectCount() const { return int(document.objects().size()); }
     QString undoText(int index) const { return stack()->text(index); }
+};
+
+// The document lock held by another thread until destruction.
+struct ForeignLock
+{
+    explicit ForeignLock(MarkDocument& document)
+        : thread(QThread::create([this, &document] {
+            taken = document.tryLock();
+            held.release();
+            release.acquire();
+            if (taken)
+                document.unlock();
+        }))
+    {
+        thread->start();
+        held.acquire();
+    }
+    ~ForeignLock()
+    {
+        release.release();
+        thread->wait();
+    }
+
+    QSemaphore held;
+    QSemaphore release;
+    bool taken = false;
+    std::unique_ptr<QThread> thread;
 };
 
 QJsonObject error(const QString& text, int code)
@@ -198,21 +228,30 @@ private slots:
     void propsRefusedWithoutAnEffect_data()
     {
         QTest::addColumn<QByteArray>("props");
-        QTest::addColumn<bool>("lock");
-        QTest::newRow("empty") << QByteArray(R"("props":{})") << false;
-        QTest::newRow("absent") << QByteArray(R"("other":1)") << false;
-        QTest::newRow("not an object") << QByteArray(R"("props":[1])") << false;
-        QTest::newRow("locked barcode") << QByteArray(R"("props":{"scale":5})") << true;
+        QTest::addColumn<QString>("state");
+        QTest::newRow("empty") << QByteArray(R"("props":{})") << QString();
+        QTest::newRow("absent") << QByteArray(R"("other":1)") << QString();
+        QTest::newRow("not an object") << QByteArray(R"("props":[1])") << QString();
+        QTest::newRow("locked barcode") << QByteArray(R"("props":{"scale":5})") << QStringLiteral("locked");
+        QTest::newRow("document not editable") << QByteArray(R"("props":{"scale":5})")
+                                               << QStringLiteral("not editable");
+        QTest::newRow("document lock held") << QByteArray(R"("props":{"scale":5})") << QStringLiteral("lock held");
     }
 
     void propsRefusedWithoutAnEffect()
     {
         QFETCH(QByteArray, props);
-        QFETCH(bool, lock);
+        QFETCH(QString, state);
         BarcodeRig rig;
         MarkBarcode* b = rig.add();
         QVERIFY(b);
-        b->setLocked(lock);
+        b->setLocked(state == QLatin1String("locked"));
+        rig.document.setEditable(state != QLatin1String("not editable"));
+        std::optional<ForeignLock> lock;
+        if (state == QLatin1String("lock held")) {
+            lock.emplace(rig.document);
+            QVERIFY(lock->taken);
+        }
         QCOMPARE(rig.answer("setBarcodeProps", rig.idParams(b, props)), QJsonValue(false));
         QCOMPARE(b->barcodeScale(), 2);
         QCOMPARE(rig.undoCount(), 1);
