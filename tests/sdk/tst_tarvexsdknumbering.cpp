@@ -448,6 +448,41 @@ private slots:
         QCOMPARE(listed.value("path").toString(), source->filePath);
     }
 
+    void vtsSetNextWhoseSaveFails_data()
+    {
+        QTest::addColumn<Mode>("mode");
+        for (Mode mode : kModes)
+            QTest::newRow(SdkDualMode::modeName(mode)) << mode;
+    }
+
+    // The file cannot be written: Internal with the save's own text (the
+    // application sends it without a code), the new value kept in memory.
+    void vtsSetNextWhoseSaveFails()
+    {
+        QFETCH(Mode, mode);
+        Rig rig(mode);
+        QVERIFY(rig.ready());
+        MarkDocument& doc = rig.document();
+        const quint64 id = addText(doc, numbered());
+        VtsSource* source = VtsStore::instance()->createForObject(&doc, id, numbered(), QStringLiteral("sn"), nullptr);
+        QVERIFY(source);
+        const QString sourceId = source->id;
+        source->filePath = QStringLiteral("/nonexistent-folder/sn.vts");
+        QString expected;
+        {
+            VtsSource probe(sourceId, source->name, source->filePath, 1, id, QString());
+            QVERIFY(!probe.save(&expected));
+        }
+        QVERIFY(!expected.isEmpty());
+        QSignalSpy errors(&rig.sdk(), &TarvexSDK::errorOccurred);
+
+        QVERIFY(!rig.run([&](TarvexSDK& sdk) { return sdk.vtsSetNext(sourceId, 77); }));
+        QCOMPARE(rig.sdk().lastErrorCode(), Code::Internal);
+        QCOMPARE(rig.sdk().lastError(), expected);
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(source->next, qint64(77));
+    }
+
     void vtsListingOfAnEmptyStoreKeepsTheError()
     {
         Rig rig(Mode::Local);
