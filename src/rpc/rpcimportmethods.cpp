@@ -79,7 +79,8 @@ void importCad(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
         const GeometryImporter::ParseResult parsed =
             c.parseCadFile ? c.parseCadFile(path) : GeometryImporter::parseFile(path);
         if (parsed.ok) {
-            // What a refused import added before it stopped is still shown and answered.
+            // No success check: what an import added before it failed is in
+            // the document, so it is shown and answered all the same.
             const GeometryImporter::Result result =
                 c.importCadGeometry ? c.importCadGeometry(c.document, parsed.geometry, options)
                                     : GeometryImporter::importToDocument(c.document, parsed.geometry, options);
