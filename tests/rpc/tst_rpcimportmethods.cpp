@@ -173,21 +173,33 @@ bool makePath(const QTemporaryDir& dir, const QString& kind, const QString& name
 
 } // namespace
 
+// The packaged samples are optional: a test whose sample is missing is skipped.
+#define SKIP_WITHOUT_SAMPLE(path)                                                                                      \
+    if ((path).isEmpty())                                                                                              \
+    QSKIP("sample missing: run scripts/packages.sh")
+
 class TestRpcImportMethods : public QObject
 {
     Q_OBJECT
 
     QTemporaryDir m_data;
+    QTemporaryDir m_samples;
+    QString m_layers; // openscad-testing-data's multiple-layers.dxf
+    QString m_circle; // and its circle.dxf
+    QString m_fill;   // hp2xx's fill.plt
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_data.isValid());
+        QVERIFY(m_data.isValid() && m_samples.isValid());
         qputenv("TARVEX_DATA_DIR", m_data.path().toLocal8Bit());
         AppSettings::instance()->resetForTest();
         AppSettings::instance()->setRpcListenIp(QStringLiteral("127.0.0.1"));
         AppSettings::instance()->setRpcListenPort(0);
         AppSettings::instance()->setControllerIp(QString());
+        m_layers = sample(m_samples, kOpenscad + QStringLiteral("multiple-layers.dxf"), QStringLiteral("layers.dxf"));
+        m_circle = sample(m_samples, kOpenscad + QStringLiteral("circle.dxf"), QStringLiteral("circle.dxf"));
+        m_fill = sample(m_samples, kHpTests + QStringLiteral("fill.plt"), QStringLiteral("fill.plt"));
     }
 
     void imageLandsSizedOnTheCurrentLayer_data()
@@ -311,10 +323,8 @@ private slots:
     {
         QFETCH(QByteArray, options);
         QFETCH(QString, expected);
-        QTemporaryDir dir;
-        const QString path = sample(dir, kOpenscad + QStringLiteral("multiple-layers.dxf"), QStringLiteral("l.dxf"));
-        if (path.isEmpty())
-            QSKIP("openscad-testing-data missing: run scripts/packages.sh");
+        SKIP_WITHOUT_SAMPLE(m_layers);
+        const QString path = m_layers;
         ImportRig rig;
         rig.importCad(path, options);
         QCOMPARE(rig.window.spy.parsed, QStringList{path});
@@ -347,10 +357,8 @@ private slots:
     {
         QFETCH(QByteArray, options);
         QFETCH(QList<quint64>, layers);
-        QTemporaryDir dir;
-        const QString path = sample(dir, kOpenscad + QStringLiteral("multiple-layers.dxf"), QStringLiteral("l.dxf"));
-        if (path.isEmpty())
-            QSKIP("openscad-testing-data missing: run scripts/packages.sh");
+        SKIP_WITHOUT_SAMPLE(m_layers);
+        const QString path = m_layers;
         ImportRig rig;
         const QList<quint64> ids = rig.importCad(path, options);
         QList<quint64> got;
@@ -381,10 +389,8 @@ private slots:
     {
         QFETCH(QByteArray, options);
         QFETCH(bool, kept);
-        QTemporaryDir dir;
-        const QString path = sample(dir, kOpenscad + QStringLiteral("multiple-layers.dxf"), QStringLiteral("l.dxf"));
-        if (path.isEmpty())
-            QSKIP("openscad-testing-data missing: run scripts/packages.sh");
+        SKIP_WITHOUT_SAMPLE(m_layers);
+        const QString path = m_layers;
         const GeometryImporter::ParseResult parsed = GeometryImporter::parseFile(path);
         QVERIFY(parsed.ok);
         const QRectF source = parsed.geometry.bounds;
@@ -402,10 +408,8 @@ private slots:
     // hp2xx's fill test: hatched polygons drawn with several pens.
     void plotterFileByPen()
     {
-        QTemporaryDir dir;
-        const QString path = sample(dir, kHpTests + QStringLiteral("fill.plt"), QStringLiteral("fill.plt"));
-        if (path.isEmpty())
-            QSKIP("hp2xx missing: run scripts/packages.sh");
+        SKIP_WITHOUT_SAMPLE(m_fill);
+        const QString path = m_fill;
         const GeometryImporter::ParseResult parsed = GeometryImporter::parseFile(path);
         QVERIFY(parsed.ok);
         QSet<int> pens;
@@ -435,10 +439,8 @@ private slots:
     {
         QFETCH(QByteArray, options);
         QFETCH(bool, ellipse);
-        QTemporaryDir dir;
-        const QString path = sample(dir, kOpenscad + QStringLiteral("circle.dxf"), QStringLiteral("c.dxf"));
-        if (path.isEmpty())
-            QSKIP("openscad-testing-data missing: run scripts/packages.sh");
+        SKIP_WITHOUT_SAMPLE(m_circle);
+        const QString path = m_circle;
         ImportRig rig;
         const QList<quint64> ids = rig.importCad(path, options);
         QCOMPARE(ids.size(), 1);
@@ -450,10 +452,9 @@ private slots:
     // The scene shows every new object, and the refresh is timed in the file log.
     void cadRefreshesTheSceneAndLogsIt()
     {
+        SKIP_WITHOUT_SAMPLE(m_layers);
+        const QString path = m_layers;
         QTemporaryDir dir;
-        const QString path = sample(dir, kOpenscad + QStringLiteral("multiple-layers.dxf"), QStringLiteral("l.dxf"));
-        if (path.isEmpty())
-            QSKIP("openscad-testing-data missing: run scripts/packages.sh");
         const QString log = dir.filePath(QStringLiteral("import.log"));
         const ImporterTest::EnvScope env("EZD_LOG_FILE", QFile::encodeName(log));
         ImportRig rig;
@@ -512,9 +513,8 @@ private slots:
         ImportRig rig;
         QString path;
         if (kind == QLatin1String("sample") || kind == QLatin1String("locked")) {
-            path = sample(dir, kOpenscad + QStringLiteral("multiple-layers.dxf"), name);
-            if (path.isEmpty())
-                QSKIP("openscad-testing-data missing: run scripts/packages.sh");
+            SKIP_WITHOUT_SAMPLE(m_layers);
+            path = sample(dir, m_layers, name);
             rig.document.setEditable(kind != QLatin1String("locked"));
         } else {
             QVERIFY(makePath(dir, kind, name, &path));
@@ -537,10 +537,10 @@ private slots:
         QFETCH(QByteArray, method);
         QTemporaryDir dir;
         QString path = writePng(dir, 40, 20);
-        if (method == "importCad")
-            path = sample(dir, kOpenscad + QStringLiteral("multiple-layers.dxf"), QStringLiteral("l.dxf"));
-        if (path.isEmpty())
-            QSKIP("openscad-testing-data missing: run scripts/packages.sh");
+        if (method == "importCad") {
+            SKIP_WITHOUT_SAMPLE(m_layers);
+            path = m_layers;
+        }
         CardRig card;
         QVERIFY(card.startJob());
         RpcTestClient& c = card.rig.client;
