@@ -434,7 +434,15 @@ void TstTarvexSdkEditing::operations_data()
                   s.setLayerColor(9, QColor(10, 20, 30));
                   return QJsonValue(qint64(s.layerColor(9).rgba()));
               },
-              qint64(0xFF0A141Eu), none, "");
+              qint64(0xFF0A141Eu), none, "",
+              [](MarkDocument& doc, const Scene&, const QJsonValue&) { QVERIFY(doc.isModified()); });
+    rows.both("setLayerColor with the present colour changes nothing", idle, false,
+              [](TarvexSDK& s, const Scene&) {
+                  s.setLayerColor(3, s.layerColor(3));
+                  return QJsonValue(s.isModified());
+              },
+              false, none, "",
+              [](MarkDocument& doc, const Scene&, const QJsonValue&) { QCOMPARE(doc.params(3).marker, quint64(0)); });
     rows.local("layerColor 256 is invalid", idle, false,
                [](TarvexSDK& s, const Scene&) { return QJsonValue(s.layerColor(256).isValid()); }, false, none, "");
     rows.remote("layerColor 256 is slot 0's", idle, false,
@@ -718,6 +726,7 @@ void TstTarvexSdkEditing::operations()
     if (state == State::Marking)
         QVERIFY(card->startJob());
     doc->executor()->clearHistory();
+    doc->setModified(false);
 
     QJsonValue got;
     if (mode == Mode::Local) {
