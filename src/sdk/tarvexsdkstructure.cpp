@@ -10,6 +10,7 @@
 #include "sdk/tarvexsdkrefusal.h"
 
 #include <QJsonArray>
+#include <functional>
 
 using TarvexSdkJson::idsToJsonArray;
 using TarvexSdkJson::jsonToId;
@@ -38,6 +39,34 @@ QJsonObject idsParams(const QList<quint64>& ids, QJsonObject params = QJsonObjec
 QList<quint64> resultIds(const QJsonObject& reply)
 {
     return jsonToIds(reply.value(kResult).toArray());
+}
+
+using Report = std::function<void(TarvexSDK::ErrorCode, const QString&)>;
+
+// The two arrays: the request or the executor call, then an empty list is
+// the failure text in both modes (unless the reply carried its own error).
+QList<quint64> runArray(TarvexSDKPrivate& d, const QString& method, const QJsonObject& params,
+                        const std::function<QList<quint64>(CommandExecutor&)>& local, const QString& failText,
+                        const Report& report)
+{
+    QList<quint64> made;
+    if (d.isRemote()) {
+        const QJsonObject reply = d.call(method, params);
+        if (!d.takeReply(reply))
+            return made;
+        made = resultIds(reply);
+    } else {
+        if (const Refusal r = TarvexSdkRefusal::editableRefusal(d)) {
+            report(r.code, r.text);
+            return made;
+        }
+        made = local(*d.executor());
+    }
+    if (made.isEmpty())
+        report(TarvexSDK::ErrorCode::InvalidArgument, failText);
+    else
+        d.q->clearError();
+    return made;
 }
 
 } // namespace
@@ -184,56 +213,28 @@ bool TarvexSDK::distributeObjects(const QList<quint64>& ids, DistributeMode mode
 
 QList<quint64> TarvexSDK::arrayObjects(const QList<quint64>& ids, int cols, int rows, double dx, double dy)
 {
-    QList<quint64> made;
-    if (d->isRemote()) {
-        const QJsonObject reply = d->call(QStringLiteral("arrayObjects"),
-                                          idsParams(ids, {{QStringLiteral("cols"), cols},
-                                                          {QStringLiteral("rows"), rows},
-                                                          {QStringLiteral("dx"), dx},
-                                                          {QStringLiteral("dy"), dy}}));
-        if (!d->takeReply(reply))
-            return made;
-        made = resultIds(reply);
-    } else {
-        if (const Refusal r = TarvexSdkRefusal::editableRefusal(*d)) {
-            setError(r.code, r.text);
-            return made;
-        }
-        made = d->executor()->arrayRectangular(ids, cols, rows, dx, dy);
-    }
-    if (made.isEmpty())
-        setError(ErrorCode::InvalidArgument, QString::fromUtf8(kRectArrayFailed));
-    else
-        clearError();
-    return made;
+    return runArray(*d, QStringLiteral("arrayObjects"),
+                    idsParams(ids, {{QStringLiteral("cols"), cols},
+                                    {QStringLiteral("rows"), rows},
+                                    {QStringLiteral("dx"), dx},
+                                    {QStringLiteral("dy"), dy}}),
+                    [&](CommandExecutor& e) { return e.arrayRectangular(ids, cols, rows, dx, dy); },
+                    QString::fromUtf8(kRectArrayFailed),
+                    [this](ErrorCode code, const QString& text) { setError(code, text); });
 }
 
 QList<quint64> TarvexSDK::arrayRadial(const QList<quint64>& ids, int count, const QPointF& center, double totalAngle,
                                       bool rotate)
 {
-    QList<quint64> made;
-    if (d->isRemote()) {
-        const QJsonObject reply = d->call(QStringLiteral("arrayRadial"),
-                                          idsParams(ids, {{QStringLiteral("count"), count},
-                                                          {QStringLiteral("cx"), center.x()},
-                                                          {QStringLiteral("cy"), center.y()},
-                                                          {QStringLiteral("totalAngle"), totalAngle},
-                                                          {QStringLiteral("rotate"), rotate}}));
-        if (!d->takeReply(reply))
-            return made;
-        made = resultIds(reply);
-    } else {
-        if (const Refusal r = TarvexSdkRefusal::editableRefusal(*d)) {
-            setError(r.code, r.text);
-            return made;
-        }
-        made = d->executor()->arrayRadial(ids, count, center, totalAngle, rotate);
-    }
-    if (made.isEmpty())
-        setError(ErrorCode::InvalidArgument, QString::fromUtf8(kRadialArrayFailed));
-    else
-        clearError();
-    return made;
+    return runArray(*d, QStringLiteral("arrayRadial"),
+                    idsParams(ids, {{QStringLiteral("count"), count},
+                                    {QStringLiteral("cx"), center.x()},
+                                    {QStringLiteral("cy"), center.y()},
+                                    {QStringLiteral("totalAngle"), totalAngle},
+                                    {QStringLiteral("rotate"), rotate}}),
+                    [&](CommandExecutor& e) { return e.arrayRadial(ids, count, center, totalAngle, rotate); },
+                    QString::fromUtf8(kRadialArrayFailed),
+                    [this](ErrorCode code, const QString& text) { setError(code, text); });
 }
 
 QList<quint64> TarvexSDK::duplicateObjects(const QList<quint64>& ids, const QPointF& offset)

@@ -2,6 +2,7 @@
 #include "common/testobjects.h"
 #include "document/markgroup.h"
 #include "sdk/sdktestaccess.h"
+#include "sdk/sdkvalueforms.h"
 #include "sdk/tarvexsdk.h"
 #include "sdk/tarvexsdkjson.h"
 #include "sequence/sequencetesthelpers.h"
@@ -18,6 +19,7 @@
 #include <thread>
 
 using Code = TarvexSDK::ErrorCode;
+using namespace SdkValueForms;
 
 namespace {
 
@@ -76,14 +78,6 @@ Scene buildScene(MarkDocument& doc)
     return s;
 }
 
-QJsonValue ids(const QList<quint64>& list)
-{
-    QJsonArray out;
-    for (quint64 id : list)
-        out.append(qint64(id));
-    return out;
-}
-
 QList<quint64> idList(const QJsonValue& value)
 {
     QList<quint64> out;
@@ -92,39 +86,9 @@ QList<quint64> idList(const QJsonValue& value)
     return out;
 }
 
-QJsonValue point(const QPointF& p)
-{
-    return QJsonArray{p.x(), p.y()};
-}
-
-QJsonValue laser(const LaserParams& p)
-{
-    return QJsonArray{p.power,       p.speed,         p.frequency,     p.repeatCount, p.keepPower,
-                      p.releaseTime, p.jumpSpeed,     p.cornerDelay,   p.jumpDelay,   p.laserOnDelay,
-                      p.laserOffDelay, p.pulseWidthNs, p.simpleMode,   p.zHeight,     p.useLayer0};
-}
-
 QJsonValue defaultLaser()
 {
     return QJsonArray{60, 1000, 50, 1, 70, 2, 2000, 5, 150, 150, 150, 200, false, 0, false};
-}
-
-LaserParams sampleLaser()
-{
-    LaserParams p;
-    p.power = 33;
-    p.speed = 450;
-    p.frequency = 20;
-    p.repeatCount = 3;
-    p.jumpDelay = 99;
-    p.simpleMode = true;
-    p.zHeight = 1.5;
-    return p;
-}
-
-QJsonValue fill(const FillParams& p)
-{
-    return TarvexSdkJson::fillParamsToJson(p);
 }
 
 double angleOf(const QPointF& p)

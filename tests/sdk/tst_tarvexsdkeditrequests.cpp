@@ -1,5 +1,6 @@
 #include "document/fillparams.h"
 #include "sdk/scriptedrpcpeer.h"
+#include "sdk/sdkvalueforms.h"
 #include "sdk/tarvexsdk.h"
 #include "sdk/tarvexsdkjson.h"
 
@@ -9,56 +10,11 @@
 #include <functional>
 
 using Code = TarvexSDK::ErrorCode;
+using namespace SdkValueForms;
 using Op = std::function<QJsonValue(TarvexSDK&)>;
 Q_DECLARE_METATYPE(Op)
 
 namespace {
-
-QJsonValue ids(const QList<quint64>& list)
-{
-    QJsonArray out;
-    for (quint64 id : list)
-        out.append(qint64(id));
-    return out;
-}
-
-QJsonValue point(const QPointF& p)
-{
-    return QJsonArray{p.x(), p.y()};
-}
-
-QJsonValue fill(const FillParams& p)
-{
-    return TarvexSdkJson::fillParamsToJson(p);
-}
-
-QJsonValue laser(const LaserParams& p)
-{
-    return QJsonArray{p.power,       p.speed,         p.frequency,     p.repeatCount, p.keepPower,
-                      p.releaseTime, p.jumpSpeed,     p.cornerDelay,   p.jumpDelay,   p.laserOnDelay,
-                      p.laserOffDelay, p.pulseWidthNs, p.simpleMode,   p.zHeight,     p.useLayer0};
-}
-
-LaserParams sampleLaser()
-{
-    LaserParams p;
-    p.power = 33;
-    p.speed = 450;
-    p.frequency = 20;
-    p.repeatCount = 3;
-    p.keepPower = 71;
-    p.releaseTime = 3;
-    p.jumpSpeed = 2500;
-    p.cornerDelay = 6;
-    p.jumpDelay = 99;
-    p.laserOnDelay = 140;
-    p.laserOffDelay = 160;
-    p.pulseWidthNs = 100;
-    p.simpleMode = true;
-    p.zHeight = 1.5;
-    p.useLayer0 = true;
-    return p;
-}
 
 FillParams sampleFill()
 {
