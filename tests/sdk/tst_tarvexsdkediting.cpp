@@ -1,6 +1,7 @@
 #include "common/rpcwindowrig.h"
 #include "common/testobjects.h"
 #include "document/markgroup.h"
+#include "objects/markbarcode.h"
 #include "sdk/sdktestaccess.h"
 #include "sdk/sdkvalueforms.h"
 #include "sdk/tarvexsdk.h"
@@ -32,6 +33,8 @@ struct Scene
     quint64 group = 0;  // a group on layer 3 ...
     quint64 member = 0; // ... of this member and one more, both on layer 3
     quint64 empty = 0;  // an object without outline
+    quint64 barcode = 0; // a barcode with its own human-readable text object
+    quint64 hrtText = 0;
     static constexpr quint64 x = 900001; // ids no object has
     static constexpr quint64 y = 900002;
 };
@@ -74,6 +77,12 @@ Scene buildScene(MarkDocument& doc)
     const quint64 other = addSquare(doc, 24, 20, 3)->id();
     s.group = doc.executor()->groupObjects({s.member, other}, 3);
     s.empty = doc.addObject(std::make_unique<TestObject>());
+    auto barcode = std::make_unique<MarkBarcode>();
+    barcode->setText(QStringLiteral("12345"));
+    MarkBarcode* rawBarcode = barcode.get();
+    s.barcode = doc.addObject(std::move(barcode));
+    doc.executor()->setBarcodeHrtMode(s.barcode, MarkBarcode::HrtCustomText);
+    s.hrtText = rawBarcode->customHrtTextId();
     doc.executor()->clearHistory();
     return s;
 }
@@ -636,6 +645,14 @@ void TstTarvexSdkEditing::operations_data()
               [](MarkDocument& doc, const Scene& c, const QJsonValue&) {
                   QVERIFY(!doc.findById(c.group));
                   QVERIFY(!doc.findById(c.member));
+              });
+    rows.both("removeObject of a barcode takes its text", idle, false,
+              [](TarvexSDK& s, const Scene& c) { return QJsonValue(s.removeObject(c.barcode)); }, true, none, "",
+              [](MarkDocument& doc, const Scene& c, const QJsonValue&) {
+                  QVERIFY(c.hrtText != 0);
+                  QVERIFY(!doc.findById(c.barcode));
+                  QVERIFY(!doc.findById(c.hrtText));
+                  QCOMPARE(undoCount(doc), 1);
               });
     rows.local("removeObject of a missing id", idle, false,
                [](TarvexSDK& s, const Scene&) { return QJsonValue(s.removeObject(Scene::x)); }, false,
