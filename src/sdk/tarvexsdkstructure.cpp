@@ -41,6 +41,8 @@ QList<quint64> resultIds(const QJsonObject& reply)
     return jsonToIds(reply.value(kResult).toArray());
 }
 
+// The SDK's own error setter, handed in by the member that calls (it is
+// not reachable from here).
 using Report = std::function<void(TarvexSDK::ErrorCode, const QString&)>;
 
 // The two arrays: the request or the executor call, then an empty list is

@@ -5,7 +5,6 @@
 #include "sdk/sdktestaccess.h"
 #include "sdk/sdkvalueforms.h"
 #include "sdk/tarvexsdk.h"
-#include "sdk/tarvexsdkjson.h"
 #include "sequence/sequencetesthelpers.h"
 #include "settings/appsettings.h"
 

@@ -2,7 +2,6 @@
 #include "sdk/scriptedrpcpeer.h"
 #include "sdk/sdkvalueforms.h"
 #include "sdk/tarvexsdk.h"
-#include "sdk/tarvexsdkjson.h"
 
 #include <QJsonArray>
 #include <QTcpServer>
