@@ -29,6 +29,8 @@ void addFillUndoMethods(RpcMethodTable& table);
 // Layer slot colours and laser parameters.
 void addLayerMethods(RpcMethodTable& table);
 void addCreateMethods(RpcMethodTable& table); // new shapes, texts and barcodes
+void addNumberingMethods(RpcMethodTable& table); // numbering settings and rounds of texts and barcodes
+void addCounterMethods(RpcMethodTable& table); // the per-object counters
 
 inline void setResult(QJsonObject& reply, const QJsonValue& result)
 {
