@@ -4,7 +4,6 @@
 #include "numbering/numberingconfig.h"
 #include "numbering/vtsstore.h"
 #include "objects/marktext.h"
-#include "settings/appsettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,10 +70,7 @@ class TestRpcCounters : public QObject
 private slots:
     void initTestCase()
     {
-        AppSettings::instance()->resetForTest();
-        AppSettings::instance()->setRpcListenIp(QStringLiteral("127.0.0.1"));
-        AppSettings::instance()->setRpcListenPort(0);
-        AppSettings::instance()->setControllerIp(QString());
+        prepareSettings();
         QVERIFY(store()->ensureDir(nullptr));
         QVERIFY(store()->folder().startsWith(qEnvironmentVariable("TARVEX_DATA_DIR")));
     }

@@ -5,11 +5,9 @@
 #include "objects/markbarcode.h"
 #include "objects/marktext.h"
 #include "sequence/sequencetesthelpers.h"
-#include "settings/appsettings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -29,24 +27,25 @@ NumberingConfig serial(qint64 start = 100, qint64 step = 1)
     return c;
 }
 
+template <typename Numbered>
+Numbered* add(MarkDocument& doc, const QString& text, const NumberingConfig& config)
+{
+    auto object = std::make_unique<Numbered>();
+    object->setText(text);
+    object->setNumberingConfig(config);
+    Numbered* raw = object.get();
+    doc.addObject(std::move(object));
+    return raw;
+}
+
 MarkText* addText(MarkDocument& doc, const QString& text, const NumberingConfig& config = NumberingConfig())
 {
-    auto t = std::make_unique<MarkText>();
-    t->setText(text);
-    t->setNumberingConfig(config);
-    MarkText* raw = t.get();
-    doc.addObject(std::move(t));
-    return raw;
+    return add<MarkText>(doc, text, config);
 }
 
 MarkBarcode* addBarcode(MarkDocument& doc, const QString& text, const NumberingConfig& config = NumberingConfig())
 {
-    auto b = std::make_unique<MarkBarcode>();
-    b->setText(text);
-    b->setNumberingConfig(config);
-    MarkBarcode* raw = b.get();
-    doc.addObject(std::move(b));
-    return raw;
+    return add<MarkBarcode>(doc, text, config);
 }
 
 QByteArray idOf(const MarkObject* object)
@@ -71,18 +70,8 @@ class TestRpcNumbering : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-        qputenv("TARVEX_DATA_DIR", m_dir.path().toLocal8Bit());
-        AppSettings::instance()->resetForTest();
-        AppSettings::instance()->setRpcListenIp(QStringLiteral("127.0.0.1"));
-        AppSettings::instance()->setRpcListenPort(0);
-        AppSettings::instance()->setControllerIp(QString());
-    }
+    void initTestCase() { prepareSettings(); }
 
     void infoByKind_data()
     {
