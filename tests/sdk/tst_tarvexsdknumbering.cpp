@@ -27,7 +27,7 @@ namespace {
 const char* const kNamedCounter = "counterA";
 
 // The modes the tables run in.
-const QList<Mode> kModes{Mode::Local};
+const QList<Mode> kModes{Mode::Local, Mode::Remote};
 
 NumberingConfig numbered(const QString& source = QStringLiteral("local"))
 {
@@ -159,17 +159,13 @@ private slots:
         };
 
         refused("step 0", Mode::Local, "text", {{"step", 0}}, 4, invalidLocal, kept);
-        if (kModes.contains(Mode::Remote))
-            refused("step 0", Mode::Remote, "text", {{"step", 0}}, 15, invalidRemote, kept);
+        refused("step 0", Mode::Remote, "text", {{"step", 0}}, 15, invalidRemote, kept);
         refused("padding -1", Mode::Local, "text", {{"padding", -1}, {"prefix", "X"}}, 4, invalidLocal, kept);
-        if (kModes.contains(Mode::Remote))
-            refused("padding -1", Mode::Remote, "text", {{"padding", -1}, {"prefix", "X"}}, 15, invalidRemote, kept);
+        refused("padding -1", Mode::Remote, "text", {{"padding", -1}, {"prefix", "X"}}, 15, invalidRemote, kept);
         refused("rectangle", Mode::Local, "rect", {{"prefix", "X"}}, 5, notNumberableLocal, {});
-        if (kModes.contains(Mode::Remote))
-            refused("rectangle", Mode::Remote, "rect", {{"prefix", "X"}}, 15, notNumberableRemote, {});
+        refused("rectangle", Mode::Remote, "rect", {{"prefix", "X"}}, 15, notNumberableRemote, {});
         refused("missing id", Mode::Local, "missing", {{"prefix", "X"}}, 5, notNumberableLocal, {});
-        if (kModes.contains(Mode::Remote))
-            refused("missing id", Mode::Remote, "missing", {{"prefix", "X"}}, 15, notNumberableRemote, {});
+        refused("missing id", Mode::Remote, "missing", {{"prefix", "X"}}, 15, notNumberableRemote, {});
 
         both("start value as a decimal string", "text", {{"startValue", "100"}}, true, {{"startValue", 100}}, 1);
         both("empty configuration records no step", "text", {}, true, kept, 0);
@@ -409,8 +405,7 @@ private slots:
         QTest::addColumn<Mode>("mode");
         QTest::addColumn<int>("unknownCode");
         QTest::newRow("local") << Mode::Local << 5;
-        if (kModes.contains(Mode::Remote))
-            QTest::newRow("remote") << Mode::Remote << 15;
+        QTest::newRow("remote") << Mode::Remote << 15;
     }
 
     void vtsCounters()
