@@ -29,6 +29,8 @@ void addFillUndoMethods(RpcMethodTable& table);
 // Layer slot colours and laser parameters.
 void addLayerMethods(RpcMethodTable& table);
 void addCreateMethods(RpcMethodTable& table); // new shapes, texts and barcodes
+void addTextMethods(RpcMethodTable& table); // text content, fonts, bitmap forms, the custom text's fill
+void addTextLayoutMethods(RpcMethodTable& table); // text layout, text info, measuring, new texts
 
 inline void setResult(QJsonObject& reply, const QJsonValue& result)
 {
