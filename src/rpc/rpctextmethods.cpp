@@ -64,9 +64,13 @@ bool checkPixelSize(double px, QJsonObject& reply)
 }
 
 // The family, weight and style of a "font" object; the size is the caller's.
+// No family is the application's default font, by its name: a font without
+// a family is drawn in it anyway, but its description does not survive the
+// document's undo and redo.
 QFont systemFont(const QJsonObject& font)
 {
-    QFont f(RpcParams::string(font, QStringLiteral("family")));
+    const QString family = RpcParams::string(font, QStringLiteral("family"));
+    QFont f = family.isEmpty() ? QFont() : QFont(family);
     f.setWeight(RpcParams::boolean(font, QStringLiteral("bold")) ? QFont::Bold : QFont::Normal);
     f.setItalic(RpcParams::boolean(font, QStringLiteral("italic")));
     return f;
