@@ -63,19 +63,6 @@ bool checkPixelSize(double px, QJsonObject& reply)
     return false;
 }
 
-// The family, weight and style of a "font" object; the size is the caller's.
-// No family is the application's default font, by its name: a font without
-// a family is drawn in it anyway, but its description does not survive the
-// document's undo and redo.
-QFont systemFont(const QJsonObject& font)
-{
-    const QString family = RpcParams::string(font, QStringLiteral("family"));
-    QFont f = family.isEmpty() ? QFont() : QFont(family);
-    f.setWeight(RpcParams::boolean(font, QStringLiteral("bold")) ? QFont::Bold : QFont::Normal);
-    f.setItalic(RpcParams::boolean(font, QStringLiteral("italic")));
-    return f;
-}
-
 void setText(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
     const QString text = RpcParams::string(p, QStringLiteral("text"));
@@ -104,7 +91,7 @@ void setFont(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
     const int px = RpcParams::integer(fontJson, QStringLiteral("pixelSize"));
     if (!checkPixelSize(px, reply))
         return;
-    QFont font = systemFont(fontJson);
+    QFont font = textJsonSystemFont(fontJson, QString());
     if (px > 0)
         font.setPixelSize(px);
     withExecutor(c, reply, [&](CommandExecutor& e) { e.setFont(RpcParams::id(p), font); });
@@ -117,7 +104,7 @@ void setTextFontSystem(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
                                                      FontSpec::kDefaultPixelSize));
     if (!checkPixelSize(size, reply))
         return;
-    QFont font = systemFont(fontJson);
+    QFont font = textJsonSystemFont(fontJson, QString());
     font.setPixelSize(size >= 1.0 ? int(size) : 1);
     withExecutor(c, reply, [&](CommandExecutor& e) { e.setFontSpec(RpcParams::id(p), FontSpec::makeSystem(font)); });
 }

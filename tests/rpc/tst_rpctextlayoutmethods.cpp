@@ -272,6 +272,21 @@ private slots:
         QVERIFY(rig.document.objects().empty());
     }
 
+    // A font without a family keeps its size and family through a later
+    // step's undo, which restores the text from its description.
+    void addTextWithoutFamilySurvivesUndo()
+    {
+        TextRig rig;
+        const quint64 id = rig.addText(R"({"text":"AB","font":{"family":"","pixelSize":12,"bold":true}})");
+        const FontSpec added = rig.text(id)->fontSpec();
+        QVERIFY(!added.font.family().isEmpty());
+        QCOMPARE(added.font.pixelSize(), 12);
+        rig.ask("setTextAlign", R"({"id":@id,"align":0})", id);
+        rig.stack()->undo();
+        QCOMPARE(rig.text(id)->fontSpec(), added);
+        QVERIFY(rig.text(id)->fontSpec().font.bold());
+    }
+
     void addTextSizes_data()
     {
         QTest::addColumn<QByteArray>("params");
