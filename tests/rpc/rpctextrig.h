@@ -7,11 +7,14 @@
 #include "objects/marktext.h"
 #include "settings/appsettings.h"
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
 #include <QUndoStack>
 
+#include <cmath>
 #include <memory>
 
 namespace RpcTextTest {
@@ -100,6 +103,13 @@ struct TextRig
         return id;
     }
 
+    // Aborts the running job and waits for the window to be idle again.
+    bool abortJob()
+    {
+        return ask("abortMarking", "{}").value(QStringLiteral("result")) == QJsonValue(true)
+            && ask("waitForIdle", R"({"timeout":20000})").value(QStringLiteral("result")) == QJsonValue(true);
+    }
+
     MarkText* text(quint64 id) const { return dynamic_cast<MarkText*>(document.findById(id)); }
     MarkBarcode* barcode(quint64 id) const { return dynamic_cast<MarkBarcode*>(document.findById(id)); }
 
@@ -111,6 +121,14 @@ struct TextRig
         return texts;
     }
 };
+
+// The pixel size whose cap height in the family is mm, measured here.
+inline int capHeightPixelSize(double mm, const QString& family)
+{
+    QFont probe(family);
+    probe.setPixelSize(100);
+    return int(std::round(mm * 100.0 / QFontMetricsF(probe).capHeight()));
+}
 
 inline QString errorOf(const QJsonObject& reply)
 {

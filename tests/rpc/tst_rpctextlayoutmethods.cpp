@@ -305,11 +305,8 @@ private slots:
         QFETCH(QByteArray, params);
         QFETCH(int, pixelSize);
         const QString family = TextTest::dejaVuFamily();
-        if (pixelSize < 0) {
-            QFont probe(family);
-            probe.setPixelSize(100);
-            pixelSize = int(std::round(7 * 100.0 / QFontMetricsF(probe).capHeight()));
-        }
+        if (pixelSize < 0)
+            pixelSize = capHeightPixelSize(7, family);
         TextRig rig;
         const QJsonObject reply = rig.ask("addText", params.replace("@family", family.toUtf8()));
         const MarkText* text = rig.text(quint64(reply.value("result").toInteger()));
@@ -437,8 +434,7 @@ private slots:
         QCOMPARE(rig.document.objects().size(), count);
         QCOMPARE(rig.undoCount(), 0);
         QCOMPARE(rig.ask("textInfo", R"({"id":@id})", id).value("result").toObject(), before);
-        QCOMPARE(rig.ask("abortMarking", "{}").value("result"), QJsonValue(true));
-        QCOMPARE(rig.ask("waitForIdle", R"({"timeout":20000})").value("result"), QJsonValue(true));
+        QVERIFY(rig.abortJob());
     }
 };
 

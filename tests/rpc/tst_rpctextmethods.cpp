@@ -37,13 +37,6 @@ QByteArray stfBytes()
     return TextTest::stf({TextTest::box(QLatin1Char('A'), 0.6)});
 }
 
-int capPixelSize(double mm, const QString& family)
-{
-    QFont probe(family);
-    probe.setPixelSize(100);
-    return int(std::round(mm * 100.0 / QFontMetricsF(probe).capHeight()));
-}
-
 } // namespace
 
 class TestRpcTextMethods : public QObject
@@ -339,7 +332,7 @@ private slots:
             QCOMPARE(rig.undoCount(), 0);
             return;
         }
-        const int expected = capPixelSize(5, family);
+        const int expected = capHeightPixelSize(5, family);
         const QJsonObject r = reply.value("result").toObject();
         QCOMPARE(r.value("pixelSize").toInt(), expected);
         QCOMPARE(rig.text(id)->fontSpec().font.pixelSize(), expected);
@@ -663,8 +656,7 @@ private slots:
             QVERIFY(reply.contains("result"));
         }
         QCOMPARE(rig.undoCount(), 0);
-        QCOMPARE(rig.ask("abortMarking", "{}").value("result"), QJsonValue(true));
-        QCOMPARE(rig.ask("waitForIdle", R"({"timeout":20000})").value("result"), QJsonValue(true));
+        QVERIFY(rig.abortJob());
     }
 };
 
