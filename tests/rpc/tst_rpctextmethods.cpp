@@ -290,6 +290,24 @@ private slots:
         QCOMPARE(rig.ask("textPixelSize", R"({"id":@id})", id).value("result").toInt(), expectedSize);
     }
 
+    // A library file of that name with other content is neither used nor overwritten.
+    void fontFileNameClash()
+    {
+        QVERIFY(TextTest::writeLibraryFile("rpc-clash.shx", "other bytes"));
+        const QString path = clientFile("rpc-clash.shx", shxBytes());
+        TextRig rig;
+        const quint64 id = rig.addText();
+        const QJsonObject reply =
+            rig.ask("setTextFontFile", put(R"({"id":@id,"kind":1,"path":"@p"})", "@p", path.toUtf8()), id);
+        QVERIFY2(errorOf(reply).startsWith(QStringLiteral("字库目录中已存在同名但内容不同的文件")),
+                 qPrintable(errorOf(reply)));
+        QCOMPARE(codeOf(reply), 4);
+        QFile library(FontPaths::libraryDir() + "/rpc-clash.shx");
+        QVERIFY(library.open(QIODevice::ReadOnly));
+        QCOMPARE(library.readAll(), QByteArray("other bytes"));
+        QCOMPARE(rig.undoCount(), 0);
+    }
+
     void fontFileForNoTextIsStillCopied()
     {
         const QString path = clientFile("rpc-notext.shx", shxBytes());
