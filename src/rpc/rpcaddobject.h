@@ -11,13 +11,11 @@
 
 #include <memory>
 
-namespace RpcMethods {
-
-// The steps every creation method ends with, once the object has its
-// content: position, the document's current layer slot, the executor's
-// undo step. The new id, or 0 when the document refuses it (or there is none).
-inline quint64 addToDocument(RpcContext& c, std::unique_ptr<MarkObject> object, const QPointF& position,
-                             const QString& undoText)
+// The common end of the creation methods: position, the current layer slot,
+// the executor's undo step. The new id, or 0 when the document refuses the
+// object (or there is none); the object is then discarded.
+inline quint64 rpcAddObject(RpcContext& c, std::unique_ptr<MarkObject> object, const QPointF& position,
+                            const QString& undoText)
 {
     object->setPosition(position);
     if (!c.document || !c.document->executor())
@@ -25,5 +23,3 @@ inline quint64 addToDocument(RpcContext& c, std::unique_ptr<MarkObject> object, 
     object->setLayerId(quint64(c.document->currentLayer()));
     return c.document->executor()->addObject(std::move(object), undoText);
 }
-
-} // namespace RpcMethods

@@ -23,10 +23,11 @@ constexpr int kRangeError = 4;
 // file record may bring.
 constexpr int kMaxPoints = 10000;
 
+// Replies with the new id, 0 when the document refused the shape.
 void addShape(RpcContext& c, std::unique_ptr<MarkShape> shape, const QPointF& position, const QString& undoText,
               QJsonObject& reply)
 {
-    setResult(reply, qint64(RpcMethods::addToDocument(c, std::move(shape), position, undoText)));
+    setResult(reply, qint64(rpcAddObject(c, std::move(shape), position, undoText)));
 }
 
 QPointF readPoint(const QJsonObject& p, const QString& xKey, const QString& yKey)

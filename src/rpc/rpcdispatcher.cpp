@@ -21,6 +21,7 @@ const RpcMethodTable& methodTable()
         RpcMethods::addCreateMethods(t);
         RpcMethods::addTextMethods(t);
         RpcMethods::addTextLayoutMethods(t);
+        RpcMethods::addBarcodeMethods(t);
         return t;
     }();
     return table;

@@ -29,8 +29,9 @@ void addFillUndoMethods(RpcMethodTable& table);
 // Layer slot colours and laser parameters.
 void addLayerMethods(RpcMethodTable& table);
 void addCreateMethods(RpcMethodTable& table); // new shapes, texts and barcodes
-void addTextMethods(RpcMethodTable& table); // text content, fonts, bitmap forms, the custom text's fill
+void addTextMethods(RpcMethodTable& table); // text content, fonts, bitmap forms
 void addTextLayoutMethods(RpcMethodTable& table); // text layout, text info, measuring, new texts
+void addBarcodeMethods(RpcMethodTable& table); // barcode properties, addBarcode
 
 inline void setResult(QJsonObject& reply, const QJsonValue& result)
 {

@@ -205,7 +205,7 @@ void addText(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
     }
     text->setFontSpec(spec);
     const QPointF centre(RpcParams::number(p, QStringLiteral("cx")), RpcParams::number(p, QStringLiteral("cy")));
-    setResult(reply, qint64(RpcMethods::addToDocument(c, std::move(text), centre, QStringLiteral("RPC 添加文字"))));
+    setResult(reply, qint64(rpcAddObject(c, std::move(text), centre, QStringLiteral("RPC 添加文字"))));
 }
 
 } // namespace

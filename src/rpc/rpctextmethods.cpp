@@ -1,13 +1,10 @@
-// Text content, fonts and the bitmap form of texts and barcodes, and the
-// fill of a barcode's custom human-readable text.
-#include "rpc/rpcjsonforms.h"
+// Text content, fonts and the bitmap form of texts and barcodes.
 #include "rpc/rpcmethods.h"
 #include "rpc/rpcparams.h"
 #include "rpc/rpctextforms.h"
 
 #include "commands/commandexecutor.h"
 #include "document/markdocument.h"
-#include "document/markparams.h"
 #include "objects/markbarcode.h"
 #include "objects/marktext.h"
 
@@ -69,7 +66,7 @@ void setText(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
     // A text cuts what is longer; a barcode would encode it whole, on the
     // GUI thread, for every rebuild.
     if (text.size() > MarkText::kMaxTextLength && barcodeOf(c, p)) {
-        setError(reply, QStringLiteral("text longer than %1 characters").arg(MarkText::kMaxTextLength), kRangeError);
+        setError(reply, QStringLiteral("text too long (max %1 characters)").arg(MarkText::kMaxTextLength), kRangeError);
         return;
     }
     withExecutor(c, reply, [&](CommandExecutor& e) { e.setText(RpcParams::id(p), text); });
@@ -227,30 +224,6 @@ void setBarcodeIsBitmap(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
     setResult(reply, true);
 }
 
-void setHrtFill(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
-{
-    const MarkBarcode* barcode = barcodeOf(c, p);
-    const quint64 textId = barcode ? barcode->customHrtTextId() : 0;
-    if (textId == 0) {
-        setResult(reply, false);
-        return;
-    }
-    const bool hasLayer = p.contains(QLatin1String("layer"));
-    const qint64 layer = RpcParams::int64(p, QStringLiteral("layer"));
-    // Refused before the fill changes, so that a bad layer changes nothing.
-    if (hasLayer && (layer < 0 || layer >= MarkParams::kSlotCount)) {
-        setError(reply, QStringLiteral("Invalid layer: %1").arg(layer), kParamError);
-        return;
-    }
-    const FillParams fill = fillParamsFromJson(RpcParams::object(p, QStringLiteral("params")));
-    const int group = RpcParams::integer(p, QStringLiteral("group"));
-    withExecutor(c, reply, [&](CommandExecutor& e) {
-        e.setFillParams(group, textId, fill);
-        if (hasLayer)
-            e.setLayerId(textId, quint64(layer));
-    });
-}
-
 } // namespace
 
 void RpcMethods::addTextMethods(RpcMethodTable& table)
@@ -271,5 +244,4 @@ void RpcMethods::addTextMethods(RpcMethodTable& table)
     table.insert(QStringLiteral("setTextLongSide"), &setTextLongSide);
     table.insert(QStringLiteral("textLongSide"), &textLongSide);
     table.insert(QStringLiteral("setBarcodeIsBitmap"), &setBarcodeIsBitmap);
-    table.insert(QStringLiteral("setHrtFill"), &setHrtFill);
 }

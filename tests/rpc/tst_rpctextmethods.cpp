@@ -490,7 +490,7 @@ private slots:
         const QByteArray content(length, '7');
         const QJsonObject reply = rig.ask("setText", put(R"({"id":@id,"text":"@t"})", "@t", content), id);
         if (refused) {
-            QCOMPARE(errorOf(reply), QStringLiteral("text longer than 4096 characters"));
+            QCOMPARE(errorOf(reply), QStringLiteral("text too long (max 4096 characters)"));
             QCOMPARE(codeOf(reply), 4);
             QCOMPARE(rig.barcode(id)->text(), QStringLiteral("12345678"));
             QCOMPARE(rig.undoCount(), 0);
@@ -564,72 +564,6 @@ private slots:
         QCOMPARE(rig.undoCount(), 0);
     }
 
-    void hrtFill_data()
-    {
-        QTest::addColumn<QByteArray>("params");
-        QTest::addColumn<QStringList>("undoTexts");
-        QTest::addColumn<int>("group");
-        QTest::addColumn<int>("layer");
-        QTest::newRow("type 1 alone") << QByteArray(R"({"id":@id,"params":{"type":1}})")
-                                      << QStringList{"修改填充"} << 0 << 0;
-        QTest::newRow("group 1 and a layer")
-            << QByteArray(R"({"id":@id,"group":1,"params":{"type":1,"spacing":0.1},"layer":5})")
-            << QStringList{"修改填充 2", "改变层归属"} << 1 << 5;
-        QTest::newRow("group 3 changes nothing but the layer")
-            << QByteArray(R"({"id":@id,"group":3,"params":{"type":1,"spacing":0.1},"layer":255})")
-            << QStringList{"改变层归属"} << -1 << 255;
-    }
-
-    void hrtFill()
-    {
-        QFETCH(QByteArray, params);
-        QFETCH(QStringList, undoTexts);
-        QFETCH(int, group);
-        QFETCH(int, layer);
-        TextRig rig;
-        const quint64 id = rig.addBarcode(true);
-        const quint64 custom = rig.barcode(id)->customHrtTextId();
-        QCOMPARE(rig.ask("setHrtFill", params, id).value("result"), QJsonValue(true));
-        QCOMPARE(rig.undoTexts(), undoTexts);
-        const MarkText* text = rig.text(custom);
-        QCOMPARE(text->layerId(), quint64(layer));
-        if (group < 0)
-            return;
-        const FillParams fill = text->fillParams(group);
-        QCOMPARE(int(fill.type), 1);
-        QVERIFY(fill.drawOutline);
-        // Without "spacing" the group stays inactive.
-        QCOMPARE(fill.isActive(), params.contains("spacing"));
-    }
-
-    void hrtFillRefusals_data()
-    {
-        QTest::addColumn<QString>("target"); // "plain" barcode, "text", "none"
-        QTest::addColumn<QByteArray>("params");
-        QTest::addColumn<QByteArray>("reply");
-        QTest::newRow("barcode without custom text") << "plain" << QByteArray(R"({"id":@id,"params":{"type":1}})")
-                                                     << QByteArray(R"({"result":false})");
-        QTest::newRow("a text") << "text" << QByteArray(R"({"id":@id,"params":{"type":1}})")
-                                << QByteArray(R"({"result":false})");
-        QTest::newRow("no object") << "none" << QByteArray(R"({"id":0,"params":{"type":1}})")
-                                   << QByteArray(R"({"result":false})");
-        QTest::newRow("layer 256") << "custom" << QByteArray(R"({"id":@id,"params":{"type":1},"layer":256})")
-                                   << QByteArray(R"({"error":"Invalid layer: 256","errorCode":15})");
-        QTest::newRow("layer -1") << "custom" << QByteArray(R"({"id":@id,"params":{"type":1},"layer":-1})")
-                                  << QByteArray(R"({"error":"Invalid layer: -1","errorCode":15})");
-    }
-
-    void hrtFillRefusals()
-    {
-        QFETCH(QString, target);
-        QFETCH(QByteArray, params);
-        QFETCH(QByteArray, reply);
-        TextRig rig;
-        const quint64 id = target == "text" ? rig.addText() : target == "none" ? 0 : rig.addBarcode(target == "custom");
-        QCOMPARE(rig.ask("setHrtFill", params, id), QJsonDocument::fromJson(reply).object());
-        QCOMPARE(rig.undoCount(), 0);
-    }
-
     void whileMarking_data()
     {
         QTest::addColumn<QByteArray>("method");
@@ -648,8 +582,6 @@ private slots:
         QTest::newRow("setTextLongSide") << QByteArray("setTextLongSide") << QByteArray(R"({"id":@id,"mm":3})") << true;
         QTest::newRow("setBarcodeIsBitmap") << QByteArray("setBarcodeIsBitmap")
                                             << QByteArray(R"({"id":@id,"enable":true})") << true;
-        QTest::newRow("setHrtFill") << QByteArray("setHrtFill") << QByteArray(R"({"id":@id,"params":{"type":1}})")
-                                    << true;
         for (const char* m : {"textContent", "textFontKind", "textFontFile", "textPixelSize", "textIsBitmap",
                               "textLongSide"})
             QTest::newRow(m) << QByteArray(m) << QByteArray(R"({"id":@id})") << false;
