@@ -22,6 +22,7 @@ const RpcMethodTable& methodTable()
         RpcMethods::addTextMethods(t);
         RpcMethods::addTextLayoutMethods(t);
         RpcMethods::addBarcodeMethods(t);
+        RpcMethods::addImportMethods(t);
         return t;
     }();
     return table;

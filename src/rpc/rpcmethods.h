@@ -32,6 +32,7 @@ void addCreateMethods(RpcMethodTable& table); // new shapes, texts and barcodes
 void addTextMethods(RpcMethodTable& table); // text content, fonts, bitmap forms
 void addTextLayoutMethods(RpcMethodTable& table); // text layout, text info, measuring, new texts
 void addBarcodeMethods(RpcMethodTable& table); // barcode properties, addBarcode
+void addImportMethods(RpcMethodTable& table); // bitmap and CAD files, no dialog
 
 inline void setResult(QJsonObject& reply, const QJsonValue& result)
 {
