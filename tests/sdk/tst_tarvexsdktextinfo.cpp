@@ -26,7 +26,7 @@ Q_DECLARE_METATYPE(TarvexSDK::TextMeasureRequest)
 namespace {
 
 // The modes the tables run in.
-const QList<Mode> kModes{Mode::Local};
+const QList<Mode> kModes{Mode::Local, Mode::Remote};
 
 constexpr const char* kLiberationPath = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
 
@@ -228,8 +228,7 @@ private slots:
         QTest::addColumn<QString>("message"); // %1: the id
         for (const char* target : {"barcode", "missing"}) {
             QTest::addRow("local: %s", target) << Mode::Local << target << 5 << "对象不是文字：id=%1";
-            if (kModes.contains(Mode::Remote))
-                QTest::addRow("remote: %s", target) << Mode::Remote << target << 15 << "Object is not a text: %1";
+            QTest::addRow("remote: %s", target) << Mode::Remote << target << 15 << "Object is not a text: %1";
         }
     }
 
@@ -449,8 +448,7 @@ private slots:
         QTest::addColumn<Mode>("mode");
         QTest::addColumn<int>("code");
         QTest::newRow("local") << Mode::Local << 6;
-        if (kModes.contains(Mode::Remote))
-            QTest::newRow("remote") << Mode::Remote << 9; // the application's "unusable font file"
+        QTest::newRow("remote") << Mode::Remote << 9; // the application's "unusable font file"
     }
 
     void measureWithAMissingFontFile()
