@@ -1,0 +1,384 @@
+// Barcode properties: content, bitmap form, sizes, dots, human-readable text,
+// the property bundle and the read-backs.
+#include "sdk/tarvexsdk.h"
+
+#include "commands/commandexecutor.h"
+#include "document/fillparams.h"
+#include "document/markdocument.h"
+#include "numbering/numberingconfig.h"
+#include "objects/markbarcode.h"
+#include "objects/marktext.h"
+#include "rpc/rpctextforms.h"
+#include "sdk/tarvexsdk_p.h"
+#include "sdk/tarvexsdkjson.h"
+
+#include <QPainterPath>
+
+namespace {
+
+using Code = TarvexSDK::ErrorCode;
+
+constexpr int kMaxFillGroup = 2;
+constexpr int kMaxLayer = 255;
+
+QString notABarcode(quint64 id)
+{
+    return QStringLiteral("对象不是条码：id=%1").arg(id);
+}
+
+QString noCustomHrt(quint64 id)
+{
+    return QStringLiteral("条码没有自定义 HRT 文字：id=%1").arg(id);
+}
+
+QJsonObject pointJson(const QPointF& p)
+{
+    return {{QStringLiteral("x"), p.x()}, {QStringLiteral("y"), p.y()}};
+}
+
+// The numbering members of a property bundle keep the config usable: a step
+// of 0 would never advance and a negative padding has no meaning. Read as
+// the bundle is applied, so what is refused is exactly what would be stored.
+bool numberingPropsValid(const QJsonObject& numbering)
+{
+    NumberingConfig probe;
+    if (numbering.contains(QStringLiteral("step")))
+        probe.step = numbering.value(QStringLiteral("step")).toVariant().toLongLong();
+    if (numbering.contains(QStringLiteral("padding")))
+        probe.padding = numbering.value(QStringLiteral("padding")).toVariant().toInt();
+    return probe.isValid();
+}
+
+QJsonObject numberingJson(const NumberingConfig& n)
+{
+    return {{QStringLiteral("enabled"), n.enabled},         {QStringLiteral("source"), n.sourceLogicalId},
+            {QStringLiteral("format"), n.format},           {QStringLiteral("prefix"), n.prefix},
+            {QStringLiteral("suffix"), n.suffix},           {QStringLiteral("padding"), n.padding},
+            {QStringLiteral("start"), n.startValue},        {QStringLiteral("step"), n.step},
+            {QStringLiteral("current"), n.currentValue}};
+}
+
+QJsonObject barcodeInfoJson(const MarkBarcode& b)
+{
+    const bool hasFallback = !b.fallbackPath().isEmpty();
+    const int mode = int(b.hrtMode());
+    return {
+        {QStringLiteral("id"), qint64(b.id())},
+        {QStringLiteral("name"), b.name()},
+        {QStringLiteral("text"), b.text()},
+        {QStringLiteral("symbology"), b.symbology()},
+        {QStringLiteral("scale"), b.barcodeScale()},
+        {QStringLiteral("isBitmap"), b.isBitmap()},
+        {QStringLiteral("hasFallbackPath"), hasFallback},
+        {QStringLiteral("fallbackActive"), hasFallback && b.fallbackActive()},
+        {QStringLiteral("fallbackInUse"), b.isFallbackInUse()},
+        {QStringLiteral("barHeightMM"), b.barHeightMM()},
+        {QStringLiteral("moduleWidthMM"), b.moduleWidthMM()},
+        {QStringLiteral("oneDFixedWidth"), b.oneDFixedWidth()},
+        {QStringLiteral("oneDTotalWidthMM"), b.oneDTotalWidthMM()},
+        {QStringLiteral("twoDFixedLongSide"), b.twoDFixedLongSide()},
+        {QStringLiteral("longSideMM"), b.longSideMM()},
+        {QStringLiteral("dotStyle"), b.dotStyle()},
+        {QStringLiteral("dotSizePercent"), b.dotSizePercent()},
+        {QStringLiteral("dotSpacingH"), b.dotSpacingH()},
+        {QStringLiteral("dotSpacingV"), b.dotSpacingV()},
+        {QStringLiteral("bidirectional"), b.bidirectional()},
+        {QStringLiteral("verticalScan"), b.verticalScan()},
+        {QStringLiteral("scanOptimize"), b.scanOptimize()},
+        {QStringLiteral("sourceLongSidePx"), b.sourceLongSidePx()},
+        {QStringLiteral("hrtMode"), mode},
+        {QStringLiteral("zintHrtOn"), (mode & MarkBarcode::HrtBuiltIn) != 0},
+        {QStringLiteral("customHrtOn"), (mode & MarkBarcode::HrtCustomText) != 0},
+        {QStringLiteral("hrtSmallText"), b.hrtSmallText()},
+        {QStringLiteral("hrtBoldText"), b.hrtBoldText()},
+        {QStringLiteral("hrtEanGuard"), b.hrtEanGuard()},
+        {QStringLiteral("hrtTextGap"), b.hrtTextGap()},
+        {QStringLiteral("hrtTextId"), qint64(b.customHrtTextId())},
+        {QStringLiteral("numbering"), numberingJson(b.numberingConfig())},
+        {QStringLiteral("layerId"), qint64(b.layerId())},
+        {QStringLiteral("bitmapLayer"), qint64(b.bitmapLayer())},
+        {QStringLiteral("position"), pointJson(b.position())},
+        {QStringLiteral("rotation"), b.rotation()},
+        {QStringLiteral("scaleXY"), pointJson(b.scale())},
+        {QStringLiteral("visible"), b.isVisible()},
+        {QStringLiteral("locked"), b.isLocked()},
+        {QStringLiteral("bounds"), textBoundsJson(b.worldPath().boundingRect())},
+    };
+}
+
+QJsonObject barcodeHrtInfoJson(const MarkBarcode& b, const MarkText* text)
+{
+    const int mode = int(b.hrtMode());
+    return {
+        {QStringLiteral("mode"), mode},
+        {QStringLiteral("zintOn"), (mode & MarkBarcode::HrtBuiltIn) != 0},
+        {QStringLiteral("customOn"), (mode & MarkBarcode::HrtCustomText) != 0},
+        {QStringLiteral("textId"), qint64(b.customHrtTextId())},
+        {QStringLiteral("textExists"), text != nullptr},
+        {QStringLiteral("textVisible"), text && text->isVisible()},
+        {QStringLiteral("textContent"), text ? text->text() : QString()},
+        {QStringLiteral("derived"), text && text->sourceBarcodeId() != 0},
+    };
+}
+
+} // namespace
+
+MarkBarcode* TarvexSDKPrivate::barcodeOf(quint64 id) const
+{
+    return document ? dynamic_cast<MarkBarcode*>(document->findById(id)) : nullptr;
+}
+
+MarkBarcode* TarvexSDKPrivate::directBarcode(quint64 id)
+{
+    if (!document) {
+        q->setError(Code::Internal, QStringLiteral("document 为空"));
+        return nullptr;
+    }
+    MarkBarcode* barcode = barcodeOf(id);
+    if (!barcode)
+        q->setError(Code::ObjectNotFound, notABarcode(id));
+    return barcode;
+}
+
+MarkBarcode* TarvexSDKPrivate::editableBarcode(quint64 id)
+{
+    if (!executor()) {
+        q->setError(Code::Internal, QStringLiteral("document 或 executor 为空"));
+        return nullptr;
+    }
+    if (!document->isEditable()) {
+        q->setError(Code::Busy, QStringLiteral("文档已锁定"));
+        return nullptr;
+    }
+    MarkBarcode* barcode = barcodeOf(id);
+    if (!barcode)
+        q->setError(Code::ObjectNotFound, notABarcode(id));
+    return barcode;
+}
+
+bool TarvexSDKPrivate::barcodeReply(const QJsonObject& reply, const QString& falseMessage)
+{
+    if (!takeReply(reply))
+        return false;
+    if (resultBool(reply))
+        return true;
+    q->setError(Code::ObjectNotFound, falseMessage);
+    return false;
+}
+
+// ---- direct setters: no undo step, also while the document is not editable ------------------
+
+bool TarvexSDK::setBarcodeText(quint64 id, const QString& text)
+{
+    // The result only, an error reply included: the last error stays as it was.
+    if (d->isRemote())
+        return TarvexSDKPrivate::resultBool(
+            d->callForId(QStringLiteral("setBarcodeText"), id, {{QStringLiteral("text"), text}}));
+    MarkBarcode* barcode = d->directBarcode(id);
+    if (!barcode)
+        return false;
+    barcode->setText(text); // the custom text follows
+    d->document->notifyObjectChanged(id);
+    clearError();
+    return true;
+}
+
+bool TarvexSDK::setBarcodeIsBitmap(quint64 id, bool enable)
+{
+    if (d->isRemote())
+        return TarvexSDKPrivate::resultBool(
+            d->callForId(QStringLiteral("setBarcodeIsBitmap"), id, {{QStringLiteral("enable"), enable}}));
+    MarkBarcode* barcode = d->directBarcode(id);
+    if (!barcode)
+        return false;
+    barcode->setIsBitmap(enable);
+    d->document->notifyObjectChanged(id);
+    clearError();
+    return true;
+}
+
+bool TarvexSDK::setBarcodeParams(quint64 id, const QString& text, int type, int scale, bool showHrt, bool isBitmap)
+{
+    if (d->isRemote())
+        return d->barcodeReply(d->callForId(QStringLiteral("setBarcodeParams"), id,
+                                            {{QStringLiteral("text"), text},
+                                             {QStringLiteral("type"), type},
+                                             {QStringLiteral("scale"), scale},
+                                             {QStringLiteral("showHrt"), showHrt},
+                                             {QStringLiteral("isBitmap"), isBitmap}}),
+                               notABarcode(id));
+    MarkBarcode* barcode = d->editableBarcode(id);
+    if (!barcode)
+        return false;
+    barcode->setBarcodeParams(text, type, scale, showHrt, isBitmap);
+    d->document->notifyObjectChanged(id);
+    clearError();
+    return true;
+}
+
+// ---- executor setters: one undo step each when something changes ------------------------------
+
+bool TarvexSDK::setBarcodeBarHeightMM(quint64 id, double mm)
+{
+    if (d->isRemote())
+        return TarvexSDKPrivate::resultBool(
+            d->callForId(QStringLiteral("setBarcodeBarHeightMM"), id, {{QStringLiteral("mm"), mm}}));
+    // Any object: the executor leaves everything but linear barcodes alone.
+    CommandExecutor* target = d->localTarget(id, false);
+    if (!target)
+        return false;
+    target->setBarcodeBarHeightMM(id, mm);
+    clearError();
+    return true;
+}
+
+bool TarvexSDK::setBarcodeDotStyle(quint64 id, int style)
+{
+    if (d->isRemote())
+        return d->barcodeReply(d->callForId(QStringLiteral("setBarcodeDotStyle"), id, {{QStringLiteral("style"), style}}),
+                               notABarcode(id));
+    if (!d->editableBarcode(id))
+        return false;
+    d->executor()->setBarcodeDotStyle(id, style);
+    clearError();
+    return true;
+}
+
+bool TarvexSDK::setBarcodeDotSizePercent(quint64 id, double percent)
+{
+    if (d->isRemote())
+        return d->barcodeReply(
+            d->callForId(QStringLiteral("setBarcodeDotSizePercent"), id, {{QStringLiteral("percent"), percent}}),
+            notABarcode(id));
+    if (!d->editableBarcode(id))
+        return false;
+    d->executor()->setBarcodeDotSizePercent(id, percent);
+    clearError();
+    return true;
+}
+
+bool TarvexSDK::setBarcodeHrtMode(quint64 id, int mode)
+{
+    if (d->isRemote())
+        return d->barcodeReply(d->callForId(QStringLiteral("setBarcodeHrtMode"), id, {{QStringLiteral("mode"), mode}}),
+                               notABarcode(id));
+    if (!d->editableBarcode(id))
+        return false;
+    d->executor()->setBarcodeHrtMode(id, mode);
+    clearError();
+    return true;
+}
+
+bool TarvexSDK::setBarcodeProps(quint64 id, const QJsonObject& props)
+{
+    if (props.isEmpty())
+        return d->refuseArgument(QStringLiteral("props 不能为空"));
+    QJsonObject prepared = props;
+    const QJsonValue numberingValue = prepared.value(QStringLiteral("numbering"));
+    if (numberingValue.isObject()) {
+        QJsonObject numbering = numberingValue.toObject();
+        if (!numberingPropsValid(numbering))
+            return d->refuseArgument(QStringLiteral("无效的跳号配置（step 必须非 0，padding >= 0）"));
+        // A blank source, or one that is not a string, means the built-in counter.
+        if (numbering.contains(QStringLiteral("source"))
+            && numbering.value(QStringLiteral("source")).toString().isEmpty()) {
+            numbering.insert(QStringLiteral("source"), QLatin1String(NumberingConfig::kLocalSource));
+            prepared.insert(QStringLiteral("numbering"), numbering);
+        }
+    }
+    if (d->isRemote())
+        return d->barcodeReply(
+            d->callForId(QStringLiteral("setBarcodeProps"), id, {{QStringLiteral("props"), prepared}}),
+            QStringLiteral("setBarcodeProps 失败：对象不存在或不是条码（id=%1）").arg(id));
+    if (!d->editableBarcode(id))
+        return false;
+    // False only when the lock is taken elsewhere or the barcode is locked.
+    if (!d->executor()->applyBarcodeProps(id, prepared.toVariantMap())) {
+        setError(ErrorCode::Internal, QStringLiteral("applyBarcodeProps 失败：id=%1").arg(id));
+        return false;
+    }
+    clearError();
+    return true;
+}
+
+bool TarvexSDK::setHrtFill(quint64 id, int group, const FillParams& params, int layer)
+{
+    if (unsigned(group) > unsigned(kMaxFillGroup))
+        return d->refuseArgument(QStringLiteral("填充组必须在 0..2 之间：%1").arg(group));
+    if (layer > kMaxLayer)
+        return d->refuseArgument(QStringLiteral("层号超出范围：%1").arg(layer));
+    if (d->isRemote()) {
+        QJsonObject request{{QStringLiteral("group"), group},
+                            {QStringLiteral("params"), TarvexSdkJson::fillParamsToJson(params)}};
+        if (layer >= 0) // absent: the text keeps its layer
+            request.insert(QStringLiteral("layer"), layer);
+        return d->barcodeReply(d->callForId(QStringLiteral("setHrtFill"), id, request), noCustomHrt(id));
+    }
+    const MarkBarcode* barcode = d->editableBarcode(id);
+    if (!barcode)
+        return false;
+    const quint64 textId = barcode->customHrtTextId();
+    if (textId == 0 || !d->textOf(textId)) {
+        setError(ErrorCode::ObjectNotFound, noCustomHrt(id));
+        return false;
+    }
+    // On the custom text, not on the barcode; two steps when both change.
+    d->executor()->setFillParams(group, textId, params);
+    if (layer >= 0)
+        d->executor()->setLayerId(textId, quint64(layer));
+    clearError();
+    return true;
+}
+
+// ---- read-backs: errors recorded without errorOccurred ------------------------------------------
+
+namespace {
+
+// The remote form of both readers.
+QJsonObject readerReply(TarvexSDKPrivate* d, const QJsonObject& reply, quint64 id)
+{
+    if (reply.contains(QStringLiteral("error"))) {
+        d->storeError(Code(reply.value(QStringLiteral("errorCode")).toInt()),
+                      reply.value(QStringLiteral("error")).toString());
+        return {};
+    }
+    const QJsonValue result = reply.value(QStringLiteral("result"));
+    if (!result.isObject()) { // the application's false for anything but a barcode
+        d->storeError(Code::ObjectNotFound, notABarcode(id));
+        return {};
+    }
+    d->storeError(Code::None, QString());
+    return result.toObject();
+}
+
+// The local checks of both readers.
+const MarkBarcode* readerTarget(TarvexSDKPrivate* d, quint64 id)
+{
+    if (!d->document) {
+        d->storeError(Code::Internal, QStringLiteral("document 为空"));
+        return nullptr;
+    }
+    const MarkBarcode* barcode = d->barcodeOf(id);
+    d->storeError(barcode ? Code::None : Code::ObjectNotFound, barcode ? QString() : notABarcode(id));
+    return barcode;
+}
+
+} // namespace
+
+QJsonObject TarvexSDK::barcodeInfo(quint64 id) const
+{
+    if (d->isRemote())
+        return readerReply(d.get(), d->callForId(QStringLiteral("barcodeInfo"), id), id);
+    const MarkBarcode* barcode = readerTarget(d.get(), id);
+    return barcode ? barcodeInfoJson(*barcode) : QJsonObject();
+}
+
+QJsonObject TarvexSDK::barcodeHrtInfo(quint64 id) const
+{
+    if (d->isRemote())
+        return readerReply(d.get(), d->callForId(QStringLiteral("barcodeHrtInfo"), id), id);
+    const MarkBarcode* barcode = readerTarget(d.get(), id);
+    if (!barcode)
+        return {};
+    return barcodeHrtInfoJson(*barcode, d->textOf(barcode->customHrtTextId()));
+}
