@@ -97,6 +97,11 @@ public:
     // The remote reply of a reporting barcode setter: the reply's error, or
     // ObjectNotFound with falseMessage for a false result.
     bool barcodeReply(const QJsonObject& reply, const QString& falseMessage);
+    // A barcode setter that reports: remote, the method with that reply and
+    // the not-a-barcode text; local, the executor setters' checks, then the
+    // change on the barcode.
+    bool barcodeSetter(quint64 id, const QString& method, const QJsonObject& params,
+                       const std::function<void(MarkBarcode*)>& local);
 
     static bool resultBool(const QJsonObject& reply);
     static int resultInt(const QJsonObject& reply);

@@ -166,54 +166,69 @@ bool TarvexSDKPrivate::barcodeReply(const QJsonObject& reply, const QString& fal
     return false;
 }
 
+bool TarvexSDKPrivate::barcodeSetter(quint64 id, const QString& method, const QJsonObject& params,
+                                     const std::function<void(MarkBarcode*)>& local)
+{
+    if (isRemote())
+        return barcodeReply(callForId(method, id, params), notABarcode(id));
+    MarkBarcode* barcode = editableBarcode(id);
+    if (!barcode)
+        return false;
+    local(barcode);
+    q->clearError();
+    return true;
+}
+
 // ---- direct setters: no undo step, also while the document is not editable ------------------
 
-bool TarvexSDK::setBarcodeText(quint64 id, const QString& text)
+namespace {
+
+// Remote: the result only, an error reply included, so the last error stays
+// as it was. Local: the change in place, announced even when it changed
+// nothing.
+bool directSetter(TarvexSDKPrivate* d, quint64 id, const QString& method, const QJsonObject& params,
+                  const std::function<void(MarkBarcode*)>& change)
 {
-    // The result only, an error reply included: the last error stays as it was.
     if (d->isRemote())
-        return TarvexSDKPrivate::resultBool(
-            d->callForId(QStringLiteral("setBarcodeText"), id, {{QStringLiteral("text"), text}}));
+        return TarvexSDKPrivate::resultBool(d->callForId(method, id, params));
     MarkBarcode* barcode = d->directBarcode(id);
     if (!barcode)
         return false;
-    barcode->setText(text); // the custom text follows
+    change(barcode);
     d->document->notifyObjectChanged(id);
-    clearError();
+    d->q->clearError();
     return true;
+}
+
+} // namespace
+
+bool TarvexSDK::setBarcodeText(quint64 id, const QString& text)
+{
+    // The custom text follows.
+    return directSetter(d.get(), id, QStringLiteral("setBarcodeText"), {{QStringLiteral("text"), text}},
+                        [&](MarkBarcode* barcode) { barcode->setText(text); });
 }
 
 bool TarvexSDK::setBarcodeIsBitmap(quint64 id, bool enable)
 {
-    if (d->isRemote())
-        return TarvexSDKPrivate::resultBool(
-            d->callForId(QStringLiteral("setBarcodeIsBitmap"), id, {{QStringLiteral("enable"), enable}}));
-    MarkBarcode* barcode = d->directBarcode(id);
-    if (!barcode)
-        return false;
-    barcode->setIsBitmap(enable);
-    d->document->notifyObjectChanged(id);
-    clearError();
-    return true;
+    return directSetter(d.get(), id, QStringLiteral("setBarcodeIsBitmap"), {{QStringLiteral("enable"), enable}},
+                        [&](MarkBarcode* barcode) { barcode->setIsBitmap(enable); });
 }
 
+// The legacy setter changes the barcode in place too, with the executor
+// setters' checks.
 bool TarvexSDK::setBarcodeParams(quint64 id, const QString& text, int type, int scale, bool showHrt, bool isBitmap)
 {
-    if (d->isRemote())
-        return d->barcodeReply(d->callForId(QStringLiteral("setBarcodeParams"), id,
-                                            {{QStringLiteral("text"), text},
-                                             {QStringLiteral("type"), type},
-                                             {QStringLiteral("scale"), scale},
-                                             {QStringLiteral("showHrt"), showHrt},
-                                             {QStringLiteral("isBitmap"), isBitmap}}),
-                               notABarcode(id));
-    MarkBarcode* barcode = d->editableBarcode(id);
-    if (!barcode)
-        return false;
-    barcode->setBarcodeParams(text, type, scale, showHrt, isBitmap);
-    d->document->notifyObjectChanged(id);
-    clearError();
-    return true;
+    return d->barcodeSetter(id, QStringLiteral("setBarcodeParams"),
+                            {{QStringLiteral("text"), text},
+                             {QStringLiteral("type"), type},
+                             {QStringLiteral("scale"), scale},
+                             {QStringLiteral("showHrt"), showHrt},
+                             {QStringLiteral("isBitmap"), isBitmap}},
+                            [&](MarkBarcode* barcode) {
+                                barcode->setBarcodeParams(text, type, scale, showHrt, isBitmap);
+                                d->document->notifyObjectChanged(id);
+                            });
 }
 
 // ---- executor setters: one undo step each when something changes ------------------------------
@@ -234,39 +249,20 @@ bool TarvexSDK::setBarcodeBarHeightMM(quint64 id, double mm)
 
 bool TarvexSDK::setBarcodeDotStyle(quint64 id, int style)
 {
-    if (d->isRemote())
-        return d->barcodeReply(d->callForId(QStringLiteral("setBarcodeDotStyle"), id, {{QStringLiteral("style"), style}}),
-                               notABarcode(id));
-    if (!d->editableBarcode(id))
-        return false;
-    d->executor()->setBarcodeDotStyle(id, style);
-    clearError();
-    return true;
+    return d->barcodeSetter(id, QStringLiteral("setBarcodeDotStyle"), {{QStringLiteral("style"), style}},
+                            [&](MarkBarcode*) { d->executor()->setBarcodeDotStyle(id, style); });
 }
 
 bool TarvexSDK::setBarcodeDotSizePercent(quint64 id, double percent)
 {
-    if (d->isRemote())
-        return d->barcodeReply(
-            d->callForId(QStringLiteral("setBarcodeDotSizePercent"), id, {{QStringLiteral("percent"), percent}}),
-            notABarcode(id));
-    if (!d->editableBarcode(id))
-        return false;
-    d->executor()->setBarcodeDotSizePercent(id, percent);
-    clearError();
-    return true;
+    return d->barcodeSetter(id, QStringLiteral("setBarcodeDotSizePercent"), {{QStringLiteral("percent"), percent}},
+                            [&](MarkBarcode*) { d->executor()->setBarcodeDotSizePercent(id, percent); });
 }
 
 bool TarvexSDK::setBarcodeHrtMode(quint64 id, int mode)
 {
-    if (d->isRemote())
-        return d->barcodeReply(d->callForId(QStringLiteral("setBarcodeHrtMode"), id, {{QStringLiteral("mode"), mode}}),
-                               notABarcode(id));
-    if (!d->editableBarcode(id))
-        return false;
-    d->executor()->setBarcodeHrtMode(id, mode);
-    clearError();
-    return true;
+    return d->barcodeSetter(id, QStringLiteral("setBarcodeHrtMode"), {{QStringLiteral("mode"), mode}},
+                            [&](MarkBarcode*) { d->executor()->setBarcodeHrtMode(id, mode); });
 }
 
 bool TarvexSDK::setBarcodeProps(quint64 id, const QJsonObject& props)

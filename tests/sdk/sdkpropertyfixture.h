@@ -12,11 +12,13 @@
 #include "objects/texttesthelpers.h"
 #include "sdk/sdkmoderig.h"
 #include "sdk/tarvexsdk.h"
+#include "sequence/sequencetesthelpers.h"
 
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QString>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
 #include <QVariant>
@@ -47,6 +49,15 @@ inline QString liberationFamily()
             family = families.first();
     }
     return family;
+}
+
+// Points the settings at the test's data folder, the window's RPC server at
+// a free port; false when a font the tests need is not installed.
+inline bool useDataFolder(const QTemporaryDir& dir)
+{
+    SequenceTest::useFreshSettings(dir);
+    SdkModeRig::prepareSettings();
+    return !TextTest::dejaVuFamily().isEmpty() && !liberationFamily().isEmpty();
 }
 
 inline QFont fontOf(const QString& family, int pixelSize)

@@ -1,9 +1,8 @@
-#include "sdk/scriptedrpcpeer.h"
+#include "sdk/sdkpeercases.h"
 #include "sdk/sdkpropertyfixture.h"
 #include "sdk/tarvexsdkjson.h"
 
 #include "document/fillparams.h"
-#include "sequence/sequencetesthelpers.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -15,7 +14,6 @@ using namespace SdkPropertyTest;
 
 namespace {
 
-using PeerOp = std::function<QJsonValue(TarvexSDK&)>;
 
 QString notABarcode(quint64 id)
 {
@@ -64,7 +62,6 @@ const QStringList kInfoKeys = [] {
 
 } // namespace
 
-Q_DECLARE_METATYPE(PeerOp)
 
 // The barcode property operations in both modes (local on the SDK's own
 // document, remote against a main window), the requests a remote SDK sends
@@ -77,16 +74,17 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        SequenceTest::useFreshSettings(m_dir);
-        SdkModeRig::prepareSettings();
-        QVERIFY(!TextTest::dejaVuFamily().isEmpty());
-        QVERIFY(!liberationFamily().isEmpty());
+        QVERIFY2(useDataFolder(m_dir), "DejaVu Sans or Liberation Sans (fonts-liberation2) is not installed");
     }
 
     void setters_data()
     {
         addCaseColumns();
         const Prepare notEditable = [](MarkDocument& doc) { doc.setEditable(false); };
+        const Prepare hrtNotEditable = [](MarkDocument& doc) {
+            customHrt(doc);
+            doc.setEditable(false);
+        };
         auto code128 = [](MarkDocument& doc) { return barcodeIn(doc, kCode128); };
         auto qr = [](MarkDocument& doc) { return barcodeIn(doc, kQr); };
 
@@ -102,10 +100,7 @@ private slots:
                 [](TarvexSDK& s) { return QVariant(s.setBarcodeText(kMissing, "x")); }, false, 5,
                 notABarcode(kMissing), 0, {});
         addCase("barcode text while not editable", Modes::LocalOnly,
-                [=](MarkDocument& doc) {
-                    customHrt(doc);
-                    doc.setEditable(false);
-                },
+                hrtNotEditable,
                 [](TarvexSDK& s) { return QVariant(s.setBarcodeText(kCode128, "777")); }, true, 0, "", 0,
                 [=](MarkDocument& doc) {
                     QCOMPARE(code128(doc)->text(), QString("777"));
@@ -115,10 +110,7 @@ private slots:
                 });
         // The application goes through its executor, which refuses silently.
         addCase("barcode text while not editable", Modes::RemoteOnly,
-                [=](MarkDocument& doc) {
-                    customHrt(doc);
-                    doc.setEditable(false);
-                },
+                hrtNotEditable,
                 [](TarvexSDK& s) { return QVariant(s.setBarcodeText(kCode128, "777")); }, true, 0, "", 0,
                 [=](MarkDocument& doc) { QCOMPARE(code128(doc)->text(), QString("12345")); });
         addCase("bitmap form while not editable", Modes::Both, notEditable,
@@ -361,15 +353,8 @@ private slots:
 
     void requestShapes_data()
     {
-        QTest::addColumn<PeerOp>("op");
-        QTest::addColumn<QString>("method");
-        QTest::addColumn<QJsonObject>("params");
-        QTest::addColumn<QJsonValue>("reply");
-        QTest::addColumn<QJsonValue>("expected");
-        auto row = [](const char* name, PeerOp op, const char* method, QJsonObject params, QJsonValue reply,
-                      QJsonValue expected) {
-            QTest::newRow(name) << op << QString(method) << params << reply << expected;
-        };
+        SdkPeerTest::addShapeColumns();
+        const auto row = SdkPeerTest::addShape;
         const QJsonObject fill = TarvexSdkJson::fillParamsToJson(hatch());
         row("setBarcodeText", [](TarvexSDK& s) { return QJsonValue(s.setBarcodeText(4, "A")); }, "setBarcodeText",
             {{"id", "4"}, {"text", "A"}}, true, true);
@@ -418,31 +403,12 @@ private slots:
             {{"id", "4"}}, QJsonObject{{"mode", 2}}, QJsonObject{{"mode", 2}});
     }
 
-    void requestShapes()
-    {
-        QFETCH(PeerOp, op);
-        QFETCH(QString, method);
-        QFETCH(QJsonObject, params);
-        QFETCH(QJsonValue, reply);
-        QFETCH(QJsonValue, expected);
-        ScriptedRpcPeer peer([reply](const QJsonObject& request, int) -> QByteArrayList {
-            return {ScriptedRpcPeer::resultFor(request, reply)};
-        });
-        TarvexSDK sdk("127.0.0.1", peer.port());
-        QCOMPARE(op(sdk), expected);
-        const QList<QJsonObject> requests = peer.requests();
-        QCOMPARE(requests.size(), 1);
-        QCOMPARE(requests.first().value("method").toString(), method);
-        QCOMPARE(requests.first().value("params").toObject(), params);
-    }
+    void requestShapes() { SdkPeerTest::runShape(); }
 
     void refusedChecksSendNothing_data()
     {
-        QTest::addColumn<PeerOp>("op");
-        QTest::addColumn<QString>("message");
-        auto row = [](const char* name, std::function<bool(TarvexSDK&)> op, const char* message) {
-            QTest::newRow(name) << PeerOp([op](TarvexSDK& s) { return QJsonValue(op(s)); }) << QString(message);
-        };
+        SdkPeerTest::addRefusedColumns();
+        const auto row = SdkPeerTest::addRefused;
         row("empty props", [](TarvexSDK& s) { return s.setBarcodeProps(4, {}); }, "props 不能为空");
         row("numbering step 0",
             [](TarvexSDK& s) { return s.setBarcodeProps(4, {{"numbering", QJsonObject{{"step", 0}}}}); },
@@ -457,23 +423,7 @@ private slots:
         row("fill layer 256", [](TarvexSDK& s) { return s.setHrtFill(4, 0, hatch(), 256); }, "层号超出范围：256");
     }
 
-    void refusedChecksSendNothing()
-    {
-        QFETCH(PeerOp, op);
-        QFETCH(QString, message);
-        ScriptedRpcPeer peer([](const QJsonObject& request, int) -> QByteArrayList {
-            return {ScriptedRpcPeer::resultFor(request, true)};
-        });
-        TarvexSDK sdk("127.0.0.1", peer.port());
-        QSignalSpy errors(&sdk, &TarvexSDK::errorOccurred);
-        QCOMPARE(op(sdk), QJsonValue(false));
-        QCOMPARE(sdk.lastErrorCode(), TarvexSDK::ErrorCode::InvalidArgument);
-        QCOMPARE(sdk.lastError(), message);
-        QCOMPARE(errors.count(), 1);
-        QVERIFY(sdk.objectExists(1)); // the first request the peer sees
-        QCOMPARE(peer.requests().size(), 1);
-        QCOMPARE(peer.requests().first().value("method").toString(), QString("objectExists"));
-    }
+    void refusedChecksSendNothing() { SdkPeerTest::runRefused(); }
 
     // How each group of operations reads a reply: result-only ones leave the
     // last error alone, reporting ones take the reply's error or their own

@@ -1,9 +1,8 @@
-#include "sdk/scriptedrpcpeer.h"
+#include "sdk/sdkpeercases.h"
 #include "sdk/sdkpropertyfixture.h"
 #include "sdk/tarvexsdkjson.h"
 
 #include "fonts/fontpaths.h"
-#include "sequence/sequencetesthelpers.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -22,7 +21,6 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-using PeerOp = std::function<QJsonValue(TarvexSDK&)>;
 
 QString notAText(quint64 id)
 {
@@ -31,7 +29,6 @@ QString notAText(quint64 id)
 
 } // namespace
 
-Q_DECLARE_METATYPE(PeerOp)
 
 // The text property operations in both modes (local on the SDK's own
 // document, remote against a main window), the requests a remote SDK sends
@@ -44,10 +41,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        SequenceTest::useFreshSettings(m_dir);
-        SdkModeRig::prepareSettings();
-        QVERIFY(!TextTest::dejaVuFamily().isEmpty());
-        QVERIFY2(!liberationFamily().isEmpty(), "Liberation Sans (fonts-liberation2) is not installed");
+        QVERIFY2(useDataFolder(m_dir), "DejaVu Sans or Liberation Sans (fonts-liberation2) is not installed");
         QVERIFY(writeShx(shxPath()));
         QVERIFY(writeStf(stfPath()));
     }
@@ -336,15 +330,8 @@ private slots:
 
     void requestShapes_data()
     {
-        QTest::addColumn<PeerOp>("op");
-        QTest::addColumn<QString>("method");
-        QTest::addColumn<QJsonObject>("params");
-        QTest::addColumn<QJsonValue>("reply");
-        QTest::addColumn<QJsonValue>("expected");
-        auto row = [](const char* name, PeerOp op, const char* method, QJsonObject params, QJsonValue reply,
-                      QJsonValue expected) {
-            QTest::newRow(name) << op << QString(method) << params << reply << expected;
-        };
+        SdkPeerTest::addShapeColumns();
+        const auto row = SdkPeerTest::addShape;
         QFont font(TextTest::dejaVuFamily());
         font.setPixelSize(12);
         font.setBold(true);
@@ -414,60 +401,37 @@ private slots:
             "abc", "abc");
     }
 
-    void requestShapes()
-    {
-        QFETCH(PeerOp, op);
-        QFETCH(QString, method);
-        QFETCH(QJsonObject, params);
-        QFETCH(QJsonValue, reply);
-        QFETCH(QJsonValue, expected);
-        ScriptedRpcPeer peer([reply](const QJsonObject& request, int) -> QByteArrayList {
-            return {ScriptedRpcPeer::resultFor(request, reply)};
-        });
-        TarvexSDK sdk("127.0.0.1", peer.port());
-        QCOMPARE(op(sdk), expected);
-        const QList<QJsonObject> requests = peer.requests();
-        QCOMPARE(requests.size(), 1);
-        QCOMPARE(requests.first().value("method").toString(), method);
-        QCOMPARE(requests.first().value("params").toObject(), params);
-    }
+    void requestShapes() { SdkPeerTest::runShape(); }
 
     void refusedChecksSendNothing_data()
     {
-        QTest::addColumn<PeerOp>("op");
-        auto row = [](const char* name, std::function<bool(TarvexSDK&)> op) {
-            QTest::newRow(name) << PeerOp([op](TarvexSDK& s) { return QJsonValue(op(s)); });
-        };
-        row("layout mode -1", [](TarvexSDK& s) { return s.setTextLayoutMode(1, Layout(-1)); });
-        row("font file System", [](TarvexSDK& s) { return s.setTextFontFile(1, Kind::System, "/a.shx", 9); });
-        row("font file empty path", [](TarvexSDK& s) { return s.setTextFontFile(1, Kind::Shx, "", 9); });
-        row("font file pixel size 0", [](TarvexSDK& s) { return s.setTextFontFile(1, Kind::Shx, "/a.shx", 0); });
-        row("pixel size 0", [](TarvexSDK& s) { return s.setTextPixelSize(1, 0); });
+        SdkPeerTest::addRefusedColumns();
+        const auto row = SdkPeerTest::addRefused;
+        row("layout mode -1", [](TarvexSDK& s) { return s.setTextLayoutMode(1, Layout(-1)); },
+            "mode 必须是 Horizontal(0)/Vertical(1)/Arc(2)");
+        row("font file System", [](TarvexSDK& s) { return s.setTextFontFile(1, Kind::System, "/a.shx", 9); },
+            "System 字体请用 setTextFontSystem");
+        row("font file empty path", [](TarvexSDK& s) { return s.setTextFontFile(1, Kind::Shx, "", 9); },
+            "filePath 不能为空");
+        row("font file pixel size 0", [](TarvexSDK& s) { return s.setTextFontFile(1, Kind::Shx, "/a.shx", 0); },
+            "pixelSize 必须为正数");
+        row("pixel size 0", [](TarvexSDK& s) { return s.setTextPixelSize(1, 0); }, "pixelSize 必须为正数");
         row("spacing infinite",
-            [](TarvexSDK& s) { return s.setTextCharSpacing(1, std::numeric_limits<double>::infinity()); });
-        row("spacing mode 2", [](TarvexSDK& s) { return s.setTextCharSpacing(1, 0.1, Spacing(2)); });
-        row("line spacing -1", [](TarvexSDK& s) { return s.setTextLineSpacing(1, -1); });
-        row("align -1", [](TarvexSDK& s) { return s.setTextAlign(1, Align(-1)); });
-        row("arc diameter -1", [](TarvexSDK& s) { return s.setTextArc(1, -1, 0, 90, false); });
-        row("cap height NaN", [](TarvexSDK& s) { return s.setTextCapHeight(1, kNaN, nullptr, nullptr); });
-        row("long side 0", [](TarvexSDK& s) { return s.setTextLongSide(1, 0); });
+            [](TarvexSDK& s) { return s.setTextCharSpacing(1, std::numeric_limits<double>::infinity()); },
+            "mm 必须是有限数值");
+        row("spacing mode 2", [](TarvexSDK& s) { return s.setTextCharSpacing(1, 0.1, Spacing(2)); },
+            "mode 必须是 Advance(0) 或 Bounds(1)");
+        row("line spacing -1", [](TarvexSDK& s) { return s.setTextLineSpacing(1, -1); }, "mm 必须是 >= 0 的有限数值");
+        row("align -1", [](TarvexSDK& s) { return s.setTextAlign(1, Align(-1)); },
+            "align 必须是 Left(0)/Center(1)/Right(2)");
+        row("arc diameter -1", [](TarvexSDK& s) { return s.setTextArc(1, -1, 0, 90, false); },
+            "diameter 必须是 > 0 的有限数值");
+        row("cap height NaN", [](TarvexSDK& s) { return s.setTextCapHeight(1, kNaN, nullptr, nullptr); },
+            "mm 必须是 > 0 的有限数值");
+        row("long side 0", [](TarvexSDK& s) { return s.setTextLongSide(1, 0); }, "mm 必须是 > 0 的有限数值");
     }
 
-    void refusedChecksSendNothing()
-    {
-        QFETCH(PeerOp, op);
-        ScriptedRpcPeer peer([](const QJsonObject& request, int) -> QByteArrayList {
-            return {ScriptedRpcPeer::resultFor(request, true)};
-        });
-        TarvexSDK sdk("127.0.0.1", peer.port());
-        QSignalSpy errors(&sdk, &TarvexSDK::errorOccurred);
-        QCOMPARE(op(sdk), QJsonValue(false));
-        QCOMPARE(sdk.lastErrorCode(), TarvexSDK::ErrorCode::InvalidArgument);
-        QCOMPARE(errors.count(), 1);
-        QVERIFY(sdk.objectExists(1)); // a later request is the first the peer sees
-        QCOMPARE(peer.requests().size(), 1);
-        QCOMPARE(peer.requests().first().value("method").toString(), QString("objectExists"));
-    }
+    void refusedChecksSendNothing() { SdkPeerTest::runRefused(); }
 
     void errorReplyIsRecordedWithItsCode()
     {
