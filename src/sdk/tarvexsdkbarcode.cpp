@@ -8,11 +8,9 @@
 #include "numbering/numberingconfig.h"
 #include "objects/markbarcode.h"
 #include "objects/marktext.h"
-#include "rpc/rpctextforms.h"
+#include "rpc/rpcjsonforms.h"
 #include "sdk/tarvexsdk_p.h"
 #include "sdk/tarvexsdkjson.h"
-
-#include <QPainterPath>
 
 namespace {
 
@@ -31,11 +29,6 @@ QString noCustomHrt(quint64 id)
     return QStringLiteral("条码没有自定义 HRT 文字：id=%1").arg(id);
 }
 
-QJsonObject pointJson(const QPointF& p)
-{
-    return {{QStringLiteral("x"), p.x()}, {QStringLiteral("y"), p.y()}};
-}
-
 // The numbering members of a property bundle keep the config usable: a step
 // of 0 would never advance and a negative padding has no meaning. Read as
 // the bundle is applied, so what is refused is exactly what would be stored.
@@ -47,78 +40,6 @@ bool numberingPropsValid(const QJsonObject& numbering)
     if (numbering.contains(QStringLiteral("padding")))
         probe.padding = numbering.value(QStringLiteral("padding")).toVariant().toInt();
     return probe.isValid();
-}
-
-QJsonObject numberingJson(const NumberingConfig& n)
-{
-    return {{QStringLiteral("enabled"), n.enabled},         {QStringLiteral("source"), n.sourceLogicalId},
-            {QStringLiteral("format"), n.format},           {QStringLiteral("prefix"), n.prefix},
-            {QStringLiteral("suffix"), n.suffix},           {QStringLiteral("padding"), n.padding},
-            {QStringLiteral("start"), n.startValue},        {QStringLiteral("step"), n.step},
-            {QStringLiteral("current"), n.currentValue}};
-}
-
-QJsonObject barcodeInfoJson(const MarkBarcode& b)
-{
-    const bool hasFallback = !b.fallbackPath().isEmpty();
-    const int mode = int(b.hrtMode());
-    return {
-        {QStringLiteral("id"), qint64(b.id())},
-        {QStringLiteral("name"), b.name()},
-        {QStringLiteral("text"), b.text()},
-        {QStringLiteral("symbology"), b.symbology()},
-        {QStringLiteral("scale"), b.barcodeScale()},
-        {QStringLiteral("isBitmap"), b.isBitmap()},
-        {QStringLiteral("hasFallbackPath"), hasFallback},
-        {QStringLiteral("fallbackActive"), hasFallback && b.fallbackActive()},
-        {QStringLiteral("fallbackInUse"), b.isFallbackInUse()},
-        {QStringLiteral("barHeightMM"), b.barHeightMM()},
-        {QStringLiteral("moduleWidthMM"), b.moduleWidthMM()},
-        {QStringLiteral("oneDFixedWidth"), b.oneDFixedWidth()},
-        {QStringLiteral("oneDTotalWidthMM"), b.oneDTotalWidthMM()},
-        {QStringLiteral("twoDFixedLongSide"), b.twoDFixedLongSide()},
-        {QStringLiteral("longSideMM"), b.longSideMM()},
-        {QStringLiteral("dotStyle"), b.dotStyle()},
-        {QStringLiteral("dotSizePercent"), b.dotSizePercent()},
-        {QStringLiteral("dotSpacingH"), b.dotSpacingH()},
-        {QStringLiteral("dotSpacingV"), b.dotSpacingV()},
-        {QStringLiteral("bidirectional"), b.bidirectional()},
-        {QStringLiteral("verticalScan"), b.verticalScan()},
-        {QStringLiteral("scanOptimize"), b.scanOptimize()},
-        {QStringLiteral("sourceLongSidePx"), b.sourceLongSidePx()},
-        {QStringLiteral("hrtMode"), mode},
-        {QStringLiteral("zintHrtOn"), (mode & MarkBarcode::HrtBuiltIn) != 0},
-        {QStringLiteral("customHrtOn"), (mode & MarkBarcode::HrtCustomText) != 0},
-        {QStringLiteral("hrtSmallText"), b.hrtSmallText()},
-        {QStringLiteral("hrtBoldText"), b.hrtBoldText()},
-        {QStringLiteral("hrtEanGuard"), b.hrtEanGuard()},
-        {QStringLiteral("hrtTextGap"), b.hrtTextGap()},
-        {QStringLiteral("hrtTextId"), qint64(b.customHrtTextId())},
-        {QStringLiteral("numbering"), numberingJson(b.numberingConfig())},
-        {QStringLiteral("layerId"), qint64(b.layerId())},
-        {QStringLiteral("bitmapLayer"), qint64(b.bitmapLayer())},
-        {QStringLiteral("position"), pointJson(b.position())},
-        {QStringLiteral("rotation"), b.rotation()},
-        {QStringLiteral("scaleXY"), pointJson(b.scale())},
-        {QStringLiteral("visible"), b.isVisible()},
-        {QStringLiteral("locked"), b.isLocked()},
-        {QStringLiteral("bounds"), textBoundsJson(b.worldPath().boundingRect())},
-    };
-}
-
-QJsonObject barcodeHrtInfoJson(const MarkBarcode& b, const MarkText* text)
-{
-    const int mode = int(b.hrtMode());
-    return {
-        {QStringLiteral("mode"), mode},
-        {QStringLiteral("zintOn"), (mode & MarkBarcode::HrtBuiltIn) != 0},
-        {QStringLiteral("customOn"), (mode & MarkBarcode::HrtCustomText) != 0},
-        {QStringLiteral("textId"), qint64(b.customHrtTextId())},
-        {QStringLiteral("textExists"), text != nullptr},
-        {QStringLiteral("textVisible"), text && text->isVisible()},
-        {QStringLiteral("textContent"), text ? text->text() : QString()},
-        {QStringLiteral("derived"), text && text->sourceBarcodeId() != 0},
-    };
 }
 
 } // namespace
