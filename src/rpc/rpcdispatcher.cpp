@@ -20,6 +20,9 @@ const RpcMethodTable& methodTable()
         RpcMethods::addLayerMethods(t);
         RpcMethods::addCreateMethods(t);
         RpcMethods::addBarcodeMethods(t);
+        RpcMethods::addImportMethods(t);
+        RpcMethods::addNumberingMethods(t);
+        RpcMethods::addCounterMethods(t);
         return t;
     }();
     return table;

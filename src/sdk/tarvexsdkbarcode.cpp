@@ -11,13 +11,13 @@
 #include "rpc/rpcjsonforms.h"
 #include "sdk/tarvexsdk_p.h"
 #include "sdk/tarvexsdkjson.h"
+#include "sdk/tarvexsdkrefusal.h"
 
 namespace {
 
 using Code = TarvexSDK::ErrorCode;
 
 constexpr int kMaxFillGroup = 2;
-constexpr int kMaxLayer = 255;
 
 QString notABarcode(quint64 id)
 {
@@ -63,12 +63,8 @@ MarkBarcode* TarvexSDKPrivate::directBarcode(quint64 id)
 
 MarkBarcode* TarvexSDKPrivate::editableBarcode(quint64 id)
 {
-    if (!executor()) {
-        q->setError(Code::Internal, QStringLiteral("document 或 executor 为空"));
-        return nullptr;
-    }
-    if (!document->isEditable()) {
-        q->setError(Code::Busy, QStringLiteral("文档已锁定"));
+    if (const TarvexSdkRefusal::Refusal r = TarvexSdkRefusal::editableRefusal(*this)) {
+        q->setError(r.code, r.text);
         return nullptr;
     }
     MarkBarcode* barcode = barcodeOf(id);
@@ -222,8 +218,11 @@ bool TarvexSDK::setHrtFill(quint64 id, int group, const FillParams& params, int 
 {
     if (unsigned(group) > unsigned(kMaxFillGroup))
         return d->refuseArgument(QStringLiteral("填充组必须在 0..2 之间：%1").arg(group));
-    if (layer > kMaxLayer)
-        return d->refuseArgument(QStringLiteral("层号超出范围：%1").arg(layer));
+    // A negative layer leaves the text's layer alone.
+    if (layer >= 0) {
+        if (const TarvexSdkRefusal::Refusal r = TarvexSdkRefusal::layerRefusal(layer))
+            return d->refuseArgument(r.text);
+    }
     if (d->isRemote()) {
         QJsonObject request{{QStringLiteral("group"), group},
                             {QStringLiteral("params"), TarvexSdkJson::fillParamsToJson(params)}};

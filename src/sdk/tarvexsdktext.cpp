@@ -7,6 +7,7 @@
 #include "objects/marktext.h"
 #include "sdk/tarvexsdk_p.h"
 #include "sdk/tarvexsdkjson.h"
+#include "sdk/tarvexsdkrefusal.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -62,21 +63,15 @@ QJsonObject TarvexSDKPrivate::callForId(const QString& method, quint64 id, QJson
 
 CommandExecutor* TarvexSDKPrivate::localTarget(quint64 id, bool textOnly)
 {
-    CommandExecutor* target = executor();
-    if (!target) {
-        q->setError(TarvexSDK::ErrorCode::Internal, QStringLiteral("executor 为空"));
+    if (const TarvexSdkRefusal::Refusal r = TarvexSdkRefusal::objectRefusal(*this, id)) {
+        q->setError(r.code, r.text);
         return nullptr;
     }
-    const MarkObject* object = document->findById(id);
-    if (!object) {
-        q->setError(TarvexSDK::ErrorCode::ObjectNotFound, QStringLiteral("对象不存在：id=%1").arg(id));
-        return nullptr;
-    }
-    if (textOnly && !dynamic_cast<const MarkText*>(object)) {
+    if (textOnly && !textOf(id)) {
         q->setError(TarvexSDK::ErrorCode::ObjectNotFound, QStringLiteral("对象不是文字：id=%1").arg(id));
         return nullptr;
     }
-    return target;
+    return executor();
 }
 
 bool TarvexSDKPrivate::textSetter(quint64 id, bool textOnly, const QString& method, const QJsonObject& params,
