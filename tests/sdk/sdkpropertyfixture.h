@@ -168,20 +168,13 @@ inline void addCaseColumns()
     QTest::addColumn<Check>("check");
 }
 
-// Off while the application does not answer a family's methods yet.
-inline bool& remoteRowsOn()
-{
-    static bool on = true;
-    return on;
-}
-
 inline void addCase(const QString& name, Modes modes, const Prepare& prepare, const Op& op, const QVariant& expected,
                     int code, const QString& message, int steps, const Check& check)
 {
     if (modes != Modes::RemoteOnly)
         QTest::newRow(qPrintable(QStringLiteral("local: ") + name))
             << false << prepare << op << expected << code << message << steps << check;
-    if (modes != Modes::LocalOnly && remoteRowsOn())
+    if (modes != Modes::LocalOnly)
         QTest::newRow(qPrintable(QStringLiteral("remote: ") + name))
             << true << prepare << op << expected << code << message << steps << check;
 }

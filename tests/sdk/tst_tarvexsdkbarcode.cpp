@@ -93,7 +93,7 @@ private slots:
                 [](TarvexSDK& s) { return QVariant(s.setBarcodeText(kText, "x")); }, false, 5, notABarcode(kText), 0,
                 {});
         // The application takes it as setText, for any object.
-        if (false) addCase("barcode text on a text", Modes::RemoteOnly, {},
+        addCase("barcode text on a text", Modes::RemoteOnly, {},
                 [](TarvexSDK& s) { return QVariant(s.setBarcodeText(kText, "x")); }, true, 0, "", 1,
                 [](MarkDocument& doc) { QCOMPARE(textIn(doc, kText)->text(), QString("x")); });
         addCase("barcode text on a missing id", Modes::LocalOnly, {},
@@ -109,11 +109,11 @@ private slots:
                     QVERIFY(doc.isModified());
                 });
         // The application goes through its executor, which refuses silently.
-        if (false) addCase("barcode text while not editable", Modes::RemoteOnly,
+        addCase("barcode text while not editable", Modes::RemoteOnly,
                 hrtNotEditable,
                 [](TarvexSDK& s) { return QVariant(s.setBarcodeText(kCode128, "777")); }, true, 0, "", 0,
                 [=](MarkDocument& doc) { QCOMPARE(code128(doc)->text(), QString("12345")); });
-        addCase("bitmap form while not editable", Modes::LocalOnly, notEditable,
+        addCase("bitmap form while not editable", Modes::Both, notEditable,
                 [](TarvexSDK& s) { return QVariant(s.setBarcodeIsBitmap(kQr, true)); }, true, 0, "", 0,
                 [=](MarkDocument& doc) {
                     QVERIFY(qr(doc)->isBitmap());

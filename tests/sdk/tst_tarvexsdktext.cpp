@@ -41,7 +41,6 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        remoteRowsOn() = false;
         QVERIFY2(useDataFolder(m_dir), "DejaVu Sans or Liberation Sans (fonts-liberation2) is not installed");
         QVERIFY(writeShx(shxPath()));
         QVERIFY(writeStf(stfPath()));
