@@ -11,13 +11,14 @@
 #include "rpc/rpcjsonforms.h"
 #include "rpc/rpcparams.h"
 #include "sdk/tarvexsdk_p.h"
+#include "sdk/tarvexsdkrefusal.h"
 #include "sdk/tarvexsdkjson.h"
 
 #include <QSet>
-#include <optional>
-#include <utility>
 
 using Code = TarvexSDK::ErrorCode;
+using TarvexSdkRefusal::Refusal;
+using TarvexSdkRefusal::editableRefusal;
 
 namespace {
 
@@ -46,19 +47,6 @@ QString notNumberable(quint64 id)
     return QStringLiteral("对象不是文字或条码：id=%1").arg(id);
 }
 
-using Refusal = std::optional<std::pair<Code, QString>>;
-
-// What every local numbering edit needs: a document with its executor, and
-// one that is not held by a job.
-Refusal editRefusal(const MarkDocument* document)
-{
-    if (!document || !document->executor())
-        return std::make_pair(Code::Internal, QStringLiteral("document 或 executor 为空"));
-    if (!document->isEditable())
-        return std::make_pair(Code::Busy, QStringLiteral("文档已锁定"));
-    return std::nullopt;
-}
-
 // "source" as the caller gave it, kept untrimmed, "local" when empty.
 QString sourceValue(const QJsonObject& config)
 {
@@ -83,8 +71,8 @@ bool TarvexSDK::setNumbering(quint64 id, const QJsonObject& config)
         const QJsonObject reply = d->call(QStringLiteral("setNumbering"), params);
         return d->takeReply(reply) && TarvexSDKPrivate::resultBool(reply);
     }
-    if (const Refusal refusal = editRefusal(d->document)) {
-        setError(refusal->first, refusal->second);
+    if (const Refusal refusal = editableRefusal(*d)) {
+        setError(refusal.code, refusal.text);
         return false;
     }
     const Numbered numbered = numberedOf(d->document->findById(id));
@@ -142,8 +130,8 @@ int TarvexSDK::numberingReset(const QList<quint64>& ids)
         const QJsonObject reply = d->call(QStringLiteral("numberingReset"), idsParams(ids));
         return d->takeReply(reply) ? TarvexSDKPrivate::resultInt(reply) : 0;
     }
-    if (const Refusal refusal = editRefusal(d->document)) {
-        setError(refusal->first, refusal->second);
+    if (const Refusal refusal = editableRefusal(*d)) {
+        setError(refusal.code, refusal.text);
         return 0;
     }
     NumberingController controller;
@@ -165,8 +153,8 @@ QJsonObject TarvexSDK::numberingAdvance(const QList<quint64>& ids)
         const QJsonObject reply = d->call(QStringLiteral("numberingAdvance"), idsParams(ids));
         return d->takeReply(reply) ? reply.value(kResult).toObject() : QJsonObject();
     }
-    if (const Refusal refusal = editRefusal(d->document)) {
-        setError(refusal->first, refusal->second);
+    if (const Refusal refusal = editableRefusal(*d)) {
+        setError(refusal.code, refusal.text);
         return {};
     }
     const QSet<quint64> wanted(ids.cbegin(), ids.cend());
@@ -208,8 +196,8 @@ bool TarvexSDK::vtsSetNext(const QString& sourceId, qint64 next)
         clearError();
         return true;
     }
-    if (const Refusal refusal = editRefusal(d->document)) {
-        setError(refusal->first, refusal->second);
+    if (const Refusal refusal = editableRefusal(*d)) {
+        setError(refusal.code, refusal.text);
         return false;
     }
     VtsSource* source = VtsStore::instance()->byId(sourceId);
@@ -235,8 +223,8 @@ QJsonObject TarvexSDK::vtsMigrate()
         const QJsonObject reply = d->call(QStringLiteral("vtsMigrate"));
         return d->takeReply(reply) ? reply.value(kResult).toObject() : QJsonObject();
     }
-    if (const Refusal refusal = editRefusal(d->document)) {
-        setError(refusal->first, refusal->second);
+    if (const Refusal refusal = editableRefusal(*d)) {
+        setError(refusal.code, refusal.text);
         return {};
     }
     QList<QString> errors;
@@ -251,8 +239,8 @@ QJsonObject TarvexSDK::vtsRebuild()
         const QJsonObject reply = d->call(QStringLiteral("vtsRebuild"));
         return d->takeReply(reply) ? reply.value(kResult).toObject() : QJsonObject();
     }
-    if (const Refusal refusal = editRefusal(d->document)) {
-        setError(refusal->first, refusal->second);
+    if (const Refusal refusal = editableRefusal(*d)) {
+        setError(refusal.code, refusal.text);
         return {};
     }
     QList<QString> errors;

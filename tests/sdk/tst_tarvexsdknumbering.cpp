@@ -11,7 +11,9 @@
 
 #include <QFile>
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QStandardPaths>
+#include <QtTest>
 #include <QUndoStack>
 #include <functional>
 
@@ -116,7 +118,11 @@ class TstTarvexSdkNumbering : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        SdkModeRig::prepareSettings();
+    }
 
     void init()
     {

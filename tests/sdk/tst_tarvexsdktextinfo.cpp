@@ -6,11 +6,13 @@
 #include "sdk/sdkdualmoderig.h"
 #include "sdk/tarvexsdkjson.h"
 
-#include <QFontDatabase>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QtTest>
 #include <QUndoStack>
 #include <cmath>
 #include <limits>
@@ -138,6 +140,7 @@ class TstTarvexSdkTextInfo : public QObject
 private slots:
     void initTestCase()
     {
+        SdkModeRig::prepareSettings();
         QVERIFY(!TextTest::dejaVuFamily().isEmpty());
         QVERIFY(!liberationFamily().isEmpty());
     }
