@@ -7,6 +7,7 @@
 #include "objects/marktext.h"
 #include "rpc/rpcjsonforms.h"
 #include "sdk/scriptedrpcpeer.h"
+#include "sdk/sdkpeercases.h"
 #include "sdk/sdkdualmoderig.h"
 
 #include <QFile>
@@ -21,8 +22,7 @@ using SdkDualMode::Mode;
 using SdkDualMode::Rig;
 using Code = TarvexSDK::ErrorCode;
 
-using Op = std::function<QJsonValue(TarvexSDK&)>;
-Q_DECLARE_METATYPE(Op)
+using Op = PeerOp;
 
 namespace {
 
@@ -529,15 +529,8 @@ private slots:
 
     void requestShapes_data()
     {
-        QTest::addColumn<Op>("op");
-        QTest::addColumn<QString>("method");
-        QTest::addColumn<QJsonObject>("params");
-        QTest::addColumn<QJsonValue>("reply");
-        QTest::addColumn<QJsonValue>("expected");
-        auto row = [](const char* name, Op op, const char* method, QJsonObject params, QJsonValue reply,
-                      QJsonValue expected) {
-            QTest::newRow(name) << op << QString(method) << params << reply << expected;
-        };
+        SdkPeerTest::addShapeColumns();
+        const auto row = SdkPeerTest::addShape;
         row("setNumbering: empty source sent as local",
             [](TarvexSDK& s) { return QJsonValue(s.setNumbering(7, {{"source", ""}, {"step", 2}})); },
             "setNumbering", {{"id", "7"}, {"source", "local"}, {"step", 2}}, true, true);
@@ -567,24 +560,7 @@ private slots:
             QJsonArray{QJsonObject{{"id", "x"}}}, QJsonArray{QJsonObject{{"id", "x"}}});
     }
 
-    void requestShapes()
-    {
-        QFETCH(Op, op);
-        QFETCH(QString, method);
-        QFETCH(QJsonObject, params);
-        QFETCH(QJsonValue, reply);
-        QFETCH(QJsonValue, expected);
-        ScriptedRpcPeer peer([reply](const QJsonObject& request, int) -> QByteArrayList {
-            return {ScriptedRpcPeer::resultFor(request, reply)};
-        });
-        TarvexSDK sdk("127.0.0.1", peer.port());
-        QCOMPARE(op(sdk), expected);
-        const QList<QJsonObject> requests = peer.requests();
-        QCOMPARE(requests.size(), 1);
-        QCOMPARE(requests.first().value("method").toString(), method);
-        QCOMPARE(requests.first().value("params").toObject(), params);
-        QCOMPARE(sdk.lastErrorCode(), Code::None);
-    }
+    void requestShapes() { SdkPeerTest::runShape(); }
 
     void remoteReplies_data()
     {
