@@ -98,7 +98,7 @@ bool TarvexSDK::setNumbering(quint64 id, const QJsonObject& config)
 QJsonObject TarvexSDK::numberingInfo(quint64 id) const
 {
     if (d->isRemote()) {
-        const QJsonObject reply = d->call(QStringLiteral("numberingInfo"), {{QStringLiteral("id"), QString::number(id)}});
+        const QJsonObject reply = d->callForId(QStringLiteral("numberingInfo"), id);
         if (!d->storeReplyError(reply))
             return {};
         const QJsonObject info = reply.value(kResult).toObject();

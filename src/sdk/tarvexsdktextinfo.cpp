@@ -17,12 +17,6 @@ using TarvexSdkJson::jsonToRectF;
 
 namespace {
 
-// Font metrics need Qt's font engine, which a QCoreApplication lacks: the
-// same refusal as the font setters.
-const char* const kNoFontEngineMessage =
-    "未检测到 QGuiApplication：文字渲染依赖 Qt 字体引擎。请使用 QGuiApplication（无窗口可设 QT_QPA_PLATFORM=offscreen），"
-    "或使用远程模式 TarvexSDK(host, port)。";
-
 TarvexSDK::TextFontKind fontKindOf(qint32 kind)
 {
     if (kind == FontSpec::kShx)
@@ -159,11 +153,8 @@ bool mayRead(TarvexSDKPrivate& d, const void* out)
         d.storeError(Code::InvalidArgument, QStringLiteral("out 不能为空"));
         return false;
     }
-    if (d.noGuiApplication) {
-        d.storeError(Code::Unsupported, QString::fromUtf8(kNoFontEngineMessage));
-        return false;
-    }
-    return true;
+    // Font metrics need Qt's font engine: refused as the font setters are.
+    return !d.refuseFontsWithoutGui();
 }
 
 } // namespace
@@ -182,7 +173,7 @@ bool TarvexSDK::textInfo(quint64 id, TextInfo* out) const
     if (!mayRead(*d, out))
         return false;
     if (d->isRemote()) {
-        const QJsonObject reply = d->call(QStringLiteral("textInfo"), {{QStringLiteral("id"), QString::number(id)}});
+        const QJsonObject reply = d->callForId(QStringLiteral("textInfo"), id);
         if (!d->storeReplyError(reply))
             return false;
         *out = textInfoFromJson(reply.value(QStringLiteral("result")).toObject());
