@@ -3,12 +3,18 @@
 #include "sdk/tarvexsdk.h"
 
 #include <QJsonObject>
+#include <QList>
 #include <QMetaObject>
+#include <QPointF>
 #include <QString>
+#include <memory>
 
 class CommandExecutor;
 class MarkController;
 class MarkDocument;
+class MarkObject;
+struct ImportGeometry;
+struct ImportOptions;
 class TarvexRpcClient;
 
 class TarvexSDKPrivate
@@ -68,6 +74,25 @@ public:
     // Ends a local wait: success clears the last error, the limit records a
     // Timeout with timeoutText; any other end records nothing.
     bool endWait(bool ok, bool timedOut, const QString& timeoutText);
+
+    // ---- creation and import ----------------------------------------------------
+    // The missing-GUI refusal of the operations that draw or import texts.
+    static QString noGuiTextMessage();
+    // setError on behalf of the operations of the families.
+    void fail(TarvexSDK::ErrorCode code, const QString& message);
+    // The local refusals before a change: no document or executor
+    // (Internal), a document that is not editable (Busy).
+    bool requireEditable();
+    // Puts the new object on the current layer at `position` as one undo
+    // step; 0 with the error set when the executor refuses it.
+    quint64 addCreated(std::unique_ptr<MarkObject> object, const QPointF& position, const QString& undoText);
+    // A remote creation with the error-reporting handling; the id or 0.
+    quint64 createRemote(const QString& method, const QJsonObject& params);
+    // A read model into the document: the missing-GUI refusal for texts,
+    // the import, the file's end delay. False with the error set; the ids
+    // the import added otherwise.
+    bool importModel(const ImportGeometry& geometry, double endTcUs, const ImportOptions& options,
+                     QList<quint64>* ids);
 
     static bool resultBool(const QJsonObject& reply);
     static int resultInt(const QJsonObject& reply);
