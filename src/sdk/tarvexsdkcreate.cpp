@@ -9,17 +9,16 @@
 #include "objects/markimage.h"
 #include "objects/markshape.h"
 #include "objects/marktext.h"
+#include "rpc/rpcimageexport.h"
 #include "sdk/tarvexsdk_p.h"
 #include "sdk/tarvexsdkjson.h"
 
-#include <QFileInfo>
 #include <QJsonValue>
 #include <QVariant>
-#include <QImageWriter>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
-#include <QSaveFile>
+#include <QPolygonF>
 
 #include <cmath>
 #include <functional>
@@ -28,9 +27,6 @@ using TarvexSdkJson::pointsToJsonArray;
 
 namespace {
 
-// A preview is held in memory whole: a side beyond this would let one call
-// take gigabytes.
-constexpr int kMaxPreviewSide = 16384;
 constexpr int kDefaultExportSide = 1024;
 constexpr double kPreviewPenMm = 0.1;
 
@@ -45,39 +41,12 @@ std::unique_ptr<MarkObject> shapeWith(const std::function<void(MarkShape&)>& geo
 
 QPointF boxCentre(const QList<QPointF>& points)
 {
-    QRectF box;
-    if (!points.isEmpty()) {
-        box = QRectF(points.first(), QSizeF(0, 0));
-        for (const QPointF& p : points) {
-            box.setLeft(std::min(box.left(), p.x()));
-            box.setRight(std::max(box.right(), p.x()));
-            box.setTop(std::min(box.top(), p.y()));
-            box.setBottom(std::max(box.bottom(), p.y()));
-        }
-    }
-    return box.center();
+    return QPolygonF(points).boundingRect().center();
 }
 
 QJsonObject pointParams(const QPointF& p, const char* xKey = "cx", const char* yKey = "cy")
 {
     return {{QLatin1String(xKey), p.x()}, {QLatin1String(yKey), p.y()}};
-}
-
-// Through a save file, so that a failed write leaves an existing file as it
-// was; the format follows the suffix.
-bool saveImageFile(const QImage& image, const QString& path)
-{
-    const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
-    if (format.isEmpty() || !QImageWriter::supportedImageFormats().contains(format))
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (!image.save(&file, format.constData())) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
 }
 
 } // namespace
@@ -370,8 +339,9 @@ QImage TarvexSDK::renderPreview(const QSize& size, const QColor& background) con
     }
     if (d->isRemote() || !d->document)
         return QImage();
-    if (size.width() <= 0 || size.height() <= 0 || size.width() > kMaxPreviewSide
-        || size.height() > kMaxPreviewSide)
+    // The image is held in memory whole: a larger side would let one call take gigabytes.
+    if (size.width() <= 0 || size.height() <= 0 || size.width() > kExportImageMaxSide
+        || size.height() > kExportImageMaxSide)
         return QImage();
     // Hidden objects count for the frame, so hiding one does not move the others.
     const QRectF box = d->document->allObjectsBounds(false);
