@@ -4,6 +4,7 @@
 #include "canvas/markview.h"
 #include "commands/commandexecutor.h"
 #include "document/markdocument.h"
+#include "panels/processbar.h"
 #include "common/fakemarkcontroller.h"
 #include "settings/appsettings.h"
 #include "common/testobjects.h"
@@ -13,6 +14,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QUndoStack>
 #include <QtTest>
 
@@ -66,6 +68,24 @@ private slots:
             WindowSizing::forScreen(QGuiApplication::primaryScreen()->availableGeometry().size());
         QCOMPARE(window.minimumSize(), sizes.minimumSize);
         QCOMPARE(window.size(), sizes.windowSize);
+    }
+
+    void toolBarIconsFollowTheScreenButTheProcessBar()
+    {
+        MainWindow window;
+        const WindowSizing sizes =
+            WindowSizing::forScreen(QGuiApplication::primaryScreen()->availableGeometry().size());
+        const QSize icon(sizes.toolBarIcon, sizes.toolBarIcon);
+        QVERIFY(icon != QSize(20, 20)); // else the exemption would not show
+        auto* processBar = window.findChild<ProcessBar*>();
+        QVERIFY(processBar);
+        QCOMPARE(processBar->iconSize(), QSize(20, 20));
+        const QList<QToolBar*> bars = window.findChildren<QToolBar*>();
+        QVERIFY(bars.size() > 2);
+        for (QToolBar* bar : bars) {
+            if (bar != processBar)
+                QCOMPARE(bar->iconSize(), icon);
+        }
     }
 
     void injectedDocumentKeepsItsState()

@@ -188,6 +188,34 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(link->text(), QStringLiteral("● 控制器：已连接"), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(int(sim.simulator()->counters().laserType), 9, 5000);
     }
+
+    void oneLaserTypeSendPerConnection()
+    {
+        CardSimConfig config;
+        config.port = 0;
+        CardSimThread sim(config);
+        QVERIFY(sim.start());
+        AppSettings::instance()->setControllerPort(sim.port());
+        AppSettings::instance()->setLaserType(9);
+        MarkDocument document;
+        MainWindow window(&document, nullptr);
+        QLabel* link = labelWithTip(window, kLinkTips);
+        QVERIFY(link);
+        // Status polling keeps going after the send; a repeat would land among it.
+        const auto settle = [&sim] {
+            const qint64 replies = sim.simulator()->counters().statusReplies;
+            QTRY_VERIFY_WITH_TIMEOUT(sim.simulator()->counters().statusReplies >= replies + 20, 10000);
+        };
+        for (int connection = 1; connection <= 2; ++connection) {
+            window.autoConnectController();
+            QTRY_COMPARE_WITH_TIMEOUT(link->text(), QStringLiteral("● 控制器：已连接"), 10000);
+            settle();
+            QCOMPARE(sim.simulator()->counters().laserCfgPackets, qint64(connection));
+            window.controller()->disconnectFromDevice();
+            QTRY_VERIFY_WITH_TIMEOUT(link->text() != QStringLiteral("● 控制器：已连接"), 5000);
+        }
+        QCOMPARE(sim.simulator()->counters().connections, qint64(2));
+    }
 };
 
 QTEST_MAIN(TestMainWindowLink)

@@ -296,6 +296,7 @@ void CardSimulator::runUrgent(const Packet& p)
             qInfo() << "[CardSim] laser type" << cfg.LASER_TYPE;
         m_laserType = cfg.LASER_TYPE;
         m_live.lastLaserCfgPacket = QByteArray(reinterpret_cast<const char*>(&p), sizeof p);
+        ++m_live.laserCfgPackets;
         break;
     }
     case C_SET_OUTPUT:

@@ -74,6 +74,7 @@ public:
         quint16 curCmd = 0;
         quint16 laserType = 0;
         QByteArray lastLaserCfgPacket; // the whole last laser-configuration packet
+        qint64 laserCfgPackets = 0;     // laser-configuration packets taken, all connections
         quint16 outputPwm[16] = {};    // duty of the last output command per port
         qint64 outputCommands = 0;     // output commands applied
     };
