@@ -115,9 +115,7 @@ struct Creation
     QString undoText;
 };
 
-} // namespace
-
-static quint64 create(TarvexSDKPrivate& d, const Creation& c)
+quint64 create(TarvexSDKPrivate& d, const Creation& c)
 {
     if (d.isRemote())
         return d.createRemote(c.method, c.params);
@@ -129,6 +127,8 @@ static quint64 create(TarvexSDKPrivate& d, const Creation& c)
     }
     return d.addCreated(c.make(), c.position, c.undoText);
 }
+
+} // namespace
 
 // ---- shapes ------------------------------------------------------------------------------
 

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QUndoStack>
 #include <QtTest>
@@ -611,6 +612,25 @@ private slots:
         QCOMPARE(int(sdk.lastErrorCode()), code);
         QCOMPARE(sdk.lastError(), message);
         QCOMPARE(errors.count(), message.isEmpty() ? 0 : 1);
+    }
+
+    void failedRemoteConnectionHasNoDocument()
+    {
+        quint16 port = 0;
+        {
+            QTcpServer probe;
+            probe.listen(QHostAddress::LocalHost, 0);
+            port = probe.serverPort();
+        }
+        TarvexSDK sdk("127.0.0.1", port);
+        QCOMPARE(sdk.addRect({0, 0}, 1, 1), quint64(0));
+        QCOMPARE(sdk.lastErrorCode(), Code::Internal);
+        QCOMPARE(sdk.lastError(), QString("document 或 executor 为空"));
+        QCOMPARE(sdk.addImage(QImage(2, 2, QImage::Format_ARGB32), {0, 0}, 1), quint64(0));
+        QCOMPARE(sdk.lastError(), QString("document 或 executor 为空"));
+        QVERIFY(sdk.importCad("/a.dxf").isEmpty());
+        QCOMPARE(sdk.lastError(), QString("document 或 executor 为空"));
+        QVERIFY(sdk.renderPreview(QSize(10, 10), Qt::white).isNull());
     }
 
     void remoteLocalOnlyOperationsSendNothing()
