@@ -1,5 +1,6 @@
 // Object creation: each method builds a new object outside the document and
 // hands it to the executor as one undoable step.
+#include "rpc/rpcaddobject.h"
 #include "rpc/rpcmethods.h"
 #include "rpc/rpcparams.h"
 
@@ -22,18 +23,11 @@ constexpr int kRangeError = 4;
 // file record may bring.
 constexpr int kMaxPoints = 10000;
 
-// Common steps after the content: position, current layer slot, the
-// executor's step. 0 when the document refuses it (or there is none).
+// Replies with the new id, 0 when the document refused the shape.
 void addShape(RpcContext& c, std::unique_ptr<MarkShape> shape, const QPointF& position, const QString& undoText,
               QJsonObject& reply)
 {
-    shape->setPosition(position);
-    quint64 id = 0;
-    if (c.document && c.document->executor()) {
-        shape->setLayerId(quint64(c.document->currentLayer()));
-        id = c.document->executor()->addObject(std::move(shape), undoText);
-    }
-    setResult(reply, qint64(id));
+    setResult(reply, qint64(rpcAddObject(c, std::move(shape), position, undoText)));
 }
 
 QPointF readPoint(const QJsonObject& p, const QString& xKey, const QString& yKey)

@@ -19,6 +19,7 @@ const RpcMethodTable& methodTable()
         RpcMethods::addFillUndoMethods(t);
         RpcMethods::addLayerMethods(t);
         RpcMethods::addCreateMethods(t);
+        RpcMethods::addBarcodeMethods(t);
         return t;
     }();
     return table;

@@ -29,6 +29,7 @@ void addFillUndoMethods(RpcMethodTable& table);
 // Layer slot colours and laser parameters.
 void addLayerMethods(RpcMethodTable& table);
 void addCreateMethods(RpcMethodTable& table); // new shapes, texts and barcodes
+void addBarcodeMethods(RpcMethodTable& table); // barcode properties, addBarcode
 
 inline void setResult(QJsonObject& reply, const QJsonValue& result)
 {

@@ -1,0 +1,315 @@
+// Barcode objects: the property read-back, the human-readable-text
+// diagnosis, the property bundle and the single setters, the older
+// five-value setter, the custom text's fill, and the creation of barcodes.
+#include "rpc/rpcaddobject.h"
+#include "rpc/rpcjsonforms.h"
+#include "rpc/rpcmethods.h"
+#include "rpc/rpcparams.h"
+#include "rpc/rpctextforms.h"
+
+#include "commands/commandexecutor.h"
+#include "document/markdocument.h"
+#include "document/markparams.h"
+#include "objects/markbarcode.h"
+#include "objects/marktext.h"
+
+#include <QVariantMap>
+
+#include <memory>
+
+using RpcMethods::setError;
+using RpcMethods::setResult;
+
+namespace {
+
+constexpr int kRangeError = 4;
+constexpr int kParamError = 15;
+
+// Same words as "setNumbering": both refuse the same configurations.
+const QString kInvalidNumbering =
+    QStringLiteral("Invalid numbering config (step must be non-zero, padding >= 0)");
+
+MarkBarcode* barcodeOf(const RpcContext& c, const QJsonObject& p)
+{
+    return c.document ? dynamic_cast<MarkBarcode*>(c.document->findById(RpcParams::id(p))) : nullptr;
+}
+
+CommandExecutor* executorOf(const RpcContext& c)
+{
+    return c.document ? c.document->executor() : nullptr;
+}
+
+// Barcode content is held to the length a text object keeps: it becomes the
+// linked custom text, and the symbol is encoded on the GUI thread.
+bool refuseLongText(const QString& text, QJsonObject& reply)
+{
+    if (text.size() <= MarkText::kMaxTextLength)
+        return false;
+    setError(reply, QStringLiteral("text too long (max %1 characters)").arg(MarkText::kMaxTextLength),
+             kRangeError);
+    return true;
+}
+
+// What the property map would leave the barcode's numbering at is held to
+// the rule of "setNumbering"; a map without "numbering" leaves it alone.
+bool refuseInvalidNumbering(const MarkBarcode& barcode, const QVariantMap& props, QJsonObject& reply)
+{
+    const auto numbering = props.constFind(QStringLiteral("numbering"));
+    if (numbering == props.constEnd())
+        return false;
+    MarkBarcode probe;
+    probe.setNumberingConfig(barcode.numberingConfig());
+    CommandExecutor::applyBarcodePropsTo(&probe, QVariantMap{{numbering.key(), numbering.value()}});
+    if (probe.numberingConfig().isValid())
+        return false;
+    setError(reply, kInvalidNumbering, kParamError);
+    return true;
+}
+
+// The checks a property map passes before it touches a barcode.
+bool refuseProps(const MarkBarcode& barcode, const QVariantMap& props, QJsonObject& reply)
+{
+    return refuseLongText(props.value(QStringLiteral("text")).toString(), reply)
+        || refuseInvalidNumbering(barcode, props, reply);
+}
+
+QJsonObject pointJson(const QPointF& p)
+{
+    return QJsonObject{{QStringLiteral("x"), p.x()}, {QStringLiteral("y"), p.y()}};
+}
+
+QJsonObject numberingJson(const NumberingConfig& n)
+{
+    return QJsonObject{
+        {QStringLiteral("enabled"), n.enabled},
+        {QStringLiteral("source"), n.sourceLogicalId},
+        {QStringLiteral("format"), n.format},
+        {QStringLiteral("prefix"), n.prefix},
+        {QStringLiteral("suffix"), n.suffix},
+        {QStringLiteral("padding"), n.padding},
+        {QStringLiteral("start"), n.startValue},
+        {QStringLiteral("step"), n.step},
+        {QStringLiteral("current"), n.currentValue},
+    };
+}
+
+QJsonObject barcodeInfoJson(const MarkBarcode& b)
+{
+    const bool hasFallback = !b.fallbackPath().isEmpty();
+    const int mode = int(b.hrtMode());
+    return QJsonObject{
+        {QStringLiteral("id"), qint64(b.id())},
+        {QStringLiteral("name"), b.name()},
+        {QStringLiteral("text"), b.text()},
+        {QStringLiteral("symbology"), b.symbology()},
+        {QStringLiteral("scale"), b.barcodeScale()},
+        {QStringLiteral("isBitmap"), b.isBitmap()},
+        {QStringLiteral("hasFallbackPath"), hasFallback},
+        {QStringLiteral("fallbackActive"), b.fallbackActive() && hasFallback},
+        {QStringLiteral("fallbackInUse"), b.isFallbackInUse()},
+        {QStringLiteral("barHeightMM"), b.barHeightMM()},
+        {QStringLiteral("moduleWidthMM"), b.moduleWidthMM()},
+        {QStringLiteral("oneDFixedWidth"), b.oneDFixedWidth()},
+        {QStringLiteral("oneDTotalWidthMM"), b.oneDTotalWidthMM()},
+        {QStringLiteral("twoDFixedLongSide"), b.twoDFixedLongSide()},
+        {QStringLiteral("longSideMM"), b.longSideMM()},
+        {QStringLiteral("dotStyle"), b.dotStyle()},
+        {QStringLiteral("dotSizePercent"), b.dotSizePercent()},
+        {QStringLiteral("dotSpacingH"), b.dotSpacingH()},
+        {QStringLiteral("dotSpacingV"), b.dotSpacingV()},
+        {QStringLiteral("bidirectional"), b.bidirectional()},
+        {QStringLiteral("verticalScan"), b.verticalScan()},
+        {QStringLiteral("scanOptimize"), b.scanOptimize()},
+        {QStringLiteral("sourceLongSidePx"), b.sourceLongSidePx()},
+        {QStringLiteral("hrtMode"), mode},
+        {QStringLiteral("zintHrtOn"), (mode & MarkBarcode::HrtBuiltIn) != 0},
+        {QStringLiteral("customHrtOn"), (mode & MarkBarcode::HrtCustomText) != 0},
+        {QStringLiteral("hrtSmallText"), b.hrtSmallText()},
+        {QStringLiteral("hrtBoldText"), b.hrtBoldText()},
+        {QStringLiteral("hrtEanGuard"), b.hrtEanGuard()},
+        {QStringLiteral("hrtTextGap"), b.hrtTextGap()},
+        {QStringLiteral("hrtTextId"), qint64(b.customHrtTextId())},
+        {QStringLiteral("numbering"), numberingJson(b.numberingConfig())},
+        {QStringLiteral("layerId"), qint64(b.layerId())},
+        {QStringLiteral("bitmapLayer"), qint64(b.bitmapLayer())},
+        {QStringLiteral("position"), pointJson(b.position())},
+        {QStringLiteral("rotation"), b.rotation()},
+        {QStringLiteral("scaleXY"), pointJson(b.scale())},
+        {QStringLiteral("visible"), b.isVisible()},
+        {QStringLiteral("locked"), b.isLocked()},
+        {QStringLiteral("bounds"), textBoundsJson(b.worldPath().boundingRect())},
+    };
+}
+
+void barcodeInfo(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
+{
+    const MarkBarcode* b = barcodeOf(c, p);
+    setResult(reply, b ? QJsonValue(barcodeInfoJson(*b)) : QJsonValue(false));
+}
+
+void barcodeHrtInfo(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
+{
+    const MarkBarcode* b = barcodeOf(c, p);
+    if (!b) {
+        setResult(reply, false);
+        return;
+    }
+    const int mode = int(b->hrtMode());
+    const quint64 textId = b->customHrtTextId();
+    const auto* text = textId ? dynamic_cast<const MarkText*>(c.document->findById(textId)) : nullptr;
+    setResult(reply, QJsonObject{
+                         {QStringLiteral("mode"), mode},
+                         {QStringLiteral("zintOn"), (mode & MarkBarcode::HrtBuiltIn) != 0},
+                         {QStringLiteral("customOn"), (mode & MarkBarcode::HrtCustomText) != 0},
+                         {QStringLiteral("textId"), qint64(textId)},
+                         {QStringLiteral("textExists"), text != nullptr},
+                         {QStringLiteral("textVisible"), text && text->isVisible()},
+                         {QStringLiteral("textContent"), text ? text->text() : QString()},
+                         {QStringLiteral("derived"), text && text->sourceBarcodeId() != 0},
+                     });
+}
+
+void setBarcodeProps(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
+{
+    const QVariantMap props = RpcParams::object(p, QStringLiteral("props")).toVariantMap();
+    const MarkBarcode* b = barcodeOf(c, p);
+    CommandExecutor* e = executorOf(c);
+    if (props.isEmpty() || !b || !e) {
+        setResult(reply, false);
+        return;
+    }
+    if (refuseProps(*b, props, reply))
+        return;
+    setResult(reply, e->applyBarcodeProps(b->id(), props));
+}
+
+// The single setters answer false only for an id that names no barcode; a
+// refused or empty edit is silent.
+template <typename Action>
+void withBarcode(RpcContext& c, const QJsonObject& p, QJsonObject& reply, Action action)
+{
+    const MarkBarcode* b = barcodeOf(c, p);
+    CommandExecutor* e = executorOf(c);
+    if (b && e)
+        action(*e, b->id());
+    setResult(reply, b != nullptr);
+}
+
+void setBarcodeDotStyle(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
+{
+    withBarcode(c, p, reply, [&](CommandExecutor& e, quint64 id) {
+        e.setBarcodeDotStyle(id, RpcParams::integer(p, QStringLiteral("style")));
+    });
+}
+
+void setBarcodeDotSizePercent(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
+{
+    withBarcode(c, p, reply, [&](CommandExecutor& e, quint64 id) {
+        e.setBarcodeDotSizePercent(id, RpcParams::number(p, QStringLiteral("percent")));
+    });
+}
+
+void setBarcodeHrtMode(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
+{
+    withBarcode(c, p, reply, [&](CommandExecutor& e, quint64 id) {
+        e.setBarcodeHrtMode(id, RpcParams::integer(p, QStringLiteral("mode")) & MarkBarcode::HrtBoth);
+    });
+}
+
+void setBarcodeBarHeightMM(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
+{
+    // The executor leaves matrix symbols and missing objects alone.
+    if (CommandExecutor* e = executorOf(c))
+        e->setBarcodeBarHeightMM(RpcParams::id(p), RpcParams::number(p, QStringLiteral("mm")));
+    setResult(reply, true);
+}
+
+void setBarcodeParams(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
+{
+    MarkBarcode* b = barcodeOf(c, p);
+    if (!b) {
+        setResult(reply, false);
+        return;
+    }
+    const QString text = RpcParams::string(p, QStringLiteral("text"));
+    if (refuseLongText(text, reply))
+        return;
+    // The older interface changes the barcode directly: every value is
+    // applied, absent ones at their defaults, and nothing is undoable.
+    b->setBarcodeParams(text, RpcParams::integer(p, QStringLiteral("type")),
+                        RpcParams::integer(p, QStringLiteral("scale"), 2),
+                        RpcParams::boolean(p, QStringLiteral("showHrt")),
+                        RpcParams::boolean(p, QStringLiteral("isBitmap")));
+    c.document->notifyObjectChanged(b->id());
+    setResult(reply, true);
+}
+
+void setHrtFill(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
+{
+    const MarkBarcode* b = barcodeOf(c, p);
+    const quint64 textId = b ? b->customHrtTextId() : 0;
+    if (textId == 0) {
+        setResult(reply, false);
+        return;
+    }
+    // The layer is checked before the fill changes, so that a refused
+    // request leaves the text as it was.
+    const bool withLayer = p.contains(QStringLiteral("layer"));
+    const qint64 layer = RpcParams::int64(p, QStringLiteral("layer"));
+    if (withLayer && (layer < 0 || layer >= MarkParams::kSlotCount)) {
+        setError(reply, QStringLiteral("Invalid layer: %1").arg(layer), kParamError);
+        return;
+    }
+    if (CommandExecutor* e = executorOf(c)) {
+        const FillParams fill = fillParamsFromJson(RpcParams::object(p, QStringLiteral("params")));
+        e->setFillParams(RpcParams::integer(p, QStringLiteral("group")), textId, fill);
+        if (withLayer)
+            e->setLayerId(textId, quint64(layer));
+    }
+    setResult(reply, true);
+}
+
+void addBarcode(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
+{
+    const QString text = RpcParams::string(p, QStringLiteral("text"));
+    if (refuseLongText(text, reply))
+        return;
+    auto barcode = std::make_unique<MarkBarcode>();
+    barcode->setBarcodeParams(text, RpcParams::integer(p, QStringLiteral("type")), 2, false,
+                              RpcParams::boolean(p, QStringLiteral("isBitmap")));
+    barcode->setDotStyle(RpcParams::integer(p, QStringLiteral("dotStyle")));
+    barcode->setDotSizePercent(RpcParams::number(p, QStringLiteral("dotSizePercent"), 80.0));
+
+    // The properties override the values above; their custom-text bit needs
+    // the barcode in the document and waits for the second step.
+    int customRequest = 0;
+    if (p.contains(QStringLiteral("props"))) {
+        const QVariantMap props = RpcParams::object(p, QStringLiteral("props")).toVariantMap();
+        if (refuseProps(*barcode, props, reply))
+            return;
+        CommandExecutor::applyBarcodePropsTo(barcode.get(), props);
+        customRequest = props.value(QStringLiteral("hrtMode")).toInt() & MarkBarcode::HrtBoth;
+    }
+
+    const QPointF position(RpcParams::number(p, QStringLiteral("cx")), RpcParams::number(p, QStringLiteral("cy")));
+    const quint64 id = rpcAddObject(c, std::move(barcode), position, QStringLiteral("RPC 添加条码"));
+    if (id != 0 && (customRequest & MarkBarcode::HrtCustomText))
+        c.document->executor()->setBarcodeHrtMode(id, customRequest);
+    setResult(reply, qint64(id));
+}
+
+} // namespace
+
+void RpcMethods::addBarcodeMethods(RpcMethodTable& table)
+{
+    table.insert(QStringLiteral("barcodeInfo"), &barcodeInfo);
+    table.insert(QStringLiteral("barcodeHrtInfo"), &barcodeHrtInfo);
+    table.insert(QStringLiteral("setBarcodeProps"), &setBarcodeProps);
+    table.insert(QStringLiteral("setBarcodeDotStyle"), &setBarcodeDotStyle);
+    table.insert(QStringLiteral("setBarcodeDotSizePercent"), &setBarcodeDotSizePercent);
+    table.insert(QStringLiteral("setBarcodeBarHeightMM"), &setBarcodeBarHeightMM);
+    table.insert(QStringLiteral("setBarcodeHrtMode"), &setBarcodeHrtMode);
+    table.insert(QStringLiteral("setBarcodeParams"), &setBarcodeParams);
+    table.insert(QStringLiteral("setHrtFill"), &setHrtFill);
+    table.insert(QStringLiteral("addBarcode"), &addBarcode);
+}
