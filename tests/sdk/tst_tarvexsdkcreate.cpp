@@ -272,17 +272,28 @@ private slots:
 
     void barcodeSymbologyAndScale_data()
     {
+        QTest::addColumn<Mode>("mode");
         QTest::addColumn<bool>("isBitmap");
-        QTest::newRow("vector") << false;
-        QTest::newRow("bitmap") << true;
+        QTest::addColumn<QString>("undoText");
+        for (Mode m : {Mode::Local, Mode::Remote}) {
+            const QString undo = m == Mode::Local ? "SDK 添加条码" : "RPC 添加条码";
+            QTest::addRow("%s: vector", SdkModes::modeName(m)) << m << false << undo;
+            QTest::addRow("%s: bitmap", SdkModes::modeName(m)) << m << true << undo;
+        }
     }
 
     void barcodeSymbologyAndScale()
     {
+        QFETCH(Mode, mode);
         QFETCH(bool, isBitmap);
-        TarvexSDK sdk;
-        auto* code = dynamic_cast<MarkBarcode*>(TarvexSdkTestAccess::document(sdk)->findById(
-            sdk.addBarcode("HELLO", TarvexSDK::BarcodeType::QRCode, {1, 2}, isBitmap)));
+        QFETCH(QString, undoText);
+        Side side(mode);
+        side.doc().setCurrentLayer(9);
+        const quint64 id = side.run([isBitmap](TarvexSDK& s) {
+            return s.addBarcode("HELLO", TarvexSDK::BarcodeType::QRCode, {1, 2}, isBitmap);
+        });
+        QCOMPARE(side.sdk().lastErrorCode(), Code::None);
+        auto* code = dynamic_cast<MarkBarcode*>(side.doc().findById(id));
         QVERIFY(code);
         QCOMPARE(code->text(), QString("HELLO"));
         QCOMPARE(code->symbology(), 58);
@@ -290,7 +301,8 @@ private slots:
         QVERIFY(!code->showHrt());
         QCOMPARE(code->isBitmap(), isBitmap);
         QCOMPARE(code->position(), QPointF(1, 2));
-        QCOMPARE(TarvexSdkTestAccess::document(sdk)->executor()->undoStack()->text(0), QString("SDK 添加条码"));
+        QCOMPARE(code->layerId(), quint64(9));
+        QCOMPARE(side.doc().executor()->undoStack()->text(0), undoText);
     }
 
     // ---- images ------------------------------------------------------------------------------
