@@ -10,9 +10,11 @@
 #include "rpc/tarvexrpcserver.h"
 #include "sdk/sdktestaccess.h"
 #include "sdk/tarvexsdk.h"
+#include "sequence/sequencetesthelpers.h"
 #include "settings/appsettings.h"
 
 #include <QMetaType>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <atomic>
 #include <memory>
@@ -22,9 +24,11 @@ namespace SdkModes {
 
 enum class Mode { Local, Remote };
 
-// The window's RPC port on a free loopback port; call once per test case.
-inline void listenOnLoopback()
+// Fresh settings in `dir`, the window's RPC port on a free loopback port;
+// once per test case.
+inline void prepareProcess(const QTemporaryDir& dir)
 {
+    SequenceTest::useFreshSettings(dir);
     AppSettings::instance()->setRpcListenIp(QStringLiteral("127.0.0.1"));
     AppSettings::instance()->setRpcListenPort(0);
     AppSettings::instance()->setControllerIp(QString());

@@ -61,8 +61,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        SequenceTest::useFreshSettings(m_dir);
-        SdkModes::listenOnLoopback();
+        SdkModes::prepareProcess(m_dir);
     }
 
     void creations_data()

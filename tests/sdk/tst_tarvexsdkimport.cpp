@@ -90,8 +90,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        SequenceTest::useFreshSettings(m_dir);
-        SdkModes::listenOnLoopback();
+        SdkModes::prepareProcess(m_dir);
         TestFiles::writeFile(m_dir.filePath("part.EZD"), ezdOnPens0And3());
         TestFiles::writeFile(m_dir.filePath("notes.txt"), "hello\n");
         TestFiles::writeFile(m_dir.filePath("drawing.dwg"), "AC1032");
