@@ -104,6 +104,16 @@ private slots:
         QVERIFY(!QFile::exists(m_dir.filePath("x.png")));
     }
 
+    void dxfOfTextAloneHasNothingToImport()
+    {
+        TarvexSDK sdk;
+        const QString path = m_dir.filePath("only-text.dxf");
+        TestFiles::writeFile(path, dxf(kText).toUtf8());
+        QVERIFY(sdk.importCad(path).isEmpty());
+        QCOMPARE(sdk.lastErrorCode(), Code::FileCorrupted);
+        QVERIFY(sdk.lastError().startsWith(QStringLiteral("DXF 文件中无可导入的几何")));
+    }
+
     void withoutTextsTheyWork()
     {
         TarvexSDK sdk;
