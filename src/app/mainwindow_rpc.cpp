@@ -1,6 +1,7 @@
 // The main window's side of the RPC service: requests in, events out.
 #include "app/mainwindow.h"
 
+#include "app/cadimportservices.h"
 #include "canvas/markscene.h"
 #include "canvas/markview.h"
 #include "controller/markcontroller.h"
@@ -54,6 +55,14 @@ RpcContext MainWindow::rpcContext()
         context.isObjectSelected = [scene](quint64 id) {
             const QGraphicsItem* item = scene->itemForObject(id);
             return item && item->isSelected();
+        };
+        context.refreshAfterImport = [this] { refreshSceneAfterImport(); };
+    }
+    if (CadImportServices* cad = m_cadImport) {
+        context.parseCadFile = [cad](const QString& path) { return cad->parseFile(path); };
+        context.importCadGeometry = [cad](MarkDocument* document, const ImportGeometry& geometry,
+                                          const ImportOptions& options) {
+            return cad->importToDocument(document, geometry, options);
         };
     }
     if (MarkView* view = m_view) {

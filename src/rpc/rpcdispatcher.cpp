@@ -20,6 +20,7 @@ const RpcMethodTable& methodTable()
         RpcMethods::addLayerMethods(t);
         RpcMethods::addCreateMethods(t);
         RpcMethods::addBarcodeMethods(t);
+        RpcMethods::addImportMethods(t);
         return t;
     }();
     return table;

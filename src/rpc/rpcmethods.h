@@ -30,6 +30,7 @@ void addFillUndoMethods(RpcMethodTable& table);
 void addLayerMethods(RpcMethodTable& table);
 void addCreateMethods(RpcMethodTable& table); // new shapes, texts and barcodes
 void addBarcodeMethods(RpcMethodTable& table); // barcode properties, addBarcode
+void addImportMethods(RpcMethodTable& table); // bitmap and CAD files, no dialog
 
 inline void setResult(QJsonObject& reply, const QJsonValue& result)
 {

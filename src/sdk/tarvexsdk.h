@@ -1,6 +1,8 @@
 #pragma once
 
 #include "controller/markoptions.h"
+#include "document/fillparams.h"
+#include "document/markparams.h"
 #include "import/importgeometry.h"
 
 #include <QColor>
@@ -10,6 +12,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointF>
+#include <QRectF>
 #include <QSize>
 #include <QSizeF>
 #include <QString>
@@ -167,6 +170,50 @@ public:
     void clearUndoHistory();
     void beginMacro(const QString& name);
     void endMacro();
+
+    // ---- object properties, fills and layer membership ---------------------------
+    bool setObjectPosition(quint64 id, const QPointF& pos);
+    bool setObjectRotation(quint64 id, double deg);
+    bool setObjectScale(quint64 id, double s);
+    bool setObjectVisible(quint64 id, bool visible);
+    bool setObjectName(quint64 id, const QString& name);
+    bool setObjectLayerId(quint64 id, int layer);
+    bool setFillParams(quint64 id, int group, const FillParams& params);
+    bool setDrawOutline(quint64 id, bool enable);
+    bool setFillFirst(quint64 id, bool enable);
+    bool setBitmapLayer(quint64 id, int layer);
+    int setObjectsLayer(const QList<quint64>& ids, int layer);
+    FillParams fillParams(quint64 id, int group) const;
+    QPointF objectPosition(quint64 id) const;
+    double objectRotation(quint64 id) const;
+    QPointF objectScale(quint64 id) const;
+    bool objectVisible(quint64 id) const;
+    bool objectDrawOutline(quint64 id) const;
+    QRectF objectBounds(quint64 id) const;
+    int objectLayerId(quint64 id) const;
+    QString objectName(quint64 id) const;
+    ObjectType objectType(quint64 id) const;
+    int layerObjectCount(int layer) const;
+
+    // ---- layer parameters and current layer ------------------------------------------
+    LaserParams layerLaserParams(int layer) const;
+    void setLayerLaserParams(int layer, const LaserParams& params);
+    QColor layerColor(int layer) const;
+    void setLayerColor(int layer, const QColor& color);
+    int currentLayer() const;
+    void setCurrentLayer(int layer);
+
+    // ---- structure editing: remove, group, align, distribute, arrays, duplicate -------
+    bool removeObject(quint64 id);
+    bool removeObjects(const QList<quint64>& ids);
+    quint64 groupObjects(const QList<quint64>& ids, int layer);
+    bool ungroupObject(quint64 id);
+    bool alignObjects(const QList<quint64>& ids, AlignMode mode);
+    bool distributeObjects(const QList<quint64>& ids, DistributeMode mode, DistributeSpacing spacing);
+    QList<quint64> arrayObjects(const QList<quint64>& ids, int cols, int rows, double dx, double dy);
+    QList<quint64> arrayRadial(const QList<quint64>& ids, int count, const QPointF& center, double totalAngle,
+                               bool rotate);
+    QList<quint64> duplicateObjects(const QList<quint64>& ids, const QPointF& offset);
 
     // ---- object creation, image import, preview and bitmap export ------------------
     // Each creation places one object on the current layer and returns its

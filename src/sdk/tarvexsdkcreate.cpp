@@ -12,6 +12,7 @@
 #include "rpc/rpcimageexport.h"
 #include "sdk/tarvexsdk_p.h"
 #include "sdk/tarvexsdkjson.h"
+#include "sdk/tarvexsdkrefusal.h"
 
 #include <QJsonValue>
 #include <QVariant>
@@ -66,12 +67,8 @@ void TarvexSDKPrivate::fail(TarvexSDK::ErrorCode code, const QString& message)
 
 bool TarvexSDKPrivate::requireEditable()
 {
-    if (!document || !document->executor()) {
-        fail(TarvexSDK::ErrorCode::Internal, QStringLiteral("document 或 executor 为空"));
-        return false;
-    }
-    if (!document->isEditable()) {
-        fail(TarvexSDK::ErrorCode::Busy, QStringLiteral("文档已锁定"));
+    if (const TarvexSdkRefusal::Refusal refusal = TarvexSdkRefusal::editableRefusal(*this)) {
+        fail(refusal.code, refusal.text);
         return false;
     }
     return true;

@@ -1,9 +1,7 @@
 // CAD and EZD import.
 #include "sdk/tarvexsdk.h"
 
-#include "commands/commandexecutor.h"
 #include "document/markdocument.h"
-#include "document/markparams.h"
 #include "import/ezd/ezdparser.h"
 #include "import/importgeometry.h"
 #include "sdk/tarvexsdk_p.h"
@@ -12,8 +10,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QSet>
-
-#include <memory>
 
 namespace {
 
@@ -42,27 +38,15 @@ QJsonObject optionsToJson(const ImportOptions& o)
             {QStringLiteral("targetCenterY"), o.targetCenterY}};
 }
 
-// The pens the file's shapes and texts name become the laser parameters of
-// the layers of the same number (from startLayer on); colours stay.
-void applyPensToLayers(MarkDocument* document, const EzdParser::Result& read, int startLayer)
+// The pen numbers the file's shapes and texts name.
+QSet<int> usedPens(const ImportGeometry& geometry)
 {
     QSet<int> used;
-    for (const ImportGeometry::Element& e : read.geometry.elements)
+    for (const ImportGeometry::Element& e : geometry.elements)
         used.insert(e.layerIndex);
-    for (const ImportGeometry::TextElement& t : read.geometry.texts)
+    for (const ImportGeometry::TextElement& t : geometry.texts)
         used.insert(t.layerIndex);
-    for (const int pen : std::as_const(used)) {
-        if (pen < 0 || pen >= read.pens.size() || !read.pens.at(pen).valid)
-            continue;
-        const int slot = pen + startLayer;
-        if (slot < 0 || slot >= MarkParams::kSlotCount)
-            continue;
-        // The block is 64 KiB: on the heap, not the stack.
-        auto block = std::make_unique<MarkParams>(document->params(slot));
-        block->laser = EzdParser::toLaserParams(read.pens.at(pen), readLaserParams(*block));
-        block->marker = MarkParams::kMarkerSet;
-        document->executor()->setLayerParams(slot, *block);
-    }
+    return used;
 }
 
 QList<quint64> resultIds(const QJsonObject& reply)
@@ -161,9 +145,17 @@ QList<quint64> TarvexSDK::importEzd(const QString& path, const ImportOptions& op
     QList<quint64> ids;
     if (!d->importModel(read.geometry, read.maxEndTcUs, options, &ids))
         return {};
-    if (applyPens && !read.pens.isEmpty() && options.mapLayerToLayer)
-        applyPensToLayers(d->document, read, options.startLayer);
-    clearError();
+    // Each used pen becomes the laser parameters of the layer of its number
+    // (from startLayer on); a layer outside 0..255 is left alone by the setter.
+    if (applyPens && !read.pens.isEmpty() && options.mapLayerToLayer) {
+        for (const int pen : usedPens(read.geometry)) {
+            if (pen < 0 || pen >= read.pens.size() || !read.pens.at(pen).valid)
+                continue;
+            const int layer = pen + options.startLayer;
+            setLayerLaserParams(layer, EzdParser::toLaserParams(read.pens.at(pen), layerLaserParams(layer)));
+        }
+    }
+    clearError(); // nothing the pens recorded remains
     return ids;
 }
 

@@ -142,6 +142,9 @@ private slots:
             Code::Unsupported, "远程模式暂不支持直接传 QImage，请使用 importImage 传路径", {}, {});
         row(local, "missing image file", [](TarvexSDK& s) { return s.importImage("/nonexistent/a.png", {0, 0}, 10); },
             Code::FileNotFound, "无法加载图片：/nonexistent/a.png", {}, {});
+        // The application answers 0 without an error.
+        row(remote, "missing image file", [](TarvexSDK& s) { return s.importImage("/nonexistent/a.png", {0, 0}, 10); },
+            Code::None, kNone, {}, {});
     }
 
     void creations()
@@ -162,7 +165,7 @@ private slots:
         QCOMPARE(int(side.sdk().lastErrorCode()), code);
         QCOMPARE(side.sdk().lastError(), message);
         QCOMPARE(errors.count(), code == 0 ? 0 : 1);
-        if (code != 0) {
+        if (code != 0 || bounds.isNull()) {
             QCOMPARE(id, quint64(0));
             QCOMPARE(side.doc().objects().size(), size_t(0));
             QCOMPARE(stack->count(), 0);
@@ -308,23 +311,32 @@ private slots:
 
     void imageSizes_data()
     {
+        QTest::addColumn<Mode>("mode");
         QTest::addColumn<bool>("fromFile");
         QTest::addColumn<QSize>("pixels");
         QTest::addColumn<double>("width");
         QTest::addColumn<QSizeF>("mm");
         QTest::addColumn<QString>("undoText");
-        for (bool file : {false, true}) {
-            const char* how = file ? "file" : "image";
-            const QString undo = file ? "SDK 导入图片" : "SDK 添加图片";
-            QTest::addRow("%s 100 x 50 at width 20", how) << file << QSize(100, 50) << 20.0 << QSizeF(20, 10) << undo;
-            QTest::addRow("%s 100 x 50 at width 0", how) << file << QSize(100, 50) << 0.0 << QSizeF(100, 50) << undo;
-            QTest::addRow("%s 1 pixel wide is never scaled", how)
-                << file << QSize(1, 50) << 20.0 << QSizeF(1, 50) << undo;
+        const struct
+        {
+            Mode mode;
+            bool file;
+            const char* undo;
+        } ways[] = {{Mode::Local, false, "SDK 添加图片"}, {Mode::Local, true, "SDK 导入图片"}, {Mode::Remote, true, "导入位图"}};
+        for (const auto& w : ways) {
+            const QByteArray how = QByteArray(SdkModes::modeName(w.mode)) + (w.file ? ": file" : ": image");
+            QTest::addRow("%s 100 x 50 at width 20", how.constData())
+                << w.mode << w.file << QSize(100, 50) << 20.0 << QSizeF(20, 10) << QString(w.undo);
+            QTest::addRow("%s 100 x 50 at width 0", how.constData())
+                << w.mode << w.file << QSize(100, 50) << 0.0 << QSizeF(100, 50) << QString(w.undo);
+            QTest::addRow("%s 1 pixel wide is never scaled", how.constData())
+                << w.mode << w.file << QSize(1, 50) << 20.0 << QSizeF(1, 50) << QString(w.undo);
         }
     }
 
     void imageSizes()
     {
+        QFETCH(Mode, mode);
         QFETCH(bool, fromFile);
         QFETCH(QSize, pixels);
         QFETCH(double, width);
@@ -332,20 +344,17 @@ private slots:
         QFETCH(QString, undoText);
         QImage source(pixels, QImage::Format_ARGB32);
         source.fill(qRgba(10, 200, 30, 255));
-        TarvexSDK sdk;
-        MarkDocument* doc = TarvexSdkTestAccess::document(sdk);
-        doc->setCurrentLayer(4);
-        sdk.addRect({0, 0}, 0, 0); // an error for the success to clear
-        quint64 id = 0;
-        if (fromFile) {
-            const QString path = m_dir.filePath("source.png");
-            QVERIFY(source.save(path));
-            id = sdk.importImage(path, {7, 8}, width);
-        } else {
-            id = sdk.addImage(source, {7, 8}, width);
-        }
-        QCOMPARE(sdk.lastErrorCode(), Code::None);
-        auto* image = dynamic_cast<MarkImage*>(doc->findById(id));
+        const QString path = m_dir.filePath("source.png");
+        QVERIFY(source.save(path));
+        Side side(mode);
+        side.doc().setCurrentLayer(4);
+        const quint64 id = side.run([&](TarvexSDK& s) {
+            if (mode == Mode::Local)
+                s.addRect({0, 0}, 0, 0); // an error for the success to clear
+            return fromFile ? s.importImage(path, {7, 8}, width) : s.addImage(source, {7, 8}, width);
+        });
+        QCOMPARE(side.sdk().lastErrorCode(), Code::None);
+        auto* image = dynamic_cast<MarkImage*>(side.doc().findById(id));
         QVERIFY(image);
         QCOMPARE(image->image().size(), pixels);
         QCOMPARE(image->image().pixel(0, 0), qRgba(10, 200, 30, 255));
@@ -353,7 +362,8 @@ private slots:
         QVERIFY2(near(bounds, QRectF(QPointF(7 - mm.width() / 2, 8 - mm.height() / 2), mm), 1e-6),
                  qPrintable(rectText(bounds)));
         QCOMPARE(image->layerId(), quint64(4));
-        QCOMPARE(doc->executor()->undoStack()->text(0), undoText);
+        QUndoStack* stack = side.doc().executor()->undoStack();
+        QCOMPARE(stack->text(stack->count() - 1), undoText);
     }
 
     void lockedDocumentRefusesEveryCreation_data()

@@ -138,6 +138,18 @@ private slots:
         row(local, "part.EZD through importCad",
             [dir](TarvexSDK& s) { return s.importCad(dir + "/part.EZD", ezdOptions(false)); }, QString(), 2,
             Code::None, QString());
+        // The application answers a failed import with an empty list and no error.
+        row(remote, "missing plt", [missing](TarvexSDK& s) { return s.importCad(missing); }, QString(), 0, Code::None,
+            QString());
+        row(remote, "txt", [dir](TarvexSDK& s) { return s.importCad(dir + "/notes.txt"); }, QString(), 0,
+            Code::None, QString());
+        row(remote, "multiple-layers.dxf", [dir](TarvexSDK& s) { return s.importCad(dir + "/layers.dxf"); },
+            kMultipleLayers, -1, Code::None, QString());
+        row(remote, "fill.plt", [dir](TarvexSDK& s) { return s.importCad(dir + "/fill.plt"); }, kFillPlt, -1,
+            Code::None, QString());
+        row(remote, "part.EZD through importCad",
+            [dir](TarvexSDK& s) { return s.importCad(dir + "/part.EZD", ezdOptions(false)); }, QString(), 2,
+            Code::None, QString());
         row(remote, "importEzd", [dir](TarvexSDK& s) { return s.importEzd(dir + "/part.EZD", true); }, QString(),
             0, Code::Unsupported, kRemoteEzd);
         row(remote, "importEzd with options",
