@@ -21,6 +21,8 @@ const RpcMethodTable& methodTable()
         RpcMethods::addCreateMethods(t);
         RpcMethods::addBarcodeMethods(t);
         RpcMethods::addImportMethods(t);
+        RpcMethods::addNumberingMethods(t);
+        RpcMethods::addCounterMethods(t);
         return t;
     }();
     return table;

@@ -105,9 +105,9 @@ FillParams fillParamsFromJson(const QJsonObject& json)
 
 QJsonObject numberingToJson(const NumberingConfig& config)
 {
-    // The value the next job prints follows the counter's own rule, so a
-    // countdown standing at 0 shows 0, not the start value.
-    const QString next = Numbering::formatText(config, Numbering::localValue(config), {});
+    // What the object shows and the next job prints: the counter itself
+    // already stands one step further on.
+    const QString next = Numbering::formatText(config, Numbering::shownValue(config), {});
     return QJsonObject{
         {kEnabled, config.enabled},
         {kSource, config.sourceLogicalId},

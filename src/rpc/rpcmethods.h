@@ -31,6 +31,8 @@ void addLayerMethods(RpcMethodTable& table);
 void addCreateMethods(RpcMethodTable& table); // new shapes, texts and barcodes
 void addBarcodeMethods(RpcMethodTable& table); // barcode properties, addBarcode
 void addImportMethods(RpcMethodTable& table); // bitmap and CAD files, no dialog
+void addNumberingMethods(RpcMethodTable& table); // numbering settings and rounds of texts and barcodes
+void addCounterMethods(RpcMethodTable& table); // the per-object counters
 
 inline void setResult(QJsonObject& reply, const QJsonValue& result)
 {
