@@ -257,19 +257,41 @@ private slots:
         QVERIFY(near(path.boundingRect(), QRectF(-5, -5, 10, 10)));
     }
 
+    void textTakesTheSystemFont_data()
+    {
+        QTest::addColumn<Mode>("mode");
+        QTest::addColumn<int>("pixelSize"); // 0: a font of 12 points
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<QString>("undoText");
+        QTest::newRow("local: 12 pt") << Mode::Local << 0 << 32 << "SDK 添加文字";
+        QTest::newRow("local: 20 px") << Mode::Local << 20 << 20 << "SDK 添加文字";
+        QTest::newRow("remote: 20 px") << Mode::Remote << 20 << 20 << "RPC 添加文字";
+    }
+
     void textTakesTheSystemFont()
     {
-        TarvexSDK sdk;
+        QFETCH(Mode, mode);
+        QFETCH(int, pixelSize);
+        QFETCH(int, expected);
+        QFETCH(QString, undoText);
         QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPointSize(12);
-        auto* text =
-            dynamic_cast<MarkText*>(TarvexSdkTestAccess::document(sdk)->findById(sdk.addText("AB", font, {3, 4})));
+        if (pixelSize > 0)
+            font.setPixelSize(pixelSize);
+        else
+            font.setPointSize(12);
+        Side side(mode);
+        side.doc().setCurrentLayer(3);
+        const quint64 id = side.run([&](TarvexSDK& s) { return s.addText("AB", font, {3, 4}); });
+        QCOMPARE(side.sdk().lastErrorCode(), Code::None);
+        auto* text = dynamic_cast<MarkText*>(side.doc().findById(id));
         QVERIFY(text);
         QCOMPARE(text->text(), QString("AB"));
         QCOMPARE(text->fontSpec().kind, FontSpec::kSystem);
-        QCOMPARE(text->fontSpec().font.pixelSize(), 32);
+        QCOMPARE(text->fontSpec().font.family(), QString("DejaVu Sans"));
+        QCOMPARE(text->fontSpec().font.pixelSize(), expected);
         QCOMPARE(text->position(), QPointF(3, 4));
-        QCOMPARE(TarvexSdkTestAccess::document(sdk)->executor()->undoStack()->text(0), QString("SDK 添加文字"));
+        QCOMPARE(text->layerId(), quint64(3));
+        QCOMPARE(side.doc().executor()->undoStack()->text(0), undoText);
     }
 
     void barcodeSymbologyAndScale_data()
