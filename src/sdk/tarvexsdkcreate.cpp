@@ -15,11 +15,11 @@
 #include "sdk/tarvexsdkrefusal.h"
 
 #include <QJsonValue>
-#include <QVariant>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
 #include <QPolygonF>
+#include <QVariant>
 
 #include <cmath>
 #include <functional>
