@@ -18,6 +18,7 @@
 #include <QString>
 #include <memory>
 
+class QFont;
 class TarvexSDKPrivate;
 
 // The programming interface through which another program drives the
@@ -214,6 +215,50 @@ public:
     QList<quint64> arrayRadial(const QList<quint64>& ids, int count, const QPointF& center, double totalAngle,
                                bool rotate);
     QList<quint64> duplicateObjects(const QList<quint64>& ids, const QPointF& offset);
+
+    // ---- text properties ------------------------------------------------------------
+    bool setText(quint64 id, const QString& text);
+    bool setTextFontSystem(quint64 id, const QFont& font);
+    bool setFont(quint64 id, const QFont& font);
+    bool setTextFontFile(quint64 id, TextFontKind kind, const QString& filePath, int pixelSize);
+    bool setTextPixelSize(quint64 id, int pixelSize);
+    bool setTextCharSpacing(quint64 id, double mm);
+    bool setTextCharSpacing(quint64 id, double mm, CharSpacingMode mode);
+    bool setTextCharSpacingMode(quint64 id, CharSpacingMode mode);
+    bool setTextLineSpacing(quint64 id, double mm);
+    bool setTextLayoutMode(quint64 id, TextLayoutMode mode);
+    bool setTextAlign(quint64 id, TextAlign align);
+    bool setTextArc(quint64 id, double diameter, double baseAngle, double totalAngle, bool limitAngle);
+    bool setTextStrictBaseline(quint64 id, bool enable);
+    bool setTextPerCharFill(quint64 id, bool enable);
+    // Sets the pixel size whose cap height is mm; reports that size and the
+    // cap height of the text's font afterwards.
+    bool setTextCapHeight(quint64 id, double mm, int* outPixelSize, double* outCapHeight);
+    bool setTextIsBitmap(quint64 id, bool enable);
+    bool setTextLongSide(quint64 id, double mm);
+    TextFontKind textFontKind(quint64 id) const;
+    QString textFontFile(quint64 id) const;
+    int textPixelSize(quint64 id) const;
+    double textCharSpacing(quint64 id) const;
+    CharSpacingMode textCharSpacingMode(quint64 id) const;
+    bool textIsBitmap(quint64 id) const;
+    double textLongSide(quint64 id) const;
+    QString textContent(quint64 id) const;
+
+    // ---- barcode properties -----------------------------------------------------------
+    bool setBarcodeText(quint64 id, const QString& text);
+    bool setBarcodeIsBitmap(quint64 id, bool enable);
+    bool setBarcodeBarHeightMM(quint64 id, double mm);
+    bool setBarcodeDotStyle(quint64 id, int style);
+    bool setBarcodeDotSizePercent(quint64 id, double percent);
+    bool setBarcodeHrtMode(quint64 id, int mode);
+    bool setBarcodeParams(quint64 id, const QString& text, int type, int scale, bool showHrt, bool isBitmap);
+    bool setBarcodeProps(quint64 id, const QJsonObject& props);
+    // The fill group and, for a layer of 0 or more, the layer of the
+    // barcode's custom human-readable text.
+    bool setHrtFill(quint64 id, int group, const FillParams& params, int layer);
+    QJsonObject barcodeInfo(quint64 id) const;
+    QJsonObject barcodeHrtInfo(quint64 id) const;
 
     // ---- object creation, image import, preview and bitmap export ------------------
     // Each creation places one object on the current layer and returns its
