@@ -1,7 +1,6 @@
-#include "cardsimthread.h"
 #include "commands/commandexecutor.h"
 #include "common/filetesthelpers.h"
-#include "controller/tcpworker.h"
+#include "common/rpcwindowrig.h"
 #include "document/markdocument.h"
 #include "document/markparams.h"
 #include "import/ezd/ezdtestwriter.h"
@@ -15,8 +14,10 @@
 #include <QTemporaryDir>
 #include <QUndoStack>
 #include <QtTest>
+#include <atomic>
 #include <cstring>
 #include <functional>
+#include <thread>
 
 using SdkModes::Mode;
 using SdkModes::Side;
@@ -374,31 +375,35 @@ private slots:
 
     void remoteWhileTheWindowMarks()
     {
-        CardSimConfig config;
-        config.port = 0;
-        config.packetsPerSecond = 2000; // slow: the job is still running when asked
-        CardSimThread sim(config);
-        QVERIFY(sim.start());
-        Side side(Mode::Remote);
-        SequenceTest::addRect(side.doc(), QRectF(-10, -10, 20, 20));
-        const quint16 port = quint16(sim.port());
-        QVERIFY(side.run([port](TarvexSDK& s) {
-            return s.connectToDevice(QStringLiteral("127.0.0.1"), port) && s.waitForConnected(5000);
-        }));
-        QTRY_VERIFY_WITH_TIMEOUT(side.windowController()->worker()->freeNodesKnown.load(), 5000);
-        QVERIFY(side.run([](TarvexSDK& s) { return s.startMarking(); }));
-        const size_t before = side.doc().objects().size();
+        RpcWindowTest::CardRig card; // slow: the job is still running when asked
+        QVERIFY(card.startJob());
+        TarvexSDK sdk("127.0.0.1", card.rig.window.rpcServer()->serverPort());
+        const size_t before = card.rig.document.objects().size();
         const QString path = m_dir.filePath("part.EZD");
-
-        QVERIFY(side.run([path](TarvexSDK& s) { return s.importCad(path); }).isEmpty());
-        QCOMPARE(int(side.sdk().lastErrorCode()), 7);
-        QCOMPARE(side.sdk().lastError(), kMarking);
-        side.run([](TarvexSDK& s) { return s.importEzd("/a.ezd", true); });
-        QVERIFY(side.run([path](TarvexSDK& s) { return s.importCad(path, ezdOptions(false)); }).isEmpty());
-        QCOMPARE(side.sdk().lastErrorCode(), Code::Unsupported); // kept
-        QCOMPARE(side.doc().objects().size(), before);
-        QVERIFY(side.windowController()->operationState() != MarkController::OperationState::Idle);
-        side.windowController()->abort();
+        QList<quint64> plain{1};
+        QList<quint64> withOptions{1};
+        int plainCode = 0;
+        QString plainText;
+        std::atomic<bool> done{false};
+        std::thread caller([&] {
+            plain = sdk.importCad(path);
+            plainCode = int(sdk.lastErrorCode());
+            plainText = sdk.lastError();
+            sdk.importEzd(path, true); // an error of its own, to be kept
+            withOptions = sdk.importCad(path, ezdOptions(false));
+            done = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(done.load(), 20000);
+        caller.join();
+        QVERIFY(plain.isEmpty());
+        QCOMPARE(plainCode, 7);
+        QCOMPARE(plainText, kMarking);
+        QVERIFY(withOptions.isEmpty());
+        QCOMPARE(sdk.lastErrorCode(), Code::Unsupported);
+        QCOMPARE(sdk.lastError(), kRemoteEzd);
+        QCOMPARE(card.rig.document.objects().size(), before);
+        QVERIFY(card.rig.controller.operationState() != MarkController::OperationState::Idle);
+        card.rig.controller.abort();
     }
 
 private:
