@@ -110,8 +110,6 @@ public:
                        const std::function<void(MarkBarcode*)>& local);
 
     // ---- creation and import ----------------------------------------------------
-    // The missing-GUI refusal of the operations that draw or import texts.
-    static QString noGuiTextMessage();
     // setError on behalf of the operations of the families.
     void fail(TarvexSDK::ErrorCode code, const QString& message);
     // The local refusals before a change: no document or executor

@@ -54,12 +54,6 @@ QJsonObject pointParams(const QPointF& p, const char* xKey = "cx", const char* y
 
 // ---- shared steps ---------------------------------------------------------------------
 
-QString TarvexSDKPrivate::noGuiTextMessage()
-{
-    return QStringLiteral("未检测到 QGuiApplication：文字渲染依赖 Qt 字体引擎。请使用 QGuiApplication"
-                          "（无窗口可设 QT_QPA_PLATFORM=offscreen），或使用远程模式 TarvexSDK(host, port)。");
-}
-
 void TarvexSDKPrivate::fail(TarvexSDK::ErrorCode code, const QString& message)
 {
     q->setError(code, message);
@@ -223,10 +217,8 @@ quint64 TarvexSDK::addArc(const QPointF& center, double rx, double ry, double st
 quint64 TarvexSDK::addText(const QString& text, const QFont& font, const QPointF& point)
 {
     // Before everything else: building the glyphs without a GUI application crashes.
-    if (d->noGuiApplication) {
-        d->storeError(ErrorCode::Unsupported, TarvexSDKPrivate::noGuiTextMessage());
+    if (d->refuseFontsWithoutGui())
         return 0;
-    }
     QJsonObject params = pointParams(point);
     params.insert(QStringLiteral("text"), text);
     params.insert(QStringLiteral("font"), TarvexSdkJson::fontToJson(font));
@@ -326,14 +318,9 @@ quint64 TarvexSDK::importImage(const QString& path, const QPointF& center, doubl
 
 QImage TarvexSDK::renderPreview(const QSize& size, const QColor& background) const
 {
-    if (d->noGuiApplication) {
-        if (!d->document)
-            return QImage();
-        if (d->hasTextObjects()) {
-            d->storeError(ErrorCode::Unsupported, TarvexSDKPrivate::noGuiTextMessage());
-            return QImage();
-        }
-    }
+    // Drawing texts needs their glyphs.
+    if (d->hasTextObjects() && d->refuseFontsWithoutGui())
+        return QImage();
     if (d->isRemote() || !d->document)
         return QImage();
     // The image is held in memory whole: a larger side would let one call take gigabytes.
@@ -373,10 +360,8 @@ QImage TarvexSDK::renderPreview(const QSize& size, const QColor& background) con
 
 bool TarvexSDK::exportToBitmap(const QString& path, int width, int height, const QColor& background) const
 {
-    if (d->noGuiApplication && d->hasTextObjects()) {
-        d->storeError(ErrorCode::Unsupported, TarvexSDKPrivate::noGuiTextMessage());
+    if (d->hasTextObjects() && d->refuseFontsWithoutGui())
         return false;
-    }
     if (d->isRemote())
         return false;
     const QImage image = renderPreview(QSize(width > 0 ? width : kDefaultExportSide,

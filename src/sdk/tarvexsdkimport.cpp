@@ -61,10 +61,8 @@ bool TarvexSDKPrivate::importModel(const ImportGeometry& geometry, double endTcU
 {
     // Texts are laid out or outlined with the font engine, which a process
     // without a GUI application does not have: they would be lost or crash.
-    if (noGuiApplication && (!geometry.texts.isEmpty() || geometry.textCount > 0)) {
-        storeError(TarvexSDK::ErrorCode::Unsupported, noGuiTextMessage());
+    if ((!geometry.texts.isEmpty() || geometry.textCount > 0) && refuseFontsWithoutGui())
         return false;
-    }
     const GeometryImporter::Result result = GeometryImporter::importToDocument(document, geometry, options);
     if (!result.ok) {
         fail(TarvexSDK::ErrorCode::Internal, result.error);
