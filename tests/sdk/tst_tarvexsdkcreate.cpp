@@ -266,6 +266,7 @@ private slots:
         QTest::newRow("local: 12 pt") << Mode::Local << 0 << 32 << "SDK 添加文字";
         QTest::newRow("local: 20 px") << Mode::Local << 20 << 20 << "SDK 添加文字";
         QTest::newRow("remote: 20 px") << Mode::Remote << 20 << 20 << "RPC 添加文字";
+        QTest::newRow("remote: 12 pt") << Mode::Remote << 0 << 32 << "RPC 添加文字";
     }
 
     void textTakesTheSystemFont()
