@@ -4,6 +4,8 @@
 #include "import/readerfile.h"
 #include "import/readerpaths.h"
 
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QHash>
 #include <QMap>
 #include <QStringList>
@@ -268,8 +270,14 @@ ReaderResult DxfParser::parseContent(const QString& text)
             result.error = tooManyPoints();
             return result;
         }
-        if (local.isEmpty())
+        const bool isText = raw.type == QLatin1String("TEXT") || raw.type == QLatin1String("MTEXT");
+        if (local.isEmpty()) {
+            // Without a GUI application a text has no outline; counted all
+            // the same, so that a caller learns the file's texts are missing.
+            if (isText && !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+                ++g.textCount;
             continue;
+        }
         const QPainterPath scenePath = toScene.map(local);
         if (!ReaderPaths::hasFiniteBounds(scenePath))
             continue;
@@ -282,7 +290,7 @@ ReaderResult DxfParser::parseContent(const QString& text)
             ++g.circleCount;
         else if (raw.type == QLatin1String("ARC"))
             ++g.arcCount;
-        else if (raw.type == QLatin1String("TEXT") || raw.type == QLatin1String("MTEXT"))
+        else if (isText)
             ++g.textCount;
         else
             ++g.polylineCount;

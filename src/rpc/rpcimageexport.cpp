@@ -28,8 +28,9 @@ QJsonObject failure(const QString& message, int code)
     return {{QStringLiteral("error"), message}, {QStringLiteral("errorCode"), code}};
 }
 
-// Through a save file, so that a failed write leaves an existing file as it was.
-bool saveImage(const QImage& image, const QString& path)
+} // namespace
+
+bool saveImageFile(const QImage& image, const QString& path)
 {
     const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
     if (format.isEmpty() || !QImageWriter::supportedImageFormats().contains(format))
@@ -43,8 +44,6 @@ bool saveImage(const QImage& image, const QString& path)
     }
     return file.commit();
 }
-
-} // namespace
 
 QJsonObject exportDocumentImage(MarkDocument& document, const QJsonObject& params)
 {
@@ -133,5 +132,5 @@ QJsonObject exportDocumentImage(MarkDocument& document, const QJsonObject& param
         }
     }
     painter.end();
-    return {{QStringLiteral("result"), saveImage(image, path)}};
+    return {{QStringLiteral("result"), saveImageFile(image, path)}};
 }

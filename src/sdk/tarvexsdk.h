@@ -3,15 +3,18 @@
 #include "controller/markoptions.h"
 #include "document/fillparams.h"
 #include "document/markparams.h"
+#include "import/importgeometry.h"
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QPointF>
 #include <QRectF>
+#include <QSize>
 #include <QSizeF>
 #include <QString>
 #include <memory>
@@ -257,6 +260,31 @@ public:
     bool setHrtFill(quint64 id, int group, const FillParams& params, int layer);
     QJsonObject barcodeInfo(quint64 id) const;
     QJsonObject barcodeHrtInfo(quint64 id) const;
+
+    // ---- object creation, image import, preview and bitmap export ------------------
+    // Each creation places one object on the current layer and returns its
+    // id, 0 on failure. Images, the preview and the export are local only.
+    quint64 addRect(const QPointF& center, double w, double h);
+    quint64 addEllipse(const QPointF& center, double rx, double ry);
+    quint64 addLine(const QPointF& p1, const QPointF& p2);
+    quint64 addPolyline(const QList<QPointF>& points);
+    quint64 addPolygon(const QList<QPointF>& points);
+    quint64 addBezier(const QList<QPointF>& points, bool closed);
+    quint64 addArc(const QPointF& center, double rx, double ry, double startDeg, double spanDeg);
+    quint64 addText(const QString& text, const QFont& font, const QPointF& point);
+    quint64 addBarcode(const QString& text, BarcodeType type, const QPointF& point, bool isBitmap);
+    quint64 addImage(const QImage& image, const QPointF& center, double width);
+    quint64 importImage(const QString& path, const QPointF& center, double width);
+    // The whole document as outlines, fitted into the size; null on failure.
+    QImage renderPreview(const QSize& size, const QColor& background) const;
+    bool exportToBitmap(const QString& path, int width, int height, const QColor& background) const;
+
+    // ---- CAD and EZD import -------------------------------------------------------
+    // The ids the import added directly (group members are not listed).
+    QList<quint64> importCad(const QString& path, const ImportOptions& options);
+    QList<quint64> importCad(const QString& path);
+    QList<quint64> importEzd(const QString& path, const ImportOptions& options, bool applyPens);
+    QList<quint64> importEzd(const QString& path, bool applyPens);
 
     // ---- numbering and counter stores -------------------------------------------
     // Configurations travel as JSON objects: "enabled", "source", "format",

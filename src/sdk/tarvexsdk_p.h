@@ -3,15 +3,21 @@
 #include "sdk/tarvexsdk.h"
 
 #include <QJsonObject>
+#include <QList>
 #include <QMetaObject>
+#include <QPointF>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class CommandExecutor;
 class MarkBarcode;
 class MarkText;
 class MarkController;
 class MarkDocument;
+class MarkObject;
+struct ImportGeometry;
+struct ImportOptions;
 class TarvexRpcClient;
 
 class TarvexSDKPrivate
@@ -105,6 +111,23 @@ public:
     // change on the barcode.
     bool barcodeSetter(quint64 id, const QString& method, const QJsonObject& params,
                        const std::function<void(MarkBarcode*)>& local);
+
+    // ---- creation and import ----------------------------------------------------
+    // setError on behalf of the operations of the families.
+    void fail(TarvexSDK::ErrorCode code, const QString& message);
+    // The local refusals before a change: no document or executor
+    // (Internal), a document that is not editable (Busy).
+    bool requireEditable();
+    // Puts the new object on the current layer at `position` as one undo
+    // step; 0 with the error set when the executor refuses it.
+    quint64 addCreated(std::unique_ptr<MarkObject> object, const QPointF& position, const QString& undoText);
+    // A remote creation with the error-reporting handling; the id or 0.
+    quint64 createRemote(const QString& method, const QJsonObject& params);
+    // A read model into the document: the missing-GUI refusal for texts,
+    // the import, the file's end delay. False with the error set; the ids
+    // the import added otherwise.
+    bool importModel(const ImportGeometry& geometry, double endTcUs, const ImportOptions& options,
+                     QList<quint64>* ids);
 
     static bool resultBool(const QJsonObject& reply);
     static int resultInt(const QJsonObject& reply);

@@ -19,7 +19,10 @@ QJsonObject fontToJson(const QFont& font)
 {
     QJsonObject o;
     o.insert(QStringLiteral("family"), font.family());
-    o.insert(QStringLiteral("pixelSize"), font.pixelSize());
+    // A font given in points has no pixel size (-1); left out, the server
+    // takes its default size, as a local text does, instead of 1 px.
+    if (font.pixelSize() > 0)
+        o.insert(QStringLiteral("pixelSize"), font.pixelSize());
     o.insert(QStringLiteral("bold"), font.weight() > 500);
     o.insert(QStringLiteral("italic"), font.style() != QFont::StyleNormal);
     return o;
