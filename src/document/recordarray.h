@@ -41,6 +41,27 @@ struct Unmade
 bool readObjects(const QByteArray& text, std::vector<std::unique_ptr<MarkObject>>& objects,
                  std::vector<Unmade>& unmade);
 
+// The same while the text is still being read: records are parsed as soon
+// as their bytes are in. The text keeps its full size and its place while
+// the reader lives; its bytes arrive from the front.
+class Reader
+{
+public:
+    explicit Reader(const QByteArray& text);
+    ~Reader();
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    // The first bytes of the text are in place.
+    void arrived(qsizetype bytes);
+    // After the last bytes arrived: what readObjects gives.
+    bool finish(std::vector<std::unique_ptr<MarkObject>>& objects, std::vector<Unmade>& unmade);
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
+
 // The same for records already parsed; they are freed.
 void makeObjects(std::vector<QJsonObject>& records, std::vector<std::unique_ptr<MarkObject>>& objects,
                  std::vector<Unmade>& unmade);

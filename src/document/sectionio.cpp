@@ -10,6 +10,9 @@ namespace {
 // A device whose size is unknown (a pipe) is read in steps of this size, so
 // the buffer only grows with data that really arrives.
 constexpr qint64 kSequentialChunk = 1 << 20;
+// A file is read in steps of this size for a reader that starts on the
+// first bytes while the rest are read.
+constexpr qint64 kArrivalStep = 1 << 20;
 
 } // namespace
 
@@ -47,6 +50,11 @@ quint32 SectionReader::readUInt32()
 
 bool SectionReader::readBytes(qint64 length, QByteArray& out)
 {
+    return readBytes(length, out, {});
+}
+
+bool SectionReader::readBytes(qint64 length, QByteArray& out, const std::function<void(qint64)>& arrived)
+{
     out.clear();
     if (length < 0)
         return false;
@@ -56,14 +64,21 @@ bool SectionReader::readBytes(qint64 length, QByteArray& out)
         if (length > m_device.size() - m_device.pos())
             return false;
         out.resize(length);
+        char* const data = out.data();
         qint64 done = 0;
         while (done < length) {
-            const qint64 got = m_device.read(out.data() + done, length - done);
+            // In steps when someone waits for the bytes, at once otherwise.
+            const qint64 step = arrived ? std::min(kArrivalStep, length - done) : length - done;
+            const qint64 got = m_device.read(data + done, step);
             if (got <= 0) {
+                if (arrived && done > 0)
+                    arrived(-1);
                 out.clear();
                 return false;
             }
             done += got;
+            if (arrived)
+                arrived(done);
         }
         return true;
     }
@@ -74,10 +89,13 @@ bool SectionReader::readBytes(qint64 length, QByteArray& out)
             break;
         out.append(part);
     }
-    if (out.size() == length)
-        return true;
-    out.clear();
-    return false;
+    if (out.size() != length) {
+        out.clear();
+        return false;
+    }
+    if (arrived)
+        arrived(length);
+    return true;
 }
 
 SectionWriter::SectionWriter(QIODevice& device)
