@@ -163,10 +163,21 @@ QMutex& factoryMutex()
     return mutex;
 }
 
-std::unique_ptr<MarkObject> createObject(int type)
+// The object a record describes, filled from it; null, with unmade filled
+// in, when this build has no class for its type.
+std::unique_ptr<MarkObject> makeObject(const QJsonObject& record, RecordArray::Unmade& unmade)
 {
-    const QMutexLocker lock(&factoryMutex());
-    return MarkObjectFactory::create(MarkObjectType(type));
+    const int type = record.value(QLatin1String("type")).toInt(0);
+    std::unique_ptr<MarkObject> object;
+    {
+        const QMutexLocker lock(&factoryMutex());
+        object = MarkObjectFactory::create(MarkObjectType(type));
+    }
+    if (object)
+        object->deserialize(record);
+    else
+        unmade = {type, record.value(QLatin1String("id")).toString()};
+    return object;
 }
 
 // Makes and fills the object of each record; the records without a class
@@ -181,12 +192,10 @@ public:
 
     void make(std::size_t run, const QJsonObject& record, std::unique_ptr<MarkObject>& object)
     {
-        const int type = record.value(QLatin1String("type")).toInt(0);
-        object = createObject(type);
-        if (object)
-            object->deserialize(record);
-        else
-            m_unmade[run].push_back({type, record.value(QLatin1String("id")).toString()});
+        RecordArray::Unmade without;
+        object = makeObject(record, without);
+        if (!object)
+            m_unmade[run].push_back(std::move(without));
     }
 
     void take(std::vector<RecordArray::Unmade>& unmade)
@@ -325,15 +334,9 @@ struct Reader::State
                     end(true);
                     return;
                 }
-                const QJsonObject record = document.object();
                 Made entry;
                 entry.index = from + k;
-                const int type = record.value(QLatin1String("type")).toInt(0);
-                entry.object = createObject(type);
-                if (entry.object)
-                    entry.object->deserialize(record);
-                else
-                    entry.unmade = {type, record.value(QLatin1String("id")).toString()};
+                entry.object = makeObject(document.object(), entry.unmade);
                 mine.push_back(std::move(entry));
             }
         }
@@ -459,14 +462,6 @@ bool Reader::finish(std::vector<std::unique_ptr<MarkObject>>& objects, std::vect
         unmade.push_back(std::move(entry->unmade));
     s.made.clear();
     return true;
-}
-
-bool readObjects(const QByteArray& text, std::vector<std::unique_ptr<MarkObject>>& objects,
-                 std::vector<Unmade>& unmade)
-{
-    Reader reader(text);
-    reader.arrived(text.size());
-    return reader.finish(objects, unmade);
 }
 
 void makeObjects(std::vector<QJsonObject>& records, std::vector<std::unique_ptr<MarkObject>>& objects,

@@ -31,19 +31,13 @@ struct Unmade
 };
 
 // The objects of an array of records, each parsed, made by the object
-// factory from its "type" and filled from it on one of several threads. A
-// record is freed as soon as its object is filled, so the records of the
-// whole file never exist at once. Records without a class leave a null
-// object and an entry in unmade, in file order. False, with objects empty,
-// for anything but an array of objects: damaged text, elements that are not
-// objects, deep nesting. The caller then parses the whole text to learn what
-// it is. The objects belong to no document yet.
-bool readObjects(const QByteArray& text, std::vector<std::unique_ptr<MarkObject>>& objects,
-                 std::vector<Unmade>& unmade);
-
-// The same while the text is still being read: records are parsed as soon
-// as their bytes are in. The text keeps its full size and its place while
-// the reader lives; its bytes arrive from the front.
+// factory from its "type" and filled from it on one of several threads,
+// while the text is still being read: a record is parsed as soon as its
+// bytes are in. A record is freed as soon as its object is filled, so the
+// records of the whole file never exist at once. Records without a class
+// leave a null object and an entry in unmade, in file order. The text keeps
+// its full size and its place while the reader lives; its bytes arrive from
+// the front.
 class Reader
 {
 public:
@@ -54,7 +48,10 @@ public:
 
     // The first bytes of the text are in place.
     void arrived(qsizetype bytes);
-    // After the last bytes arrived: what readObjects gives.
+    // After the last bytes arrived. False, with objects empty, for anything
+    // but an array of objects: damaged text, elements that are not objects,
+    // deep nesting. The caller then parses the whole text to learn what it
+    // is. The objects belong to no document yet.
     bool finish(std::vector<std::unique_ptr<MarkObject>>& objects, std::vector<Unmade>& unmade);
 
 private:
