@@ -18,7 +18,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstring>
-#include <optional>
 #include <vector>
 
 namespace {
@@ -165,18 +164,8 @@ bool MarkDocument::loadFromFile(const QString& path, QString* error)
     const quint32 objectLength = in.readUInt32();
     if (objectLength > kMaxObjectDataBytes)
         return fail(error, QStringLiteral("对象段大小异常"));
-    // The records are parsed on other threads while the rest is read.
     QByteArray objectBytes;
-    std::optional<RecordArray::Reader> objectReader;
-    const bool objectsRead = in.readBytes(objectLength, objectBytes, [&](qint64 bytes) {
-        if (bytes < 0)
-            objectReader.reset();
-        else if (!objectReader)
-            objectReader.emplace(objectBytes);
-        if (objectReader)
-            objectReader->arrived(bytes);
-    });
-    if (!objectsRead)
+    if (!in.readBytes(objectLength, objectBytes))
         return fail(error, QStringLiteral("对象数据读取失败"));
 
     const quint32 paramLength = in.readUInt32();
@@ -196,7 +185,7 @@ bool MarkDocument::loadFromFile(const QString& path, QString* error)
     metaBytes.clear();
     ObjectList loaded;
     std::vector<RecordArray::Unmade> unmade;
-    if (objectReader && !objectReader->finish(loaded, unmade)) {
+    if (!objectBytes.isEmpty() && !RecordArray::readObjects(objectBytes, loaded, unmade)) {
         // Not a plain array of objects: the whole text goes to the parser,
         // which refuses it or takes it as it is.
         QJsonDocument objectDocument;
@@ -212,7 +201,6 @@ bool MarkDocument::loadFromFile(const QString& path, QString* error)
         }
         RecordArray::makeObjects(records, loaded, unmade);
     }
-    objectReader.reset();
     objectBytes.clear();
     const QJsonObject meta = metaDocument.object();
     const QJsonValue appVersion = meta.value(kAppVersion);

@@ -91,93 +91,70 @@ const char* skipSpace(const char* p, const char* end)
     return p;
 }
 
-// Finds where an element ends while its text is still arriving: the scan
-// stops at the end of what has arrived and goes on from there with more.
-// Only finds the extent; the parser checks the content.
-class ElementScan
+// One past the bracket that closes the object opening at p, or nullptr. Only
+// finds the extent; the parser checks the content.
+const char* objectEnd(const char* p, const char* end)
 {
-public:
-    enum Result { Closed, NeedMore, TooDeep };
-
-    // The element opens with the bracket at begin + at.
-    void start(qsizetype at)
-    {
-        m_pos = at;
-        m_depth = 0;
-        m_inString = false;
-        m_escaped = false;
-    }
-    // One past the closing bracket once Closed.
-    qsizetype pos() const { return m_pos; }
-
-    Result advance(const char* begin, const char* end)
-    {
-        const char* p = begin + m_pos;
-        while (p < end) {
-            const char c = *p++;
-            if (m_inString) {
-                if (m_escaped)
-                    m_escaped = false;
-                else if (c == '\\')
-                    m_escaped = true;
-                else if (c == '"')
-                    m_inString = false;
-                continue;
+    int depth = 0;
+    while (p < end) {
+        switch (*p++) {
+        case '"':
+            for (;;) {
+                if (p >= end)
+                    return nullptr;
+                const char c = *p++;
+                if (c == '"')
+                    break;
+                if (c == '\\' && p++ >= end)
+                    return nullptr;
             }
-            switch (c) {
-            case '"':
-                m_inString = true;
-                break;
-            case '{':
-            case '[':
-                if (++m_depth > kMaxDepth)
-                    return TooDeep;
-                break;
-            case '}':
-            case ']':
-                if (--m_depth == 0) {
-                    m_pos = p - begin;
-                    return Closed;
-                }
-                break;
-            default:
-                break;
-            }
+            break;
+        case '{':
+        case '[':
+            if (++depth > kMaxDepth)
+                return nullptr;
+            break;
+        case '}':
+        case ']':
+            if (--depth == 0)
+                return p;
+            break;
+        default:
+            break;
         }
-        m_pos = p - begin;
-        return NeedMore;
     }
-
-private:
-    qsizetype m_pos = 0;
-    int m_depth = 0;
-    bool m_inString = false;
-    bool m_escaped = false;
-};
-
-// The factory and the classes' first-use set-up are not made for several
-// threads at once.
-QMutex& factoryMutex()
-{
-    static QMutex mutex;
-    return mutex;
+    return nullptr;
 }
 
-// The object a record describes, filled from it; null, with unmade filled
-// in, when this build has no class for its type.
-std::unique_ptr<MarkObject> makeObject(const QJsonObject& record, RecordArray::Unmade& unmade)
+// Where each element of the array starts and how long it is; false unless
+// the text is an array whose elements all look like objects.
+bool split(const QByteArray& text, std::vector<std::pair<qsizetype, qsizetype>>& spans)
 {
-    const int type = record.value(QLatin1String("type")).toInt(0);
-    std::unique_ptr<MarkObject> object;
-    {
-        const QMutexLocker lock(&factoryMutex());
-        object = MarkObjectFactory::create(MarkObjectType(type));
+    const char* const begin = text.constData();
+    const char* const end = begin + text.size();
+    const char* p = skipSpace(begin, end);
+    if (p == end || *p++ != '[')
+        return false;
+    p = skipSpace(p, end);
+    if (p < end && *p == ']')
+        return skipSpace(p + 1, end) == end;
+    for (;;) {
+        if (p == end || *p != '{')
+            return false;
+        const char* const close = objectEnd(p, end);
+        if (!close)
+            return false;
+        spans.emplace_back(p - begin, close - p);
+        p = skipSpace(close, end);
+        if (p == end)
+            return false;
+        const char c = *p++;
+        if (c == ']')
+            return skipSpace(p, end) == end;
+        if (c != ',')
+            return false;
+        p = skipSpace(p, end);
     }
-    if (object)
-        object->deserialize(record);
-    else
-        unmade = {type, record.value(QLatin1String("id")).toString()};
-    return object;
 }
 
 // Makes and fills the object of each record; the records without a class
@@ -192,10 +169,17 @@ public:
 
     void make(std::size_t run, const QJsonObject& record, std::unique_ptr<MarkObject>& object)
     {
-        RecordArray::Unmade without;
-        object = makeObject(record, without);
-        if (!object)
-            m_unmade[run].push_back(std::move(without));
+        const int type = record.value(QLatin1String("type")).toInt(0);
+        {
+            // The factory and the classes' first-use set-up are not made for
+            // several threads at once.
+            const QMutexLocker lock(&m_factoryMutex);
+            object = MarkObjectFactory::create(MarkObjectType(type));
+        }
+        if (object)
+            object->deserialize(record);
+        else
+            m_unmade[run].push_back({type, record.value(QLatin1String("id")).toString()});
     }
 
     void take(std::vector<RecordArray::Unmade>& unmade)
@@ -205,6 +189,7 @@ public:
     }
 
 private:
+    QMutex m_factoryMutex;
     std::vector<std::vector<RecordArray::Unmade>> m_unmade;
 };
 
@@ -280,187 +265,34 @@ qint64 write(const std::vector<std::unique_ptr<MarkObject>>& objects, const Sink
     return written;
 }
 
-// ---- reading while the text arrives ----
-
-// What one thread made of the records it took, with their places in the file.
-struct Made
-{
-    std::size_t index = 0;
-    std::unique_ptr<MarkObject> object;
-    Unmade unmade; // when object is null
-};
-
-struct Reader::State
-{
-    explicit State(const QByteArray& text)
-        : text(text)
-    {
-    }
-
-    void wakeIfRun()
-    {
-        if (spans.size() - taken >= kRecordsPerRun)
-            more.wakeOne();
-    }
-    void end(bool bad)
-    {
-        const QMutexLocker lock(&mutex);
-        if (bad)
-            failed.store(true);
-        ended = true;
-        more.wakeAll();
-    }
-    void work()
-    {
-        std::vector<Made>& mine = made[nextSlot++];
-        std::vector<std::pair<qsizetype, qsizetype>> run;
-        std::size_t from = 0;
-        for (;;) {
-            {
-                QMutexLocker lock(&mutex);
-                while (!failed.load() && !ended && spans.size() - taken < kRecordsPerRun)
-                    more.wait(&mutex);
-                if (failed.load() || taken == spans.size())
-                    return;
-                from = taken;
-                taken = std::min(spans.size(), taken + kRecordsPerRun);
-                run.assign(spans.begin() + qsizetype(from), spans.begin() + qsizetype(taken));
-            }
-            for (std::size_t k = 0; k < run.size(); ++k) {
-                QJsonParseError error;
-                const QJsonDocument document = QJsonDocument::fromJson(
-                    QByteArray::fromRawData(text.constData() + run[k].first, run[k].second), &error);
-                if (error.error != QJsonParseError::NoError || !document.isObject()) {
-                    end(true);
-                    return;
-                }
-                Made entry;
-                entry.index = from + k;
-                entry.object = makeObject(document.object(), entry.unmade);
-                mine.push_back(std::move(entry));
-            }
-        }
-    }
-
-    const QByteArray& text;
-    // The splitter's, on the thread the bytes arrive on.
-    enum Stage { Open, First, Element, InElement, Next, Closed, Bad };
-    Stage stage = Open;
-    qsizetype scan = 0;
-    ElementScan element;
-    // Shared with the threads that parse.
-    QMutex mutex;
-    QWaitCondition more;
-    std::vector<std::pair<qsizetype, qsizetype>> spans;
-    std::size_t taken = 0;
-    bool ended = false;
-    std::atomic<bool> failed{false};
-    std::atomic<std::size_t> nextSlot{0};
-    std::vector<std::vector<Made>> made;
-    std::unique_ptr<Helpers> helpers; // last: joined first
-};
-
-Reader::Reader(const QByteArray& text)
-    : d(std::make_unique<State>(text))
-{
-    // A thread for every quarter MiB, so that a small file is read on the
-    // calling thread alone.
-    const std::size_t helpers = std::min<std::size_t>(std::size_t(text.size()) >> 18,
-                                                      threadsFor(std::size_t(kMaxThreads)) - 1);
-    d->made.resize(helpers + 1);
-    d->helpers = std::make_unique<Helpers>(helpers, [state = d.get()] { state->work(); });
-}
-
-Reader::~Reader()
-{
-    d->end(true);
-    d->helpers.reset();
-}
-
-void Reader::arrived(qsizetype bytes)
-{
-    State& s = *d;
-    const char* const begin = s.text.constData();
-    const char* const end = begin + bytes;
-    for (;;) {
-        const char* p = s.stage == State::InElement ? begin + s.scan : skipSpace(begin + s.scan, end);
-        s.scan = p - begin;
-        if (s.stage == State::Bad || (p == end && s.stage != State::InElement))
-            return;
-        switch (s.stage) {
-        case State::Open:
-            if (*p != '[') {
-                s.stage = State::Bad;
-                break;
-            }
-            s.scan += 1;
-            s.stage = State::First;
-            break;
-        case State::First:
-            s.stage = *p == ']' ? State::Next : State::Element;
-            break;
-        case State::Element:
-            if (*p != '{') {
-                s.stage = State::Bad;
-                break;
-            }
-            s.element.start(s.scan);
-            s.stage = State::InElement;
-            break;
-        case State::InElement:
-            switch (s.element.advance(begin, end)) {
-            case ElementScan::NeedMore:
-                return;
-            case ElementScan::TooDeep:
-                s.stage = State::Bad;
-                break;
-            case ElementScan::Closed: {
-                const QMutexLocker lock(&s.mutex);
-                s.spans.emplace_back(s.scan, s.element.pos() - s.scan);
-                s.wakeIfRun();
-                s.scan = s.element.pos();
-                s.stage = State::Next;
-                break;
-            }
-            }
-            break;
-        case State::Next:
-            s.scan += 1;
-            s.stage = *p == ']' ? State::Closed : *p == ',' ? State::Element : State::Bad;
-            break;
-        case State::Closed:
-            s.stage = State::Bad; // text after the array
-            break;
-        case State::Bad:
-            return;
-        }
-    }
-}
-
-bool Reader::finish(std::vector<std::unique_ptr<MarkObject>>& objects, std::vector<Unmade>& unmade)
+bool readObjects(const QByteArray& text, std::vector<std::unique_ptr<MarkObject>>& objects,
+                 std::vector<Unmade>& unmade)
 {
     objects.clear();
     unmade.clear();
-    State& s = *d;
-    s.end(s.stage != State::Closed);
-    s.work();
-    s.helpers.reset();
-    if (s.failed.load())
+    std::vector<std::pair<qsizetype, qsizetype>> spans;
+    if (!split(text, spans))
         return false;
-    objects.resize(s.spans.size());
-    std::vector<Made*> without;
-    for (std::vector<Made>& mine : s.made) {
-        for (Made& entry : mine) {
-            if (entry.object)
-                objects[entry.index] = std::move(entry.object);
-            else
-                without.push_back(&entry);
+    objects.resize(spans.size());
+    Maker maker(spans.size());
+    std::atomic<bool> failed{false};
+    inRuns(spans.size(), [&](std::size_t run, std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to && !failed.load(std::memory_order_relaxed); ++i) {
+            QJsonParseError error;
+            const QJsonDocument document = QJsonDocument::fromJson(
+                QByteArray::fromRawData(text.constData() + spans[i].first, spans[i].second), &error);
+            if (error.error != QJsonParseError::NoError || !document.isObject()) {
+                failed.store(true);
+                return;
+            }
+            maker.make(run, document.object(), objects[i]);
         }
+    });
+    if (failed.load()) {
+        objects.clear();
+        return false;
     }
-    std::sort(without.begin(), without.end(), [](const Made* a, const Made* b) { return a->index < b->index; });
-    for (Made* entry : without)
-        unmade.push_back(std::move(entry->unmade));
-    s.made.clear();
+    maker.take(unmade);
     return true;
 }
 

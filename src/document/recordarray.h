@@ -31,33 +31,15 @@ struct Unmade
 };
 
 // The objects of an array of records, each parsed, made by the object
-// factory from its "type" and filled from it on one of several threads,
-// while the text is still being read: a record is parsed as soon as its
-// bytes are in. A record is freed as soon as its object is filled, so the
-// records of the whole file never exist at once. Records without a class
-// leave a null object and an entry in unmade, in file order. The text keeps
-// its full size and its place while the reader lives; its bytes arrive from
-// the front.
-class Reader
-{
-public:
-    explicit Reader(const QByteArray& text);
-    ~Reader();
-    Reader(const Reader&) = delete;
-    Reader& operator=(const Reader&) = delete;
-
-    // The first bytes of the text are in place.
-    void arrived(qsizetype bytes);
-    // After the last bytes arrived. False, with objects empty, for anything
-    // but an array of objects: damaged text, elements that are not objects,
-    // deep nesting. The caller then parses the whole text to learn what it
-    // is. The objects belong to no document yet.
-    bool finish(std::vector<std::unique_ptr<MarkObject>>& objects, std::vector<Unmade>& unmade);
-
-private:
-    struct State;
-    std::unique_ptr<State> d;
-};
+// factory from its "type" and filled from it on one of several threads. A
+// record is freed as soon as its object is filled, so the records of the
+// whole file never exist at once. Records without a class leave a null
+// object and an entry in unmade, in file order. False, with objects empty,
+// for anything but an array of objects: damaged text, elements that are not
+// objects, deep nesting. The caller then parses the whole text to learn what
+// it is. The objects belong to no document yet.
+bool readObjects(const QByteArray& text, std::vector<std::unique_ptr<MarkObject>>& objects,
+                 std::vector<Unmade>& unmade);
 
 // The same for records already parsed; they are freed.
 void makeObjects(std::vector<QJsonObject>& records, std::vector<std::unique_ptr<MarkObject>>& objects,

@@ -10,9 +10,6 @@ namespace {
 // A device whose size is unknown (a pipe) is read in steps of this size, so
 // the buffer only grows with data that really arrives.
 constexpr qint64 kSequentialChunk = 1 << 20;
-// A file is read in steps of this size for a reader that starts on the
-// first bytes while the rest are read.
-constexpr qint64 kArrivalStep = 1 << 20;
 
 } // namespace
 
@@ -50,11 +47,6 @@ quint32 SectionReader::readUInt32()
 
 bool SectionReader::readBytes(qint64 length, QByteArray& out)
 {
-    return readBytes(length, out, {});
-}
-
-bool SectionReader::readBytes(qint64 length, QByteArray& out, const std::function<void(qint64)>& arrived)
-{
     out.clear();
     if (length < 0)
         return false;
@@ -64,21 +56,14 @@ bool SectionReader::readBytes(qint64 length, QByteArray& out, const std::functio
         if (length > m_device.size() - m_device.pos())
             return false;
         out.resize(length);
-        char* const data = out.data();
         qint64 done = 0;
         while (done < length) {
-            // In steps when someone waits for the bytes, at once otherwise.
-            const qint64 step = arrived ? std::min(kArrivalStep, length - done) : length - done;
-            const qint64 got = m_device.read(data + done, step);
+            const qint64 got = m_device.read(out.data() + done, length - done);
             if (got <= 0) {
-                if (arrived && done > 0)
-                    arrived(-1);
                 out.clear();
                 return false;
             }
             done += got;
-            if (arrived)
-                arrived(done);
         }
         return true;
     }
@@ -89,13 +74,10 @@ bool SectionReader::readBytes(qint64 length, QByteArray& out, const std::functio
             break;
         out.append(part);
     }
-    if (out.size() != length) {
-        out.clear();
-        return false;
-    }
-    if (arrived)
-        arrived(length);
-    return true;
+    if (out.size() == length)
+        return true;
+    out.clear();
+    return false;
 }
 
 SectionWriter::SectionWriter(QIODevice& device)

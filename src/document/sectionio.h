@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
-#include <functional>
 
 class QFile;
 class QIODevice;
@@ -36,12 +35,6 @@ public:
     quint32 readUInt32();
     // Exactly length bytes into out; false (out empty) when fewer arrive.
     bool readBytes(qint64 length, QByteArray& out);
-    // The same, telling arrived how many bytes are in place as they come.
-    // From a file, out has its full size, and keeps its place, from the
-    // first call on; from a pipe arrived is only told once all are in. When
-    // the bytes stop short, arrived is told -1 before out is cleared, so that
-    // whoever reads it can let go of it.
-    bool readBytes(qint64 length, QByteArray& out, const std::function<void(qint64 bytes)>& arrived);
 
 private:
     QIODevice& m_device;

@@ -1,16 +1,21 @@
+#include "common/documenttesthelpers.h"
+#include "common/limitscope.h"
 #include "document/compactjson.h"
-#include "document/markobject.h"
-#include "document/recordarray.h"
-#include "objects/markbarcode.h"
+#include "document/markdocument.h"
 #include "objects/markshape.h"
-#include "objects/marktext.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
 #include <limits>
+
+#ifdef Q_OS_LINUX
+#include <csignal>
+#endif
 
 namespace {
 
@@ -24,55 +29,6 @@ QByteArray ourText(const QJsonObject& record)
     std::string out;
     CompactJson::append(out, record);
     return QByteArray(out.data(), qsizetype(out.size()));
-}
-
-QJsonObject recordOf(const MarkObject& object)
-{
-    QJsonObject record;
-    object.serialize(record);
-    return record;
-}
-
-// Objects of the classes whose records carry text and long point lists,
-// with names that need escapes.
-std::vector<std::unique_ptr<MarkObject>> someObjects(int count)
-{
-    std::vector<std::unique_ptr<MarkObject>> objects;
-    for (int i = 0; i < count; ++i) {
-        std::unique_ptr<MarkObject> object;
-        if (i % 3 == 0) {
-            auto text = std::make_unique<MarkText>();
-            text->setText(QStringLiteral("行 %1 \"}]\\\",[{").arg(i));
-            object = std::move(text);
-        } else if (i % 3 == 1) {
-            auto barcode = std::make_unique<MarkBarcode>();
-            barcode->setSymbology(20);
-            barcode->setText(QStringLiteral("SN%1").arg(i));
-            object = std::move(barcode);
-        } else {
-            auto shape = std::make_unique<MarkShape>();
-            QList<QPointF> points;
-            for (int k = 0; k < 40; ++k)
-                points << QPointF(k * 0.1 + i, std::sin(k + i) * 1e-3);
-            shape->setPolyline(points);
-            object = std::move(shape);
-        }
-        object->setId(quint64(i + 1));
-        object->setName(QStringLiteral("n\\\"%1\"{").arg(i));
-        object->setPosition({i / 3.0, -i * 1e-9});
-        objects.push_back(std::move(object));
-    }
-    return objects;
-}
-
-QByteArray arrayText(const std::vector<std::unique_ptr<MarkObject>>& objects)
-{
-    QByteArray text;
-    RecordArray::write(objects, [&text](const char* data, qint64 length) {
-        text.append(data, length);
-        return true;
-    });
-    return text;
 }
 
 } // namespace
@@ -128,60 +84,39 @@ private slots:
         QCOMPARE(back, QJsonDocument::fromJson(qtText(record)).object());
     }
 
-    // The reader starts on records while the rest of the text is still
-    // coming; wherever the text is cut, inside strings and escapes
-    // included, it makes what reading the whole text at once makes.
-    void readWhileArrivingAsAtOnce_data()
+    // The records' text goes to the file while later records are still being
+    // converted; a write that fails part way stops the save, which then
+    // reports it and leaves the old file as it was.
+    void writeFailingInTheRecordsKeepsTheOldFile()
     {
-        QTest::addColumn<int>("step");
-        QTest::newRow("byte by byte") << 1;
-        QTest::newRow("7 bytes") << 7;
-        QTest::newRow("4 KiB") << 4096;
-        QTest::newRow("at once") << 0;
-    }
+#ifdef Q_OS_LINUX
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("design.nuv"));
+        MarkDocument doc;
+        doc.addObject(std::make_unique<MarkShape>());
+        QVERIFY(doc.saveToFile(target));
+        const QByteArray before = DocumentTest::readFile(target);
+        for (int i = 0; i < 2000; ++i) {
+            auto shape = std::make_unique<MarkShape>();
+            shape->setEllipse(QRectF(i, 0, 1, 2));
+            doc.addObject(std::move(shape));
+        }
 
-    void readWhileArrivingAsAtOnce()
-    {
-        QFETCH(int, step);
-        const auto objects = someObjects(400);
-        // Room around the array, as a file may have.
-        const QByteArray text = " \n" + arrayText(objects) + "\r\n";
-        QVERIFY(text.size() > (1 << 18)); // large enough to be read on several threads
-        RecordArray::Reader reader(text);
-        for (qsizetype at = step; step > 0 && at < text.size(); at += step)
-            reader.arrived(at);
-        reader.arrived(text.size());
-        std::vector<std::unique_ptr<MarkObject>> read;
-        std::vector<RecordArray::Unmade> unmade;
-        QVERIFY(reader.finish(read, unmade));
-        QVERIFY(unmade.empty());
-        QCOMPARE(read.size(), objects.size());
-        for (std::size_t i = 0; i < objects.size(); ++i)
-            QCOMPARE(recordOf(*read[i]), recordOf(*objects[i]));
-    }
-
-    void readRefusesWhatIsNotAnArrayOfObjects_data()
-    {
-        QTest::addColumn<QByteArray>("text");
-        QTest::newRow("cut short") << QByteArray(R"([{"type":1,"id":"1"},{"type":1)");
-        QTest::newRow("string cut short") << QByteArray(R"([{"type":1,"name":"a\"}])");
-        QTest::newRow("no brackets") << QByteArray(R"({"type":1})");
-        QTest::newRow("text after it") << QByteArray(R"([{"type":1}] x)");
-        QTest::newRow("not an object") << QByteArray(R"([{"type":1},2])");
-        QTest::newRow("damaged record") << QByteArray(R"([{"type":1,}])");
-        QTest::newRow("missing comma") << QByteArray(R"([{"type":1}{"type":1}])");
-    }
-
-    void readRefusesWhatIsNotAnArrayOfObjects()
-    {
-        QFETCH(QByteArray, text);
-        RecordArray::Reader reader(text);
-        for (qsizetype at = 1; at <= text.size(); ++at)
-            reader.arrived(at);
-        std::vector<std::unique_ptr<MarkObject>> read;
-        std::vector<RecordArray::Unmade> unmade;
-        QVERIFY(!reader.finish(read, unmade));
-        QVERIFY(read.empty());
+        bool saved = true;
+        QString error;
+        {
+            std::signal(SIGXFSZ, SIG_IGN); // a write past the cap fails instead of killing
+            TestLimits::LimitScope cap(RLIMIT_FSIZE, 64 << 10);
+            QVERIFY(cap.ok());
+            saved = doc.saveToFile(target, &error);
+        }
+        QVERIFY(!saved);
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(DocumentTest::readFile(target), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("design.nuv")});
+#else
+        QSKIP("needs a file-size limit");
+#endif
     }
 };
 
