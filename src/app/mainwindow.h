@@ -132,6 +132,8 @@ private:
     TarvexRpcServer* m_rpcServer = nullptr;
     // The RPC methods' view of the window: its components and start path.
     struct RpcContext rpcContext();
+    // Rebuilds the canvas after an import, with the timing line in the file log.
+    void refreshSceneAfterImport();
     // The marking session the RPC start uses while the window has none.
     class RpcMarkStart* m_rpcMarkStart = nullptr;
     quint32 m_lastSentIoInput = 0xFFFFFFFFu;

@@ -58,6 +58,16 @@ void MainWindow::setCadImportServices(CadImportServices* services)
         action->setEnabled(services != nullptr);
 }
 
+void MainWindow::refreshSceneAfterImport()
+{
+    if (!m_scene)
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    m_scene->refreshAfterImport();
+    ezdFileLog(QStringLiteral("[TIME] scene refresh ms=%1").arg(timer.elapsed()));
+}
+
 void MainWindow::onActionImportCad()
 {
     if (!m_document || !m_document->executor() || !m_cadImport)
@@ -104,12 +114,7 @@ void MainWindow::onActionImportCad()
 
     const GeometryImporter::Result result = m_cadImport->importToDocument(m_document, parsed.geometry, options);
     // What was added before a failure is in the document: show it either way.
-    if (m_scene) {
-        QElapsedTimer timer;
-        timer.start();
-        m_scene->refreshAfterImport();
-        ezdFileLog(QStringLiteral("[TIME] scene refresh ms=%1").arg(timer.elapsed()));
-    }
+    refreshSceneAfterImport();
     if (!result.ok) {
         prompts.warning(this, tr("导入 CAD"), tr("导入失败：\n%1").arg(result.error));
         return;

@@ -1,6 +1,7 @@
 // The main window's side of the RPC service: requests in, events out.
 #include "app/mainwindow.h"
 
+#include "app/cadimportservices.h"
 #include "canvas/markscene.h"
 #include "canvas/markview.h"
 #include "controller/markcontroller.h"
@@ -31,6 +32,7 @@ RpcContext MainWindow::rpcContext()
     RpcContext context;
     context.document = m_document;
     context.controller = m_controller;
+    context.numbering = m_numberingController;
     if (m_coordinator) {
         // The window's own session: the same start and abort as F1 and Esc.
         context.coordinator = m_coordinator;
@@ -54,6 +56,14 @@ RpcContext MainWindow::rpcContext()
         context.isObjectSelected = [scene](quint64 id) {
             const QGraphicsItem* item = scene->itemForObject(id);
             return item && item->isSelected();
+        };
+        context.refreshAfterImport = [this] { refreshSceneAfterImport(); };
+    }
+    if (CadImportServices* cad = m_cadImport) {
+        context.parseCadFile = [cad](const QString& path) { return cad->parseFile(path); };
+        context.importCadGeometry = [cad](MarkDocument* document, const ImportGeometry& geometry,
+                                          const ImportOptions& options) {
+            return cad->importToDocument(document, geometry, options);
         };
     }
     if (MarkView* view = m_view) {

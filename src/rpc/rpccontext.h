@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controller/markoptions.h"
+#include "import/importgeometry.h"
 
 #include <QString>
 
@@ -52,4 +53,12 @@ struct RpcContext
     std::function<void()> viewResetZoom;
     std::function<void()> viewFitMarkArea;
     std::function<ViewState()> viewState;
+
+    // The window's CAD reader and importer (empty: the importer's own), and
+    // its canvas refresh after an import with the timing line (empty: no canvas).
+    std::function<GeometryImporter::ParseResult(const QString& path)> parseCadFile;
+    std::function<GeometryImporter::Result(MarkDocument* document, const ImportGeometry& geometry,
+                                           const ImportOptions& options)>
+        importCadGeometry;
+    std::function<void()> refreshAfterImport;
 };

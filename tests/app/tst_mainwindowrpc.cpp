@@ -176,10 +176,10 @@ private slots:
     {
         QTest::addColumn<QByteArray>("request");
         QTest::addColumn<QByteArray>("reply");
-        QTest::newRow("with id") << QByteArray(R"({"id":5,"method":"importCad"})")
-                                 << QByteArray(R"({"error":"Method not found: importCad","errorCode":9,"id":5})");
-        QTest::newRow("string id") << QByteArray(R"({"id":"a","method":"importCad","params":{}})")
-                                   << QByteArray(R"({"error":"Method not found: importCad","errorCode":9,"id":"a"})");
+        QTest::newRow("with id") << QByteArray(R"({"id":5,"method":"noSuchMethod"})")
+                                 << QByteArray(R"({"error":"Method not found: noSuchMethod","errorCode":9,"id":5})");
+        QTest::newRow("string id") << QByteArray(R"({"id":"a","method":"noSuchMethod","params":{}})")
+                                   << QByteArray(R"({"error":"Method not found: noSuchMethod","errorCode":9,"id":"a"})");
         QTest::newRow("no id, no method") << QByteArray(R"({})")
                                           << QByteArray(R"({"error":"Method not found: ","errorCode":9})");
         QTest::newRow("not JSON") << QByteArray(R"({"id":1,)") << QByteArray(R"({"error":"invalid JSON","errorCode":4})");

@@ -89,8 +89,8 @@ private slots:
                                              << QByteArray(R"({"error":"Method not found: ","errorCode":9,"id":1})");
         QTest::newRow("case differs") << QByteArray(R"({"id":1,"method":"objectcount"})")
                                       << QByteArray(R"({"error":"Method not found: objectcount","errorCode":9,"id":1})");
-        QTest::newRow("family not offered yet") << QByteArray(R"({"id":1,"method":"importCad"})")
-                                                << QByteArray(R"({"error":"Method not found: importCad","errorCode":9,"id":1})");
+        QTest::newRow("name no family offers") << QByteArray(R"({"id":1,"method":"importVideo"})")
+                                               << QByteArray(R"({"error":"Method not found: importVideo","errorCode":9,"id":1})");
         QTest::newRow("string id") << QByteArray(R"({"id":"a b","method":"objectCount"})")
                                    << QByteArray(R"({"id":"a b","result":2})");
         QTest::newRow("64-bit id") << QByteArray(R"({"id":9007199254740993,"method":"objectCount"})")

@@ -1,0 +1,102 @@
+// Bitmap and CAD import without a dialog: every option comes from the
+// request, and a failure shows only in the result (0 or an empty list).
+#include "rpc/rpcmethods.h"
+#include "rpc/rpcparams.h"
+
+#include "document/markdocument.h"
+#include "import/importgeometry.h"
+#include "objects/markimage.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+
+#include <memory>
+
+using RpcMethods::setResult;
+
+namespace {
+
+// The client names any path; opening a FIFO or a device would stall the GUI
+// thread until someone writes to it, so only regular files are read.
+bool isRegularFile(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+QString pathOf(const QJsonObject& p)
+{
+    return RpcParams::string(p, QStringLiteral("path"));
+}
+
+// A present key is on only when it is JSON true; an absent one takes the default.
+bool flagIfPresent(const QJsonObject& options, const QString& key, bool fallback)
+{
+    const auto it = options.constFind(key);
+    return it == options.constEnd() ? fallback : it.value() == QJsonValue(true);
+}
+
+ImportOptions importOptionsFromJson(const QJsonObject& o)
+{
+    ImportOptions options;
+    options.mode = ImportOptions::Mode(RpcParams::integer(o, QStringLiteral("mode")));
+    options.circleAsEllipse = RpcParams::boolean(o, QStringLiteral("circleAsEllipse"));
+    options.mapLayerToLayer = flagIfPresent(o, QStringLiteral("mapLayerToLayer"), true);
+    options.startLayer = RpcParams::integer(o, QStringLiteral("startLayer"));
+    // Only a string: a JSON number cannot carry every 64-bit value exactly.
+    const QJsonValue layer = o.value(QStringLiteral("defaultLayerId"));
+    options.defaultLayerId = layer.isString() ? RpcParams::id(layer) : 0;
+    options.substituteMissingFont = flagIfPresent(o, QStringLiteral("substituteMissingFont"), true);
+    options.filterFillLines = flagIfPresent(o, QStringLiteral("filterFillLines"), false);
+    options.targetCenterX = RpcParams::number(o, QStringLiteral("targetCenterX"));
+    options.targetCenterY = RpcParams::number(o, QStringLiteral("targetCenterY"));
+    options.preservePosition = flagIfPresent(o, QStringLiteral("preservePosition"), true);
+    return options;
+}
+
+void importImage(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
+{
+    const QString path = pathOf(p);
+    auto image = std::make_unique<MarkImage>();
+    if (!c.document || !isRegularFile(path) || !image->loadFromFile(path)) {
+        setResult(reply, 0);
+        return;
+    }
+    ImageImportOptions options;
+    options.position = QPointF(RpcParams::number(p, QStringLiteral("cx")), RpcParams::number(p, QStringLiteral("cy")));
+    options.targetWidth = RpcParams::number(p, QStringLiteral("width"));
+    options.layerId = quint64(c.document->currentLayer());
+    const GeometryImporter::Result result =
+        GeometryImporter::importImageToDocument(c.document, std::move(image), options);
+    setResult(reply, result.ok && !result.objectIds.isEmpty() ? qint64(result.objectIds.first()) : 0);
+}
+
+void importCad(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
+{
+    const QString path = pathOf(p);
+    const ImportOptions options = importOptionsFromJson(RpcParams::object(p, QStringLiteral("options")));
+    QJsonArray ids;
+    if (c.document && isRegularFile(path)) {
+        const GeometryImporter::ParseResult parsed =
+            c.parseCadFile ? c.parseCadFile(path) : GeometryImporter::parseFile(path);
+        if (parsed.ok) {
+            // No success check: what an import added before it failed is in
+            // the document, so it is shown and answered all the same.
+            const GeometryImporter::Result result =
+                c.importCadGeometry ? c.importCadGeometry(c.document, parsed.geometry, options)
+                                    : GeometryImporter::importToDocument(c.document, parsed.geometry, options);
+            if (c.refreshAfterImport)
+                c.refreshAfterImport();
+            for (const quint64 id : result.objectIds)
+                ids.append(qint64(id));
+        }
+    }
+    setResult(reply, ids);
+}
+
+} // namespace
+
+void RpcMethods::addImportMethods(RpcMethodTable& table)
+{
+    table.insert(QStringLiteral("importImage"), importImage);
+    table.insert(QStringLiteral("importCad"), importCad);
+}

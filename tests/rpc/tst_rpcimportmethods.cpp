@@ -1,0 +1,556 @@
+#include "app/backendcadimport.h"
+#include "app/mainwindow.h"
+#include "canvas/markscene.h"
+#include "commands/commandexecutor.h"
+#include "common/filetesthelpers.h"
+#include "common/rpcwindowrig.h"
+#include "document/markdocument.h"
+#include "document/markparams.h"
+#include "import/ezd/ezdtestwriter.h"
+#include "import/importertesthelpers.h"
+#include "objects/markimage.h"
+#include "objects/markshape.h"
+#include "settings/appsettings.h"
+
+#include <QDir>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QUndoStack>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <memory>
+
+using namespace RpcWindowTest;
+
+namespace {
+
+const QString kOpenscad = QStringLiteral("/usr/share/openscad/testdata/dxf/");
+const QString kHpTests = QStringLiteral("/usr/share/doc/hp2xx/hp-tests/");
+
+QByteArray quoted(const QString& text)
+{
+    QByteArray out = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return out.mid(1, out.size() - 2);
+}
+
+// The window's real reader and importer, with what the import was asked.
+class ImportSpy : public BackendCadImportServices
+{
+public:
+    GeometryImporter::ParseResult parseFile(const QString& path) override
+    {
+        parsed << path;
+        return BackendCadImportServices::parseFile(path);
+    }
+    GeometryImporter::Result importToDocument(MarkDocument* document, const ImportGeometry& geometry,
+                                              const ImportOptions& o) override
+    {
+        options << o;
+        return BackendCadImportServices::importToDocument(document, geometry, o);
+    }
+
+    QStringList parsed;
+    QList<ImportOptions> options;
+};
+
+class SpiedWindow : public MainWindow
+{
+public:
+    SpiedWindow(MarkDocument* document, MarkController* controller)
+        : MainWindow(document, controller)
+    {
+        setCadImportServices(&spy);
+    }
+    ~SpiedWindow() override { setCadImportServices(nullptr); }
+
+    ImportSpy spy;
+};
+
+struct ImportRig
+{
+    ImportRig()
+        : window(&document, &controller)
+        , client(window.rpcServer()->serverPort())
+    {
+    }
+    int undoCount() const { return document.executor()->undoStack()->count(); }
+
+    QJsonValue call(const QByteArray& method, const QByteArray& params)
+    {
+        return result(client, R"({"method":")" + method + R"(","params":)" + params + "}");
+    }
+    QList<quint64> importCad(const QString& path, const QByteArray& options = QByteArray())
+    {
+        QByteArray params = R"({"path":)" + quoted(path);
+        if (!options.isEmpty())
+            params += R"(,"options":)" + options;
+        const QJsonValue answer = call("importCad", params + "}");
+        QList<quint64> ids;
+        if (!answer.isArray())
+            ids << quint64(-1); // no array at all: never a valid answer
+        for (const QJsonValue& v : answer.toArray())
+            ids << quint64(v.toInteger());
+        return ids;
+    }
+
+    MarkDocument document;
+    TcpMarkController controller;
+    SpiedWindow window;
+    RpcTestClient client;
+};
+
+// The options record in one line, so a failing row shows every field.
+QString describe(const ImportOptions& o)
+{
+    return QStringLiteral("mode=%1 circle=%2 map=%3 start=%4 layer=%5 subst=%6 filter=%7 cx=%8 cy=%9 keep=%10 undo=%11")
+        .arg(int(o.mode))
+        .arg(int(o.circleAsEllipse))
+        .arg(int(o.mapLayerToLayer))
+        .arg(o.startLayer)
+        .arg(o.defaultLayerId)
+        .arg(int(o.substituteMissingFont))
+        .arg(int(o.filterFillLines))
+        .arg(o.targetCenterX)
+        .arg(o.targetCenterY)
+        .arg(int(o.preservePosition))
+        .arg(o.undoText);
+}
+
+QString defaults()
+{
+    return QStringLiteral("mode=0 circle=0 map=1 start=0 layer=0 subst=1 filter=0 cx=0 cy=0 keep=1 undo=");
+}
+
+// A sample copied under the given name; empty when the package is missing.
+QString sample(const QTemporaryDir& dir, const QString& source, const QString& name)
+{
+    const QString path = dir.filePath(name);
+    if (!QFile::exists(source) || !QFile::copy(source, path))
+        return QString();
+    return path;
+}
+
+QString writePng(const QTemporaryDir& dir, int w, int h)
+{
+    QImage pixels(w, h, QImage::Format_ARGB32);
+    pixels.fill(qRgba(10, 20, 30, 255));
+    const QString path = dir.filePath(QStringLiteral("bitmap.png"));
+    return pixels.save(path, "PNG") ? path : QString();
+}
+
+bool near(double a, double b)
+{
+    return std::abs(a - b) < 1e-6;
+}
+
+// A path of the named kind, made in the folder; false when it could not be.
+bool makePath(const QTemporaryDir& dir, const QString& kind, const QString& name, QString* path)
+{
+    *path = dir.filePath(name);
+    if (kind == QLatin1String("fifo"))
+        return ::mkfifo(QFile::encodeName(*path).constData(), 0600) == 0;
+    if (kind == QLatin1String("folder"))
+        return QDir().mkdir(*path);
+    if (kind == QLatin1String("device")) {
+        *path = QStringLiteral("/dev/zero");
+        return true;
+    }
+    if (kind == QLatin1String("garbage")) {
+        QFile f(*path);
+        return f.open(QIODevice::WriteOnly) && f.write("not a drawing at all\n") > 0;
+    }
+    if (kind == QLatin1String("empty"))
+        path->clear();
+    return true; // "missing"
+}
+
+} // namespace
+
+// The packaged samples are optional: a test whose sample is missing is skipped.
+#define SKIP_WITHOUT_SAMPLE(path)                                                                                      \
+    if ((path).isEmpty())                                                                                              \
+    QSKIP("sample missing: run scripts/packages.sh")
+
+class TestRpcImportMethods : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_data;
+    QTemporaryDir m_samples;
+    QString m_layers; // openscad-testing-data's multiple-layers.dxf
+    QString m_circle; // and its circle.dxf
+    QString m_fill;   // hp2xx's fill.plt
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_data.isValid() && m_samples.isValid());
+        qputenv("TARVEX_DATA_DIR", m_data.path().toLocal8Bit());
+        AppSettings::instance()->resetForTest();
+        AppSettings::instance()->setRpcListenIp(QStringLiteral("127.0.0.1"));
+        AppSettings::instance()->setRpcListenPort(0);
+        AppSettings::instance()->setControllerIp(QString());
+        m_layers = sample(m_samples, kOpenscad + QStringLiteral("multiple-layers.dxf"), QStringLiteral("layers.dxf"));
+        m_circle = sample(m_samples, kOpenscad + QStringLiteral("circle.dxf"), QStringLiteral("circle.dxf"));
+        m_fill = sample(m_samples, kHpTests + QStringLiteral("fill.plt"), QStringLiteral("fill.plt"));
+    }
+
+    void imageLandsSizedOnTheCurrentLayer_data()
+    {
+        QTest::addColumn<QByteArray>("params"); // after "path"
+        QTest::addColumn<QPointF>("position");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("width 20") << QByteArray(R"("width":20,"cx":5,"cy":-3)") << QPointF(5, -3) << 0.05;
+        QTest::newRow("width 0 keeps the natural size") << QByteArray(R"("width":0)") << QPointF() << 1.0;
+        QTest::newRow("negative width likewise") << QByteArray(R"("width":-5,"cx":1)") << QPointF(1, 0) << 1.0;
+        QTest::newRow("width as text is no width") << QByteArray(R"("width":"20")") << QPointF() << 1.0;
+    }
+    void imageLandsSizedOnTheCurrentLayer()
+    {
+        QFETCH(QByteArray, params);
+        QFETCH(QPointF, position);
+        QFETCH(double, scale);
+        QTemporaryDir dir;
+        const QString path = writePng(dir, 400, 200);
+        QVERIFY(!path.isEmpty());
+        ImportRig rig;
+        rig.document.setCurrentLayer(7);
+        const QJsonValue id = rig.call("importImage", "{\"path\":" + quoted(path) + "," + params + "}");
+        QVERIFY(id.isDouble() && id.toInteger() > 0);
+        const auto* image = dynamic_cast<const MarkImage*>(rig.document.findById(quint64(id.toInteger())));
+        QVERIFY(image);
+        QCOMPARE(image->image().size(), QSize(400, 200));
+        QCOMPARE(image->scale(), QPointF(scale, scale));
+        QCOMPARE(image->position(), position);
+        QCOMPARE(image->layerId(), quint64(7));
+        if (scale < 1) {
+            const QRectF world = image->worldBounds();
+            QVERIFY2(near(world.width(), 20) && near(world.height(), 10),
+                     qPrintable(QStringLiteral("%1 x %2").arg(world.width()).arg(world.height())));
+        }
+        QCOMPARE(rig.undoCount(), 1);
+        QCOMPARE(rig.document.executor()->undoStack()->undoText(), QStringLiteral("导入位图"));
+        QCOMPARE(rig.document.objects().size(), size_t(1));
+    }
+
+    void imageRefusalsAnswerZero_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("empty path") << "empty";
+        QTest::newRow("no path key") << "no key";
+        QTest::newRow("path not a string") << "number";
+        QTest::newRow("missing file") << "missing";
+        QTest::newRow("folder") << "folder";
+        // Opened for reading, a FIFO holds the GUI thread until a writer comes.
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("device") << "device";
+        QTest::newRow("not an image") << "garbage";
+        QTest::newRow("locked document") << "locked";
+    }
+    void imageRefusalsAnswerZero()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        ImportRig rig;
+        QString path;
+        QByteArray params;
+        if (kind == QLatin1String("no key")) {
+            params = R"({"width":20})";
+        } else if (kind == QLatin1String("number")) {
+            params = R"({"path":12})";
+        } else if (kind == QLatin1String("locked")) {
+            path = writePng(dir, 40, 20);
+            rig.document.setEditable(false);
+            params = "{\"path\":" + quoted(path) + "}";
+        } else {
+            QVERIFY(makePath(dir, kind, QStringLiteral("x.png"), &path));
+            params = "{\"path\":" + quoted(path) + "}";
+        }
+        QCOMPARE(call(rig.client, R"({"id":1,"method":"importImage","params":)" + params + "}"),
+                 QByteArray(R"({"id":1,"result":0})"));
+        QVERIFY(rig.document.objects().empty());
+        QCOMPARE(rig.undoCount(), 0);
+    }
+
+    // What the request's "options" become, as the importer receives them.
+    void cadOptionsFromTheRequest_data()
+    {
+        QTest::addColumn<QByteArray>("options"); // empty: the key is left out
+        QTest::addColumn<QString>("expected");
+        const QString d = defaults();
+        QTest::newRow("no options") << QByteArray() << d;
+        QTest::newRow("options not an object") << QByteArray("[1,2]") << d;
+        QTest::newRow("empty object") << QByteArray("{}") << d;
+        QTest::newRow("every key") << QByteArray(R"({"mode":2,"circleAsEllipse":true,"mapLayerToLayer":false,)"
+                                                 R"("startLayer":5,"defaultLayerId":"7","substituteMissingFont":false,)"
+                                                 R"("filterFillLines":true,"targetCenterX":1.5,"targetCenterY":-2,)"
+                                                 R"("preservePosition":false})")
+                                   << QStringLiteral(
+                                          "mode=2 circle=1 map=0 start=5 layer=7 subst=0 filter=1 cx=1.5 cy=-2 keep=0 undo=");
+        QTest::newRow("defaultLayerId as a number") << QByteArray(R"({"defaultLayerId":3})") << d;
+        QTest::newRow("defaultLayerId as a string")
+            << QByteArray(R"({"defaultLayerId":"3"})") << QString(d).replace("layer=0", "layer=3");
+        QTest::newRow("defaultLayerId of 64 bits")
+            << QByteArray(R"({"defaultLayerId":"18446744073709551615"})")
+            << QString(d).replace("layer=0", "layer=18446744073709551615");
+        QTest::newRow("defaultLayerId past 64 bits") << QByteArray(R"({"defaultLayerId":"18446744073709551616"})") << d;
+        QTest::newRow("defaultLayerId signed") << QByteArray(R"({"defaultLayerId":"-3"})") << d;
+        QTest::newRow("defaultLayerId with a blank") << QByteArray(R"({"defaultLayerId":" 3"})") << d;
+        QTest::newRow("defaultLayerId with letters") << QByteArray(R"({"defaultLayerId":"3a"})") << d;
+        // A present switch is on only when it is JSON true.
+        QTest::newRow("filterFillLines yes") << QByteArray(R"({"filterFillLines":"yes"})") << d;
+        QTest::newRow("preservePosition yes")
+            << QByteArray(R"({"preservePosition":"yes"})") << QString(d).replace("keep=1", "keep=0");
+        QTest::newRow("mapLayerToLayer 1") << QByteArray(R"({"mapLayerToLayer":1})")
+                                           << QString(d).replace("map=1", "map=0");
+        QTest::newRow("substituteMissingFont null")
+            << QByteArray(R"({"substituteMissingFont":null})") << QString(d).replace("subst=1", "subst=0");
+        QTest::newRow("circleAsEllipse yes keeps its default") << QByteArray(R"({"circleAsEllipse":"yes"})") << d;
+        QTest::newRow("mode passed on unchanged") << QByteArray(R"({"mode":7})")
+                                                  << QString(d).replace("mode=0", "mode=7");
+        QTest::newRow("mode not whole") << QByteArray(R"({"mode":1.5})") << d;
+        QTest::newRow("startLayer as text") << QByteArray(R"({"startLayer":"3"})") << d;
+        QTest::newRow("centre as text") << QByteArray(R"({"targetCenterX":"3","targetCenterY":true})") << d;
+    }
+    void cadOptionsFromTheRequest()
+    {
+        QFETCH(QByteArray, options);
+        QFETCH(QString, expected);
+        SKIP_WITHOUT_SAMPLE(m_layers);
+        const QString path = m_layers;
+        ImportRig rig;
+        rig.importCad(path, options);
+        QCOMPARE(rig.window.spy.parsed, QStringList{path});
+        QCOMPARE(rig.window.spy.options.size(), 1);
+        QCOMPARE(describe(rig.window.spy.options.first()), expected);
+    }
+
+    // The layer slots of the objects of multiple-layers.dxf: eleven lines on
+    // three source layers (four, one and six in file order).
+    void cadObjectsOnTheirLayers_data()
+    {
+        QTest::addColumn<QByteArray>("options");
+        QTest::addColumn<QList<quint64>>("layers");
+        QTest::newRow("whole file, no options") << QByteArray() << QList<quint64>{0};
+        QTest::newRow("whole file, defaultLayerId 3") << QByteArray(R"({"defaultLayerId":3})") << QList<quint64>{0};
+        QTest::newRow("whole file, defaultLayerId \"3\"")
+            << QByteArray(R"({"defaultLayerId":"3"})") << QList<quint64>{3};
+        QTest::newRow("whole file ignores the mapping")
+            << QByteArray(R"({"mode":0,"mapLayerToLayer":true,"startLayer":9})") << QList<quint64>{0};
+        QTest::newRow("per layer, mapped from startLayer")
+            << QByteArray(R"({"mode":1,"startLayer":10,"defaultLayerId":"4"})") << QList<quint64>{10, 11, 12};
+        QTest::newRow("per layer, mapping clamped") << QByteArray(R"({"mode":1,"startLayer":254})")
+                                                    << QList<quint64>{254, 255, 255};
+        QTest::newRow("per layer, mapping not JSON true")
+            << QByteArray(R"({"mode":1,"mapLayerToLayer":"yes","defaultLayerId":"4"})") << QList<quint64>{4, 4, 4};
+        QTest::newRow("per element") << QByteArray(R"({"mode":2,"startLayer":1})")
+                                     << QList<quint64>{1, 1, 1, 1, 2, 3, 3, 3, 3, 3, 3};
+    }
+    void cadObjectsOnTheirLayers()
+    {
+        QFETCH(QByteArray, options);
+        QFETCH(QList<quint64>, layers);
+        SKIP_WITHOUT_SAMPLE(m_layers);
+        const QString path = m_layers;
+        ImportRig rig;
+        const QList<quint64> ids = rig.importCad(path, options);
+        QList<quint64> got;
+        for (const quint64 id : ids) {
+            const MarkObject* object = rig.document.findById(id);
+            QVERIFY(object);
+            got << object->layerId();
+        }
+        QCOMPARE(got, layers);
+        QCOMPARE(rig.document.objects().size(), size_t(ids.size()));
+        QCOMPARE(rig.undoCount(), 1);
+        QCOMPARE(rig.document.executor()->undoStack()->undoText(), QStringLiteral("导入图形"));
+        QCOMPARE(rig.call("undo", "{}"), QJsonValue(true));
+        QVERIFY(rig.document.objects().empty());
+    }
+
+    void cadKeepsOrMovesThePosition_data()
+    {
+        QTest::addColumn<QByteArray>("options");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("preservePosition absent") << QByteArray(R"({"targetCenterX":50,"targetCenterY":-20})") << true;
+        QTest::newRow("preservePosition false")
+            << QByteArray(R"({"preservePosition":false,"targetCenterX":50,"targetCenterY":-20})") << false;
+        QTest::newRow("preservePosition yes")
+            << QByteArray(R"({"preservePosition":"yes","targetCenterX":50,"targetCenterY":-20})") << false;
+    }
+    void cadKeepsOrMovesThePosition()
+    {
+        QFETCH(QByteArray, options);
+        QFETCH(bool, kept);
+        SKIP_WITHOUT_SAMPLE(m_layers);
+        const QString path = m_layers;
+        const GeometryImporter::ParseResult parsed = GeometryImporter::parseFile(path);
+        QVERIFY(parsed.ok);
+        const QRectF source = parsed.geometry.bounds;
+        QVERIFY(source.width() > 0 && source.center() != QPointF(50, -20));
+        ImportRig rig;
+        const QList<quint64> ids = rig.importCad(path, options);
+        QCOMPARE(ids.size(), 1);
+        const QRectF world = rig.document.findById(ids.first())->worldBounds();
+        const QPointF expected = kept ? source.center() : QPointF(50, -20);
+        QVERIFY2(near(world.center().x(), expected.x()) && near(world.center().y(), expected.y()),
+                 qPrintable(QStringLiteral("%1,%2").arg(world.center().x()).arg(world.center().y())));
+        QVERIFY(near(world.width(), source.width()) && near(world.height(), source.height()));
+    }
+
+    // hp2xx's fill test: hatched polygons drawn with several pens.
+    void plotterFileByPen()
+    {
+        SKIP_WITHOUT_SAMPLE(m_fill);
+        const QString path = m_fill;
+        const GeometryImporter::ParseResult parsed = GeometryImporter::parseFile(path);
+        QVERIFY(parsed.ok);
+        QSet<int> pens;
+        for (const ImportGeometry::Element& e : parsed.geometry.elements)
+            pens.insert(e.layerIndex);
+        ImportRig rig;
+        const QList<quint64> ids = rig.importCad(path, R"({"mode":1,"startLayer":20})");
+        QCOMPARE(ids.size(), pens.size());
+        QSet<quint64> layers;
+        for (const quint64 id : ids)
+            layers.insert(rig.document.findById(id)->layerId());
+        QSet<quint64> expected;
+        for (const int pen : std::as_const(pens))
+            expected.insert(quint64(std::clamp(pen + 20, 0, 255)));
+        QCOMPARE(layers, expected);
+    }
+
+    void cadCircleAsEllipse_data()
+    {
+        QTest::addColumn<QByteArray>("options");
+        QTest::addColumn<bool>("ellipse");
+        QTest::newRow("default") << QByteArray(R"({"mode":2})") << false;
+        QTest::newRow("true") << QByteArray(R"({"mode":2,"circleAsEllipse":true})") << true;
+        QTest::newRow("1 is not true") << QByteArray(R"({"mode":2,"circleAsEllipse":1})") << false;
+    }
+    void cadCircleAsEllipse()
+    {
+        QFETCH(QByteArray, options);
+        QFETCH(bool, ellipse);
+        SKIP_WITHOUT_SAMPLE(m_circle);
+        const QString path = m_circle;
+        ImportRig rig;
+        const QList<quint64> ids = rig.importCad(path, options);
+        QCOMPARE(ids.size(), 1);
+        const auto* shape = dynamic_cast<const MarkShape*>(rig.document.findById(ids.first()));
+        QVERIFY(shape);
+        QCOMPARE(shape->kind() == MarkShape::Ellipse, ellipse);
+    }
+
+    // The scene shows every new object, and the refresh is timed in the file log.
+    void cadRefreshesTheSceneAndLogsIt()
+    {
+        SKIP_WITHOUT_SAMPLE(m_layers);
+        const QString path = m_layers;
+        QTemporaryDir dir;
+        const QString log = dir.filePath(QStringLiteral("import.log"));
+        const ImporterTest::EnvScope env("EZD_LOG_FILE", QFile::encodeName(log));
+        ImportRig rig;
+        const QList<quint64> ids = rig.importCad(path, R"({"mode":2})");
+        QCOMPARE(ids.size(), 11);
+        for (const quint64 id : ids)
+            QVERIFY(rig.window.scene()->itemForObject(id));
+        const QStringList lines = QString::fromUtf8(TestFiles::readFile(log)).split(QLatin1Char('\n'));
+        const QRegularExpression refresh(QStringLiteral(R"(\[TIME\] scene refresh ms=\d+$)"));
+        QCOMPARE(std::count_if(lines.cbegin(), lines.cend(),
+                               [&](const QString& line) { return refresh.match(line).hasMatch(); }),
+                 1);
+    }
+
+    // The pens of an EZD file are the window's menu import's business only.
+    void cadEzdLeavesLayerParametersAlone()
+    {
+        using namespace EzdTest;
+        File f;
+        f.stream = rect(QPointF(0, 0), QPointF(20, 10), QTransform(), {0, 0, 0, 0}, 1);
+        QList<QByteArray> pen = penFields();
+        pen[5] = f64(1234.5);
+        f.pens = {structOf(pen), structOf(pen)};
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("job.ezd"));
+        TestFiles::writeFile(path, f.build());
+        ImportRig rig;
+        auto before = std::make_unique<MarkParams>(rig.document.params(1));
+        const QList<quint64> ids = rig.importCad(path, R"({"mode":2})");
+        QCOMPARE(ids.size(), 1);
+        QCOMPARE(rig.document.findById(ids.first())->layerId(), quint64(1));
+        QCOMPARE(std::memcmp(before.get(), &rig.document.params(1), sizeof(MarkParams)), 0);
+    }
+
+    void cadRefusalsAnswerAnEmptyList_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("parsed"); // whether the reader was reached
+        QTest::newRow("empty path") << "empty" << QString() << false;
+        QTest::newRow("missing file") << "missing" << "none.dxf" << false;
+        QTest::newRow("folder") << "folder" << "folder.dxf" << false;
+        QTest::newRow("FIFO") << "fifo" << "pipe.dxf" << false;
+        QTest::newRow("device") << "device" << QString() << false;
+        QTest::newRow("unknown suffix") << "sample" << "layers.xyz" << true;
+        QTest::newRow("no suffix") << "sample" << "layers" << true;
+        QTest::newRow("broken drawing") << "garbage" << "broken.dxf" << true;
+        QTest::newRow("locked document") << "locked" << "layers.dxf" << true;
+    }
+    void cadRefusalsAnswerAnEmptyList()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, name);
+        QFETCH(bool, parsed);
+        QTemporaryDir dir;
+        ImportRig rig;
+        QString path;
+        if (kind == QLatin1String("sample") || kind == QLatin1String("locked")) {
+            SKIP_WITHOUT_SAMPLE(m_layers);
+            path = sample(dir, m_layers, name);
+            rig.document.setEditable(kind != QLatin1String("locked"));
+        } else {
+            QVERIFY(makePath(dir, kind, name, &path));
+        }
+        QCOMPARE(call(rig.client, R"({"id":1,"method":"importCad","params":{"path":)" + quoted(path) + "}}"),
+                 QByteArray(R"({"id":1,"result":[]})"));
+        QVERIFY(rig.document.objects().empty());
+        QCOMPARE(rig.undoCount(), 0);
+        QCOMPARE(!rig.window.spy.parsed.isEmpty(), parsed);
+    }
+
+    void whileMarking_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::newRow("importImage") << QByteArray("importImage");
+        QTest::newRow("importCad") << QByteArray("importCad");
+    }
+    void whileMarking()
+    {
+        QFETCH(QByteArray, method);
+        QTemporaryDir dir;
+        QString path = writePng(dir, 40, 20);
+        if (method == "importCad") {
+            SKIP_WITHOUT_SAMPLE(m_layers);
+            path = m_layers;
+        }
+        CardRig card;
+        QVERIFY(card.startJob());
+        RpcTestClient& c = card.rig.client;
+        QCOMPARE(call(c, "{\"id\":1,\"method\":\"" + method + "\",\"params\":{\"path\":" + quoted(path) + "}}"),
+                 QByteArray(R"x({"error":"Document is busy (marking in progress)","errorCode":7,"id":1})x"));
+        QCOMPARE(card.rig.document.objects().size(), size_t(1));
+        QCOMPARE(result(c, R"({"method":"abortMarking"})"), QJsonValue(true));
+        QCOMPARE(result(c, R"({"method":"waitForIdle","params":{"timeout":20000}})"), QJsonValue(true));
+    }
+};
+
+QTEST_MAIN(TestRpcImportMethods)
+#include "tst_rpcimportmethods.moc"
