@@ -3,6 +3,10 @@
 // on the same disk in the same run, and the ratio of the two. Best of a few
 // runs each. Figures only: nothing is asserted.
 //
+// A save ends with the commit of its QSaveFile, which waits until the disk
+// holds the bytes; a plain copy does not. The same copy made through a
+// QSaveFile shows how much of the save that wait is.
+//
 // The peak memory of a load is measured in a child process of this program
 // that only loads the file: there the growth of the peak resident size over
 // the resident size before the load is the load's own.
@@ -21,6 +25,7 @@
 #include <QList>
 #include <QPointF>
 #include <QProcess>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -82,24 +87,35 @@ std::unique_ptr<MarkObject> makeObject(int i)
     return object;
 }
 
-// What cp does: the bytes read in large steps and written to a new file.
-bool copyBytes(const QString& from, const QString& to)
+// The bytes read in large steps and written on.
+bool pump(QIODevice& in, QIODevice& out)
 {
-    QFile in(from);
-    QFile out(to);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
     QByteArray buffer(1 << 17, Qt::Uninitialized);
     for (;;) {
         const qint64 got = in.read(buffer.data(), buffer.size());
         if (got < 0)
             return false;
         if (got == 0)
-            break;
+            return true;
         if (out.write(buffer.constData(), got) != got)
             return false;
     }
-    return true;
+}
+
+// What cp does: the bytes read in large steps and written to a new file.
+bool copyBytes(const QString& from, const QString& to)
+{
+    QFile in(from);
+    QFile out(to);
+    return in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly | QIODevice::Truncate) && pump(in, out);
+}
+
+// The same copy written the way a save writes: a QSaveFile and its commit.
+bool safeCopyBytes(const QString& from, const QString& to)
+{
+    QFile in(from);
+    QSaveFile out(to);
+    return in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly) && pump(in, out) && out.commit();
 }
 
 template<typename F>
@@ -184,9 +200,10 @@ int main(int argc, char** argv)
     const double saveMs = bestMs([&] { return doc.saveToFile(path, &error); });
     const qint64 bytes = QFileInfo(path).size();
     const double copyMs = bestMs([&] { return copyBytes(path, copy); });
+    const double safeCopyMs = bestMs([&] { return safeCopyBytes(path, copy); });
     MarkDocument loaded;
     const double loadMs = bestMs([&] { return loaded.loadFromFile(path, &error); });
-    if (saveMs < 0 || loadMs < 0 || copyMs < 0) {
+    if (saveMs < 0 || loadMs < 0 || copyMs < 0 || safeCopyMs < 0) {
         out << "failed: " << error << "\n";
         return 1;
     }
@@ -201,6 +218,9 @@ int main(int argc, char** argv)
     };
     line("copy", copyMs);
     line("save", saveMs);
+    out << qSetFieldWidth(8) << Qt::left << "" << qSetFieldWidth(0) << "beside a copy through QSaveFile ("
+        << QString::number(safeCopyMs, 'f', 1) << " ms, its commit waiting for the disk): "
+        << QString::number(saveMs / safeCopyMs, 'f', 1) << "x\n";
     line("load", loadMs);
     const qint64 peak = loadPeakBytes(path);
     out << qSetFieldWidth(8) << Qt::left << "memory" << qSetFieldWidth(0);

@@ -101,15 +101,10 @@ bool MarkDocument::saveToFile(const QString& path, QString* error) const
     meta[kObjectCount] = qint32(m_objects.size());
     const QByteArray metaBytes = QJsonDocument(meta).toJson(QJsonDocument::Compact);
 
-    const std::vector<QByteArray> objectPieces = RecordArray::writePieces(m_objects);
-    const qint64 objectSize = RecordArray::joinedSize(objectPieces);
-
     // A section beyond the reader's limit would give a file that cannot be
     // opened again; refusing keeps the previous file instead.
     if (quint64(metaBytes.size()) > kMaxMetadataBytes)
         return fail(error, QStringLiteral("元数据段大小异常"));
-    if (quint64(objectSize) > kMaxObjectDataBytes)
-        return fail(error, QStringLiteral("对象段大小异常"));
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -119,17 +114,28 @@ bool MarkDocument::saveToFile(const QString& path, QString* error) const
     out.writeUInt32(kFormat.version);
     out.writeUInt32(quint32(metaBytes.size()));
     out.writeBytes(metaBytes);
-    out.writeUInt32(quint32(objectSize));
-    out.writeBytes("[", 1);
-    for (std::size_t i = 0; i < objectPieces.size(); ++i) {
-        if (i > 0)
-            out.writeBytes(",", 1);
-        out.writeBytes(objectPieces[i]);
+    // The object section is written as its records are converted; its
+    // length goes in front once it is known.
+    const qint64 objectLengthAt = file.pos();
+    out.writeUInt32(0);
+    const qint64 objectSize = RecordArray::write(m_objects, [&out](const char* data, qint64 length) {
+        out.writeBytes(data, length);
+        return out.ok();
+    });
+    if (out.ok() && quint64(objectSize) > kMaxObjectDataBytes) {
+        file.cancelWriting();
+        return fail(error, QStringLiteral("对象段大小异常"));
     }
-    out.writeBytes("]", 1);
-    out.writeUInt32(kParamDataBytes);
-    out.writeBytes(reinterpret_cast<const char*>(m_params.get()), kParamDataBytes);
-    if (!out.ok()) {
+    bool placed = out.ok() && file.seek(objectLengthAt);
+    if (placed) {
+        out.writeUInt32(quint32(objectSize));
+        placed = out.ok() && file.seek(objectLengthAt + 4 + objectSize);
+    }
+    if (placed) {
+        out.writeUInt32(kParamDataBytes);
+        out.writeBytes(reinterpret_cast<const char*>(m_params.get()), kParamDataBytes);
+    }
+    if (!placed || !out.ok()) {
         const QString text = file.errorString();
         file.cancelWriting();
         return fail(error, text);

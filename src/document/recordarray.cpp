@@ -1,5 +1,7 @@
 #include "document/recordarray.h"
 
+#include "document/compactjson.h"
+
 #include "document/markobject.h"
 #include "document/markobjectfactory.h"
 
@@ -7,6 +9,7 @@
 #include <QJsonParseError>
 #include <QMutex>
 #include <QThread>
+#include <QWaitCondition>
 
 #include <algorithm>
 #include <atomic>
@@ -29,6 +32,37 @@ std::size_t runCount(std::size_t count)
     return std::max<std::size_t>(1, (count + kRecordsPerRun - 1) / kRecordsPerRun);
 }
 
+// Threads that each run the same function, started at construction and
+// joined at destruction; the calling thread is not among them.
+class Helpers
+{
+public:
+    template<typename Work>
+    Helpers(std::size_t count, const Work& work)
+    {
+        for (std::size_t t = 0; t < count; ++t) {
+            m_threads.emplace_back(QThread::create(work));
+            m_threads.back()->start();
+        }
+    }
+    ~Helpers()
+    {
+        for (const auto& thread : m_threads)
+            thread->wait();
+    }
+    Helpers(const Helpers&) = delete;
+    Helpers& operator=(const Helpers&) = delete;
+
+private:
+    std::vector<std::unique_ptr<QThread>> m_threads;
+};
+
+// How many threads, the calling one among them, share the runs.
+std::size_t threadsFor(std::size_t runs)
+{
+    return std::min(runs, std::size_t(std::clamp(QThread::idealThreadCount(), 1, kMaxThreads)));
+}
+
 // Calls work(run, begin, end) for each of the runCount(count) contiguous runs
 // of [0, count), on several threads that each take the next run not yet
 // taken, the calling thread among them; returns when all are done.
@@ -36,21 +70,13 @@ template<typename Work>
 void inRuns(std::size_t count, Work work)
 {
     const std::size_t runs = runCount(count);
-    const std::size_t threads =
-        std::min(runs, std::size_t(std::clamp(QThread::idealThreadCount(), 1, kMaxThreads)));
     std::atomic<std::size_t> next{0};
     const auto takeRuns = [&]() {
         for (std::size_t r = next++; r < runs; r = next++)
             work(r, count * r / runs, count * (r + 1) / runs);
     };
-    std::vector<std::unique_ptr<QThread>> workers;
-    for (std::size_t t = 1; t < threads; ++t) {
-        workers.emplace_back(QThread::create(takeRuns));
-        workers.back()->start();
-    }
+    const Helpers helpers(threadsFor(runs) - 1, takeRuns);
     takeRuns();
-    for (const auto& worker : workers)
-        worker->wait();
 }
 
 bool isSpace(char c)
@@ -171,30 +197,72 @@ private:
 
 namespace RecordArray {
 
-std::vector<QByteArray> writePieces(const std::vector<std::unique_ptr<MarkObject>>& objects)
+qint64 write(const std::vector<std::unique_ptr<MarkObject>>& objects, const Sink& sink)
 {
-    if (objects.empty())
-        return {};
-    std::vector<QByteArray> pieces(runCount(objects.size()));
-    inRuns(objects.size(), [&objects, &pieces](std::size_t run, std::size_t from, std::size_t to) {
-        QByteArray& piece = pieces[run];
+    const std::size_t count = objects.size();
+    if (count == 0)
+        return sink("[]", 2) ? 2 : -1;
+    const std::size_t runs = runCount(count);
+    std::vector<std::string> pieces(runs);
+    std::vector<bool> ready(runs, false); // guarded by mutex
+    QMutex mutex;
+    QWaitCondition madeOne;
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
+
+    const auto convert = [&](std::size_t run) {
+        std::string piece;
+        const std::size_t from = count * run / runs;
+        const std::size_t to = count * (run + 1) / runs;
         for (std::size_t i = from; i < to; ++i) {
             QJsonObject record;
             objects[i]->serialize(record);
-            if (i != from)
-                piece.append(',');
-            piece.append(QJsonDocument(record).toJson(QJsonDocument::Compact));
+            piece.push_back(i == 0 ? '[' : ',');
+            CompactJson::append(piece, record);
         }
-    });
-    return pieces;
-}
+        if (run + 1 == runs)
+            piece.push_back(']');
+        const QMutexLocker lock(&mutex);
+        pieces[run] = std::move(piece);
+        ready[run] = true;
+        madeOne.wakeAll();
+    };
+    const auto takeRuns = [&]() {
+        for (std::size_t r = next++; r < runs && !stop.load(); r = next++)
+            convert(r);
+    };
+    const Helpers helpers(threadsFor(runs) - 1, takeRuns);
 
-qint64 joinedSize(const std::vector<QByteArray>& pieces)
-{
-    qint64 size = 2 + qint64(pieces.empty() ? 0 : pieces.size() - 1); // brackets, commas
-    for (const QByteArray& piece : pieces)
-        size += piece.size();
-    return size;
+    // The calling thread hands the pieces on in order as they are done,
+    // converting runs of its own while the next piece is still being made,
+    // so the writing overlaps the conversion.
+    qint64 written = 0;
+    for (std::size_t run = 0; run < runs;) {
+        std::string piece;
+        {
+            const QMutexLocker lock(&mutex);
+            if (ready[run])
+                piece = std::move(pieces[run]);
+        }
+        if (piece.empty()) {
+            const std::size_t own = next++;
+            if (own < runs) {
+                convert(own);
+                continue;
+            }
+            const QMutexLocker lock(&mutex);
+            while (!ready[run])
+                madeOne.wait(&mutex);
+            piece = std::move(pieces[run]);
+        }
+        if (!sink(piece.data(), qint64(piece.size()))) {
+            stop.store(true);
+            return -1;
+        }
+        written += qint64(piece.size());
+        ++run;
+    }
+    return written;
 }
 
 bool readObjects(const QByteArray& text, std::vector<std::unique_ptr<MarkObject>>& objects,

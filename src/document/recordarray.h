@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -14,12 +15,13 @@ class MarkObject;
 // the ones a single QJsonDocument of the whole array gives.
 namespace RecordArray {
 
-// The text in pieces: joined with commas between them and brackets around
-// them they are the array. Each piece holds a run of records, comma-separated.
-std::vector<QByteArray> writePieces(const std::vector<std::unique_ptr<MarkObject>>& objects);
+// Takes the next bytes of the text; false stops the writing.
+using Sink = std::function<bool(const char* data, qint64 length)>;
 
-// The byte count of the array the pieces make.
-qint64 joinedSize(const std::vector<QByteArray>& pieces);
+// Hands the whole array's text to sink in order, piece by piece, while the
+// records after it are still being converted on other threads. The byte
+// count, or -1 once sink refused a piece.
+qint64 write(const std::vector<std::unique_ptr<MarkObject>>& objects, const Sink& sink);
 
 // A record for whose type this build makes no object: its type and id.
 struct Unmade
