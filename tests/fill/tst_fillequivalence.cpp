@@ -274,6 +274,62 @@ private slots:
         QVERIFY(allowed > 1000); // both answers were exercised
     }
 
+    // Bridges between pairs of rows, as a fill asks them: many from one row
+    // pair (the cache's strips are reused), rows that straddle two bands,
+    // and points on, near and beyond the outline.
+    void cachedBridgesMatchThePlainTest_data()
+    {
+        QTest::addColumn<double>("angle");
+        QTest::addColumn<double>("spacing");
+        QTest::newRow("star 20 deg") << -20.0 << 0.3;
+        QTest::newRow("star 0 deg, fine") << 0.0 << 0.05;
+        QTest::newRow("star 90 deg, coarse") << 90.0 << 1.1;
+    }
+    void cachedBridgesMatchThePlainTest()
+    {
+        QFETCH(double, angle);
+        QFETCH(double, spacing);
+        QRandomGenerator rng(451);
+        const QPainterPath outline = starWithHole(30, 10.0, 6.0, 2.5, 16);
+        const QList<FA::BowRegion> regions =
+            FA::bowRegions(FA::splitComponentsClipper(outline), QTransform().rotate(angle));
+        QCOMPARE(regions.size(), 1);
+        const QList<QLineF>& edges = regions.first().edges;
+        const FA::EdgeBands spanned(edges, true);
+        const FA::EdgeBands bands(edges);
+        FA::BridgeCache spannedCache;
+        FA::BridgeCache cache;
+        const double reach = FA::kBridgeReach * spacing;
+        int allowed = 0;
+        int refused = 0;
+        for (double y = -11.0; y < 11.0; y += spacing) {
+            const QList<double> above = FA::intersectLines(edges, y - spacing);
+            const QList<double> here = FA::intersectLines(edges, y);
+            QList<QPointF> from;
+            QList<QPointF> to;
+            for (double x : above)
+                from.append(QPointF(x, y - spacing));
+            for (double x : here)
+                to.append(QPointF(x, y));
+            for (int k = 0; k < 6; ++k) {
+                from.append(QPointF(rng.bounded(24.0) - 12.0, y - spacing));
+                to.append(QPointF(rng.bounded(24.0) - 12.0, y));
+            }
+            for (const QPointF& a : std::as_const(to)) {
+                for (const QPointF& b : std::as_const(from)) {
+                    if (QLineF(a, b).length() >= reach)
+                        continue;
+                    const bool plain = plainBridge(edges, b, a, spacing);
+                    QCOMPARE(FA::bowBridgeAllowed(spanned, spannedCache, b, a, spacing), plain);
+                    QCOMPARE(FA::bowBridgeAllowed(bands, cache, b, a, spacing), plain);
+                    (plain ? allowed : refused) += 1;
+                }
+            }
+        }
+        QVERIFY(allowed > 20);
+        QVERIFY(refused > 20);
+    }
+
     void rotationMapGivesTheTransformsPoints()
     {
         QRandomGenerator rng(7);
