@@ -6,6 +6,7 @@
 
 #include "fill/fillalgorithm.h"
 #include "fill/fillinternal.h"
+#include "fill/pathcontainment.h"
 
 #include "filltesthelpers.h"
 
@@ -328,6 +329,66 @@ private slots:
         }
         QVERIFY(allowed > 20);
         QVERIFY(refused > 20);
+    }
+
+    // The sorted bands of the containment test against Qt's own, on the
+    // wave fill's kind of region and on points at vertex heights, on edges,
+    // at band limits and far off, under both fill rules.
+    void containmentMatchesQt_data()
+    {
+        QTest::addColumn<QPainterPath>("path");
+        QPainterPath star = starWithHole(40, 10.0, 6.0, 2.5, 16);
+        QPainterPathStroker stroker;
+        stroker.setWidth(0.4);
+        QTest::newRow("star even-odd") << star;
+        QTest::newRow("star and stroke") << star.united(stroker.createStroke(star));
+        QPainterPath winding = starWithHole(25, 8.0, 3.0, 1.0, 12);
+        winding.addRect(-4, -4, 8, 8);
+        winding.setFillRule(Qt::WindingFill);
+        QTest::newRow("overlapping, winding") << winding;
+        QPainterPath far;
+        far.addPolygon(QPolygonF({QPointF(1e5, 3), QPointF(1e5 + 7, 3.5), QPointF(1e5 + 2, 9),
+                                  QPointF(1e5 + 5, 20), QPointF(1e5 - 3, 11)}));
+        QTest::newRow("far off the origin") << far;
+    }
+    void containmentMatchesQt()
+    {
+        QFETCH(QPainterPath, path);
+        const FA::PathContainment region(path);
+        const QRectF r = path.boundingRect();
+        QRandomGenerator rng(4545);
+        QList<double> ys;
+        QList<double> xs;
+        for (int i = 0; i < path.elementCount(); ++i) {
+            ys.append(path.elementAt(i).y);
+            xs.append(path.elementAt(i).x);
+        }
+        int inside = 0;
+        for (int trial = 0; trial < 40000; ++trial) {
+            double x = r.left() - 1.0 + rng.bounded(r.width() + 2.0);
+            double y = r.top() - 1.0 + rng.bounded(r.height() + 2.0);
+            const int kind = int(rng.bounded(4));
+            if (kind == 1)
+                y = ys.at(rng.bounded(int(ys.size())));
+            if (kind == 2) {
+                const int i = rng.bounded(int(xs.size()));
+                x = xs.at(i);
+                y = ys.at(i);
+            }
+            if (kind == 3) {
+                // On the segment between two consecutive elements.
+                const int i = 1 + rng.bounded(int(xs.size()) - 1);
+                const double t = rng.generateDouble();
+                x = xs.at(i - 1) + (xs.at(i) - xs.at(i - 1)) * t;
+                y = ys.at(i - 1) + (ys.at(i) - ys.at(i - 1)) * t;
+            }
+            const QPointF p(x, y);
+            const bool qt = path.contains(p);
+            QCOMPARE(region.contains(p), qt);
+            inside += qt ? 1 : 0;
+        }
+        QVERIFY(inside > 1000);
+        QCOMPARE(region.contains(QPointF(qQNaN(), r.center().y())), path.contains(QPointF(qQNaN(), r.center().y())));
     }
 
     void rotationMapGivesTheTransformsPoints()
