@@ -894,6 +894,13 @@ QPainterPath contourFill(const QPainterPath& outline, double spacing, double ins
     QList<QPainterPath> layers;
     contourLayersClipper(outline, spacing, inset, layers);
     QPainterPath hatch;
+    int elements = 0;
+    for (const QPainterPath& layer : std::as_const(layers)) {
+        if (!layer.isEmpty())
+            elements = int(std::min(double(elements) + layer.elementCount(),
+                                    double(std::numeric_limits<int>::max() / 2)));
+    }
+    hatch.reserve(elements); // none: the path stays null
     for (const QPainterPath& layer : std::as_const(layers)) {
         if (!layer.isEmpty())
             hatch.addPath(layer);
