@@ -10,6 +10,7 @@ PACKAGES=(
   libgl-dev libxkbcommon-dev
   libzint-dev libpolyclipping-dev
   fonts-dejavu-core fonts-croscore fonts-ocr-b fonts-wqy-microhei
+  fonts-liberation2
   hp2xx gerbv
   librecad-data openscad-testing-data librsvg2-tests openclipart-svg inkscape-tutorials
   python3

@@ -32,6 +32,7 @@ RpcContext MainWindow::rpcContext()
     RpcContext context;
     context.document = m_document;
     context.controller = m_controller;
+    context.numbering = m_numberingController;
     if (m_coordinator) {
         // The window's own session: the same start and abort as F1 and Esc.
         context.coordinator = m_coordinator;

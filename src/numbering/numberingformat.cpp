@@ -186,6 +186,16 @@ bool hasLocalPosition(const NumberingConfig& cfg)
     return cfg.currentValueSet || cfg.currentValue != 0;
 }
 
+qint64 shownValue(const NumberingConfig& cfg)
+{
+    if (!hasLocalPosition(cfg))
+        return cfg.startValue;
+    qint64 value = 0;
+    if (__builtin_sub_overflow(cfg.currentValue, cfg.step, &value))
+        return cfg.currentValue;
+    return value;
+}
+
 QString sourceErrorText(const QString& logicalId)
 {
     const QString id = logicalId.trimmed();

@@ -28,6 +28,10 @@ qint64 localValue(const NumberingConfig& cfg);
 // Whether the configuration holds a position of the local counter (a stored
 // 0 included), as localValue decides.
 bool hasLocalPosition(const NumberingConfig& cfg);
+// The value an object counting in its own currentValue shows, and the next
+// job marks: the counter runs one step ahead of it, so currentValue - step,
+// or the start value while there is no position.
+qint64 shownValue(const NumberingConfig& cfg);
 
 // What an object shows in place of a value its source cannot give:
 // "ERROR!", or the source's id before it.

@@ -72,17 +72,7 @@ bool cfgUsesPerObjectCounter(const NumberingConfig& cfg)
     return source && !source->ownsCounter();
 }
 
-// The value a configuration that counts on its own shows now: its counter
-// runs one step ahead of it.
-qint64 shownValue(const NumberingConfig& cfg)
-{
-    if (!Numbering::hasLocalPosition(cfg))
-        return cfg.startValue;
-    qint64 value = 0;
-    if (__builtin_sub_overflow(cfg.currentValue, cfg.step, &value))
-        return cfg.currentValue;
-    return value;
-}
+using Numbering::shownValue;
 
 bool isRunning(const std::shared_ptr<INumberSource>& source)
 {

@@ -73,74 +73,6 @@ bool refuseProps(const MarkBarcode& barcode, const QVariantMap& props, QJsonObje
         || refuseInvalidNumbering(barcode, props, reply);
 }
 
-QJsonObject pointJson(const QPointF& p)
-{
-    return QJsonObject{{QStringLiteral("x"), p.x()}, {QStringLiteral("y"), p.y()}};
-}
-
-QJsonObject numberingJson(const NumberingConfig& n)
-{
-    return QJsonObject{
-        {QStringLiteral("enabled"), n.enabled},
-        {QStringLiteral("source"), n.sourceLogicalId},
-        {QStringLiteral("format"), n.format},
-        {QStringLiteral("prefix"), n.prefix},
-        {QStringLiteral("suffix"), n.suffix},
-        {QStringLiteral("padding"), n.padding},
-        {QStringLiteral("start"), n.startValue},
-        {QStringLiteral("step"), n.step},
-        {QStringLiteral("current"), n.currentValue},
-    };
-}
-
-QJsonObject barcodeInfoJson(const MarkBarcode& b)
-{
-    const bool hasFallback = !b.fallbackPath().isEmpty();
-    const int mode = int(b.hrtMode());
-    return QJsonObject{
-        {QStringLiteral("id"), qint64(b.id())},
-        {QStringLiteral("name"), b.name()},
-        {QStringLiteral("text"), b.text()},
-        {QStringLiteral("symbology"), b.symbology()},
-        {QStringLiteral("scale"), b.barcodeScale()},
-        {QStringLiteral("isBitmap"), b.isBitmap()},
-        {QStringLiteral("hasFallbackPath"), hasFallback},
-        {QStringLiteral("fallbackActive"), b.fallbackActive() && hasFallback},
-        {QStringLiteral("fallbackInUse"), b.isFallbackInUse()},
-        {QStringLiteral("barHeightMM"), b.barHeightMM()},
-        {QStringLiteral("moduleWidthMM"), b.moduleWidthMM()},
-        {QStringLiteral("oneDFixedWidth"), b.oneDFixedWidth()},
-        {QStringLiteral("oneDTotalWidthMM"), b.oneDTotalWidthMM()},
-        {QStringLiteral("twoDFixedLongSide"), b.twoDFixedLongSide()},
-        {QStringLiteral("longSideMM"), b.longSideMM()},
-        {QStringLiteral("dotStyle"), b.dotStyle()},
-        {QStringLiteral("dotSizePercent"), b.dotSizePercent()},
-        {QStringLiteral("dotSpacingH"), b.dotSpacingH()},
-        {QStringLiteral("dotSpacingV"), b.dotSpacingV()},
-        {QStringLiteral("bidirectional"), b.bidirectional()},
-        {QStringLiteral("verticalScan"), b.verticalScan()},
-        {QStringLiteral("scanOptimize"), b.scanOptimize()},
-        {QStringLiteral("sourceLongSidePx"), b.sourceLongSidePx()},
-        {QStringLiteral("hrtMode"), mode},
-        {QStringLiteral("zintHrtOn"), (mode & MarkBarcode::HrtBuiltIn) != 0},
-        {QStringLiteral("customHrtOn"), (mode & MarkBarcode::HrtCustomText) != 0},
-        {QStringLiteral("hrtSmallText"), b.hrtSmallText()},
-        {QStringLiteral("hrtBoldText"), b.hrtBoldText()},
-        {QStringLiteral("hrtEanGuard"), b.hrtEanGuard()},
-        {QStringLiteral("hrtTextGap"), b.hrtTextGap()},
-        {QStringLiteral("hrtTextId"), qint64(b.customHrtTextId())},
-        {QStringLiteral("numbering"), numberingJson(b.numberingConfig())},
-        {QStringLiteral("layerId"), qint64(b.layerId())},
-        {QStringLiteral("bitmapLayer"), qint64(b.bitmapLayer())},
-        {QStringLiteral("position"), pointJson(b.position())},
-        {QStringLiteral("rotation"), b.rotation()},
-        {QStringLiteral("scaleXY"), pointJson(b.scale())},
-        {QStringLiteral("visible"), b.isVisible()},
-        {QStringLiteral("locked"), b.isLocked()},
-        {QStringLiteral("bounds"), textBoundsJson(b.worldPath().boundingRect())},
-    };
-}
-
 void barcodeInfo(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
     const MarkBarcode* b = barcodeOf(c, p);
@@ -154,19 +86,9 @@ void barcodeHrtInfo(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
         setResult(reply, false);
         return;
     }
-    const int mode = int(b->hrtMode());
     const quint64 textId = b->customHrtTextId();
     const auto* text = textId ? dynamic_cast<const MarkText*>(c.document->findById(textId)) : nullptr;
-    setResult(reply, QJsonObject{
-                         {QStringLiteral("mode"), mode},
-                         {QStringLiteral("zintOn"), (mode & MarkBarcode::HrtBuiltIn) != 0},
-                         {QStringLiteral("customOn"), (mode & MarkBarcode::HrtCustomText) != 0},
-                         {QStringLiteral("textId"), qint64(textId)},
-                         {QStringLiteral("textExists"), text != nullptr},
-                         {QStringLiteral("textVisible"), text && text->isVisible()},
-                         {QStringLiteral("textContent"), text ? text->text() : QString()},
-                         {QStringLiteral("derived"), text && text->sourceBarcodeId() != 0},
-                     });
+    setResult(reply, barcodeHrtInfoJson(*b, text));
 }
 
 void setBarcodeProps(RpcContext& c, const QJsonObject& p, QJsonObject& reply)

@@ -19,8 +19,12 @@ const RpcMethodTable& methodTable()
         RpcMethods::addFillUndoMethods(t);
         RpcMethods::addLayerMethods(t);
         RpcMethods::addCreateMethods(t);
+        RpcMethods::addTextMethods(t);
+        RpcMethods::addTextLayoutMethods(t);
         RpcMethods::addBarcodeMethods(t);
         RpcMethods::addImportMethods(t);
+        RpcMethods::addNumberingMethods(t);
+        RpcMethods::addCounterMethods(t);
         return t;
     }();
     return table;

@@ -1,9 +1,33 @@
 #include "rpc/rpcjsonforms.h"
 
 #include "numbering/numberingformat.h"
+#include "objects/markbarcode.h"
+#include "objects/marktext.h"
 #include "rpc/rpcparams.h"
+#include "rpc/rpctextforms.h"
 
 namespace {
+
+QJsonObject pointJson(const QPointF& p)
+{
+    return QJsonObject{{QStringLiteral("x"), p.x()}, {QStringLiteral("y"), p.y()}};
+}
+
+// The read-back's own numbering form (not numberingToJson's keys).
+QJsonObject barcodeNumberingJson(const NumberingConfig& n)
+{
+    return QJsonObject{
+        {QStringLiteral("enabled"), n.enabled},
+        {QStringLiteral("source"), n.sourceLogicalId},
+        {QStringLiteral("format"), n.format},
+        {QStringLiteral("prefix"), n.prefix},
+        {QStringLiteral("suffix"), n.suffix},
+        {QStringLiteral("padding"), n.padding},
+        {QStringLiteral("start"), n.startValue},
+        {QStringLiteral("step"), n.step},
+        {QStringLiteral("current"), n.currentValue},
+    };
+}
 
 // The laser fields in the order they are written and read.
 struct LaserNumberKey
@@ -105,9 +129,9 @@ FillParams fillParamsFromJson(const QJsonObject& json)
 
 QJsonObject numberingToJson(const NumberingConfig& config)
 {
-    // The value the next job prints follows the counter's own rule, so a
-    // countdown standing at 0 shows 0, not the start value.
-    const QString next = Numbering::formatText(config, Numbering::localValue(config), {});
+    // What the object shows and the next job prints: the counter itself
+    // already stands one step further on.
+    const QString next = Numbering::formatText(config, Numbering::shownValue(config), {});
     return QJsonObject{
         {kEnabled, config.enabled},
         {kSource, config.sourceLogicalId},
@@ -153,4 +177,67 @@ void applyNumberingJson(const QJsonObject& json, NumberingConfig& config)
             config.currentValueSet = current != 0;
         }
     }
+}
+
+QJsonObject barcodeInfoJson(const MarkBarcode& b)
+{
+    const bool hasFallback = !b.fallbackPath().isEmpty();
+    const int mode = int(b.hrtMode());
+    return QJsonObject{
+        {QStringLiteral("id"), qint64(b.id())},
+        {QStringLiteral("name"), b.name()},
+        {QStringLiteral("text"), b.text()},
+        {QStringLiteral("symbology"), b.symbology()},
+        {QStringLiteral("scale"), b.barcodeScale()},
+        {QStringLiteral("isBitmap"), b.isBitmap()},
+        {QStringLiteral("hasFallbackPath"), hasFallback},
+        {QStringLiteral("fallbackActive"), b.fallbackActive() && hasFallback},
+        {QStringLiteral("fallbackInUse"), b.isFallbackInUse()},
+        {QStringLiteral("barHeightMM"), b.barHeightMM()},
+        {QStringLiteral("moduleWidthMM"), b.moduleWidthMM()},
+        {QStringLiteral("oneDFixedWidth"), b.oneDFixedWidth()},
+        {QStringLiteral("oneDTotalWidthMM"), b.oneDTotalWidthMM()},
+        {QStringLiteral("twoDFixedLongSide"), b.twoDFixedLongSide()},
+        {QStringLiteral("longSideMM"), b.longSideMM()},
+        {QStringLiteral("dotStyle"), b.dotStyle()},
+        {QStringLiteral("dotSizePercent"), b.dotSizePercent()},
+        {QStringLiteral("dotSpacingH"), b.dotSpacingH()},
+        {QStringLiteral("dotSpacingV"), b.dotSpacingV()},
+        {QStringLiteral("bidirectional"), b.bidirectional()},
+        {QStringLiteral("verticalScan"), b.verticalScan()},
+        {QStringLiteral("scanOptimize"), b.scanOptimize()},
+        {QStringLiteral("sourceLongSidePx"), b.sourceLongSidePx()},
+        {QStringLiteral("hrtMode"), mode},
+        {QStringLiteral("zintHrtOn"), (mode & MarkBarcode::HrtBuiltIn) != 0},
+        {QStringLiteral("customHrtOn"), (mode & MarkBarcode::HrtCustomText) != 0},
+        {QStringLiteral("hrtSmallText"), b.hrtSmallText()},
+        {QStringLiteral("hrtBoldText"), b.hrtBoldText()},
+        {QStringLiteral("hrtEanGuard"), b.hrtEanGuard()},
+        {QStringLiteral("hrtTextGap"), b.hrtTextGap()},
+        {QStringLiteral("hrtTextId"), qint64(b.customHrtTextId())},
+        {QStringLiteral("numbering"), barcodeNumberingJson(b.numberingConfig())},
+        {QStringLiteral("layerId"), qint64(b.layerId())},
+        {QStringLiteral("bitmapLayer"), qint64(b.bitmapLayer())},
+        {QStringLiteral("position"), pointJson(b.position())},
+        {QStringLiteral("rotation"), b.rotation()},
+        {QStringLiteral("scaleXY"), pointJson(b.scale())},
+        {QStringLiteral("visible"), b.isVisible()},
+        {QStringLiteral("locked"), b.isLocked()},
+        {QStringLiteral("bounds"), textBoundsJson(b.worldPath().boundingRect())},
+    };
+}
+
+QJsonObject barcodeHrtInfoJson(const MarkBarcode& b, const MarkText* text)
+{
+    const int mode = int(b.hrtMode());
+    return QJsonObject{
+        {QStringLiteral("mode"), mode},
+        {QStringLiteral("zintOn"), (mode & MarkBarcode::HrtBuiltIn) != 0},
+        {QStringLiteral("customOn"), (mode & MarkBarcode::HrtCustomText) != 0},
+        {QStringLiteral("textId"), qint64(b.customHrtTextId())},
+        {QStringLiteral("textExists"), text != nullptr},
+        {QStringLiteral("textVisible"), text && text->isVisible()},
+        {QStringLiteral("textContent"), text ? text->text() : QString()},
+        {QStringLiteral("derived"), text && text->sourceBarcodeId() != 0},
+    };
 }

@@ -6,6 +6,9 @@
 
 #include <QJsonObject>
 
+class MarkBarcode;
+class MarkText;
+
 // The JSON forms in which remote calls exchange a layer's laser parameters,
 // a hatch-fill group and the numbering settings of a text or barcode. The
 // converters never fail: a missing or mistyped value takes the default of the
@@ -27,3 +30,10 @@ QJsonObject numberingToJson(const NumberingConfig& config);
 // Updates the fields whose keys are present; "nextText" is ignored and no
 // validity check is made (callers use NumberingConfig::isValid).
 void applyNumberingJson(const QJsonObject& json, NumberingConfig& config);
+
+// A barcode's read-back: forty keys, "numbering" with "start", "step" and
+// "current" beside its texts, "bounds" of the world path at the call.
+QJsonObject barcodeInfoJson(const MarkBarcode& barcode);
+// The human-readable-text diagnosis: the mode bits and the linked custom
+// text (null when the link names no text).
+QJsonObject barcodeHrtInfoJson(const MarkBarcode& barcode, const MarkText* customText);

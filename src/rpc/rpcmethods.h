@@ -29,8 +29,12 @@ void addFillUndoMethods(RpcMethodTable& table);
 // Layer slot colours and laser parameters.
 void addLayerMethods(RpcMethodTable& table);
 void addCreateMethods(RpcMethodTable& table); // new shapes, texts and barcodes
+void addTextMethods(RpcMethodTable& table); // text content, fonts, bitmap forms
+void addTextLayoutMethods(RpcMethodTable& table); // text layout, text info, measuring, new texts
 void addBarcodeMethods(RpcMethodTable& table); // barcode properties, addBarcode
 void addImportMethods(RpcMethodTable& table); // bitmap and CAD files, no dialog
+void addNumberingMethods(RpcMethodTable& table); // numbering settings and rounds of texts and barcodes
+void addCounterMethods(RpcMethodTable& table); // the per-object counters
 
 inline void setResult(QJsonObject& reply, const QJsonValue& result)
 {

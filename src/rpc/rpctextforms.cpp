@@ -4,9 +4,12 @@
 #include "fonts/stfformat.h"
 #include "rpc/rpcparams.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFont>
+#include <QFontInfo>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QPainterPath>
 
 #include <cmath>
@@ -231,6 +234,18 @@ bool checkRpcFontFile(const QString& path, qint32 kind, QString* error)
     return true;
 }
 
+QFont textJsonSystemFont(const QJsonObject& font, const QString& defaultFamily)
+{
+    const QJsonValue familyValue = font.value(QLatin1String("family"));
+    QString family = familyValue.isString() ? familyValue.toString() : defaultFamily;
+    if (family.trimmed().isEmpty() && qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        family = QFontInfo(QFont()).family();
+    QFont f(family);
+    f.setWeight(RpcParams::boolean(font, QStringLiteral("bold")) ? QFont::Bold : QFont::Normal);
+    f.setItalic(RpcParams::boolean(font, QStringLiteral("italic")));
+    return f;
+}
+
 bool makeTextFontSpec(const QJsonObject& params, FontSpec* out, QString* error, int* errorCode)
 {
     const QJsonObject font = RpcParams::object(params, QStringLiteral("font"));
@@ -282,10 +297,8 @@ bool makeTextFontSpec(const QJsonObject& params, FontSpec* out, QString* error, 
         if (!message.isEmpty())
             return fail(error, errorCode, message, kUnusableFontFile);
     } else {
-        QFont f(family);
+        QFont f = textJsonSystemFont(font, family);
         f.setPixelSize(pixelSize);
-        f.setWeight(RpcParams::boolean(font, QStringLiteral("bold")) ? QFont::Bold : QFont::Normal);
-        f.setItalic(RpcParams::boolean(font, QStringLiteral("italic")));
         spec = FontSpec::makeSystem(f);
     }
     *out = spec;

@@ -3,6 +3,7 @@
 #include "fonts/fontspec.h"
 #include "objects/marktext.h"
 
+#include <QFont>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QRectF>
@@ -35,6 +36,12 @@ bool textJsonLayoutMode(const QJsonValue& value, MarkText::LayoutMode* out);
 // message, the keys before it stay applied. Only for texts outside a
 // document: nothing here is undoable.
 bool applyTextLayoutJson(MarkText& text, const QJsonObject& params, QString* error);
+
+// The family, weight ("bold") and style ("italic") of a "font" object, no
+// size set; a missing family is defaultFamily. An empty family becomes the
+// name of the family the platform draws instead: a font description without
+// a family does not survive the document's undo and redo.
+QFont textJsonSystemFont(const QJsonObject& font, const QString& defaultFamily);
 
 // The font choice of a request: "font", "sizeMM"/"sizeMode", "fontSpec",
 // "isShx"/"shxPath", "isNuv"/"nuvPath". SHX and stroke font files are copied

@@ -1,14 +1,20 @@
 #pragma once
 
 #include "controller/markoptions.h"
+#include "document/fillparams.h"
+#include "document/markparams.h"
 
+#include <QColor>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QPointF>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <memory>
 
+class QFont;
 class TarvexSDKPrivate;
 
 // The programming interface through which another program drives the
@@ -161,6 +167,94 @@ public:
     void clearUndoHistory();
     void beginMacro(const QString& name);
     void endMacro();
+
+    // ---- object properties, fills and layer membership ---------------------------
+    bool setObjectPosition(quint64 id, const QPointF& pos);
+    bool setObjectRotation(quint64 id, double deg);
+    bool setObjectScale(quint64 id, double s);
+    bool setObjectVisible(quint64 id, bool visible);
+    bool setObjectName(quint64 id, const QString& name);
+    bool setObjectLayerId(quint64 id, int layer);
+    bool setFillParams(quint64 id, int group, const FillParams& params);
+    bool setDrawOutline(quint64 id, bool enable);
+    bool setFillFirst(quint64 id, bool enable);
+    bool setBitmapLayer(quint64 id, int layer);
+    int setObjectsLayer(const QList<quint64>& ids, int layer);
+    FillParams fillParams(quint64 id, int group) const;
+    QPointF objectPosition(quint64 id) const;
+    double objectRotation(quint64 id) const;
+    QPointF objectScale(quint64 id) const;
+    bool objectVisible(quint64 id) const;
+    bool objectDrawOutline(quint64 id) const;
+    QRectF objectBounds(quint64 id) const;
+    int objectLayerId(quint64 id) const;
+    QString objectName(quint64 id) const;
+    ObjectType objectType(quint64 id) const;
+    int layerObjectCount(int layer) const;
+
+    // ---- layer parameters and current layer ------------------------------------------
+    LaserParams layerLaserParams(int layer) const;
+    void setLayerLaserParams(int layer, const LaserParams& params);
+    QColor layerColor(int layer) const;
+    void setLayerColor(int layer, const QColor& color);
+    int currentLayer() const;
+    void setCurrentLayer(int layer);
+
+    // ---- structure editing: remove, group, align, distribute, arrays, duplicate -------
+    bool removeObject(quint64 id);
+    bool removeObjects(const QList<quint64>& ids);
+    quint64 groupObjects(const QList<quint64>& ids, int layer);
+    bool ungroupObject(quint64 id);
+    bool alignObjects(const QList<quint64>& ids, AlignMode mode);
+    bool distributeObjects(const QList<quint64>& ids, DistributeMode mode, DistributeSpacing spacing);
+    QList<quint64> arrayObjects(const QList<quint64>& ids, int cols, int rows, double dx, double dy);
+    QList<quint64> arrayRadial(const QList<quint64>& ids, int count, const QPointF& center, double totalAngle,
+                               bool rotate);
+    QList<quint64> duplicateObjects(const QList<quint64>& ids, const QPointF& offset);
+
+    // ---- text properties ------------------------------------------------------------
+    bool setText(quint64 id, const QString& text);
+    bool setTextFontSystem(quint64 id, const QFont& font);
+    bool setFont(quint64 id, const QFont& font);
+    bool setTextFontFile(quint64 id, TextFontKind kind, const QString& filePath, int pixelSize);
+    bool setTextPixelSize(quint64 id, int pixelSize);
+    bool setTextCharSpacing(quint64 id, double mm);
+    bool setTextCharSpacing(quint64 id, double mm, CharSpacingMode mode);
+    bool setTextCharSpacingMode(quint64 id, CharSpacingMode mode);
+    bool setTextLineSpacing(quint64 id, double mm);
+    bool setTextLayoutMode(quint64 id, TextLayoutMode mode);
+    bool setTextAlign(quint64 id, TextAlign align);
+    bool setTextArc(quint64 id, double diameter, double baseAngle, double totalAngle, bool limitAngle);
+    bool setTextStrictBaseline(quint64 id, bool enable);
+    bool setTextPerCharFill(quint64 id, bool enable);
+    // Sets the pixel size whose cap height is mm; reports that size and the
+    // cap height of the text's font afterwards.
+    bool setTextCapHeight(quint64 id, double mm, int* outPixelSize, double* outCapHeight);
+    bool setTextIsBitmap(quint64 id, bool enable);
+    bool setTextLongSide(quint64 id, double mm);
+    TextFontKind textFontKind(quint64 id) const;
+    QString textFontFile(quint64 id) const;
+    int textPixelSize(quint64 id) const;
+    double textCharSpacing(quint64 id) const;
+    CharSpacingMode textCharSpacingMode(quint64 id) const;
+    bool textIsBitmap(quint64 id) const;
+    double textLongSide(quint64 id) const;
+    QString textContent(quint64 id) const;
+
+    // ---- barcode properties -----------------------------------------------------------
+    bool setBarcodeText(quint64 id, const QString& text);
+    bool setBarcodeIsBitmap(quint64 id, bool enable);
+    bool setBarcodeBarHeightMM(quint64 id, double mm);
+    bool setBarcodeDotStyle(quint64 id, int style);
+    bool setBarcodeDotSizePercent(quint64 id, double percent);
+    bool setBarcodeHrtMode(quint64 id, int mode);
+    bool setBarcodeParams(quint64 id, const QString& text, int type, int scale, bool showHrt, bool isBitmap);
+    bool setBarcodeProps(quint64 id, const QJsonObject& props);
+    // The fill group and, for a layer of 0 or more, the layer of the
+    // barcode's custom human-readable text.
+    bool setHrtFill(quint64 id, int group, const FillParams& params, int layer);
+    QJsonObject barcodeInfo(quint64 id) const;
+    QJsonObject barcodeHrtInfo(quint64 id) const;
 
 signals:
     void connectionStateChanged(TarvexSDK::ConnectionState state);

@@ -5,8 +5,11 @@
 #include <QJsonObject>
 #include <QMetaObject>
 #include <QString>
+#include <functional>
 
 class CommandExecutor;
+class MarkBarcode;
+class MarkText;
 class MarkController;
 class MarkDocument;
 class TarvexRpcClient;
@@ -68,6 +71,37 @@ public:
     // Ends a local wait: success clears the last error, the limit records a
     // Timeout with timeoutText; any other end records nothing.
     bool endWait(bool ok, bool timedOut, const QString& timeoutText);
+
+    // ---- text and barcode properties ----------------------------------------------
+    // Records an InvalidArgument with the message; always false.
+    bool refuseArgument(const QString& message);
+    // The font operations' missing-GUI refusal, stored silently; true when refused.
+    bool refuseFontsWithoutGui();
+    // One request whose params carry the object id as a decimal string.
+    QJsonObject callForId(const QString& method, quint64 id, QJsonObject params = QJsonObject()) const;
+    // The local target of a property setter: the executor when the object
+    // exists and, for text-only operations, is a text; null with the failure
+    // recorded otherwise.
+    CommandExecutor* localTarget(quint64 id, bool textOnly);
+    // A text property setter after its checks: remote, the method with the
+    // error-reporting reply; local, the executor calls on the target.
+    bool textSetter(quint64 id, bool textOnly, const QString& method, const QJsonObject& params,
+                    const std::function<void(CommandExecutor*)>& local);
+    MarkText* textOf(quint64 id) const;
+    MarkBarcode* barcodeOf(quint64 id) const;
+    // The local checks of the barcode setters that change the object
+    // directly (a document, a barcode) and of those that go through the
+    // executor (an executor, an editable document, a barcode).
+    MarkBarcode* directBarcode(quint64 id);
+    MarkBarcode* editableBarcode(quint64 id);
+    // The remote reply of a reporting barcode setter: the reply's error, or
+    // ObjectNotFound with falseMessage for a false result.
+    bool barcodeReply(const QJsonObject& reply, const QString& falseMessage);
+    // A barcode setter that reports: remote, the method with that reply and
+    // the not-a-barcode text; local, the executor setters' checks, then the
+    // change on the barcode.
+    bool barcodeSetter(quint64 id, const QString& method, const QJsonObject& params,
+                       const std::function<void(MarkBarcode*)>& local);
 
     static bool resultBool(const QJsonObject& reply);
     static int resultInt(const QJsonObject& reply);

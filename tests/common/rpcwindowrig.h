@@ -12,6 +12,7 @@
 #include "document/markdocument.h"
 #include "rpc/tarvexrpcserver.h"
 #include "sequence/sequencetesthelpers.h"
+#include "settings/appsettings.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -46,6 +47,15 @@ inline QByteArray call(RpcTestClient& client, const QByteArray& request)
 inline QJsonValue result(RpcTestClient& client, const QByteArray& request)
 {
     return QJsonDocument::fromJson(call(client, request)).object().value(QStringLiteral("result"));
+}
+
+// Default settings, the RPC server on a free loopback port, no card address.
+inline void prepareSettings()
+{
+    AppSettings::instance()->resetForTest();
+    AppSettings::instance()->setRpcListenIp(QStringLiteral("127.0.0.1"));
+    AppSettings::instance()->setRpcListenPort(0);
+    AppSettings::instance()->setControllerIp(QString());
 }
 
 struct Rig

@@ -193,9 +193,10 @@ private slots:
         QTest::addColumn<bool>("currentSet");
         QTest::addColumn<QString>("expected");
         QTest::newRow("not initialised: the start value") << qint64(0) << false << "SN-100";
-        QTest::newRow("counter moved on") << qint64(102) << true << "SN-102";
-        // A countdown standing at 0 prints 0 next, as the counter hands out.
-        QTest::newRow("countdown at zero") << qint64(0) << true << "SN-000";
+        // The counter runs one step ahead of the text the next job prints.
+        QTest::newRow("counter moved on") << qint64(102) << true << "SN-103";
+        QTest::newRow("countdown at zero") << qint64(0) << true << "SN-001";
+        QTest::newRow("countdown past zero") << qint64(-1) << true << "SN-000";
     }
 
     void numberingNextTextFollowsTheCounter()
@@ -210,7 +211,7 @@ private slots:
         c.currentValueSet = currentSet;
         const QString next = numberingToJson(c).value("nextText").toString();
         QTEST(next, "expected");
-        QCOMPARE(next, Numbering::formatText(c, Numbering::localValue(c), {}));
+        QCOMPARE(next, Numbering::formatText(c, Numbering::shownValue(c), {}));
     }
 
     void numberingRoundTripKeepsTheRecord_data()

@@ -1,0 +1,334 @@
+// Object properties, fills and layer membership.
+#include "sdk/tarvexsdk.h"
+
+#include "commands/commandexecutor.h"
+#include "document/markdocument.h"
+#include "document/markobject.h"
+#include "sdk/tarvexsdk_p.h"
+#include "sdk/tarvexsdkjson.h"
+#include "sdk/tarvexsdkrefusal.h"
+
+#include <QJsonArray>
+
+using TarvexSdkRefusal::Refusal;
+
+namespace {
+
+const QString kId = QStringLiteral("id");
+const QString kResult = QStringLiteral("result");
+const QString kLayer = QStringLiteral("layer");
+
+QJsonObject withId(quint64 id, QJsonObject params = QJsonObject())
+{
+    params.insert(kId, QString::number(id));
+    return params;
+}
+
+// The remote one-object setters: the application calls its executor and
+// answers true, so false means a failed or refused request.
+bool remoteSet(const TarvexSDKPrivate& d, const QString& method, quint64 id, const QJsonObject& params)
+{
+    return TarvexSDKPrivate::resultBool(d.call(method, withId(id, params)));
+}
+
+QJsonValue remoteGet(const TarvexSDKPrivate& d, const QString& method, quint64 id)
+{
+    return d.call(method, withId(id)).value(kResult);
+}
+
+QPointF jsonToPoint(const QJsonValue& value)
+{
+    const QJsonObject o = value.toObject();
+    return QPointF(o.value(QStringLiteral("x")).toDouble(), o.value(QStringLiteral("y")).toDouble());
+}
+
+const MarkObject* findObject(const TarvexSDKPrivate& d, quint64 id)
+{
+    return d.document ? d.document->findById(id) : nullptr;
+}
+
+} // namespace
+
+// ---- one-object setters -----------------------------------------------------------------
+
+bool TarvexSDK::setObjectPosition(quint64 id, const QPointF& pos)
+{
+    if (d->isRemote())
+        return remoteSet(*d, QStringLiteral("setObjectPosition"), id,
+                         {{QStringLiteral("x"), pos.x()}, {QStringLiteral("y"), pos.y()}});
+    if (const Refusal r = TarvexSdkRefusal::objectRefusal(*d, id)) {
+        setError(r.code, r.text);
+        return false;
+    }
+    d->executor()->setPosition(id, pos);
+    clearError();
+    return true;
+}
+
+bool TarvexSDK::setObjectRotation(quint64 id, double deg)
+{
+    if (d->isRemote())
+        return remoteSet(*d, QStringLiteral("setObjectRotation"), id, {{QStringLiteral("deg"), deg}});
+    if (const Refusal r = TarvexSdkRefusal::objectRefusal(*d, id)) {
+        setError(r.code, r.text);
+        return false;
+    }
+    d->executor()->setRotation(id, deg);
+    clearError();
+    return true;
+}
+
+bool TarvexSDK::setObjectScale(quint64 id, double s)
+{
+    if (d->isRemote())
+        return remoteSet(*d, QStringLiteral("setObjectScale"), id, {{QStringLiteral("s"), s}});
+    Refusal r = TarvexSdkRefusal::objectRefusal(*d, id);
+    // NaN passes here; the object itself refuses values that are not finite.
+    if (!r && s <= 0)
+        r = {ErrorCode::InvalidArgument, QStringLiteral("缩放必须为正数")};
+    if (r) {
+        setError(r.code, r.text);
+        return false;
+    }
+    d->executor()->setScale(id, QPointF(s, s));
+    clearError();
+    return true;
+}
+
+bool TarvexSDK::setObjectVisible(quint64 id, bool visible)
+{
+    if (d->isRemote())
+        return remoteSet(*d, QStringLiteral("setObjectVisible"), id, {{QStringLiteral("v"), visible}});
+    if (const Refusal r = TarvexSdkRefusal::objectRefusal(*d, id)) {
+        setError(r.code, r.text);
+        return false;
+    }
+    d->executor()->setVisible(id, visible);
+    clearError();
+    return true;
+}
+
+bool TarvexSDK::setObjectName(quint64 id, const QString& name)
+{
+    if (d->isRemote())
+        return remoteSet(*d, QStringLiteral("setObjectName"), id, {{QStringLiteral("name"), name}});
+    if (const Refusal r = TarvexSdkRefusal::objectRefusal(*d, id)) {
+        setError(r.code, r.text);
+        return false;
+    }
+    d->executor()->setName(id, name);
+    clearError();
+    return true;
+}
+
+bool TarvexSDK::setObjectLayerId(quint64 id, int layer)
+{
+    if (d->isRemote())
+        return remoteSet(*d, QStringLiteral("setObjectLayerId"), id, {{kLayer, layer}});
+    Refusal r = TarvexSdkRefusal::objectRefusal(*d, id);
+    if (!r)
+        r = TarvexSdkRefusal::layerRefusal(layer);
+    if (r) {
+        setError(r.code, r.text);
+        return false;
+    }
+    d->executor()->setLayerId(id, quint64(layer)); // a group's members move with it
+    clearError();
+    return true;
+}
+
+bool TarvexSDK::setFillParams(quint64 id, int group, const FillParams& params)
+{
+    if (d->isRemote())
+        return remoteSet(*d, QStringLiteral("setFillParams"), id,
+                         {{QStringLiteral("group"), group},
+                          {QStringLiteral("params"), TarvexSdkJson::fillParamsToJson(params)}});
+    if (const Refusal r = TarvexSdkRefusal::objectRefusal(*d, id)) {
+        setError(r.code, r.text);
+        return false;
+    }
+    d->executor()->setFillParams(group, id, params); // the executor refuses a group outside 0..2
+    clearError();
+    return true;
+}
+
+bool TarvexSDK::setDrawOutline(quint64 id, bool enable)
+{
+    if (d->isRemote())
+        return remoteSet(*d, QStringLiteral("setDrawOutline"), id, {{QStringLiteral("enable"), enable}});
+    if (const Refusal r = TarvexSdkRefusal::objectRefusal(*d, id)) {
+        setError(r.code, r.text);
+        return false;
+    }
+    d->executor()->setDrawOutline(id, enable);
+    clearError();
+    return true;
+}
+
+bool TarvexSDK::setFillFirst(quint64 id, bool enable)
+{
+    if (d->isRemote())
+        return remoteSet(*d, QStringLiteral("setFillFirst"), id, {{QStringLiteral("enable"), enable}});
+    if (const Refusal r = TarvexSdkRefusal::objectRefusal(*d, id)) {
+        setError(r.code, r.text);
+        return false;
+    }
+    d->executor()->setFillFirst(id, enable);
+    clearError();
+    return true;
+}
+
+// ---- bitmap layer and layer membership ---------------------------------------------------
+
+bool TarvexSDK::setBitmapLayer(quint64 id, int layer)
+{
+    if (d->isRemote()) {
+        const QJsonObject reply = d->call(QStringLiteral("setBitmapLayer"), withId(id, {{kLayer, layer}}));
+        return d->takeReply(reply) && TarvexSDKPrivate::resultBool(reply);
+    }
+    // The executor's bitmap-layer step looks at neither the editable flag
+    // nor the lock, so a running job is kept out here.
+    Refusal r = TarvexSdkRefusal::editableRefusal(*d);
+    if (!r)
+        r = TarvexSdkRefusal::layerRefusal(layer);
+    if (!r && !d->document->findById(id))
+        r = {ErrorCode::ObjectNotFound, TarvexSdkRefusal::notFoundText(id)};
+    if (r) {
+        setError(r.code, r.text);
+        return false;
+    }
+    d->executor()->setBitmapLayer(id, quint64(layer));
+    clearError();
+    return true;
+}
+
+int TarvexSDK::setObjectsLayer(const QList<quint64>& ids, int layer)
+{
+    if (d->isRemote()) {
+        const QJsonObject reply = d->call(QStringLiteral("setObjectsLayer"),
+                                          {{QStringLiteral("ids"), TarvexSdkJson::idsToJsonArray(ids)}, {kLayer, layer}});
+        return d->takeReply(reply) ? TarvexSDKPrivate::resultInt(reply) : 0;
+    }
+    Refusal r = TarvexSdkRefusal::editableRefusal(*d);
+    if (!r)
+        r = TarvexSdkRefusal::layerRefusal(layer);
+    if (r) {
+        setError(r.code, r.text);
+        return 0;
+    }
+    if (!ids.isEmpty()) {
+        CommandExecutor* executor = d->executor();
+        executor->beginMacro(QStringLiteral("SDK 移动到层"));
+        for (quint64 id : ids)
+            executor->setLayerId(id, quint64(layer)); // missing and locked objects are skipped
+        executor->endMacro();
+    }
+    clearError();
+    return int(ids.size()); // the ids given, not the objects moved
+}
+
+// ---- getters ------------------------------------------------------------------------------
+
+FillParams TarvexSDK::fillParams(quint64 id, int group) const
+{
+    if (unsigned(group) > 2u)
+        return FillParams();
+    if (d->isRemote()) {
+        const QJsonArray groups = remoteGet(*d, QStringLiteral("fillParams"), id).toArray();
+        FillParams params;
+        if (group < groups.size())
+            params.deserialize(groups.at(group).toObject()); // missing members keep the defaults
+        return params;
+    }
+    const MarkObject* object = findObject(*d, id);
+    return object ? object->fillParams(group) : FillParams();
+}
+
+QPointF TarvexSDK::objectPosition(quint64 id) const
+{
+    if (d->isRemote())
+        return jsonToPoint(remoteGet(*d, QStringLiteral("objectPosition"), id));
+    const MarkObject* object = findObject(*d, id);
+    return object ? object->position() : QPointF(0, 0);
+}
+
+double TarvexSDK::objectRotation(quint64 id) const
+{
+    if (d->isRemote())
+        return remoteGet(*d, QStringLiteral("objectRotation"), id).toDouble();
+    const MarkObject* object = findObject(*d, id);
+    return object ? object->rotation() : 0.0;
+}
+
+QPointF TarvexSDK::objectScale(quint64 id) const
+{
+    if (d->isRemote())
+        return jsonToPoint(remoteGet(*d, QStringLiteral("objectScale"), id));
+    const MarkObject* object = findObject(*d, id);
+    return object ? object->scale() : QPointF(1, 1);
+}
+
+bool TarvexSDK::objectVisible(quint64 id) const
+{
+    if (d->isRemote())
+        return remoteGet(*d, QStringLiteral("objectVisible"), id).toBool(false);
+    const MarkObject* object = findObject(*d, id);
+    return object && object->isVisible();
+}
+
+bool TarvexSDK::objectDrawOutline(quint64 id) const
+{
+    if (d->isRemote())
+        return remoteGet(*d, QStringLiteral("objectDrawOutline"), id).toBool(false);
+    const MarkObject* object = findObject(*d, id);
+    return object && object->outlineRepeatCount() > 0;
+}
+
+QRectF TarvexSDK::objectBounds(quint64 id) const
+{
+    if (d->isRemote())
+        return TarvexSdkJson::jsonToRectF(remoteGet(*d, QStringLiteral("objectBounds"), id));
+    const MarkObject* object = findObject(*d, id);
+    if (!object || object->localPath().isEmpty())
+        return QRectF(0, 0, 0, 0);
+    return object->worldPath().boundingRect();
+}
+
+int TarvexSDK::objectLayerId(quint64 id) const
+{
+    if (d->isRemote())
+        return remoteGet(*d, QStringLiteral("objectLayerId"), id).toInt(0);
+    const MarkObject* object = findObject(*d, id);
+    return object ? qint32(object->layerId()) : -1;
+}
+
+QString TarvexSDK::objectName(quint64 id) const
+{
+    if (d->isRemote())
+        return remoteGet(*d, QStringLiteral("objectName"), id).toString();
+    const MarkObject* object = findObject(*d, id);
+    return object ? object->name() : QString();
+}
+
+TarvexSDK::ObjectType TarvexSDK::objectType(quint64 id) const
+{
+    if (d->isRemote()) {
+        const int type = remoteGet(*d, QStringLiteral("objectType"), id).toInt(-1);
+        return type < 0 ? ObjectType::Unknown : ObjectType(type);
+    }
+    const MarkObject* object = findObject(*d, id);
+    return object ? ObjectType(int(object->type())) : ObjectType::Unknown;
+}
+
+int TarvexSDK::layerObjectCount(int layer) const
+{
+    if (d->isRemote())
+        return TarvexSDKPrivate::resultInt(d->call(QStringLiteral("layerObjectCount"), {{kLayer, layer}}));
+    if (!d->document)
+        return 0;
+    int count = 0;
+    for (const auto& object : d->document->objects())
+        if (object && qint32(object->layerId()) == layer) // groups and their members alike
+            ++count;
+    return count;
+}

@@ -1,0 +1,331 @@
+#include "app/mainwindow.h"
+#include "common/rpcwindowrig.h"
+#include "document/markdocument.h"
+#include "numbering/numberingconfig.h"
+#include "objects/markbarcode.h"
+#include "objects/marktext.h"
+#include "sequence/sequencetesthelpers.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QtTest>
+
+#include <memory>
+
+using namespace RpcWindowTest;
+
+namespace {
+
+NumberingConfig serial(qint64 start = 100, qint64 step = 1)
+{
+    NumberingConfig c;
+    c.enabled = true;
+    c.prefix = QStringLiteral("SN-");
+    c.padding = 5;
+    c.startValue = start;
+    c.step = step;
+    return c;
+}
+
+template <typename Numbered>
+Numbered* add(MarkDocument& doc, const QString& text, const NumberingConfig& config)
+{
+    auto object = std::make_unique<Numbered>();
+    object->setText(text);
+    object->setNumberingConfig(config);
+    Numbered* raw = object.get();
+    doc.addObject(std::move(object));
+    return raw;
+}
+
+MarkText* addText(MarkDocument& doc, const QString& text, const NumberingConfig& config = NumberingConfig())
+{
+    return add<MarkText>(doc, text, config);
+}
+
+MarkBarcode* addBarcode(MarkDocument& doc, const QString& text, const NumberingConfig& config = NumberingConfig())
+{
+    return add<MarkBarcode>(doc, text, config);
+}
+
+QByteArray idOf(const MarkObject* object)
+{
+    return QByteArray::number(object->id());
+}
+
+QJsonObject info(RpcTestClient& client, const MarkObject* object)
+{
+    return result(client, R"({"method":"numberingInfo","params":{"id":)" + idOf(object) + "}}").toObject();
+}
+
+QJsonObject advance(RpcTestClient& client, const QByteArray& ids = QByteArray())
+{
+    const QByteArray params = ids.isEmpty() ? QByteArray("{}") : "{\"ids\":" + ids + "}";
+    return result(client, R"({"method":"numberingAdvance","params":)" + params + "}").toObject();
+}
+
+} // namespace
+
+class TestRpcNumbering : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { prepareSettings(); }
+
+    void infoByKind_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("text") << QStringLiteral("text");
+        QTest::newRow("barcode") << QStringLiteral("barcode");
+        QTest::newRow("shape") << QString();
+    }
+
+    void infoByKind()
+    {
+        QFETCH(QString, kind);
+        Rig rig;
+        const MarkObject* object = nullptr;
+        if (kind == QLatin1String("text"))
+            object = addText(rig.document, QStringLiteral("ABC"), serial());
+        else if (kind == QLatin1String("barcode"))
+            object = addBarcode(rig.document, QStringLiteral("ABC"), serial());
+        else
+            object = SequenceTest::addRect(rig.document, QRectF(0, 0, 4, 4));
+        const QJsonObject reply = info(rig.client, object);
+        if (kind.isEmpty()) {
+            QCOMPARE(reply, QJsonObject());
+            return;
+        }
+        QCOMPARE(reply.size(), 12);
+        QCOMPARE(reply.value("kind").toString(), kind);
+        QCOMPARE(reply.value("text").toString(), QStringLiteral("ABC"));
+        QCOMPARE(reply.value("nextText").toString(), QStringLiteral("SN-00100"));
+        QCOMPARE(reply.value("enabled"), QJsonValue(true));
+        QCOMPARE(reply.value("currentValue").toInteger(), 0);
+    }
+
+    void infoOfALinkedTextShowsTheBarcode()
+    {
+        Rig rig;
+        const MarkBarcode* b = addBarcode(rig.document, QStringLiteral("LINKED"));
+        MarkText* t = addText(rig.document, QStringLiteral("own"), serial());
+        t->setSourceBarcodeId(b->id());
+        QCOMPARE(info(rig.client, t).value("text").toString(), QStringLiteral("LINKED"));
+    }
+
+    void infoOfMissingObjectIsEmpty()
+    {
+        Rig rig;
+        QCOMPARE(call(rig.client, R"({"id":3,"method":"numberingInfo","params":{"id":999}})"),
+                 QByteArray(R"({"id":3,"result":{}})"));
+        QCOMPARE(call(rig.client, R"({"id":4,"method":"numberingInfo"})"), QByteArray(R"({"id":4,"result":{}})"));
+    }
+
+    void setNumberingRefusals_data()
+    {
+        QTest::addColumn<QByteArray>("params");
+        QTest::addColumn<QByteArray>("reply");
+        const QByteArray invalid(R"x({"error":"Invalid numbering config (step must be non-zero, padding >= 0)","errorCode":15})x");
+        QTest::newRow("step 0") << QByteArray(R"({"id":1,"step":0})") << invalid;
+        QTest::newRow("step not a number") << QByteArray(R"({"id":1,"step":"x"})") << invalid;
+        QTest::newRow("negative padding") << QByteArray(R"({"id":1,"padding":-1})") << invalid;
+        QTest::newRow("missing id") << QByteArray(R"({"id":999,"enabled":true})")
+                                    << QByteArray(R"({"error":"Object is not text/barcode: 999","errorCode":15})");
+        QTest::newRow("a shape") << QByteArray(R"({"id":2,"enabled":true})")
+                                 << QByteArray(R"({"error":"Object is not text/barcode: 2","errorCode":15})");
+        QTest::newRow("no id") << QByteArray(R"({"enabled":true})")
+                               << QByteArray(R"({"error":"Object is not text/barcode: 0","errorCode":15})");
+    }
+
+    void setNumberingRefusals()
+    {
+        QFETCH(QByteArray, params);
+        QFETCH(QByteArray, reply);
+        Rig rig;
+        const MarkText* t = addText(rig.document, QStringLiteral("A"), serial());
+        SequenceTest::addRect(rig.document, QRectF(0, 0, 4, 4));
+        const NumberingConfig before = t->numberingConfig();
+        const int steps = rig.undoCount();
+        QCOMPARE(call(rig.client, R"({"method":"setNumbering","params":)" + params + "}"), reply);
+        QCOMPARE(t->numberingConfig(), before);
+        QCOMPARE(rig.undoCount(), steps);
+    }
+
+    void setNumberingChangesOnlyTheKeysSent()
+    {
+        Rig rig;
+        MarkText* t = addText(rig.document, QStringLiteral("A"));
+        NumberingConfig custom = serial(7, 3);
+        custom.enabled = false;
+        custom.suffix = QStringLiteral("-X");
+        custom.format = QStringLiteral("{prefix}{n:04d}{suffix}");
+        t->setNumberingConfig(custom);
+        const QByteArray request = R"({"method":"setNumbering","params":{"id":)" + idOf(t) + R"(,"enabled":true}})";
+        QCOMPARE(result(rig.client, request), QJsonValue(true));
+        NumberingConfig expected = custom;
+        expected.enabled = true;
+        QCOMPARE(t->numberingConfig(), expected);
+        QCOMPARE(rig.undoCount(), 1);
+        QCOMPARE(rig.stack()->text(0), QStringLiteral("修改跳号配置"));
+        // Unchanged settings record nothing; the shown text waits for a round.
+        QCOMPARE(result(rig.client, request), QJsonValue(true));
+        QCOMPARE(rig.undoCount(), 1);
+        QCOMPARE(t->text(), QStringLiteral("A"));
+
+        QCOMPARE(result(rig.client, R"({"method":"setNumbering","params":{"id":)" + idOf(t)
+                                        + R"(,"source":"  ","currentValue":"9007199254740993","nextText":"Z"}})"),
+                 QJsonValue(true));
+        QCOMPARE(t->numberingConfig().sourceLogicalId, QStringLiteral("local"));
+        QCOMPARE(t->numberingConfig().currentValue, 9007199254740993LL);
+    }
+
+    void setNumberingOnABarcode()
+    {
+        Rig rig;
+        MarkBarcode* b = addBarcode(rig.document, QStringLiteral("123"));
+        QCOMPARE(result(rig.client, R"({"method":"setNumbering","params":{"id":)" + idOf(b)
+                                        + R"(,"enabled":true,"startValue":5,"step":"2"}})"),
+                 QJsonValue(true));
+        QCOMPARE(b->numberingConfig().enabled, true);
+        QCOMPARE(b->numberingConfig().startValue, 5);
+        QCOMPARE(b->numberingConfig().step, 2);
+    }
+
+    void resetCountsTheIdsGiven_data()
+    {
+        QTest::addColumn<QByteArray>("params");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("duplicates and a missing id") << QByteArray(R"({"ids":[1,1,999]})") << 3;
+        QTest::newRow("as strings") << QByteArray(R"({"ids":["1"]})") << 1;
+        QTest::newRow("no ids") << QByteArray("{}") << -1;
+        QTest::newRow("empty list") << QByteArray(R"({"ids":[]})") << -1;
+        QTest::newRow("not a list") << QByteArray(R"({"ids":1})") << -1;
+    }
+
+    void resetCountsTheIdsGiven()
+    {
+        QFETCH(QByteArray, params);
+        QFETCH(int, answer);
+        Rig rig;
+        MarkText* t = addText(rig.document, QStringLiteral("A"), serial(10));
+        NumberingConfig moved = t->numberingConfig();
+        moved.currentValue = 15;
+        moved.currentValueSet = true;
+        t->setNumberingConfig(moved);
+        QCOMPARE(result(rig.client, R"({"method":"numberingReset","params":)" + params + "}"), QJsonValue(answer));
+        QCOMPARE(t->numberingConfig().currentValue, 10);
+        QCOMPARE(rig.undoCount(), 0);
+    }
+
+    void resetLeavesOthersAlone()
+    {
+        Rig rig;
+        MarkText* a = addText(rig.document, QStringLiteral("A"), serial(10));
+        MarkText* b = addText(rig.document, QStringLiteral("B"), serial(10));
+        for (MarkText* t : {a, b}) {
+            NumberingConfig moved = t->numberingConfig();
+            moved.currentValue = 15;
+            moved.currentValueSet = true;
+            t->setNumberingConfig(moved);
+        }
+        QCOMPARE(result(rig.client, R"({"method":"numberingReset","params":{"ids":[)" + idOf(b) + "]}}"),
+                 QJsonValue(1));
+        QCOMPARE(a->numberingConfig().currentValue, 15);
+        QCOMPARE(b->numberingConfig().currentValue, 10);
+    }
+
+    void advanceTakesOnlyTheIdsGiven()
+    {
+        Rig rig;
+        MarkText* a = addText(rig.document, QStringLiteral("A"), serial(100));
+        MarkText* b = addText(rig.document, QStringLiteral("B"), serial(200));
+        QJsonObject reply = advance(rig.client, "[" + idOf(b) + "]");
+        QCOMPARE(reply.value("advanced").toInt(), 1);
+        QCOMPARE(reply.value("objects").toArray(),
+                 QJsonArray({QJsonObject{{"id", qint64(b->id())}, {"kind", "text"}, {"text", "SN-00200"},
+                                         {"currentValue", 201}}}));
+        QCOMPARE(a->text(), QStringLiteral("A"));
+        QCOMPARE(a->numberingConfig().currentValue, 0);
+
+        reply = advance(rig.client);
+        QCOMPARE(reply.value("advanced").toInt(), 2);
+        const QJsonArray objects = reply.value("objects").toArray();
+        QCOMPARE(objects.size(), 2);
+        QCOMPARE(objects.at(0).toObject().value("text").toString(), QStringLiteral("SN-00100"));
+        QCOMPARE(objects.at(1).toObject().value("text").toString(), QStringLiteral("SN-00201"));
+        QCOMPARE(objects.at(1).toObject().value("currentValue").toInteger(), 202);
+    }
+
+    void advanceListsSkippedObjectsUnchanged()
+    {
+        Rig rig;
+        addText(rig.document, QStringLiteral("plain"));
+        MarkBarcode* shown = addBarcode(rig.document, QStringLiteral("x"), serial(1));
+        MarkText* hidden = addText(rig.document, QStringLiteral("H"), serial(50));
+        hidden->setVisible(false);
+        const QJsonObject reply = advance(rig.client);
+        QCOMPARE(reply.value("advanced").toInt(), 1);
+        QCOMPARE(reply.value("objects").toArray(),
+                 QJsonArray({QJsonObject{{"id", qint64(shown->id())}, {"kind", "barcode"}, {"text", "SN-00001"},
+                                         {"currentValue", 2}},
+                             QJsonObject{{"id", qint64(hidden->id())}, {"kind", "text"}, {"text", "H"},
+                                         {"currentValue", 0}}}));
+    }
+
+    void advanceWithoutNumberedObjects()
+    {
+        Rig rig;
+        addText(rig.document, QStringLiteral("plain"));
+        QCOMPARE(call(rig.client, R"({"method":"numberingAdvance"})"),
+                 QByteArray(R"({"result":{"advanced":0,"objects":[]}})"));
+    }
+
+    // The next job prints what the object shows; "nextText" must say so,
+    // not the value the counter has already moved on to.
+    void nextTextIsTheShownText_data()
+    {
+        QTest::addColumn<qint64>("start");
+        QTest::addColumn<qint64>("step");
+        QTest::newRow("counting up") << qint64(100) << qint64(1);
+        QTest::newRow("by five") << qint64(100) << qint64(5);
+        QTest::newRow("countdown through zero") << qint64(1) << qint64(-1);
+    }
+
+    void nextTextIsTheShownText()
+    {
+        QFETCH(qint64, start);
+        QFETCH(qint64, step);
+        Rig rig;
+        NumberingConfig config = serial(start, step);
+        config.padding = 0;
+        MarkText* t = addText(rig.document, QStringLiteral("A"), config);
+        for (int round = 0; round < 3; ++round) {
+            advance(rig.client);
+            QCOMPARE(t->text(), QStringLiteral("SN-") + QString::number(start + round * step));
+            const QJsonObject reply = info(rig.client, t);
+            QCOMPARE(reply.value("text").toString(), t->text());
+            QCOMPARE(reply.value("nextText").toString(), t->text());
+        }
+    }
+
+    void numberingMethodsWaitWhileMarking()
+    {
+        CardRig card;
+        MarkText* t = addText(card.rig.document, QStringLiteral("A"), serial());
+        QVERIFY(card.startJob());
+        const QByteArray busy(R"x({"error":"Document is busy (marking in progress)","errorCode":7})x");
+        const QByteArray id = idOf(t);
+        for (const QByteArray& request :
+             {R"({"method":"setNumbering","params":{"id":)" + id + R"(,"step":3}})",
+              QByteArray(R"({"method":"numberingReset"})"), QByteArray(R"({"method":"numberingAdvance"})")})
+            QCOMPARE(call(card.rig.client, request), busy);
+        QCOMPARE(t->numberingConfig().step, 1);
+        QCOMPARE(info(card.rig.client, t).value("step").toInteger(), 1);
+        QCOMPARE(result(card.rig.client, R"({"method":"abortMarking"})"), QJsonValue(true));
+        QCOMPARE(result(card.rig.client, R"({"method":"waitForIdle","params":{"timeout":20000}})"), QJsonValue(true));
+    }
+};
+
+QTEST_MAIN(TestRpcNumbering)
+#include "tst_rpcnumbering.moc"
