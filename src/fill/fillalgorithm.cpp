@@ -573,20 +573,30 @@ struct BridgeCacheAccess
     // The counts narrowBand gives, the crossing edges told apart by their x
     // range between the rows instead of their whole one (what they count is
     // the same: every sample's row crosses them there), and the kept edges in
-    // another order (which the counts do not depend on).
+    // another order and with some that meet no sample's row (which the
+    // counts do not depend on).
     static void narrow(BridgeCache& cache, BridgeBand& out, const QList<QLineF>* band,
                        const QList<EdgeSpan>* spans, const QPointF& from, const QPointF& to, double tol)
     {
         const BridgeLimits l = bridgeLimits(from, to, tol);
+        // A strip built for rows that enclose this bridge's serves it too:
+        // an edge that crosses them all crosses this one's, within the x
+        // range it takes there, and every other edge is kept and tested.
+        // Strips are built a little taller than asked, for bridges whose end
+        // came back through a rotation, a few units in the last place off.
         Strip* c = nullptr;
         for (Strip& strip : cache.m_strips) {
-            if (strip.band == band && strip.ylo == l.ylo && strip.yhi == l.yhi)
+            if (strip.band == band && strip.ylo <= l.ylo && l.yhi <= strip.yhi)
                 c = &strip;
         }
         if (!c) {
             c = &cache.m_strips[cache.m_older];
             cache.m_older = 1 - cache.m_older;
-            rebuild(*c, band, spans, l);
+            BridgeLimits taller = l;
+            const double pad = 1e-9 * (1.0 + std::fabs(l.ylo) + std::fabs(l.yhi));
+            taller.ylo -= pad;
+            taller.yhi += pad;
+            rebuild(*c, band, spans, taller);
         }
         out.band = band;
         out.kept.clear();

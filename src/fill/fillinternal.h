@@ -126,7 +126,8 @@ bool bowBridgeAllowed(const EdgeBands& edges, const QPointF& from, const QPointF
 // (with their x range between those rows, ordered by x, so that each bridge
 // finds the few near it by bisection) and the others. Holds the two bands a
 // pair of rows can straddle; rebuilt when a bridge comes from other bands or
-// another pair of rows. One per fill region, not shared between threads.
+// leaves the rows they were built for. One per fill region, not shared
+// between threads.
 class BridgeCache
 {
 public:

@@ -300,6 +300,7 @@ private slots:
         const FA::EdgeBands bands(edges);
         FA::BridgeCache spannedCache;
         FA::BridgeCache cache;
+        FA::BridgeCache nudgedCache;
         const double reach = FA::kBridgeReach * spacing;
         int allowed = 0;
         int refused = 0;
@@ -323,6 +324,11 @@ private slots:
                     const bool plain = plainBridge(edges, b, a, spacing);
                     QCOMPARE(FA::bowBridgeAllowed(spanned, spannedCache, b, a, spacing), plain);
                     QCOMPARE(FA::bowBridgeAllowed(bands, cache, b, a, spacing), plain);
+                    // An end that came back through a rotation, as the
+                    // iterator's pool points do: a unit in the last place off.
+                    const QPointF nudged(b.x(), std::nextafter(b.y(), rng.bounded(2) ? 1e9 : -1e9));
+                    QCOMPARE(FA::bowBridgeAllowed(spanned, nudgedCache, nudged, a, spacing),
+                             plainBridge(edges, nudged, a, spacing));
                     (plain ? allowed : refused) += 1;
                 }
             }
