@@ -132,7 +132,7 @@ void PathContainment::sortBands()
         || m_bandHeight * double(m_bands.size()) > kModerate)
         return;
     const double height = m_bandHeight * double(m_bands.size());
-    // A query y that floor((y - minY) / height) puts into band b lies within
+    // A query y that floor((y - minY) / band height) puts into band b lies within
     // this of the band's nominal limits.
     const double my = 1e-9 * (std::fabs(m_minY) + std::fabs(m_minY + height) + height);
     m_sorted.resize(m_bands.size());
