@@ -4,6 +4,8 @@
 // iterator's in the same run (the fastest road, so the ratio does not depend
 // on the machine). The ratio compares the fastest run of each, which other
 // load on the machine disturbs least. Figures only: nothing is asserted.
+// An optional argument names one pattern ("bow", "isoline", ...): only its
+// rows are printed, for profiling that one.
 
 #include "document/fillparams.h"
 #include "document/pathutils.h"
@@ -82,6 +84,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const QPainterPath outline = benchOutline();
     out << "outline: " << outline.elementCount() << " elements, "
         << outline.boundingRect().width() << " mm wide\n";
@@ -102,6 +105,8 @@ int main(int argc, char** argv)
     const char* names[] = {"", "parallel", "cross", "contour", "bow", "spiral",
                            "wave", "isoline", "stipple", "hilbert"};
     for (int type = 1; type <= 9; ++type) {
+        if (!only.isEmpty() && only != QLatin1String(names[type]))
+            continue;
         for (double spacing : {0.1, 0.02}) {
             FillParams params;
             params.type = type;
@@ -124,6 +129,8 @@ int main(int argc, char** argv)
 
     // The build thread's road: the iterator in 20 ms slices.
     for (int type : {1, 3, 4}) {
+        if (!only.isEmpty() && only != QLatin1String(names[type]))
+            continue;
         double ms = 0.0;
         int chunks = 0;
         qint64 lines = 0;

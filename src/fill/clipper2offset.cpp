@@ -11,6 +11,7 @@
 #include <cmath>
 #include <exception>
 #include <functional>
+#include <limits>
 
 namespace FillAlgorithm {
 
@@ -23,12 +24,14 @@ constexpr double kMaxGridCoord = 4.0e18;
 // Offsets smaller than this return their input: the grid cannot express them.
 constexpr double kMinOffsetDelta = 0.5;
 
+// Sized once and written in place: the conversions run on every offset step
+// of the ring fills.
 ClipperLib::Path toClipper(const Path64& path)
 {
-    ClipperLib::Path out;
-    out.reserve(size_t(path.size()));
+    ClipperLib::Path out(size_t(path.size()));
+    ClipperLib::IntPoint* q = out.data();
     for (const Point64& p : path)
-        out.emplace_back(ClipperLib::cInt(p.x), ClipperLib::cInt(p.y));
+        *q++ = ClipperLib::IntPoint(ClipperLib::cInt(p.x), ClipperLib::cInt(p.y));
     return out;
 }
 
@@ -43,10 +46,10 @@ ClipperLib::Paths toClipper(const Paths64& paths)
 
 Path64 fromClipper(const ClipperLib::Path& path)
 {
-    Path64 out;
-    out.reserve(qsizetype(path.size()));
+    Path64 out(qsizetype(path.size()));
+    Point64* q = out.data();
     for (const ClipperLib::IntPoint& p : path)
-        out.append(Point64{qint64(p.X), qint64(p.Y)});
+        *q++ = Point64{qint64(p.X), qint64(p.Y)};
     return out;
 }
 
@@ -135,7 +138,7 @@ QList<QPointF> path64ToPoints(const Path64& path)
     QList<QPointF> points;
     points.reserve(path.size());
     for (const Point64& p : path)
-        points.append(QPointF(double(p.x) / kGridUnitsPerMm, double(p.y) / kGridUnitsPerMm));
+        points.append(gridPoint(p));
     return points;
 }
 
@@ -164,31 +167,55 @@ Paths64 painterPathToPaths64(const QPainterPath& outline, bool* allPlaced)
     return ok ? fromClipper(solution) : Paths64();
 }
 
-QPainterPath paths64ToPainterPath(const Paths64& paths)
+void appendPaths64(QPainterPath& out, const Paths64& paths, bool close)
 {
-    QPainterPath out;
+    // Room for a new path only: a fill that appends ring set after ring set
+    // grows it by the list's own doubling, where an exact reserve per set
+    // would copy every time. Nothing to add leaves a null path null.
+    if (out.elementCount() == 0) {
+        double elements = 0.0;
+        for (const Path64& path : paths)
+            elements += path.size() < 2 ? 0.0 : double(path.size()) + 1.0;
+        if (elements > 0.0)
+            out.reserve(int(std::min(elements, double(std::numeric_limits<int>::max() / 2))));
+    }
     for (const Path64& path : paths) {
         if (path.size() < 2)
             continue;
-        const QList<QPointF> points = path64ToPoints(path);
-        out.moveTo(points.first());
-        for (qsizetype i = 1; i < points.size(); ++i)
-            out.lineTo(points.at(i));
-        out.closeSubpath();
+        out.moveTo(gridPoint(path.first()));
+        for (qsizetype i = 1; i < path.size(); ++i)
+            out.lineTo(gridPoint(path.at(i)));
+        if (close)
+            out.closeSubpath();
+        else
+            out.lineTo(gridPoint(path.first()));
     }
+}
+
+QPainterPath paths64ToPainterPath(const Paths64& paths)
+{
+    QPainterPath out;
+    appendPaths64(out, paths, true);
     return out;
 }
 
 QList<QLineF> paths64ToLineSegments(const Paths64& paths)
 {
     QList<QLineF> lines;
+    qsizetype count = 0;
+    for (const Path64& path : paths)
+        count += path.size() < 2 ? 0 : path.size();
+    lines.reserve(count);
     for (const Path64& path : paths) {
         if (path.size() < 2)
             continue;
-        const QList<QPointF> points = path64ToPoints(path);
-        for (qsizetype i = 1; i < points.size(); ++i)
-            lines.append(QLineF(points.at(i - 1), points.at(i)));
-        lines.append(QLineF(points.last(), points.first()));
+        QPointF previous = gridPoint(path.first());
+        for (qsizetype i = 1; i < path.size(); ++i) {
+            const QPointF p = gridPoint(path.at(i));
+            lines.append(QLineF(previous, p));
+            previous = p;
+        }
+        lines.append(QLineF(previous, gridPoint(path.first())));
     }
     return lines;
 }

@@ -42,6 +42,11 @@ bool toGridUnits(double mm, qint64& units);
 // are dropped.
 Path64 pointsToPath64(const QList<QPointF>& points);
 QList<QPointF> path64ToPoints(const Path64& path);
+// One grid point in mm, as path64ToPoints gives it.
+inline QPointF gridPoint(const Point64& p)
+{
+    return QPointF(double(p.x) / kGridUnitsPerMm, double(p.y) / kGridUnitsPerMm);
+}
 
 // The outline's polygons normalised by an even-odd union; empty when the
 // outline yields no polygon or the union fails. allPlaced, when given, tells
@@ -49,6 +54,10 @@ QList<QPointF> path64ToPoints(const Path64& path);
 Paths64 painterPathToPaths64(const QPainterPath& outline, bool* allPlaced = nullptr);
 // One closed subpath per polygon of at least two points.
 QPainterPath paths64ToPainterPath(const Paths64& paths);
+// The same subpaths appended to out (room reserved when out is empty);
+// close false: each polygon ends with a line back to its first point instead
+// of closeSubpath.
+void appendPaths64(QPainterPath& out, const Paths64& paths, bool close);
 // Every polygon's edges, closing edge included, polygon after polygon.
 QList<QLineF> paths64ToLineSegments(const Paths64& paths);
 

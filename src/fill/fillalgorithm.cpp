@@ -450,6 +450,32 @@ struct BridgeBand
     qsizetype right = 0;
 };
 
+// The limits narrowBand classifies a band's edges by, for one bridge.
+struct BridgeLimits
+{
+    double ylo;
+    double yhi;
+    double leftOf;  // an edge wholly left has right below this
+    double rightOf; // an edge wholly right has left above this
+};
+
+BridgeLimits bridgeLimits(const QPointF& from, const QPointF& to, double tol)
+{
+    const double my = 1e-9 * (1.0 + std::fabs(from.y()) + std::fabs(to.y()));
+    const double mx = 1e-9 * (1.0 + std::fabs(from.x()) + std::fabs(to.x()) + tol);
+    const double xlo = std::min(from.x(), to.x()) - tol - mx;
+    const double xhi = std::max(from.x(), to.x()) + tol + mx;
+    return BridgeLimits{std::min(from.y(), to.y()) - my, std::max(from.y(), to.y()) + my, xlo - mx,
+                        xhi + mx};
+}
+
+// Of an edge that meets a sample's row: whether it crosses every sample's
+// row, so that it may be counted instead of kept.
+bool spansAllRows(const EdgeSpan& e, const BridgeLimits& l)
+{
+    return e.moderate && e.lo < l.ylo && l.yhi < e.hi;
+}
+
 void narrowBand(BridgeBand& out, const QList<QLineF>* band, const QList<EdgeSpan>* spans,
                 const QPointF& from, const QPointF& to, double tol)
 {
@@ -457,29 +483,145 @@ void narrowBand(BridgeBand& out, const QList<QLineF>* band, const QList<EdgeSpan
     out.kept.clear();
     out.left = 0;
     out.right = 0;
-    const double my = 1e-9 * (1.0 + std::fabs(from.y()) + std::fabs(to.y()));
-    const double mx = 1e-9 * (1.0 + std::fabs(from.x()) + std::fabs(to.x()) + tol);
-    const double ylo = std::min(from.y(), to.y()) - my;
-    const double yhi = std::max(from.y(), to.y()) + my;
-    const double xlo = std::min(from.x(), to.x()) - tol - mx;
-    const double xhi = std::max(from.x(), to.x()) + tol + mx;
+    const BridgeLimits l = bridgeLimits(from, to, tol);
     const qsizetype count = band->size();
     for (qsizetype k = 0; k < count; ++k) {
         const EdgeSpan e = spans ? spans->at(k) : EdgeSpan(band->at(k));
-        if (e.hi < ylo || e.lo > yhi)
+        if (e.hi < l.ylo || e.lo > l.yhi)
             continue; // meets no sample's row
-        const bool spansAll = e.moderate && e.lo < ylo && yhi < e.hi;
-        if (spansAll && e.right < xlo - mx)
+        const bool spansAll = spansAllRows(e, l);
+        if (spansAll && e.right < l.leftOf)
             ++out.left;
-        else if (spansAll && e.left > xhi + mx)
+        else if (spansAll && e.left > l.rightOf)
             ++out.right;
         else
             out.kept.append(band->at(k));
     }
 }
 
+} // namespace
+
+// Reads and fills a BridgeCache for narrowBand's cached twin.
+struct BridgeCacheAccess
+{
+    using Strip = BridgeCache::Strip;
+
+    // The x range of an edge that crosses every row within l, between those
+    // rows: its crossings at both limits, widened far beyond their rounding
+    // (a moderate edge's crossing is a few units in the last place off the
+    // exact line, which is monotone between them).
+    static std::pair<double, double> stripRange(const QLineF& e, const BridgeLimits& l)
+    {
+        const double y1 = e.y1();
+        const double y2 = e.y2();
+        const double xa = (l.ylo - y1) / (y2 - y1) * (e.x2() - e.x1()) + e.x1();
+        const double xb = (l.yhi - y1) / (y2 - y1) * (e.x2() - e.x1()) + e.x1();
+        const double m = 1e-9 * (std::fabs(e.x1()) + std::fabs(e.x2()) + std::fabs(xa) + std::fabs(xb)) + 1e-300;
+        return {std::min(xa, xb) - m, std::max(xa, xb) + m};
+    }
+
+    static void rebuild(Strip& c, const QList<QLineF>* band, const QList<EdgeSpan>* spans,
+                        const BridgeLimits& l)
+    {
+        c.band = band;
+        c.ylo = l.ylo;
+        c.yhi = l.yhi;
+        c.partial.clear();
+        c.rights.clear();
+        c.lefts.clear();
+        c.rightByLeft.clear();
+        c.byLeft.clear();
+        c.width = 0.0;
+        struct Crossing
+        {
+            double left;
+            double right;
+            qsizetype k;
+            bool operator<(const Crossing& o) const { return left < o.left; }
+        };
+        QVarLengthArray<Crossing, 128> crossing;
+        const qsizetype count = band->size();
+        for (qsizetype k = 0; k < count; ++k) {
+            const EdgeSpan e = spans ? spans->at(k) : EdgeSpan(band->at(k));
+            if (e.hi < l.ylo || e.lo > l.yhi)
+                continue;
+            if (!spansAllRows(e, l)) {
+                c.partial.append(k);
+                continue;
+            }
+            const auto [left, right] = stripRange(band->at(k), l);
+            if (!std::isfinite(left) || !std::isfinite(right)) {
+                c.partial.append(k);
+                continue;
+            }
+            crossing.append(Crossing{left, right, k});
+            c.rights.append(right);
+            c.width = std::max(c.width, right - left);
+        }
+        std::sort(c.rights.begin(), c.rights.end());
+        std::sort(crossing.begin(), crossing.end());
+        c.lefts.reserve(crossing.size());
+        c.rightByLeft.reserve(crossing.size());
+        c.byLeft.reserve(crossing.size());
+        for (const Crossing& x : crossing) {
+            c.lefts.append(x.left);
+            c.rightByLeft.append(x.right);
+            c.byLeft.append(x.k);
+        }
+    }
+
+    // The counts narrowBand gives, the crossing edges told apart by their x
+    // range between the rows instead of their whole one (what they count is
+    // the same: every sample's row crosses them there), and the kept edges in
+    // another order and with some that meet no sample's row (which the
+    // counts do not depend on).
+    static void narrow(BridgeCache& cache, BridgeBand& out, const QList<QLineF>* band,
+                       const QList<EdgeSpan>* spans, const QPointF& from, const QPointF& to, double tol)
+    {
+        const BridgeLimits l = bridgeLimits(from, to, tol);
+        // A strip built for rows that enclose this bridge's serves it too:
+        // an edge that crosses them all crosses this one's, within the x
+        // range it takes there, and every other edge is kept and tested.
+        // Strips are built a little taller than asked, for bridges whose end
+        // came back through a rotation, a few units in the last place off.
+        Strip* c = nullptr;
+        for (Strip& strip : cache.m_strips) {
+            if (strip.band == band && strip.ylo <= l.ylo && l.yhi <= strip.yhi)
+                c = &strip;
+        }
+        if (!c) {
+            c = &cache.m_strips[cache.m_older];
+            cache.m_older = 1 - cache.m_older;
+            BridgeLimits taller = l;
+            const double pad = 1e-9 * (1.0 + std::fabs(l.ylo) + std::fabs(l.yhi));
+            taller.ylo -= pad;
+            taller.yhi += pad;
+            rebuild(*c, band, spans, taller);
+        }
+        out.band = band;
+        out.kept.clear();
+        // Wholly left: right < leftOf; wholly right: left > rightOf (never both).
+        out.left = std::lower_bound(c->rights.cbegin(), c->rights.cend(), l.leftOf) - c->rights.cbegin();
+        out.right = c->lefts.cend() - std::upper_bound(c->lefts.cbegin(), c->lefts.cend(), l.rightOf);
+        for (qsizetype k : std::as_const(c->partial))
+            out.kept.append(band->at(k));
+        // An edge with right >= leftOf has its left at most its width below;
+        // the margin covers the rounding of the widths.
+        const double first = l.leftOf - (c->width + 1e-9 * (std::fabs(l.leftOf) + c->width) + 1e-300);
+        const qsizetype n = c->lefts.size();
+        for (qsizetype i = std::lower_bound(c->lefts.cbegin(), c->lefts.cend(), first) - c->lefts.cbegin();
+             i < n && !(c->lefts.at(i) > l.rightOf); ++i) {
+            if (!(c->rightByLeft.at(i) < l.leftOf))
+                out.kept.append(band->at(c->byLeft.at(i)));
+        }
+    }
+};
+
+namespace {
+
 template <typename EdgesAt, typename SpansOf>
-bool bridgeInside(EdgesAt edgesAt, SpansOf spansOf, const QPointF& from, const QPointF& to, double spacing)
+bool bridgeInside(EdgesAt edgesAt, SpansOf spansOf, BridgeCache* cache, const QPointF& from,
+                  const QPointF& to, double spacing)
 {
     const double length = QLineF(from, to).length();
     if (!(length > 1e-9) || !(spacing > 1e-9))
@@ -495,8 +637,12 @@ bool bridgeInside(EdgesAt edgesAt, SpansOf spansOf, const QPointF& from, const Q
         const QList<QLineF>* edges = edgesAt(y);
         if (!edges)
             return false;
-        if (narrowed.band != edges)
-            narrowBand(narrowed, edges, spansOf(edges), from, to, tol);
+        if (narrowed.band != edges) {
+            if (cache)
+                BridgeCacheAccess::narrow(*cache, narrowed, edges, spansOf(edges), from, to, tol);
+            else
+                narrowBand(narrowed, edges, spansOf(edges), from, to, tol);
+        }
         RowCounts r = countRow(narrowed.kept, y, x, tol);
         r.count += narrowed.left + narrowed.right;
         r.before += narrowed.left;
@@ -515,15 +661,24 @@ bool bowBridgeAllowed(const QList<QLineF>& edges, const QPointF& from, const QPo
                       double spacing)
 {
     return bridgeInside([&](double) { return &edges; },
-                        [](const QList<QLineF>*) -> const QList<EdgeSpan>* { return nullptr; }, from, to,
-                        spacing);
+                        [](const QList<QLineF>*) -> const QList<EdgeSpan>* { return nullptr; }, nullptr,
+                        from, to, spacing);
 }
 
 bool bowBridgeAllowed(const EdgeBands& edges, const QPointF& from, const QPointF& to,
                       double spacing)
 {
     return bridgeInside([&](double y) { return edges.edgesAt(y); },
-                        [&](const QList<QLineF>* band) { return edges.spansOf(band); }, from, to, spacing);
+                        [&](const QList<QLineF>* band) { return edges.spansOf(band); }, nullptr, from,
+                        to, spacing);
+}
+
+bool bowBridgeAllowed(const EdgeBands& edges, BridgeCache& cache, const QPointF& from,
+                      const QPointF& to, double spacing)
+{
+    return bridgeInside([&](double y) { return edges.edgesAt(y); },
+                        [&](const QList<QLineF>* band) { return edges.spansOf(band); }, &cache, from,
+                        to, spacing);
 }
 
 double rowSpacing(const QList<QLineF>& edges, double height, double spacing)
@@ -749,6 +904,13 @@ QPainterPath contourFill(const QPainterPath& outline, double spacing, double ins
     QList<QPainterPath> layers;
     contourLayersClipper(outline, spacing, inset, layers);
     QPainterPath hatch;
+    int elements = 0;
+    for (const QPainterPath& layer : std::as_const(layers)) {
+        if (!layer.isEmpty())
+            elements = int(std::min(double(elements) + layer.elementCount(),
+                                    double(std::numeric_limits<int>::max() / 2)));
+    }
+    hatch.reserve(elements); // none: the path stays null
     for (const QPainterPath& layer : std::as_const(layers)) {
         if (!layer.isEmpty())
             hatch.addPath(layer);
@@ -840,6 +1002,7 @@ QPainterPath bowFill(const QPainterPath& outline, double spacing, double angle, 
             continue;
 
         const EdgeBands bands(region.edges, true);
+        BridgeCache bridges;
         bool forward = true;
         QList<QPointF> pool;
         RowCrossings xs;
@@ -854,7 +1017,7 @@ QPainterPath bowFill(const QPainterPath& outline, double spacing, double angle, 
             traverseRow(xs, y, forward, [&](const QPointF& a, const QPointF& b) {
                 if (!pool.isEmpty()) {
                     const int best = nearestPoolPoint(pool, a, reach);
-                    if (best >= 0 && bowBridgeAllowed(bands, pool.at(best), a, s)) {
+                    if (best >= 0 && bowBridgeAllowed(bands, bridges, pool.at(best), a, s)) {
                         add(hatch, pool.at(best), a);
                         pool.removeAt(best);
                     }

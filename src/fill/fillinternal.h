@@ -121,6 +121,39 @@ bool bowBridgeAllowed(const QList<QLineF>& edges, const QPointF& from, const QPo
 bool bowBridgeAllowed(const EdgeBands& edges, const QPointF& from, const QPointF& to,
                       double spacing);
 
+// What the bridges between one pair of rows share: the edges of a band that
+// meet their rows, split once into those crossing every row between them
+// (with their x range between those rows, ordered by x, so that each bridge
+// finds the few near it by bisection) and the others. Holds the two bands a
+// pair of rows can straddle; rebuilt when a bridge comes from other bands or
+// leaves the rows they were built for. One per fill region, not shared
+// between threads.
+class BridgeCache
+{
+public:
+    BridgeCache() = default;
+
+private:
+    friend struct BridgeCacheAccess;
+    struct Strip
+    {
+        const QList<QLineF>* band = nullptr;
+        double ylo = 0.0;
+        double yhi = 0.0;
+        QList<qsizetype> partial;  // band indices of the edges that end between the rows
+        QList<double> rights;      // of the crossing edges, ascending
+        QList<double> lefts;       // of the crossing edges, ascending
+        QList<double> rightByLeft; // right of each in lefts' order
+        QList<qsizetype> byLeft;   // band index of each in lefts' order
+        double width = 0.0;        // largest right - left among them
+    };
+    Strip m_strips[2];
+    int m_older = 0; // the strip a new one replaces
+};
+// The same answer as bowBridgeAllowed(edges, from, to, spacing).
+bool bowBridgeAllowed(const EdgeBands& edges, BridgeCache& cache, const QPointF& from,
+                      const QPointF& to, double spacing);
+
 // Spacing of a scan-line fill: at least the minimum, and coarse enough that
 // rows and crossings stay within their caps. height is the total height
 // scanned, edges every edge the rows cross.

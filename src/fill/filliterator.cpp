@@ -287,6 +287,7 @@ bool FillIterator::nextBowChunk(QList<QLineF>& lines, int budget)
     const double reach = kBridgeReach * bow.spacing;
     while (bow.componentIndex < bow.components.size()) {
         const BowState::Component& c = bow.components.at(bow.componentIndex);
+        BridgeCache bridges;
         if (bow.rowIndex == 0)
             bow.endPool.clear();
         while (bow.rowIndex < c.rowCount) {
@@ -302,7 +303,7 @@ bool FillIterator::nextBowChunk(QList<QLineF>& lines, int budget)
                     if (!bow.endPool.isEmpty()) {
                         const int best = nearestPoolPoint(bow.endPool, a, reach);
                         if (best >= 0
-                            && (c.bands ? bowBridgeAllowed(*c.bands, bow.toRowFrame.map(bow.endPool.at(best)),
+                            && (c.bands ? bowBridgeAllowed(*c.bands, bridges, bow.toRowFrame.map(bow.endPool.at(best)),
                                                            rowA, bow.spacing)
                                         : bowBridgeAllowed(c.edges, bow.toRowFrame.map(bow.endPool.at(best)),
                                                            rowA, bow.spacing))) {

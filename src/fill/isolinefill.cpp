@@ -72,10 +72,9 @@ QPainterPath isolineFill(const QPainterPath& outline, double spacing, double ins
                 for (const Path64& ring : std::as_const(current)) {
                     if (ring.size() < 3 || absArea64(ring) < minArea)
                         continue;
-                    const QList<QPointF> points = path64ToPoints(ring);
-                    hatch.moveTo(points.first());
-                    for (qsizetype k = 1; k < points.size(); ++k)
-                        hatch.lineTo(points.at(k));
+                    hatch.moveTo(gridPoint(ring.first()));
+                    for (qsizetype k = 1; k < ring.size(); ++k)
+                        hatch.lineTo(gridPoint(ring.at(k)));
                     hatch.closeSubpath();
                 }
                 threshold += s;

@@ -43,6 +43,7 @@ PathContainment::PathContainment(const QPainterPath& path)
     if (lastPt != lastStart)
         addEdge(lastPt, lastStart, 0);
     buildBands();
+    sortBands();
 }
 
 PathContainment::PathContainment(const QList<QPolygonF>& polygons, Qt::FillRule rule)
@@ -123,6 +124,98 @@ void PathContainment::buildBands()
     }
 }
 
+void PathContainment::sortBands()
+{
+    // Far below overflow in any product or margin used here.
+    constexpr double kModerate = 1e100;
+    if (m_bands.size() < 2 || !(m_bandHeight > 0.0) || std::fabs(m_minY) > kModerate
+        || m_bandHeight * double(m_bands.size()) > kModerate)
+        return;
+    const double height = m_bandHeight * double(m_bands.size());
+    // A query y that floor((y - minY) / band height) puts into band b lies within
+    // this of the band's nominal limits.
+    const double my = 1e-9 * (std::fabs(m_minY) + std::fabs(m_minY + height) + height);
+    m_sorted.resize(m_bands.size());
+    for (qsizetype b = 0; b < m_bands.size(); ++b) {
+        SortedBand& out = m_sorted[b];
+        const double ylo = m_minY + double(b) * m_bandHeight - my;
+        const double yhi = m_minY + double(b + 1) * m_bandHeight + my;
+        struct Span
+        {
+            double left;
+            double right;
+            Crossing e;
+        };
+        QList<Span> spans;
+        for (const Crossing& e : m_bands.at(b)) {
+            const bool moderate = std::fabs(e.x1) < kModerate && std::fabs(e.y1) < kModerate
+                && std::fabs(e.y2) < kModerate && std::fabs(e.slope) < kModerate;
+            if (!moderate || !(e.y1 < ylo && yhi < e.y2)) {
+                out.others.append(e);
+                continue;
+            }
+            // The crossing x = x1 + slope * (y - y1) is a few units in the
+            // last place off the exact line, monotone between the limits.
+            const double xa = e.x1 + e.slope * (ylo - e.y1);
+            const double xb = e.x1 + e.slope * (yhi - e.y1);
+            const double m = 1e-9 * (std::fabs(e.x1) + std::fabs(xa) + std::fabs(xb)) + 1e-300;
+            spans.append(Span{std::min(xa, xb) - m, std::max(xa, xb) + m, e});
+        }
+        std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& c) { return a.right < c.right; });
+        out.rights.reserve(spans.size());
+        out.windingBefore.reserve(spans.size() + 1);
+        int winding = 0;
+        out.windingBefore.append(0);
+        for (const Span& sp : std::as_const(spans)) {
+            out.rights.append(sp.right);
+            winding += sp.e.dir;
+            out.windingBefore.append(winding);
+            out.width = std::max(out.width, sp.right - sp.left);
+        }
+        std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& c) { return a.left < c.left; });
+        out.lefts.reserve(spans.size());
+        out.rightByLeft.reserve(spans.size());
+        out.byLeft.reserve(spans.size());
+        for (const Span& sp : std::as_const(spans)) {
+            out.lefts.append(sp.left);
+            out.rightByLeft.append(sp.right);
+            out.byLeft.append(sp.e);
+        }
+        out.usable = true;
+    }
+}
+
+// The winding the edge-by-edge loop below adds up, for a point in this
+// band with a non-NaN x: the same crossings counted, in another order.
+int PathContainment::sortedWinding(const SortedBand& band, const QPointF& p) const
+{
+    const double px = p.x();
+    const double y = p.y();
+    // Crossings wholly at or left of px.
+    const qsizetype left = std::upper_bound(band.rights.cbegin(), band.rights.cend(), px) - band.rights.cbegin();
+    int winding = band.windingBefore.at(left);
+    // Those that may lie either side: right above px, left at or below it.
+    const double first = px - (band.width + 1e-9 * (std::fabs(px) + band.width) + 1e-300);
+    const qsizetype n = band.lefts.size();
+    for (qsizetype i = std::lower_bound(band.lefts.cbegin(), band.lefts.cend(), first) - band.lefts.cbegin();
+         i < n && band.lefts.at(i) <= px; ++i) {
+        if (band.rightByLeft.at(i) <= px)
+            continue; // counted above
+        const Crossing& e = band.byLeft.at(i);
+        const double x = e.x1 + e.slope * (y - e.y1);
+        if (x <= px)
+            winding += e.dir;
+    }
+    for (const Crossing& e : band.others) {
+        if (y >= e.y1 && y < e.y2) {
+            const double x = e.x1 + e.slope * (y - e.y1);
+            if (x <= px)
+                winding += e.dir;
+        }
+    }
+    return winding;
+}
+
 bool PathContainment::contains(const QPointF& p) const
 {
     if (m_fallback)
@@ -142,6 +235,8 @@ bool PathContainment::contains(const QPointF& p) const
     auto insideBy = [&](int winding) {
         return m_rule == Qt::WindingFill ? winding != 0 : (winding % 2) != 0;
     };
+    if (!m_sorted.isEmpty() && m_sorted.at(band).usable && !std::isnan(p.x()))
+        return insideBy(sortedWinding(m_sorted.at(band), p));
     int winding = 0;
     int polygon = -1;
     const double y = p.y();

@@ -63,8 +63,28 @@ private:
         int polygon;
     };
 
+    // One band's crossings sorted for a path's point queries: the edges that
+    // cross every y of the band, by the x range they take there (those
+    // wholly left of a point count without a look, those wholly right not at
+    // all), and the others, tested one by one. Only where every coordinate is
+    // moderate; other bands are tested edge by edge.
+    struct SortedBand
+    {
+        bool usable = false;
+        QList<double> rights;       // of the crossing edges, ascending
+        QList<int> windingBefore;   // dir sum of the first k in rights' order
+        QList<double> lefts;        // ascending
+        QList<double> rightByLeft;  // in lefts' order
+        QList<Crossing> byLeft;     // in lefts' order
+        QList<Crossing> others;
+        double width = 0.0;         // largest right - left
+    };
+    void sortBands();
+    int sortedWinding(const SortedBand& band, const QPointF& p) const;
+
     QList<Edge> m_edges;
     QList<QList<Crossing>> m_bands;
+    QList<SortedBand> m_sorted;
     double m_minY = 0.0;
     double m_bandHeight = 1.0;
     int m_polygonCount = 1;

@@ -43,17 +43,8 @@ QPainterPath spiralFill(const QPainterPath& outline, double spacing, double inse
             current.append(pointsToPath64(ring));
         int budget = Caps::kSpiralSetsPerComponent;
         while (!current.isEmpty()) {
-            for (const Path64& ring : std::as_const(current)) {
-                if (ring.isEmpty())
-                    continue;
-                QList<QPointF> points = path64ToPoints(ring);
-                points.append(points.first());
-                if (points.size() < 3)
-                    continue;
-                hatch.moveTo(points.first());
-                for (qsizetype k = 1; k < points.size(); ++k)
-                    hatch.lineTo(points.at(k));
-            }
+            // Every ring of two or more points, back to its first point.
+            appendPaths64(hatch, current, false);
             Paths64 next = offsetPaths64(current, -kGridUnitsPerMm * s, kDefaultOffset);
             if (next.isEmpty())
                 break;

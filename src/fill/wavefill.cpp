@@ -74,6 +74,14 @@ QPainterPath waveFill(const QPainterPath& outline, double spacing, double angle,
     const EdgeBands bands(edges);
     // A hard stop behind waveSpacing's estimate.
     double samplesLeft = 2.0 * Caps::kMaxWaveSamples;
+    // Samples of a run lie at least kMinSpan / 2 apart, far above lineTo's
+    // repeated-point test in either frame: they may be mapped back one by one
+    // (no copy of the finished path) where the frame's bounds allow it. The
+    // region's stroke reaches a little beyond the source's bounds.
+    const QTransform back = QTransform().rotate(angle);
+    const RotationMap backEach(back);
+    const double margin = kAcceptanceStroke + amplitude;
+    const bool mapEach = mapsPointwise(r.adjusted(-margin, -margin, margin, margin));
     QPainterPath hatch;
     InsideRuns runs(region, hatch);
     for (int i = 0; i <= m && samplesLeft > 0.0; ++i) {
@@ -101,11 +109,15 @@ QPainterPath waveFill(const QPainterPath& outline, double spacing, double angle,
                 const double e = std::min(std::fabs(b - x), std::fabs(x - c));
                 const double f = taper > e ? e / taper : 1.0;
                 const double wave = amplitude * f * std::sin(k * x);
-                runs.add(QPointF(x, reversed ? t - wave : t + wave));
+                const QPointF p(x, reversed ? t - wave : t + wave);
+                if (mapEach)
+                    runs.add(backEach.map(p), region.contains(p));
+                else
+                    runs.add(p);
             }
         }
     }
-    return QTransform().rotate(angle).map(hatch);
+    return mapEach ? hatch : back.map(hatch);
 }
 
 } // namespace FillAlgorithm

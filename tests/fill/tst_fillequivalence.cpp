@@ -6,6 +6,7 @@
 
 #include "fill/fillalgorithm.h"
 #include "fill/fillinternal.h"
+#include "fill/pathcontainment.h"
 
 #include "filltesthelpers.h"
 
@@ -272,6 +273,128 @@ private slots:
             }
         }
         QVERIFY(allowed > 1000); // both answers were exercised
+    }
+
+    // Bridges between pairs of rows, as a fill asks them: many from one row
+    // pair (the cache's strips are reused), rows that straddle two bands,
+    // and points on, near and beyond the outline.
+    void cachedBridgesMatchThePlainTest_data()
+    {
+        QTest::addColumn<double>("angle");
+        QTest::addColumn<double>("spacing");
+        QTest::newRow("star 20 deg") << -20.0 << 0.3;
+        QTest::newRow("star 0 deg, fine") << 0.0 << 0.05;
+        QTest::newRow("star 90 deg, coarse") << 90.0 << 1.1;
+    }
+    void cachedBridgesMatchThePlainTest()
+    {
+        QFETCH(double, angle);
+        QFETCH(double, spacing);
+        QRandomGenerator rng(451);
+        const QPainterPath outline = starWithHole(30, 10.0, 6.0, 2.5, 16);
+        const QList<FA::BowRegion> regions =
+            FA::bowRegions(FA::splitComponentsClipper(outline), QTransform().rotate(angle));
+        QCOMPARE(regions.size(), 1);
+        const QList<QLineF>& edges = regions.first().edges;
+        const FA::EdgeBands spanned(edges, true);
+        const FA::EdgeBands bands(edges);
+        FA::BridgeCache spannedCache;
+        FA::BridgeCache cache;
+        FA::BridgeCache nudgedCache;
+        const double reach = FA::kBridgeReach * spacing;
+        int allowed = 0;
+        int refused = 0;
+        for (double y = -11.0; y < 11.0; y += spacing) {
+            const QList<double> above = FA::intersectLines(edges, y - spacing);
+            const QList<double> here = FA::intersectLines(edges, y);
+            QList<QPointF> from;
+            QList<QPointF> to;
+            for (double x : above)
+                from.append(QPointF(x, y - spacing));
+            for (double x : here)
+                to.append(QPointF(x, y));
+            for (int k = 0; k < 6; ++k) {
+                from.append(QPointF(rng.bounded(24.0) - 12.0, y - spacing));
+                to.append(QPointF(rng.bounded(24.0) - 12.0, y));
+            }
+            for (const QPointF& a : std::as_const(to)) {
+                for (const QPointF& b : std::as_const(from)) {
+                    if (QLineF(a, b).length() >= reach)
+                        continue;
+                    const bool plain = plainBridge(edges, b, a, spacing);
+                    QCOMPARE(FA::bowBridgeAllowed(spanned, spannedCache, b, a, spacing), plain);
+                    QCOMPARE(FA::bowBridgeAllowed(bands, cache, b, a, spacing), plain);
+                    // An end that came back through a rotation, as the
+                    // iterator's pool points do: a unit in the last place off.
+                    const QPointF nudged(b.x(), std::nextafter(b.y(), rng.bounded(2) ? 1e9 : -1e9));
+                    QCOMPARE(FA::bowBridgeAllowed(spanned, nudgedCache, nudged, a, spacing),
+                             plainBridge(edges, nudged, a, spacing));
+                    (plain ? allowed : refused) += 1;
+                }
+            }
+        }
+        QVERIFY(allowed > 20);
+        QVERIFY(refused > 20);
+    }
+
+    // The sorted bands of the containment test against Qt's own, on the
+    // wave fill's kind of region and on points at vertex heights, on edges,
+    // at band limits and far off, under both fill rules.
+    void containmentMatchesQt_data()
+    {
+        QTest::addColumn<QPainterPath>("path");
+        QPainterPath star = starWithHole(40, 10.0, 6.0, 2.5, 16);
+        QPainterPathStroker stroker;
+        stroker.setWidth(0.4);
+        QTest::newRow("star even-odd") << star;
+        QTest::newRow("star and stroke") << star.united(stroker.createStroke(star));
+        QPainterPath winding = starWithHole(25, 8.0, 3.0, 1.0, 12);
+        winding.addRect(-4, -4, 8, 8);
+        winding.setFillRule(Qt::WindingFill);
+        QTest::newRow("overlapping, winding") << winding;
+        QPainterPath far;
+        far.addPolygon(QPolygonF({QPointF(1e5, 3), QPointF(1e5 + 7, 3.5), QPointF(1e5 + 2, 9),
+                                  QPointF(1e5 + 5, 20), QPointF(1e5 - 3, 11)}));
+        QTest::newRow("far off the origin") << far;
+    }
+    void containmentMatchesQt()
+    {
+        QFETCH(QPainterPath, path);
+        const FA::PathContainment region(path);
+        const QRectF r = path.boundingRect();
+        QRandomGenerator rng(4545);
+        QList<double> ys;
+        QList<double> xs;
+        for (int i = 0; i < path.elementCount(); ++i) {
+            ys.append(path.elementAt(i).y);
+            xs.append(path.elementAt(i).x);
+        }
+        int inside = 0;
+        for (int trial = 0; trial < 40000; ++trial) {
+            double x = r.left() - 1.0 + rng.bounded(r.width() + 2.0);
+            double y = r.top() - 1.0 + rng.bounded(r.height() + 2.0);
+            const int kind = int(rng.bounded(4));
+            if (kind == 1)
+                y = ys.at(rng.bounded(int(ys.size())));
+            if (kind == 2) {
+                const int i = rng.bounded(int(xs.size()));
+                x = xs.at(i);
+                y = ys.at(i);
+            }
+            if (kind == 3) {
+                // On the segment between two consecutive elements.
+                const int i = 1 + rng.bounded(int(xs.size()) - 1);
+                const double t = rng.generateDouble();
+                x = xs.at(i - 1) + (xs.at(i) - xs.at(i - 1)) * t;
+                y = ys.at(i - 1) + (ys.at(i) - ys.at(i - 1)) * t;
+            }
+            const QPointF p(x, y);
+            const bool qt = path.contains(p);
+            QCOMPARE(region.contains(p), qt);
+            inside += qt ? 1 : 0;
+        }
+        QVERIFY(inside > 1000);
+        QCOMPARE(region.contains(QPointF(qQNaN(), r.center().y())), path.contains(QPointF(qQNaN(), r.center().y())));
     }
 
     void rotationMapGivesTheTransformsPoints()
