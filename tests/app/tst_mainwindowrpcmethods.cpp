@@ -71,10 +71,7 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         qputenv("TARVEX_DATA_DIR", m_dir.path().toLocal8Bit());
-        AppSettings::instance()->resetForTest();
-        AppSettings::instance()->setRpcListenIp(QStringLiteral("127.0.0.1"));
-        AppSettings::instance()->setRpcListenPort(0);
-        AppSettings::instance()->setControllerIp(QString());
+        RpcWindowTest::prepareSettings();
     }
 
     void frame_data()

@@ -26,10 +26,7 @@ constexpr int kCode128 = 20;
 inline void setUpWindowSettings(const QString& dataDir)
 {
     qputenv("TARVEX_DATA_DIR", dataDir.toLocal8Bit());
-    AppSettings::instance()->resetForTest();
-    AppSettings::instance()->setRpcListenIp(QStringLiteral("127.0.0.1"));
-    AppSettings::instance()->setRpcListenPort(0);
-    AppSettings::instance()->setControllerIp(QString());
+    RpcWindowTest::prepareSettings();
 }
 
 // "@id" in a request's params stands for the object the test asks about.

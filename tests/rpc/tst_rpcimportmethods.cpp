@@ -193,10 +193,7 @@ private slots:
     {
         QVERIFY(m_data.isValid() && m_samples.isValid());
         qputenv("TARVEX_DATA_DIR", m_data.path().toLocal8Bit());
-        AppSettings::instance()->resetForTest();
-        AppSettings::instance()->setRpcListenIp(QStringLiteral("127.0.0.1"));
-        AppSettings::instance()->setRpcListenPort(0);
-        AppSettings::instance()->setControllerIp(QString());
+        RpcWindowTest::prepareSettings();
         m_layers = sample(m_samples, kOpenscad + QStringLiteral("multiple-layers.dxf"), QStringLiteral("layers.dxf"));
         m_circle = sample(m_samples, kOpenscad + QStringLiteral("circle.dxf"), QStringLiteral("circle.dxf"));
         m_fill = sample(m_samples, kHpTests + QStringLiteral("fill.plt"), QStringLiteral("fill.plt"));

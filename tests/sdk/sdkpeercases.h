@@ -26,7 +26,8 @@ inline void addShapeColumns()
     QTest::addColumn<QJsonValue>("expected");
 }
 
-// The peer answers {"result": reply}.
+// The peer answers {"result": reply}; an undefined expected value leaves the
+// operation's own answer unchecked.
 inline void addShape(const char* name, const PeerOp& op, const char* method, const QJsonObject& params,
                      const QJsonValue& reply, const QJsonValue& expected)
 {
@@ -44,7 +45,9 @@ inline void runShape()
         return {ScriptedRpcPeer::resultFor(request, reply)};
     });
     TarvexSDK sdk(QStringLiteral("127.0.0.1"), peer.port());
-    QCOMPARE(op(sdk), expected);
+    const QJsonValue got = op(sdk);
+    if (!expected.isUndefined())
+        QCOMPARE(got, expected);
     const QList<QJsonObject> requests = peer.requests();
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests.first().value("method").toString(), method);

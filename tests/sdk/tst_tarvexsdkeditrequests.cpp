@@ -1,5 +1,6 @@
 #include "document/fillparams.h"
 #include "sdk/scriptedrpcpeer.h"
+#include "sdk/sdkpeercases.h"
 #include "sdk/sdkvalueforms.h"
 #include "sdk/tarvexsdk.h"
 
@@ -10,8 +11,7 @@
 
 using Code = TarvexSDK::ErrorCode;
 using namespace SdkValueForms;
-using Op = std::function<QJsonValue(TarvexSDK&)>;
-Q_DECLARE_METATYPE(Op)
+using Op = PeerOp;
 
 namespace {
 
@@ -204,25 +204,7 @@ private slots:
             "duplicateObjects", {{"ids", QJsonArray{"7"}}, {"ox", 5}, {"oy", -6}}, QJsonArray{11}, QJsonArray{11});
     }
 
-    void requestShapes()
-    {
-        QFETCH(Op, op);
-        QFETCH(QString, method);
-        QFETCH(QJsonObject, params);
-        QFETCH(QJsonValue, reply);
-        QFETCH(QJsonValue, expected);
-        ScriptedRpcPeer peer([reply](const QJsonObject& request, int) -> QByteArrayList {
-            return {ScriptedRpcPeer::resultFor(request, reply)};
-        });
-        TarvexSDK sdk("127.0.0.1", peer.port());
-        const QJsonValue got = op(sdk);
-        if (!expected.isUndefined())
-            QCOMPARE(got, expected);
-        const QList<QJsonObject> requests = peer.requests();
-        QCOMPARE(requests.size(), 1);
-        QCOMPARE(requests.first().value("method").toString(), method);
-        QCOMPARE(requests.first().value("params").toObject(), params);
-    }
+    void requestShapes() { SdkPeerTest::runShape(); }
 
     void refusedBeforeAnythingIsSent_data()
     {

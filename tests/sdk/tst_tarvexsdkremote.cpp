@@ -1,4 +1,5 @@
 #include "sdk/scriptedrpcpeer.h"
+#include "sdk/sdkpeercases.h"
 #include "sdk/tarvexsdk.h"
 
 #include <QJsonArray>
@@ -6,8 +7,7 @@
 #include <QtTest>
 #include <functional>
 
-using Op = std::function<QJsonValue(TarvexSDK&)>;
-Q_DECLARE_METATYPE(Op)
+using Op = PeerOp;
 
 namespace {
 
@@ -165,25 +165,7 @@ private slots:
             true, false);
     }
 
-    void requestShapes()
-    {
-        QFETCH(Op, op);
-        QFETCH(QString, method);
-        QFETCH(QJsonObject, params);
-        QFETCH(QJsonValue, reply);
-        QFETCH(QJsonValue, expected);
-        ScriptedRpcPeer peer([reply](const QJsonObject& request, int) -> QByteArrayList {
-            return {ScriptedRpcPeer::resultFor(request, reply)};
-        });
-        TarvexSDK sdk("127.0.0.1", peer.port());
-        const QJsonValue got = op(sdk);
-        if (!expected.isUndefined())
-            QCOMPARE(got, expected);
-        const QList<QJsonObject> requests = peer.requests();
-        QCOMPARE(requests.size(), 1);
-        QCOMPARE(requests.first().value("method").toString(), method);
-        QCOMPARE(requests.first().value("params").toObject(), params);
-    }
+    void requestShapes() { SdkPeerTest::runShape(); }
 
     void errorRepliesByHandling()
     {
