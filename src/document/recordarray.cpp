@@ -12,6 +12,7 @@
 #include <QWaitCondition>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <iterator>
 #include <utility>
@@ -91,31 +92,57 @@ const char* skipSpace(const char* p, const char* end)
     return p;
 }
 
+// What the extent scan must look at: 1 a quote, 2 an opening bracket, 3 a
+// closing one; everything else (mostly the digits of paths) is skipped.
+constexpr std::array<unsigned char, 256> makeByteClasses()
+{
+    std::array<unsigned char, 256> c{};
+    c['"'] = 1;
+    c['{'] = 2;
+    c['['] = 2;
+    c['}'] = 3;
+    c[']'] = 3;
+    return c;
+}
+constexpr std::array<unsigned char, 256> kByteClass = makeByteClasses();
+
+unsigned char byteClass(char c)
+{
+    return kByteClass[static_cast<unsigned char>(c)];
+}
+
 // One past the bracket that closes the object opening at p, or nullptr. Only
-// finds the extent; the parser checks the content.
+// finds the extent; the parser checks the content. The scan runs alone
+// before the records are shared out, so it skips plain bytes eight at a time.
 const char* objectEnd(const char* p, const char* end)
 {
     int depth = 0;
     while (p < end) {
-        switch (*p++) {
-        case '"':
+        while (end - p >= 8
+               && (byteClass(p[0]) | byteClass(p[1]) | byteClass(p[2]) | byteClass(p[3]) | byteClass(p[4])
+                   | byteClass(p[5]) | byteClass(p[6]) | byteClass(p[7]))
+                      == 0)
+            p += 8;
+        if (p >= end)
+            break;
+        switch (byteClass(*p++)) {
+        case 1:
             for (;;) {
+                while (p < end && *p != '"' && *p != '\\')
+                    ++p;
                 if (p >= end)
                     return nullptr;
-                const char c = *p++;
-                if (c == '"')
+                if (*p++ == '"')
                     break;
-                if (c == '\\' && p++ >= end)
+                if (p++ >= end) // the escaped character
                     return nullptr;
             }
             break;
-        case '{':
-        case '[':
+        case 2:
             if (++depth > kMaxDepth)
                 return nullptr;
             break;
-        case '}':
-        case ']':
+        case 3:
             if (--depth == 0)
                 return p;
             break;

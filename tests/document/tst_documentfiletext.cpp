@@ -2,6 +2,7 @@
 #include "common/limitscope.h"
 #include "document/compactjson.h"
 #include "document/markdocument.h"
+#include "document/recordarray.h"
 #include "objects/markshape.h"
 
 #include <QDir>
@@ -82,6 +83,41 @@ private slots:
         const QJsonObject back = QJsonDocument::fromJson(ours, &error).object();
         QCOMPARE(error.error, QJsonParseError::NoError);
         QCOMPARE(back, QJsonDocument::fromJson(qtText(record)).object());
+    }
+
+    // Each record's extent is found before the records are shared out to be
+    // parsed: quotes, backslashes and brackets inside names, at every offset a
+    // fast scan may land on, must neither end a record early nor run it on.
+    // (A wrong extent would still load, through the slower whole-text parse,
+    // so the fast reader itself is asked.)
+    void bracketsAndEscapesInsideStringsKeepRecordExtents()
+    {
+        const QStringList tails{QStringLiteral("}"), QStringLiteral("]},{"), QStringLiteral("\\"),
+                                QStringLiteral("\""), QStringLiteral("\\\"}"), QStringLiteral("[[{\\")};
+        QStringList names;
+        std::vector<std::unique_ptr<MarkObject>> objects;
+        for (int pad = 0; pad < 16; ++pad) {
+            for (const QString& tail : tails) {
+                auto shape = std::make_unique<MarkShape>();
+                shape->setName(QString(pad, QLatin1Char('x')) + tail + QString(pad % 3, QLatin1Char('y')));
+                names << shape->name();
+                objects.push_back(std::move(shape));
+            }
+        }
+        QByteArray text;
+        QVERIFY(RecordArray::write(objects, [&text](const char* data, qint64 length) {
+                    text.append(data, qsizetype(length));
+                    return true;
+                }) > 0);
+        std::vector<std::unique_ptr<MarkObject>> back;
+        std::vector<RecordArray::Unmade> unmade;
+        QVERIFY(RecordArray::readObjects(text, back, unmade));
+        QStringList read;
+        for (const auto& object : back)
+            read << object->name();
+        QCOMPARE(read, names);
+        // Cut inside the last record's name: no longer an array of records.
+        QVERIFY(!RecordArray::readObjects(text.left(text.lastIndexOf("[[{")), back, unmade));
     }
 
     // The records' text goes to the file while later records are still being
