@@ -39,17 +39,6 @@ CommandExecutor* executorOf(const RpcContext& c)
     return c.document ? c.document->executor() : nullptr;
 }
 
-// Barcode content is held to the length a text object keeps: it becomes the
-// linked custom text, and the symbol is encoded on the GUI thread.
-bool refuseLongText(const QString& text, QJsonObject& reply)
-{
-    if (text.size() <= MarkText::kMaxTextLength)
-        return false;
-    setError(reply, QStringLiteral("text too long (max %1 characters)").arg(MarkText::kMaxTextLength),
-             kRangeError);
-    return true;
-}
-
 // What the property map would leave the barcode's numbering at is held to
 // the rule of "setNumbering"; a map without "numbering" leaves it alone.
 bool refuseInvalidNumbering(const MarkBarcode& barcode, const QVariantMap& props, QJsonObject& reply)
@@ -69,7 +58,7 @@ bool refuseInvalidNumbering(const MarkBarcode& barcode, const QVariantMap& props
 // The checks a property map passes before it touches a barcode.
 bool refuseProps(const MarkBarcode& barcode, const QVariantMap& props, QJsonObject& reply)
 {
-    return refuseLongText(props.value(QStringLiteral("text")).toString(), reply)
+    return RpcMethods::refuseLongText(props.value(QStringLiteral("text")).toString(), reply)
         || refuseInvalidNumbering(barcode, props, reply);
 }
 
@@ -154,7 +143,7 @@ void setBarcodeParams(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
         return;
     }
     const QString text = RpcParams::string(p, QStringLiteral("text"));
-    if (refuseLongText(text, reply))
+    if (RpcMethods::refuseLongText(text, reply))
         return;
     // The older interface changes the barcode directly: every value is
     // applied, absent ones at their defaults, and nothing is undoable.
@@ -194,7 +183,7 @@ void setHrtFill(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 void addBarcode(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
     const QString text = RpcParams::string(p, QStringLiteral("text"));
-    if (refuseLongText(text, reply))
+    if (RpcMethods::refuseLongText(text, reply))
         return;
     auto barcode = std::make_unique<MarkBarcode>();
     barcode->setBarcodeParams(text, RpcParams::integer(p, QStringLiteral("type")), 2, false,
@@ -221,6 +210,17 @@ void addBarcode(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 }
 
 } // namespace
+
+// Barcode content is held to the length a text object keeps: it becomes the
+// linked custom text, and the symbol is encoded on the GUI thread.
+bool RpcMethods::refuseLongText(const QString& text, QJsonObject& reply)
+{
+    if (text.size() <= MarkText::kMaxTextLength)
+        return false;
+    setError(reply, QStringLiteral("text too long (max %1 characters)").arg(MarkText::kMaxTextLength),
+             kRangeError);
+    return true;
+}
 
 void RpcMethods::addBarcodeMethods(RpcMethodTable& table)
 {

@@ -36,6 +36,10 @@ void addImportMethods(RpcMethodTable& table); // bitmap and CAD files, no dialog
 void addNumberingMethods(RpcMethodTable& table); // numbering settings and rounds of texts and barcodes
 void addCounterMethods(RpcMethodTable& table); // the per-object counters
 
+// Content longer than a text keeps, for a barcode: the error reply (code 4)
+// and true; false when it fits.
+bool refuseLongText(const QString& text, QJsonObject& reply);
+
 inline void setResult(QJsonObject& reply, const QJsonValue& result)
 {
     reply.insert(QStringLiteral("result"), result);

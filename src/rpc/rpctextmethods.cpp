@@ -65,10 +65,8 @@ void setText(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
     const QString text = RpcParams::string(p, QStringLiteral("text"));
     // A text cuts what is longer; a barcode would encode it whole, on the
     // GUI thread, for every rebuild.
-    if (text.size() > MarkText::kMaxTextLength && barcodeOf(c, p)) {
-        setError(reply, QStringLiteral("text too long (max %1 characters)").arg(MarkText::kMaxTextLength), kRangeError);
+    if (barcodeOf(c, p) && RpcMethods::refuseLongText(text, reply))
         return;
-    }
     withExecutor(c, reply, [&](CommandExecutor& e) { e.setText(RpcParams::id(p), text); });
 }
 
