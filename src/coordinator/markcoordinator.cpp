@@ -627,6 +627,10 @@ bool MarkCoordinator::requestStart(const MarkOptions& options, TaskOrigin origin
     recordStateEvent(TaskEventType::StartRequested);
     lockAll();
     transitionTo(State::Preparing);
+    // A serial without a counter position yet is marked as its start value by
+    // this job, so that the round after the job hands out the next one.
+    if (m_numbering && m_numberingEnabled && !effective.redGuide)
+        m_numbering->startLocalCounters(m_document, effective.filterIds);
 
     bool stale = m_document->hasPendingGeometryRebuilds();
     auto staleObject = [](const MarkObject* o) {

@@ -67,6 +67,22 @@ bool isRunning(const std::shared_ptr<INumberSource>& source)
     return source && source->state() == INumberSource::State::Running;
 }
 
+// The position of such a source is the currentValue of each object.
+bool countsInObject(const QString& key, const std::shared_ptr<INumberSource>& source)
+{
+    return key == kLocal || (source && !source->ownsCounter());
+}
+
+// The object shows its start value and its counter stands one step on, so
+// that the next round hands out the value after the one shown.
+void startAtStartValue(MarkDocument* doc, MarkObject* object, NumberingConfig config)
+{
+    setText(doc, object, Numbering::formatText(config, config.startValue, {}));
+    config.currentValue = Numbering::advancedBy(config.startValue, config.step);
+    config.currentValueSet = true;
+    storeConfig(object, config);
+}
+
 NumberingRequest requestFor(const NumberingController::Group& group)
 {
     NumberingRequest request;
@@ -232,7 +248,7 @@ bool NumberingController::applyGroupResult(MarkDocument* doc, const Group& group
         return false;
     const QString& key = group.sourceLogicalId;
     const std::shared_ptr<INumberSource> source = NumberingSourcePool::instance()->getSource(key);
-    if (key == kLocal || (source && !source->ownsCounter())) {
+    if (countsInObject(key, source)) {
         for (int i = 0; i < group.items.size(); ++i) {
             const GroupItem& item = group.items.at(i);
             MarkObject* object = doc->findById(item.objectId);
@@ -355,6 +371,23 @@ bool NumberingController::rollbackTo(MarkDocument* doc, quint64 executedTaskId)
     return true;
 }
 
+void NumberingController::startLocalCounters(MarkDocument* doc, const QSet<quint64>& ids)
+{
+    if (!usable(doc))
+        return;
+    NumberingSourcePool* pool = NumberingSourcePool::instance();
+    for (const Group& group : groupObjects(doc, ids)) {
+        if (!countsInObject(group.sourceLogicalId, pool->getSource(group.sourceLogicalId)))
+            continue;
+        for (const GroupItem& item : group.items) {
+            if (Numbering::hasLocalPosition(item.config))
+                continue;
+            if (MarkObject* object = doc->findById(item.objectId))
+                startAtStartValue(doc, object, item.config);
+        }
+    }
+}
+
 void NumberingController::resetOne(MarkDocument* doc, quint64 id)
 {
     if (!doc || id == 0)
@@ -362,6 +395,10 @@ void NumberingController::resetOne(MarkDocument* doc, quint64 id)
     MarkObject* object = doc->findById(id);
     const NumberingConfig* current = configOf(object);
     if (!current || !current->enabled || Numbering::localValue(*current) == current->startValue)
+        return;
+    // One step past the start the object shows the start value, which the
+    // next job marks: moving the counter back would hand it out once more.
+    if (Numbering::shownValue(*current) == current->startValue)
         return;
     NumberingConfig config = *current;
     config.currentValue = config.startValue;
@@ -393,16 +430,10 @@ void NumberingController::syncTextsAfterLoad(MarkDocument* doc)
         if (!current || !current->enabled)
             continue;
         const QString key = sourceKey(current->sourceLogicalId);
-        const std::shared_ptr<INumberSource> source = pool->getSource(key);
-        if (key == kLocal || (source && !source->ownsCounter())) {
-            NumberingConfig config = *current;
-            setText(doc, object, Numbering::formatText(config, config.startValue, {}));
-            config.currentValue = Numbering::advancedBy(config.startValue, config.step);
-            config.currentValueSet = true;
-            storeConfig(object, config);
-        } else if (!ownCounterKeys.contains(key)) {
+        if (countsInObject(key, pool->getSource(key)))
+            startAtStartValue(doc, object, *current);
+        else if (!ownCounterKeys.contains(key))
             ownCounterKeys.append(key);
-        }
     }
     for (const QString& key : std::as_const(ownCounterKeys))
         showSourceTexts(doc, key, PeekFailure::ShowError);

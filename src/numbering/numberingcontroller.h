@@ -60,6 +60,10 @@ public:
     int pendingAdvanceCount(quint64 executedTaskId) const;
     bool rollbackTo(MarkDocument* doc, quint64 executedTaskId);
     void clearAdvanceRecords() { m_records.clear(); }
+    // Before a job takes its data: the objects of the job on a counter of
+    // their own that has no position yet start at their start value, so the
+    // job marks the start value and its round hands out the next one.
+    void startLocalCounters(MarkDocument* doc, const QSet<quint64>& ids);
     void resetOne(MarkDocument* doc, quint64 id);
     void resetAll(MarkDocument* doc);
     void syncTextsAfterLoad(MarkDocument* doc);

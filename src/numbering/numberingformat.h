@@ -22,15 +22,20 @@ constexpr int kMaxRandomDigits = 32;
 // map outside a round). Never fails: malformed pieces come out verbatim.
 QString formatText(const NumberingConfig& cfg, qint64 n, const QHash<QString, QVariant>& roundValues);
 
-// The value the built-in local counter hands out for this configuration: the
-// stored position when there is one, otherwise the start value.
+// The value the next round of the built-in local counter hands out for this
+// configuration: the stored position when there is one, otherwise the start
+// value. A marking job gives a counter without a position its position
+// before it takes the text (NumberingController::startLocalCounters), so
+// the start value reaches a round this way only outside a job.
 qint64 localValue(const NumberingConfig& cfg);
 // Whether the configuration holds a position of the local counter (a stored
 // 0 included), as localValue decides.
 bool hasLocalPosition(const NumberingConfig& cfg);
 // The value an object counting in its own currentValue shows, and the next
-// job marks: the counter runs one step ahead of it, so currentValue - step,
-// or the start value while there is no position.
+// job marks: the counter runs one step ahead of it, so currentValue - step.
+// Without a position it is the start value, which the next job marks; the
+// text itself may still be the one set before numbering was switched on,
+// until that job or a round writes it.
 qint64 shownValue(const NumberingConfig& cfg);
 
 // What an object shows in place of a value its source cannot give:

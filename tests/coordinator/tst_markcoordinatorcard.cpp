@@ -22,6 +22,87 @@ class TstMarkCoordinatorCard : public QObject
 private slots:
     void initTestCase() { NumberingTest::prepareTestCase(); }
 
+    // What each of three jobs in a row marks, whichever way the serial was set
+    // up: never a value twice, and between jobs the text shows what the next
+    // job marks.
+    void threeJobsMarkThreeSerials_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("textBefore");
+        QTest::addColumn<qint64>("start");
+        QTest::addColumn<qint64>("step");
+        QTest::newRow("after a load") << "load" << QString() << qint64(42) << qint64(1);
+        QTest::newRow("counting down after a load") << "load" << QString() << qint64(3) << qint64(-1);
+        QTest::newRow("switched on, text not yet a serial") << "set" << "A" << qint64(42) << qint64(1);
+        QTest::newRow("switched on, text already the start") << "set" << "SN-0042" << qint64(42) << qint64(1);
+        QTest::newRow("switched on, step five") << "set" << "SN-0042" << qint64(42) << qint64(5);
+        QTest::newRow("reset right after a load") << "reset" << QString() << qint64(42) << qint64(1);
+    }
+
+    void threeJobsMarkThreeSerials()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, textBefore);
+        QFETCH(qint64, start);
+        QFETCH(qint64, step);
+        QTemporaryDir dir;
+        SequenceTest::useFreshSettings(dir);
+        NumberingTest::resetNumbering();
+        CardSimConfig config;
+        config.port = 0;
+        config.packetsPerSecond = 100000;
+        CardSimThread sim(config);
+        QVERIFY(sim.start());
+        TcpMarkController tcp;
+        tcp.connectToDevice(QStringLiteral("127.0.0.1"), sim.port());
+        QTRY_VERIFY_WITH_TIMEOUT(tcp.connectionState() == MarkController::ConnectionState::Connected
+                                     && tcp.worker()->freeNodesKnown.load(),
+                                 5000);
+
+        MarkDocument doc;
+        SequenceTest::addRect(doc, QRectF(-10, -10, 20, 20));
+        const quint64 textId = NumberingTest::addText(
+            doc, NumberingTest::numbered(QStringLiteral("local"), start, step, QStringLiteral("SN-{n:04d}")));
+        NumberingTest::text(doc, textId)->setText(textBefore);
+        NumberingController numbering;
+        if (setup != QLatin1String("set"))
+            numbering.syncTextsAfterLoad(&doc);
+        if (setup == QLatin1String("reset"))
+            numbering.resetOne(&doc, textId);
+        auto shown = [&] { return NumberingTest::text(doc, textId)->text(); };
+        auto serial = [&](int k) { return QStringLiteral("SN-%1").arg(start + k * step, 4, 10, QLatin1Char('0')); };
+
+        // The job's data are taken before this signal; connected ahead of the
+        // coordinator, the slot sees the text the job marks.
+        QStringList marked;
+        connect(&tcp, &MarkController::markingDataCollected, this, [&] { marked << shown(); });
+        MarkOptions last;
+        bool loopActive = false;
+        bool loopAborted = false;
+        quint64 sessions = 0;
+        QMetaObject::Connection buildConnection;
+        MarkCoordinator coordinator(&doc, &tcp, nullptr, nullptr, &last, &loopActive, &loopAborted, &sessions,
+                                    &buildConnection);
+        coordinator.setNumberingController(&numbering);
+        coordinator.setNumberingEnabled(true);
+        QSignalSpy finished(&coordinator, &MarkCoordinator::sessionFinished);
+
+        QStringList shownAfter;
+        QList<qint64> counterAfter;
+        for (int job = 1; job <= 3; ++job) {
+            QVERIFY(QTest::qWaitFor([&] { return coordinator.canStartNextSession(); }, 5000));
+            QVERIFY(coordinator.requestStart(MarkOptions(), TaskOrigin::User, false));
+            QTRY_COMPARE_WITH_TIMEOUT(finished.count(), job, 10000);
+            QCOMPARE(finished.last().at(3).value<MarkCoordinator::FinishReason>(),
+                     MarkCoordinator::FinishReason::Completed);
+            shownAfter << shown();
+            counterAfter << NumberingTest::configOf(doc, textId).currentValue;
+        }
+        QCOMPARE(marked, (QStringList{serial(0), serial(1), serial(2)}));
+        QCOMPARE(shownAfter, (QStringList{serial(1), serial(2), serial(3)}));
+        QCOMPARE(counterAfter, (QList<qint64>{start + 2 * step, start + 3 * step, start + 4 * step}));
+    }
+
     void abortedJobRollsBackOnlyItsOwnRound()
     {
         QTemporaryDir dir;

@@ -207,6 +207,79 @@ private slots:
         QCOMPARE(configOf(doc, id).currentValue, qint64(11));
     }
 
+    // A reset right after a load would hand the start value out twice: once
+    // as the shown text the next job marks, once from the counter.
+    void resetKeepsAStartNotYetMarked_data()
+    {
+        QTest::addColumn<int>("roundsBefore");
+        QTest::addColumn<QStringList>("marked");
+        QTest::newRow("right after a load") << 0 << QStringList{"10", "11", "12"};
+        QTest::newRow("after a round") << 1 << QStringList{"11", "10", "11"};
+    }
+
+    void resetKeepsAStartNotYetMarked()
+    {
+        QFETCH(int, roundsBefore);
+        QFETCH(QStringList, marked);
+        MarkDocument doc;
+        const quint64 id = addText(doc, numbered(QStringLiteral("local"), 10, 1));
+        NumberingController controller;
+        controller.syncTextsAfterLoad(&doc);
+        quint64 task = 0;
+        for (int i = 0; i < roundsBefore; ++i)
+            controller.advance(&doc, {}, ++task, 0);
+        controller.resetOne(&doc, id);
+        QStringList jobs;
+        for (int job = 0; job < 3; ++job) {
+            jobs << shown(doc, id);
+            controller.advance(&doc, {}, ++task, 0);
+        }
+        QCOMPARE(jobs, marked);
+    }
+
+    // What a job does before it takes its data: only counters of the objects
+    // themselves that have no position yet start, at their start value.
+    void startLocalCountersTakesOnlyUnstartedCounters_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("currentValue");
+        QTest::newRow("no position") << "none" << "SN-0042" << qint64(43);
+        QTest::newRow("a position") << "position" << "A" << qint64(50);
+        QTest::newRow("a position at 0") << "zero" << "A" << qint64(0);
+        QTest::newRow("own-counter source") << "named" << "A" << qint64(0);
+        QTest::newRow("hidden") << "hidden" << "A" << qint64(0);
+        QTest::newRow("not in the job") << "other" << "A" << qint64(0);
+        QTest::newRow("switched off") << "off" << "A" << qint64(0);
+    }
+
+    void startLocalCountersTakesOnlyUnstartedCounters()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, text);
+        QFETCH(qint64, currentValue);
+        MarkDocument doc;
+        NumberingConfig c = numbered(QStringLiteral("local"), 42, 1, QStringLiteral("SN-{n:04d}"));
+        if (setup == QLatin1String("position") || setup == QLatin1String("zero")) {
+            c.currentValue = setup == QLatin1String("zero") ? 0 : 50;
+            c.currentValueSet = true;
+        } else if (setup == QLatin1String("named")) {
+            namedCounter(QStringLiteral("line"));
+            c.sourceLogicalId = QStringLiteral("line");
+        } else if (setup == QLatin1String("off")) {
+            c.enabled = false;
+        }
+        const quint64 id = addText(doc, c);
+        NumberingTest::text(doc, id)->setText(QStringLiteral("A"));
+        doc.findById(id)->setVisible(setup != QLatin1String("hidden"));
+        const quint64 other = addText(doc, numbered());
+        NumberingController controller;
+        controller.startLocalCounters(&doc, setup == QLatin1String("other") ? QSet<quint64>{other} : QSet<quint64>{});
+        QCOMPARE(shown(doc, id), text);
+        QCOMPARE(configOf(doc, id).currentValue, currentValue);
+        QCOMPARE(Numbering::hasLocalPosition(configOf(doc, id)), setup == QLatin1String("none") || c.currentValueSet);
+    }
+
     void roundSharesRandomDigits()
     {
         MarkDocument doc;

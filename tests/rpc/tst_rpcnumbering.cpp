@@ -4,10 +4,14 @@
 #include "numbering/numberingconfig.h"
 #include "objects/markbarcode.h"
 #include "objects/marktext.h"
+#include "coordinator/markcoordinator.h"
 #include "sequence/sequencetesthelpers.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -62,6 +66,29 @@ QJsonObject advance(RpcTestClient& client, const QByteArray& ids = QByteArray())
 {
     const QByteArray params = ids.isEmpty() ? QByteArray("{}") : "{\"ids\":" + ids + "}";
     return result(client, R"({"method":"numberingAdvance","params":)" + params + "}").toObject();
+}
+
+// The marked segments of each job the card recorded, in job order.
+QList<QByteArray> markedSegments(const QString& recordDir)
+{
+    QList<QByteArray> jobs;
+    const QDir dir(recordDir);
+    for (const QString& name : dir.entryList({QStringLiteral("*.jsonl")}, QDir::Files, QDir::Name)) {
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QByteArray marks;
+        while (!file.atEnd()) {
+            const QByteArray line = file.readLine();
+            const QJsonObject segment = QJsonDocument::fromJson(line).object();
+            if (segment.value(QStringLiteral("type")).toString() == QLatin1String("mark"))
+                marks += QJsonDocument(QJsonArray{segment.value(QStringLiteral("from")),
+                                                  segment.value(QStringLiteral("to"))})
+                             .toJson(QJsonDocument::Compact);
+        }
+        jobs << marks;
+    }
+    return jobs;
 }
 
 } // namespace
@@ -307,6 +334,50 @@ private slots:
             QCOMPARE(reply.value("text").toString(), t->text());
             QCOMPARE(reply.value("nextText").toString(), t->text());
         }
+    }
+
+    // A script switches numbering on and marks three parts: each part gets
+    // its own serial, and between jobs the object shows, and "nextText"
+    // names, the serial of the next part.
+    void threeJobsAfterSetNumbering_data()
+    {
+        QTest::addColumn<QString>("textBefore");
+        QTest::newRow("text not yet a serial") << QStringLiteral("A");
+        QTest::newRow("text already the start") << QStringLiteral("SN-0042");
+    }
+
+    void threeJobsAfterSetNumbering()
+    {
+        QFETCH(QString, textBefore);
+        QTemporaryDir records;
+        CardRig card(100000, records.path());
+        QVERIFY(card.connect());
+        RpcTestClient& c = card.rig.client;
+        MarkText* t = addText(card.rig.document, textBefore);
+        QCOMPARE(result(c, R"({"method":"setNumbering","params":{"id":)" + idOf(t)
+                               + R"(,"enabled":true,"startValue":42,"format":"SN-{n:04d}"}})"),
+                 QJsonValue(true));
+        QCOMPARE(info(c, t).value("nextText").toString(), QStringLiteral("SN-0042"));
+        MarkCoordinator* coordinator = card.rig.window.coordinator();
+        QVERIFY(coordinator);
+        QStringList shown;
+        QList<qint64> counters;
+        for (int job = 1; job <= 3; ++job) {
+            QVERIFY(QTest::qWaitFor([&] { return coordinator->canStartNextSession(); }, 10000));
+            QCOMPARE(result(c, R"({"method":"startMarking"})"), QJsonValue(true));
+            QCOMPARE(result(c, R"({"method":"waitForMarkingFinished","params":{"timeout":20000}})"), QJsonValue(true));
+            QTRY_COMPARE_WITH_TIMEOUT(markedSegments(records.path()).size(), job, 10000);
+            const QJsonObject now = info(c, t);
+            shown << now.value("text").toString();
+            counters << now.value("currentValue").toInteger();
+            QCOMPARE(now.value("nextText").toString(), shown.last());
+        }
+        const QList<QByteArray> jobs = markedSegments(records.path());
+        QVERIFY(!jobs.at(0).isEmpty());
+        QVERIFY2(jobs.at(0) != jobs.at(1) && jobs.at(1) != jobs.at(2) && jobs.at(0) != jobs.at(2),
+                 "two jobs marked the same serial");
+        QCOMPARE(shown, (QStringList{"SN-0043", "SN-0044", "SN-0045"}));
+        QCOMPARE(counters, (QList<qint64>{44, 45, 46}));
     }
 
     void numberingMethodsWaitWhileMarking()
