@@ -67,7 +67,8 @@ bool isRunning(const std::shared_ptr<INumberSource>& source)
     return source && source->state() == INumberSource::State::Running;
 }
 
-// The position of such a source is the currentValue of each object.
+// Whether the source of this id counts in each object's currentValue: the
+// built-in counter, or a source that keeps no counter of its own.
 bool countsInObject(const QString& key, const std::shared_ptr<INumberSource>& source)
 {
     return key == kLocal || (source && !source->ownsCounter());

@@ -13,8 +13,65 @@
 #include <QtTest>
 #include <memory>
 
-// Numbered jobs through the real TCP controller on the card simulator: an
-// aborted job gives back only its own round.
+namespace {
+
+// The real TCP controller linked to a fast card simulator on loopback, with
+// fresh settings and no number sources but "local".
+struct CardLink
+{
+    CardLink()
+        : sim([] {
+            CardSimConfig config;
+            config.port = 0;
+            config.packetsPerSecond = 100000;
+            return config;
+        }())
+    {
+        SequenceTest::useFreshSettings(dir);
+        NumberingTest::resetNumbering();
+    }
+
+    bool connect()
+    {
+        if (!sim.start())
+            return false;
+        tcp.connectToDevice(QStringLiteral("127.0.0.1"), sim.port());
+        return QTest::qWaitFor(
+            [&] {
+                return tcp.connectionState() == MarkController::ConnectionState::Connected
+                    && tcp.worker()->freeNodesKnown.load();
+            },
+            5000);
+    }
+
+    QTemporaryDir dir;
+    CardSimThread sim;
+    TcpMarkController tcp;
+};
+
+// A coordinator over the document and link with numbering on, and the
+// records it keeps outside itself.
+struct NumberedSession
+{
+    NumberedSession(MarkDocument* doc, TcpMarkController* tcp, NumberingController* numbering)
+        : coordinator(doc, tcp, nullptr, nullptr, &last, &loopActive, &loopAborted, &sessions, &buildConnection)
+    {
+        coordinator.setNumberingController(numbering);
+        coordinator.setNumberingEnabled(true);
+    }
+
+    MarkOptions last;
+    bool loopActive = false;
+    bool loopAborted = false;
+    quint64 sessions = 0;
+    QMetaObject::Connection buildConnection;
+    MarkCoordinator coordinator;
+};
+
+} // namespace
+
+// Numbered jobs through the real TCP controller on the card simulator: each
+// job marks its own serial, and an aborted job gives back only its own round.
 class TstMarkCoordinatorCard : public QObject
 {
     Q_OBJECT
@@ -45,20 +102,8 @@ private slots:
         QFETCH(QString, textBefore);
         QFETCH(qint64, start);
         QFETCH(qint64, step);
-        QTemporaryDir dir;
-        SequenceTest::useFreshSettings(dir);
-        NumberingTest::resetNumbering();
-        CardSimConfig config;
-        config.port = 0;
-        config.packetsPerSecond = 100000;
-        CardSimThread sim(config);
-        QVERIFY(sim.start());
-        TcpMarkController tcp;
-        tcp.connectToDevice(QStringLiteral("127.0.0.1"), sim.port());
-        QTRY_VERIFY_WITH_TIMEOUT(tcp.connectionState() == MarkController::ConnectionState::Connected
-                                     && tcp.worker()->freeNodesKnown.load(),
-                                 5000);
-
+        CardLink link;
+        QVERIFY(link.connect());
         MarkDocument doc;
         SequenceTest::addRect(doc, QRectF(-10, -10, 20, 20));
         const quint64 textId = NumberingTest::addText(
@@ -75,16 +120,9 @@ private slots:
         // The job's data are taken before this signal; connected ahead of the
         // coordinator, the slot sees the text the job marks.
         QStringList marked;
-        connect(&tcp, &MarkController::markingDataCollected, this, [&] { marked << shown(); });
-        MarkOptions last;
-        bool loopActive = false;
-        bool loopAborted = false;
-        quint64 sessions = 0;
-        QMetaObject::Connection buildConnection;
-        MarkCoordinator coordinator(&doc, &tcp, nullptr, nullptr, &last, &loopActive, &loopAborted, &sessions,
-                                    &buildConnection);
-        coordinator.setNumberingController(&numbering);
-        coordinator.setNumberingEnabled(true);
+        connect(&link.tcp, &MarkController::markingDataCollected, this, [&] { marked << shown(); });
+        NumberedSession session(&doc, &link.tcp, &numbering);
+        MarkCoordinator& coordinator = session.coordinator;
         QSignalSpy finished(&coordinator, &MarkCoordinator::sessionFinished);
 
         QStringList shownAfter;
@@ -105,20 +143,10 @@ private slots:
 
     void abortedJobRollsBackOnlyItsOwnRound()
     {
-        QTemporaryDir dir;
-        SequenceTest::useFreshSettings(dir);
-        NumberingTest::resetNumbering();
-        CardSimConfig config;
-        config.port = 0;
-        config.packetsPerSecond = 100000;
-        CardSimThread sim(config);
-        QVERIFY(sim.start());
-        TcpMarkController tcp;
-        tcp.connectToDevice(QStringLiteral("127.0.0.1"), sim.port());
-        QTRY_VERIFY_WITH_TIMEOUT(tcp.connectionState() == MarkController::ConnectionState::Connected
-                                     && tcp.worker()->freeNodesKnown.load(),
-                                 5000);
-
+        CardLink link;
+        QVERIFY(link.connect());
+        CardSimThread& sim = link.sim;
+        TcpMarkController& tcp = link.tcp;
         MarkDocument doc;
         SequenceTest::addRect(doc, QRectF(-10, -10, 20, 20)); // 8000 packets, 80 ms on the card
         NumberingConfig numbered;
@@ -131,15 +159,8 @@ private slots:
         numbering.syncTextsAfterLoad(&doc);
         auto shown = [&] { return static_cast<MarkText*>(doc.findById(textId))->text(); };
 
-        MarkOptions last;
-        bool loopActive = false;
-        bool loopAborted = false;
-        quint64 sessions = 0;
-        QMetaObject::Connection buildConnection;
-        MarkCoordinator coordinator(&doc, &tcp, nullptr, nullptr, &last, &loopActive, &loopAborted, &sessions,
-                                    &buildConnection);
-        coordinator.setNumberingController(&numbering);
-        coordinator.setNumberingEnabled(true);
+        NumberedSession session(&doc, &tcp, &numbering);
+        MarkCoordinator& coordinator = session.coordinator;
         QStringList log;
         connect(&coordinator, &MarkCoordinator::debugLogMessage, this, [&](const QString& l) { log << l; });
         QSignalSpy finished(&coordinator, &MarkCoordinator::sessionFinished);
