@@ -3,10 +3,12 @@
 #include "settings/appsettings.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QHostAddress>
 #include <QMutexLocker>
 #include <QNetworkInterface>
+#include <QSignalBlocker>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
@@ -491,8 +493,19 @@ void TcpWorker::doStopWorker()
 {
     if (m_heartbeat)
         m_heartbeat->stop();
-    if (m_socket)
-        m_socket->abort();
+    if (!m_socket)
+        return;
+    // The event loop that writes the socket has ended, and abort() drops what
+    // is still unsent: a STOP queued by an abort just before (a host shutting
+    // down mid-job) would never reach the card. Push it out first, bounded.
+    if (socketConnected() && m_socket->bytesToWrite() > 0) {
+        const QSignalBlocker quiet(m_socket); // no reply handling while closing
+        const QDeadlineTimer deadline(kCloseDrainMs);
+        while (m_socket->bytesToWrite() > 0 && !deadline.hasExpired()
+               && m_socket->waitForBytesWritten(int(deadline.remainingTime()))) {
+        }
+    }
+    m_socket->abort();
 }
 
 void TcpWorker::doConnect(QString host, quint16 port)

@@ -48,6 +48,9 @@ public:
     static constexpr qint64 kUrgentQueueCapacity = 10000;
     static constexpr qint64 kReadBufferSize = 65536;
     static constexpr qint64 kWriteWarningIntervalMs = 1000;
+    // How long the thread's end waits for unsent bytes before the socket is
+    // aborted; well inside the controller's wait for the thread.
+    static constexpr qint64 kCloseDrainMs = 1000;
 
     // Milliseconds on a monotonic time base.
     using Clock = std::function<qint64()>;

@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QJsonValue>
 
@@ -98,18 +99,29 @@ void MarkImage::setImage(const QImage& image)
     sourceChanged();
 }
 
-bool MarkImage::loadFromFile(const QString& path)
+QImage MarkImage::readFile(const QString& path)
 {
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        qWarning() << "[MarkImage] 不是普通文件，拒绝读取：" << path;
+        return {};
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         qWarning() << "[MarkImage] 无法打开图像文件：" << path;
-        return false;
+        return {};
     }
     const QImage img = decodeBounded(&file, QByteArray(), path);
-    if (img.isNull()) {
+    if (img.isNull())
         qWarning() << "[MarkImage] 无法读取图像文件：" << path;
+    return img;
+}
+
+bool MarkImage::loadFromFile(const QString& path)
+{
+    const QImage img = readFile(path);
+    if (img.isNull())
         return false;
-    }
     setImage(img);
     return true;
 }

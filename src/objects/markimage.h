@@ -21,6 +21,11 @@ public:
     MarkImage();
     ~MarkImage() override;
 
+    // Decodes an image file under the pixel cap, as ARGB32; null when refused.
+    // Only a regular file is opened: a FIFO or a device would block the
+    // caller until someone writes to it, or never end.
+    static QImage readFile(const QString& path);
+
     const QImage& image() const { return m_image; }
     double dotSpacingH() const { return m_dotSpacingH; }
     double dotSpacingV() const { return m_dotSpacingV; }

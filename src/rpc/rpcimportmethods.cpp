@@ -57,7 +57,7 @@ void importImage(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
     const QString path = pathOf(p);
     auto image = std::make_unique<MarkImage>();
-    if (!c.document || !isRegularFile(path) || !image->loadFromFile(path)) {
+    if (!c.document || !image->loadFromFile(path)) { // refuses what is no regular file
         setResult(reply, 0);
         return;
     }

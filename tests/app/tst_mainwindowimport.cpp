@@ -1,6 +1,7 @@
 #include "mainwindowfixture.h"
 
 #include "app/cadimportservices.h"
+#include "common/fifotesthelpers.h"
 #include "objects/markimage.h"
 
 #include <QDir>
@@ -316,6 +317,18 @@ private slots:
         w.prompts.fileNames = {path};
         w.action(QStringLiteral("导入位图(&I)..."))->trigger();
         QCOMPARE(w.prompts.calls.last(), QStringLiteral("message2|导入失败|无法加载图片：%1").arg(path));
+        QVERIFY(w.doc.objects().empty());
+    }
+
+    void bitmapFifoIsRefusedWithoutBlocking()
+    {
+        TestFifo fifo(QDir(m_dir.path()).filePath(QStringLiteral("pipe.png")));
+        QVERIFY(fifo.isValid());
+        Window w;
+        w.prompts.fileNames = {fifo.path()};
+        w.action(QStringLiteral("导入位图(&I)..."))->trigger();
+        QVERIFY(!fifo.wasOpened());
+        QCOMPARE(w.prompts.calls.last(), QStringLiteral("message2|导入失败|无法加载图片：%1").arg(fifo.path()));
         QVERIFY(w.doc.objects().empty());
     }
 };

@@ -1,10 +1,13 @@
 #include "cardsimthread.h"
+#include "common/filetesthelpers.h"
 #include "controller/galvo.h"
 #include "controller/laser.h"
 #include "controller/tcpmarkcontroller.h"
 #include "controller/tcpworker.h"
 
+#include <QDir>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <atomic>
 #include <cstring>
@@ -246,6 +249,25 @@ private slots:
         QTest::qWait(500);
         QVERIFY(largest < TcpWorker::kMaxUnsentBytes + 64);
         QVERIFY(worker->pendingPackets() > 0);
+    }
+
+    // A host shut down mid-job aborts and then ends the worker's thread at
+    // once: the STOP must reach the card, not be dropped with the socket.
+    void stopQueuedJustBeforeTheThreadEndsReachesTheCard()
+    {
+        QTemporaryDir records;
+        CardSimConfig c = config(1000);
+        c.recordDir = records.path();
+        QVERIFY(start(c));
+        queueJob(3, 5000);
+        QTRY_VERIFY(card()->counters().packetsExecuted > 0);
+        worker->doAbortMark();
+        worker->doStopWorker(); // no event loop in between, as at the thread's end
+        QTRY_COMPARE(card()->counters().jobsEnded, qint64(1));
+        const QStringList files = QDir(records.path()).entryList({"*.jsonl"});
+        QCOMPARE(files.size(), 1);
+        const QByteArray record = TestFiles::readFile(QDir(records.path()).filePath(files.first()));
+        QVERIFY2(record.contains("\"aborted\""), record.left(200).constData());
     }
 
     void droppedLinkCountsTheOpenBatch()

@@ -1,7 +1,9 @@
+#include "common/fifotesthelpers.h"
 #include "common/imagetesthelpers.h"
 #include "objects/markimage.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -261,6 +263,37 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("\\[MarkImage\\]"));
         QVERIFY(!img.loadFromFile(dir.filePath("missing.png")));
         QCOMPARE(img.image().size(), QSize(30, 20));
+    }
+
+    // A FIFO would block the caller (the GUI thread) until someone writes to it.
+    void loadRefusesWhatIsNoRegularFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("fifo") << "fifo";
+        QTest::newRow("link to a fifo") << "link";
+        QTest::newRow("folder") << "folder";
+    }
+
+    void loadRefusesWhatIsNoRegularFile()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        TestFifo fifo(dir.filePath("pipe.png"));
+        QVERIFY(fifo.isValid());
+        QString path = fifo.path();
+        if (kind == "link") {
+            path = dir.filePath("link.png");
+            QVERIFY(QFile::link(fifo.path(), path));
+        } else if (kind == "folder") {
+            path = dir.filePath("folder.png");
+            QVERIFY(QDir().mkdir(path));
+        }
+        MarkImage img;
+        img.setImage(gradient(2, 2));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("不是普通文件，拒绝读取"));
+        QVERIFY(!img.loadFromFile(path));
+        QVERIFY(!fifo.wasOpened());
+        QCOMPARE(img.image().size(), QSize(2, 2));
     }
 
     void oversizedFileIsRefusedFromItsHeader()

@@ -1,4 +1,5 @@
 #include "commands/commandexecutor.h"
+#include "common/fifotesthelpers.h"
 #include "document/markdocument.h"
 #include "document/markparams.h"
 #include "objects/markbarcode.h"
@@ -387,6 +388,19 @@ private slots:
         QCOMPARE(image->layerId(), quint64(4));
         QUndoStack* stack = side.doc().executor()->undoStack();
         QCOMPARE(stack->text(stack->count() - 1), undoText);
+    }
+
+    // A FIFO would block the caller until someone writes to it.
+    void importImageRefusesAFifo()
+    {
+        TestFifo fifo(m_dir.filePath("pipe.png"));
+        QVERIFY(fifo.isValid());
+        Side side(Mode::Local);
+        QCOMPARE(side.run([&](TarvexSDK& s) { return s.importImage(fifo.path(), {0, 0}, 10); }), quint64(0));
+        QVERIFY(!fifo.wasOpened());
+        QCOMPARE(side.sdk().lastErrorCode(), Code::FileNotFound);
+        QCOMPARE(side.sdk().lastError(), QStringLiteral("无法加载图片：%1").arg(fifo.path()));
+        QVERIFY(side.doc().objects().empty());
     }
 
     void lockedDocumentRefusesEveryCreation_data()

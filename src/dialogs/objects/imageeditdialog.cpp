@@ -7,7 +7,6 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -82,16 +81,12 @@ void ImageEditDialog::onPickImage()
         prompts.openFileName(this, tr("选择图片"), QString(), tr("图片文件 (*.png *.jpg *.jpeg *.bmp)"));
     if (path.isEmpty())
         return;
-    // The reader refuses images above its allocation limit instead of
-    // allocating them.
-    QImageReader reader(path);
-    QImage loaded = reader.read();
+    // The same road as a bitmap import: regular files only, under the pixel cap.
+    const QImage loaded = MarkImage::readFile(path);
     if (loaded.isNull()) {
         prompts.warning(this, tr("加载失败"), tr("无法加载图片：\n%1").arg(path));
         return;
     }
-    if (loaded.format() != QImage::Format_ARGB32)
-        loaded = loaded.convertToFormat(QImage::Format_ARGB32);
     m_pending = loaded;
     refreshPreview();
 }

@@ -1,3 +1,4 @@
+#include "common/fifotesthelpers.h"
 #include "common/recordingprompts.h"
 #include "commands/commandexecutor.h"
 #include "dialogs/objects/imageeditdialog.h"
@@ -60,6 +61,7 @@ private slots:
     void okWithoutPickWritesOnlyTheInvertFlag();
     void pickedImageKeepsTheWorldSize();
     void unreadableFileWarnsAndKeepsThePreview();
+    void fifoIsRefusedWithoutBlocking();
     void invertChangesOnlyThePreview();
     void noImageShowsTheHint();
     void listEditIsOneStep();
@@ -125,6 +127,22 @@ void TestImageEditDialog::unreadableFileWarnsAndKeepsThePreview()
     QVERIFY(d.pendingImage().isNull());
     QCOMPARE(previewLabel(d)->pixmap().toImage(), before.toImage());
     QCOMPARE(infoLabel(d)->text(), QStringLiteral("源图：40 × 20 px"));
+}
+
+void TestImageEditDialog::fifoIsRefusedWithoutBlocking()
+{
+    MarkImage img;
+    img.setImage(solid(40, 20, Qt::black));
+    TestFifo fifo(m_dir.filePath(QStringLiteral("pipe.png")));
+    QVERIFY(fifo.isValid());
+    RecordingPrompts prompts;
+    prompts.fileNames = {fifo.path()};
+    ImageEditDialog d(&img, nullptr);
+    d.findChild<QPushButton*>()->click();
+    QVERIFY(!fifo.wasOpened());
+    QCOMPARE(prompts.calls.at(1),
+             QStringLiteral("message%1|加载失败|无法加载图片：\n%2").arg(int(QMessageBox::Warning)).arg(fifo.path()));
+    QVERIFY(d.pendingImage().isNull());
 }
 
 void TestImageEditDialog::invertChangesOnlyThePreview()
