@@ -5,6 +5,7 @@
 #include "commands/commandexecutor.h"
 #include "document/markdocument.h"
 #include "document/markobject.h"
+#include "document/parallelruns.h"
 #include "document/recordarray.h"
 #include "document/sectionio.h"
 #include "platform/fileaccess.h"
@@ -34,6 +35,7 @@ constexpr quint32 kMaxMetadataBytes = 4194304;     // 4 MiB
 constexpr quint32 kMaxObjectDataBytes = 1073741824; // 1 GiB
 constexpr quint32 kParamDataBytes = MarkParams::kRunSize;
 constexpr qint64 kWriteBackStepBytes = 4 << 20;
+constexpr std::size_t kParamCopyParts = 4;
 
 const QLatin1String kAppVersion("appVersion");
 const QLatin1String kEndTcUs("endTcUs");
@@ -255,8 +257,20 @@ bool MarkDocument::loadFromFile(const QString& path, QString* error)
     m_rebuildTimer->stop();
     destroyObjects();
     m_idCounter = 0;
-    // Every slot's block comes from the file; 16 MiB are written once.
-    std::memcpy(static_cast<void*>(m_params.get()), paramBytes.constData(), kParamDataBytes);
+    // Every slot's block comes from the file: 16 MiB written once, in parts
+    // on a few threads.
+    {
+        char* const to = reinterpret_cast<char*>(m_params.get());
+        const char* const from = paramBytes.constData();
+        ParallelRuns::forEachRun(
+            kParamCopyParts,
+            [&](std::size_t part) {
+                const std::size_t begin = kParamDataBytes * part / kParamCopyParts;
+                const std::size_t end = kParamDataBytes * (part + 1) / kParamCopyParts;
+                std::memcpy(to + begin, from + begin, end - begin);
+            },
+            int(kParamCopyParts));
+    }
     releaseAside(paramBytes);
 
     m_formatVersion = qint32(version);
