@@ -319,6 +319,7 @@ void MarkDocument::adoptLoadedObjects(ObjectList objects)
     std::vector<quint64> oldIds(count);
     // Later records win an id, as a plain index insert would have had it.
     QHash<quint64, std::size_t> lastWithId;
+    lastWithId.reserve(qsizetype(count));
     for (std::size_t i = 0; i < count; ++i) {
         const quint64 id = objects[i]->id();
         oldIds[i] = id;
@@ -347,6 +348,8 @@ void MarkDocument::adoptLoadedObjects(ObjectList objects)
     if (renumbered)
         LoadedIdRepair(objects, oldIds, newIds).run();
 
+    m_index.reserve(m_index.size() + qsizetype(count));
+    m_objects.reserve(m_objects.size() + count);
     for (std::size_t i = 0; i < count; ++i) {
         std::unique_ptr<MarkObject>& object = objects[i];
         object->setId(newIds[i]);

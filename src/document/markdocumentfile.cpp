@@ -5,8 +5,10 @@
 #include "commands/commandexecutor.h"
 #include "document/markdocument.h"
 #include "document/markobject.h"
+#include "document/parallelruns.h"
 #include "document/recordarray.h"
 #include "document/sectionio.h"
+#include "platform/fileaccess.h"
 
 #include <QDebug>
 #include <QFile>
@@ -14,10 +16,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QMutex>
 #include <QSaveFile>
+#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -28,6 +34,8 @@ const SectionFileFormat kFormat{
 constexpr quint32 kMaxMetadataBytes = 4194304;     // 4 MiB
 constexpr quint32 kMaxObjectDataBytes = 1073741824; // 1 GiB
 constexpr quint32 kParamDataBytes = MarkParams::kRunSize;
+constexpr qint64 kWriteBackStepBytes = 4 << 20;
+constexpr std::size_t kParamCopyParts = 4;
 
 const QLatin1String kAppVersion("appVersion");
 const QLatin1String kEndTcUs("endTcUs");
@@ -39,6 +47,20 @@ bool fail(QString* error, const QString& text)
     if (error)
         *error = text;
     return false;
+}
+
+// Handing tens of megabytes of pages back to the system takes milliseconds:
+// a section buffer that large is let go on a pool thread, so the load does
+// not wait for it.
+constexpr qsizetype kReleaseAsideBytes = 4 << 20;
+
+void releaseAside(QByteArray& bytes)
+{
+    if (bytes.size() < kReleaseAsideBytes) {
+        bytes.clear();
+        return;
+    }
+    QThreadPool::globalInstance()->start([held = std::exchange(bytes, QByteArray())]() mutable { held = QByteArray(); });
 }
 
 // Types the file format knows whose class may not be part of this build.
@@ -118,8 +140,16 @@ bool MarkDocument::saveToFile(const QString& path, QString* error) const
     // length goes in front once it is known.
     const qint64 objectLengthAt = file.pos();
     out.writeUInt32(0);
-    const qint64 objectSize = RecordArray::write(m_objects, [&out](const char* data, qint64 length) {
+    // The disk is set writing every few megabytes, while later records are
+    // still being converted, so the commit's wait for it is shorter.
+    qint64 sinceWriteBack = 0;
+    const qint64 objectSize = RecordArray::write(m_objects, [&](const char* data, qint64 length) {
         out.writeBytes(data, length);
+        sinceWriteBack += length;
+        if (out.ok() && sinceWriteBack >= kWriteBackStepBytes) {
+            startWriteBack(file);
+            sinceWriteBack = 0;
+        }
         return out.ok();
     });
     if (out.ok() && quint64(objectSize) > kMaxObjectDataBytes) {
@@ -132,6 +162,7 @@ bool MarkDocument::saveToFile(const QString& path, QString* error) const
         placed = out.ok() && file.seek(objectLengthAt + 4 + objectSize);
     }
     if (placed) {
+        startWriteBack(file);
         out.writeUInt32(kParamDataBytes);
         out.writeBytes(reinterpret_cast<const char*>(m_params.get()), kParamDataBytes);
     }
@@ -185,7 +216,20 @@ bool MarkDocument::loadFromFile(const QString& path, QString* error)
     metaBytes.clear();
     ObjectList loaded;
     std::vector<RecordArray::Unmade> unmade;
-    if (!objectBytes.isEmpty() && !RecordArray::readObjects(objectBytes, loaded, unmade)) {
+    // What the steps after the reading need of each object is noted while
+    // the threads hold it, instead of visiting every object again.
+    QMutex notedMutex;
+    std::vector<std::pair<std::size_t, MarkObject*>> mayOverflow; // rare
+    std::atomic<bool> anyMarkOrder{false};
+    const RecordArray::Filled note = [&](std::size_t index, MarkObject& object) {
+        if (object.markOrder() != 0)
+            anyMarkOrder.store(true, std::memory_order_relaxed);
+        if (object.transformMayOverflow()) {
+            const QMutexLocker lock(&notedMutex);
+            mayOverflow.emplace_back(index, &object);
+        }
+    };
+    if (!objectBytes.isEmpty() && !RecordArray::readObjects(objectBytes, loaded, unmade, note)) {
         // Not a plain array of objects: the whole text goes to the parser,
         // which refuses it or takes it as it is.
         QJsonDocument objectDocument;
@@ -199,9 +243,11 @@ bool MarkDocument::loadFromFile(const QString& path, QString* error)
             for (const QJsonValue value : array)
                 records.push_back(value.toObject());
         }
-        RecordArray::makeObjects(records, loaded, unmade);
+        mayOverflow.clear();
+        anyMarkOrder.store(false);
+        RecordArray::makeObjects(records, loaded, unmade, note);
     }
-    objectBytes.clear();
+    releaseAside(objectBytes);
     const QJsonObject meta = metaDocument.object();
     const QJsonValue appVersion = meta.value(kAppVersion);
 
@@ -211,8 +257,21 @@ bool MarkDocument::loadFromFile(const QString& path, QString* error)
     m_rebuildTimer->stop();
     destroyObjects();
     m_idCounter = 0;
-    for (int i = 0; i < MarkParams::kSlotCount; ++i)
-        m_params[i] = MarkParams();
+    // Every slot's block comes from the file: 16 MiB written once, in parts
+    // on a few threads.
+    {
+        char* const to = reinterpret_cast<char*>(m_params.get());
+        const char* const from = paramBytes.constData();
+        ParallelRuns::forEachRun(
+            kParamCopyParts,
+            [&](std::size_t part) {
+                const std::size_t begin = kParamDataBytes * part / kParamCopyParts;
+                const std::size_t end = kParamDataBytes * (part + 1) / kParamCopyParts;
+                std::memcpy(to + begin, from + begin, end - begin);
+            },
+            int(kParamCopyParts));
+    }
+    releaseAside(paramBytes);
 
     m_formatVersion = qint32(version);
     m_appVersion = appVersion.isString() ? appVersion.toString() : QString();
@@ -230,15 +289,16 @@ bool MarkDocument::loadFromFile(const QString& path, QString* error)
     loaded.erase(std::remove(loaded.begin(), loaded.end(), nullptr), loaded.end());
     adoptLoadedObjects(std::move(loaded));
     resolveLinks();
-    // Groups last: their outline is made of their repaired children.
+    // In file order, groups last: their outline is made of their repaired
+    // children.
+    std::sort(mayOverflow.begin(), mayOverflow.end());
     for (const bool groups : {false, true}) {
-        for (const auto& object : m_objects) {
+        for (const auto& [index, object] : mayOverflow) {
             if ((object->type() == MarkObjectType::Group) == groups)
                 object->repairOverflowingTransform();
         }
     }
 
-    std::memcpy(static_cast<void*>(m_params.get()), paramBytes.constData(), kParamDataBytes);
     m_filePath = path;
     if (m_modified) {
         m_modified = false;
@@ -253,10 +313,7 @@ bool MarkDocument::loadFromFile(const QString& path, QString* error)
     }
 
     // Files written before mark orders existed carry 0 everywhere.
-    bool allZero = true;
-    for (const auto& object : m_objects)
-        allZero = allZero && object->markOrder() == 0;
-    if (allZero) {
+    if (!anyMarkOrder.load()) {
         int order = 0;
         for (const auto& object : m_objects)
             object->setMarkOrder(order++);

@@ -186,6 +186,9 @@ public:
     // back, with a warning; true when it did. Needs the object's real
     // outline, so the document calls it once the loaded objects are in place.
     bool repairOverflowingTransform();
+    // False when repairOverflowingTransform certainly leaves the object as it
+    // is; reads only the object's own transform, so it can be asked early.
+    bool transformMayOverflow() const;
     // True when the affine map takes every finite point to a finite point, so
     // that no outline needs to be looked at; false when that is not certain.
     static bool keepsFinitePointsFinite(const QTransform& t);

@@ -216,12 +216,17 @@ bool MarkObject::keepsFinitePointsFinite(const QTransform& t)
     return rowKeepsFinite(t.m11(), t.m21(), t.dx()) && rowKeepsFinite(t.m12(), t.m22(), t.dy());
 }
 
-bool MarkObject::repairOverflowingTransform()
+bool MarkObject::transformMayOverflow() const
 {
     // Most objects are only moved, turned by right angles or shrunk: then no
     // finite outline can overflow, and the layout the exact test needs (every
-    // text and barcode's) is not built here.
-    if (keepsFinitePointsFinite(transformWith(m_scale, m_extraTransform)))
+    // text and barcode's) is not built.
+    return !keepsFinitePointsFinite(transformWith(m_scale, m_extraTransform));
+}
+
+bool MarkObject::repairOverflowingTransform()
+{
+    if (!transformMayOverflow())
         return false;
     const QRectF bounds = localBounds();
     if (!CompareRules::isFinite(bounds.topLeft()) || !CompareRules::isFinite(bounds.bottomRight()))

@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class MarkObject;
@@ -38,11 +39,22 @@ struct Unmade
 // for anything but an array of objects: damaged text, elements that are not
 // objects, deep nesting. The caller then parses the whole text to learn what
 // it is. The objects belong to no document yet.
+// Called once per object made, on the thread that filled it, with the
+// object's index in file order: a place to note what the caller wants to know
+// of each object while it is still fresh in that thread's memory.
+using Filled = std::function<void(std::size_t index, MarkObject& object)>;
+
 bool readObjects(const QByteArray& text, std::vector<std::unique_ptr<MarkObject>>& objects,
-                 std::vector<Unmade>& unmade);
+                 std::vector<Unmade>& unmade, const Filled& filled = {});
+
+// Where each element of an array of objects starts and how long it is,
+// found on chunks pieces of the text scanned at once; false, with spans
+// empty, unless the text is such an array. Only the extents are checked: the
+// parser checks what lies inside. Any number of chunks gives the same answer.
+bool recordSpans(const QByteArray& text, int chunks, std::vector<std::pair<qsizetype, qsizetype>>& spans);
 
 // The same for records already parsed; they are freed.
 void makeObjects(std::vector<QJsonObject>& records, std::vector<std::unique_ptr<MarkObject>>& objects,
-                 std::vector<Unmade>& unmade);
+                 std::vector<Unmade>& unmade, const Filled& filled = {});
 
 } // namespace RecordArray

@@ -1,15 +1,46 @@
 #include "document/sectionio.h"
 
+#include "document/parallelruns.h"
+#include "platform/fileaccess.h"
+
 #include <QFile>
 #include <QIODevice>
 #include <QtEndian>
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
 // A device whose size is unknown (a pipe) is read in steps of this size, so
 // the buffer only grows with data that really arrives.
 constexpr qint64 kSequentialChunk = 1 << 20;
+
+// A section at least this large is read in parts of about this size on
+// several threads: filling fresh memory costs more than the copy itself, and
+// threads share that cost out. A few are enough to reach the memory's speed.
+constexpr qint64 kParallelPartBytes = 4 << 20;
+constexpr int kMaxReadThreads = 6;
+
+// The bytes at [offset, offset + length) of a file on several threads at
+// once; false if the device has no native handle or any part fails.
+bool readOnThreads(QIODevice& device, qint64 offset, char* data, qint64 length)
+{
+    auto* file = qobject_cast<QFileDevice*>(&device);
+    if (!file || file->handle() < 0)
+        return false;
+    const qint64 parts = std::min<qint64>(length / kParallelPartBytes, kMaxReadThreads);
+    std::atomic<bool> failed{false};
+    ParallelRuns::forEachRun(
+        std::size_t(parts),
+        [&](std::size_t part) {
+            const qint64 from = length * qint64(part) / parts;
+            const qint64 to = length * (qint64(part) + 1) / parts;
+            if (!readFileAt(*file, offset + from, data + from, to - from))
+                failed.store(true);
+        },
+        kMaxReadThreads);
+    return !failed.load();
+}
 
 } // namespace
 
@@ -56,6 +87,14 @@ bool SectionReader::readBytes(qint64 length, QByteArray& out)
         if (length > m_device.size() - m_device.pos())
             return false;
         out.resize(length);
+        const qint64 at = m_device.pos();
+        if (length >= 2 * kParallelPartBytes && readOnThreads(m_device, at, out.data(), length)
+            && m_device.seek(at + length))
+            return true;
+        if (!m_device.seek(at)) {
+            out.clear();
+            return false;
+        }
         qint64 done = 0;
         while (done < length) {
             const qint64 got = m_device.read(out.data() + done, length - done);

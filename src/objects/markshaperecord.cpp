@@ -60,6 +60,14 @@ double readNumber(const QJsonValue& v, double missing)
     return v.toDouble(missing);
 }
 
+// The same for an element read in place, without a copy of its value.
+double readNumber(QJsonValueConstRef v, double missing)
+{
+    if (v.isNull())
+        return kNaN;
+    return v.toDouble(missing);
+}
+
 double readKey(const QJsonObject& o, QLatin1String key, double missing)
 {
     return readNumber(o.value(key), missing);
@@ -82,11 +90,6 @@ double polygonExtent(double v)
 QPointF pointOr(double x, double y, const QPointF& fallback)
 {
     return std::isfinite(x) && std::isfinite(y) ? QPointF(x, y) : fallback;
-}
-
-bool isPathEntry(const QJsonValue& v)
-{
-    return v.isArray() && v.toArray().size() >= kPathEntrySize;
 }
 
 QJsonArray pathEntry(int type, double x, double y)
@@ -132,14 +135,19 @@ QPainterPath pathFromRecord(const QJsonArray& entries, quint64 id)
                    << " max=" << MarkShape::kMaxRecordPathElements;
         count = MarkShape::kMaxRecordPathElements;
     }
+    path.reserve(count);
+    // Each entry is taken out of the record once and read in place: a value
+    // that is no array gives an empty one, which is skipped like any short
+    // entry.
+    const QJsonArray::const_iterator first = entries.constBegin();
     for (int i = 0; i < count; ++i) {
-        const QJsonValue v = entries.at(i);
-        if (!isPathEntry(v))
+        const QJsonArray e = first[i].toArray();
+        if (e.size() < kPathEntrySize)
             continue;
-        const QJsonArray e = v.toArray();
-        const int type = e.at(0).toInt(0);
-        const double x = readNumber(e.at(1), 0);
-        const double y = readNumber(e.at(2), 0);
+        const QJsonArray::const_iterator v = e.constBegin();
+        const int type = v[0].toInt(0);
+        const double x = readNumber(v[1], 0);
+        const double y = readNumber(v[2], 0);
         if (!std::isfinite(x) || !std::isfinite(y)) {
             qWarning().nospace() << "[deserializeExtra] path 含 NaN/Inf 点，截断。" << "id=" << id
                                  << " index=" << i << " (" << x << ", " << y << ")";
@@ -150,14 +158,16 @@ QPainterPath pathFromRecord(const QJsonArray& entries, quint64 id)
         } else if (type == QPainterPath::LineToElement) {
             path.lineTo(x, y);
         } else if (type == QPainterPath::CurveToElement) {
-            if (i + 2 >= count || !isPathEntry(entries.at(i + 1)) || !isPathEntry(entries.at(i + 2)))
+            if (i + 2 >= count)
                 break;
-            const QJsonArray c2 = entries.at(i + 1).toArray();
-            const QJsonArray end = entries.at(i + 2).toArray();
-            const double c2x = readNumber(c2.at(1), 0);
-            const double c2y = readNumber(c2.at(2), 0);
-            const double ex = readNumber(end.at(1), 0);
-            const double ey = readNumber(end.at(2), 0);
+            const QJsonArray c2 = first[i + 1].toArray();
+            const QJsonArray end = first[i + 2].toArray();
+            if (c2.size() < kPathEntrySize || end.size() < kPathEntrySize)
+                break;
+            const double c2x = readNumber(c2.constBegin()[1], 0);
+            const double c2y = readNumber(c2.constBegin()[2], 0);
+            const double ex = readNumber(end.constBegin()[1], 0);
+            const double ey = readNumber(end.constBegin()[2], 0);
             if (!std::isfinite(c2x) || !std::isfinite(c2y) || !std::isfinite(ex) || !std::isfinite(ey)) {
                 qWarning().nospace() << "[deserializeExtra] curve 控制点含 NaN/Inf，截断。id=" << id;
                 break;

@@ -120,6 +120,67 @@ private slots:
         QVERIFY(!RecordArray::readObjects(text.left(text.lastIndexOf("[[{")), back, unmade));
     }
 
+    // The text is scanned for record extents in chunks on several threads.
+    // Wherever the chunk edges fall, between a backslash and what it escapes
+    // included, the extents are the records' own, and a text that is no
+    // array of objects is refused for every cut.
+    void recordExtentsDoNotDependOnTheCuts_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QList<QByteArray>>("records"); // empty: refused
+
+        // Plain literals: raw ones with quotes inside confuse the meta-object compiler.
+        const QList<QByteArray> tricky{"{\"a\":\"}\"}",
+                                       "{\"b\":\"\\\\\\\"]},{\"}",
+                                       "{\"c\":\"\\\\\\\\\"}",
+                                       "{\"d\":[[1,2],[3,{\"e\":\"]},{\"}]]}",
+                                       "{\"f\":\"x\\\\\\\\\\\"y{\"}",
+                                       "{}",
+                                       "{ \"g\" : [ ] , \"h\":\"\\u005c\"}"};
+        const auto join = [](const QList<QByteArray>& records, const QList<QByteArray>& gaps) {
+            QByteArray text = " \n[ ";
+            for (int i = 0; i < records.size(); ++i)
+                text += (i ? gaps.at(i % gaps.size()) : QByteArray()) + records.at(i);
+            return text + " ]\t";
+        };
+        QTest::newRow("escapes and brackets in strings") << join(tricky, {",", " ,\n", "\r\n,\t"}) << tricky;
+        QList<QByteArray> many;
+        for (int i = 0; i < 40; ++i)
+            many << QByteArray("{\"n\":") + QByteArray::number(i) + ",\"s\":\"" + QByteArray(i % 7, '\\')
+                        + QByteArray(i % 7 % 2 ? "x" : "") + "\",\"p\":[[0,1.5,2]]}";
+        QTest::newRow("backslash runs of every length") << join(many, {","}) << many;
+        QByteArray deepest = "{\"a\":" + QByteArray(511, '[') + QByteArray(511, ']') + "}";
+        QTest::newRow("nesting at the limit") << "[" + deepest + "]" << QList<QByteArray>{deepest};
+        QTest::newRow("empty array") << QByteArray(" [ ] ") << QList<QByteArray>{};
+
+        const QList<QByteArray> refused{"",           "   ",        "{}",           "[",          "[{}",
+                                        "[{},]",      "[,{}]",      "[{}{}]",       "[{},,{}]",   "[1]",
+                                        "[[]]",       "[\"x\"]",   "[{}] x",       "[{}][]",     "[{\"a\":\"}]",
+                                        "[{}}]",      "[{]",        "[{}\\,{}]", "[{}]]",      "]",
+                                        "[{\"a\":[}]"};
+        for (const QByteArray& text : refused)
+            QTest::newRow(("refused: " + text).constData()) << text << QList<QByteArray>{};
+        QTest::newRow("refused: nesting past the limit")
+            << "[" + QByteArray("{\"a\":") + QByteArray(512, '[') + QByteArray(512, ']') + "}]" << QList<QByteArray>{};
+    }
+
+    void recordExtentsDoNotDependOnTheCuts()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QList<QByteArray>, records);
+        const bool valid = !records.isEmpty() || QTest::currentDataTag() == QByteArray("empty array");
+        const int most = std::min<int>(int(text.size()) + 1, 200);
+        for (int chunks = 1; chunks <= most; ++chunks) {
+            std::vector<std::pair<qsizetype, qsizetype>> spans;
+            const bool ok = RecordArray::recordSpans(text, chunks, spans);
+            QVERIFY2(ok == valid, qPrintable(QStringLiteral("%1 chunks").arg(chunks)));
+            QList<QByteArray> found;
+            for (const auto& [at, length] : spans)
+                found << text.mid(at, length);
+            QCOMPARE(found, records);
+        }
+    }
+
     // The records' text goes to the file while later records are still being
     // converted; a write that fails part way stops the save, which then
     // reports it and leaves the old file as it was.
