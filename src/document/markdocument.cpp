@@ -10,6 +10,7 @@
 
 #include <QDebug>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -264,6 +265,24 @@ void MarkDocument::destroyObjects()
     for (auto& object : m_objects)
         object.reset(); // in list order
     m_objects.clear();
+}
+
+void MarkDocument::destroyObjectsAside()
+{
+    // Freeing thousands of objects takes milliseconds. Nothing refers to
+    // them once they are out of the list and the index, so a pool thread
+    // frees them, in list order, while the caller goes on.
+    constexpr std::size_t kAsideFrom = 1000;
+    if (m_objects.size() < kAsideFrom) {
+        destroyObjects();
+        return;
+    }
+    m_index.clear();
+    auto objects = std::make_shared<ObjectList>(std::exchange(m_objects, ObjectList()));
+    QThreadPool::globalInstance()->start([objects] {
+        for (auto& object : *objects)
+            object.reset();
+    });
 }
 
 // ---- objects -----------------------------------------------------------------

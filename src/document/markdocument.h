@@ -174,6 +174,8 @@ private:
     void markModified();
     void initParams();
     void destroyObjects();
+    // The same, the objects freed on a pool thread when there are many.
+    void destroyObjectsAside();
     void releaseLock();
     int geometryDebounceMs() const;
 

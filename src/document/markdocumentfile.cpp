@@ -255,7 +255,7 @@ bool MarkDocument::loadFromFile(const QString& path, QString* error)
     emit documentAboutToReset();
     m_pendingRebuilds.clear();
     m_rebuildTimer->stop();
-    destroyObjects();
+    destroyObjectsAside();
     m_idCounter = 0;
     // Every slot's block comes from the file: 16 MiB written once, in parts
     // on a few threads.

@@ -3,6 +3,7 @@
 #include "common/limitscope.h"
 #include "document/markdocument.h"
 #include "document/markgroup.h"
+#include "objects/markshape.h"
 #include "recordedobject.h"
 
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QUndoStack>
 #include <QtEndian>
 #include <QtTest>
+#include <atomic>
 #include <cstring>
 #include <limits>
 
@@ -490,6 +492,48 @@ private slots:
         QVERIFY(doc.loadFromFile(path("counter.nuv")));
         QCOMPARE(doc.idCounter(), quint64(40));
         QCOMPARE(doc.allocateId(), quint64(41));
+    }
+
+    // A load over many objects frees the old ones aside, in list order, and
+    // every one of them; the document holds only the loaded ones at once.
+    void loadOverManyObjectsFreesEveryOldOne()
+    {
+        MarkDocument source;
+        source.addObject(std::make_unique<MarkShape>());
+        const QString path = m_dir.filePath(QStringLiteral("over-many.nuv"));
+        QVERIFY(source.saveToFile(path));
+
+        struct Counted : TestObject
+        {
+            Counted(std::vector<int>* freed, std::atomic<std::size_t>* count, int n)
+                : m_freed(freed)
+                , m_count(count)
+                , m_n(n)
+            {
+            }
+            ~Counted() override
+            {
+                m_freed->push_back(m_n);
+                m_count->fetch_add(1, std::memory_order_release);
+            }
+            std::vector<int>* m_freed;
+            std::atomic<std::size_t>* m_count;
+            int m_n;
+        };
+        std::vector<int> freed; // by one thread; read once the count is whole
+        std::atomic<std::size_t> count{0};
+        constexpr int kOld = 2500;
+        {
+            MarkDocument doc;
+            for (int i = 0; i < kOld; ++i)
+                doc.addObject(std::make_unique<Counted>(&freed, &count, i));
+            QVERIFY(doc.loadFromFile(path));
+            QCOMPARE(doc.objects().size(), std::size_t(1));
+            QCOMPARE(doc.objects().front()->type(), MarkObjectType::Shape);
+            QTRY_COMPARE(count.load(std::memory_order_acquire), std::size_t(kOld));
+        }
+        for (int i = 0; i < kOld; ++i)
+            QCOMPARE(freed[std::size_t(i)], i);
     }
 
     void emptyObjectSectionGivesAnEmptyDocument()
