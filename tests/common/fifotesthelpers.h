@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 #include <atomic>
@@ -76,3 +78,19 @@ private:
     std::atomic<bool> m_releasing{false};
     std::thread m_writer;
 };
+
+// What a reader must refuse unopened, made beside a valid fifo: "fifo" is the
+// FIFO itself, "link" a symbolic link to it, "folder" a new folder; the suffix
+// is the reader's own. Empty when it could not be made.
+inline QString nonRegularPath(const TestFifo& fifo, const QString& kind, const QString& suffix)
+{
+    const QDir dir = QFileInfo(fifo.path()).dir();
+    if (kind == QLatin1String("fifo"))
+        return fifo.path();
+    if (kind == QLatin1String("link")) {
+        const QString link = dir.filePath(QStringLiteral("link") + suffix);
+        return QFile::link(fifo.path(), link) ? link : QString();
+    }
+    const QString folder = dir.filePath(QStringLiteral("folder") + suffix);
+    return QDir().mkdir(folder) ? folder : QString();
+}

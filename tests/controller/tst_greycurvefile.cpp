@@ -1,3 +1,4 @@
+#include "common/fifotesthelpers.h"
 #include "common/filetesthelpers.h"
 #include "controller/greycurvefile.h"
 
@@ -123,6 +124,34 @@ private slots:
         QVERIFY(!GreyCurveFile::loadArray(path("refused.gry"), a));
         QCOMPARE(int(a[0]), 77);
         QCOMPARE(int(a[255]), 77);
+    }
+
+    // The curve is loaded at start-up and from the laser dialog: a FIFO would
+    // hold either until something writes to it.
+    void whatIsNoRegularFileIsRefusedUnopened_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("fifo") << "fifo";
+        QTest::newRow("link to a fifo") << "link";
+        QTest::newRow("folder") << "folder";
+    }
+
+    void whatIsNoRegularFileIsRefusedUnopened()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        TestFifo fifo(dir.filePath("pipe.gry"));
+        QVERIFY(fifo.isValid());
+        const QString path = nonRegularPath(fifo, kind, ".gry");
+        QVERIFY(!path.isEmpty());
+        QList<QPointF> kept = points({{1, 2}});
+        QVERIFY(!GreyCurveFile::loadPoints(path, kept));
+        GreyArray a{};
+        a.fill(77);
+        QVERIFY(!GreyCurveFile::loadArray(path, a));
+        QVERIFY(!fifo.wasOpened());
+        QCOMPARE(kept, points({{1, 2}}));
+        QCOMPARE(int(a[0]), 77);
     }
 
     void mostPointsStillLoad()

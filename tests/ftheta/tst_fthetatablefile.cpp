@@ -1,3 +1,4 @@
+#include "common/fifotesthelpers.h"
 #include "common/filetesthelpers.h"
 #include "ftheta/fthetatable.h"
 
@@ -282,6 +283,33 @@ private slots:
         QVERIFY(!t.loadFromFile(path("huge.ftheta"), &error));
         QCOMPARE(error, QStringLiteral("文件过大（上限 64 MiB）"));
         QCOMPARE(t.measures.size(), qsizetype(12));
+    }
+
+    // A FIFO would hold the dialog that loads the table until something
+    // writes to it.
+    void loadRefusesWhatIsNoRegularFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("fifo") << "fifo";
+        QTest::newRow("link to a fifo") << "link";
+        QTest::newRow("folder") << "folder";
+    }
+
+    void loadRefusesWhatIsNoRegularFile()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        TestFifo fifo(dir.filePath("pipe.ftheta"));
+        QVERIFY(fifo.isValid());
+        const QString path = nonRegularPath(fifo, kind, ".ftheta");
+        QVERIFY(!path.isEmpty());
+        const FThetaTable original = builtTable();
+        FThetaTable t = original;
+        QString error;
+        QVERIFY(!t.loadFromFile(path, &error));
+        QVERIFY(!fifo.wasOpened());
+        QCOMPARE(error, QStringLiteral("不是普通文件"));
+        compareTables(t, original);
     }
 
     void missingFileReportsThePlatformError()

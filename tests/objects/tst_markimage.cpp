@@ -280,14 +280,8 @@ private slots:
         QTemporaryDir dir;
         TestFifo fifo(dir.filePath("pipe.png"));
         QVERIFY(fifo.isValid());
-        QString path = fifo.path();
-        if (kind == "link") {
-            path = dir.filePath("link.png");
-            QVERIFY(QFile::link(fifo.path(), path));
-        } else if (kind == "folder") {
-            path = dir.filePath("folder.png");
-            QVERIFY(QDir().mkdir(path));
-        }
+        const QString path = nonRegularPath(fifo, kind, ".png");
+        QVERIFY(!path.isEmpty());
         MarkImage img;
         img.setImage(gradient(2, 2));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("不是普通文件，拒绝读取"));
