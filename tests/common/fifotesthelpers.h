@@ -2,8 +2,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QString>
+#include <QTemporaryDir>
+#include <QtTest>
 
 #include <atomic>
 #include <thread>
@@ -79,18 +80,46 @@ private:
     std::thread m_writer;
 };
 
-// What a reader must refuse unopened, made beside a valid fifo: "fifo" is the
-// FIFO itself, "link" a symbolic link to it, "folder" a new folder; the suffix
-// is the reader's own. Empty when it could not be made.
-inline QString nonRegularPath(const TestFifo& fifo, const QString& kind, const QString& suffix)
+// One row of a test that a reader refuses, unopened, what is no regular file:
+// a FIFO in a folder of its own and the row's path beside it, named with the
+// reader's suffix. The kinds are "fifo" (the FIFO itself), "link" (a symbolic
+// link to it) and "folder" (a new folder).
+class NonRegularPath
 {
-    const QDir dir = QFileInfo(fifo.path()).dir();
-    if (kind == QLatin1String("fifo"))
-        return fifo.path();
-    if (kind == QLatin1String("link")) {
-        const QString link = dir.filePath(QStringLiteral("link") + suffix);
-        return QFile::link(fifo.path(), link) ? link : QString();
+public:
+    NonRegularPath(const QString& kind, const QString& suffix)
+        : m_fifo(m_dir.filePath(QStringLiteral("pipe") + suffix))
+    {
+        if (!m_dir.isValid() || !m_fifo.isValid())
+            return;
+        if (kind == QLatin1String("fifo")) {
+            m_path = m_fifo.path();
+        } else if (kind == QLatin1String("link")) {
+            const QString link = m_dir.filePath(QStringLiteral("link") + suffix);
+            if (QFile::link(m_fifo.path(), link))
+                m_path = link;
+        } else {
+            const QString folder = m_dir.filePath(QStringLiteral("folder") + suffix);
+            if (QDir().mkdir(folder))
+                m_path = folder;
+        }
     }
-    const QString folder = dir.filePath(QStringLiteral("folder") + suffix);
-    return QDir().mkdir(folder) ? folder : QString();
-}
+
+    // The column "kind" and a row of each kind.
+    static void addRows()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("fifo") << QStringLiteral("fifo");
+        QTest::newRow("link to a fifo") << QStringLiteral("link");
+        QTest::newRow("folder") << QStringLiteral("folder");
+    }
+
+    bool isValid() const { return !m_path.isEmpty(); }
+    const QString& path() const { return m_path; }
+    bool wasOpened() { return m_fifo.wasOpened(); }
+
+private:
+    QTemporaryDir m_dir; // first: the FIFO is made inside it
+    TestFifo m_fifo;
+    QString m_path;
+};

@@ -128,28 +128,19 @@ private slots:
 
     // The curve is loaded at start-up and from the laser dialog: a FIFO would
     // hold either until something writes to it.
-    void whatIsNoRegularFileIsRefusedUnopened_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("fifo") << "fifo";
-        QTest::newRow("link to a fifo") << "link";
-        QTest::newRow("folder") << "folder";
-    }
+    void whatIsNoRegularFileIsRefusedUnopened_data() { NonRegularPath::addRows(); }
 
     void whatIsNoRegularFileIsRefusedUnopened()
     {
         QFETCH(QString, kind);
-        QTemporaryDir dir;
-        TestFifo fifo(dir.filePath("pipe.gry"));
-        QVERIFY(fifo.isValid());
-        const QString path = nonRegularPath(fifo, kind, ".gry");
-        QVERIFY(!path.isEmpty());
+        NonRegularPath target(kind, ".gry");
+        QVERIFY(target.isValid());
         QList<QPointF> kept = points({{1, 2}});
-        QVERIFY(!GreyCurveFile::loadPoints(path, kept));
+        QVERIFY(!GreyCurveFile::loadPoints(target.path(), kept));
         GreyArray a{};
         a.fill(77);
-        QVERIFY(!GreyCurveFile::loadArray(path, a));
-        QVERIFY(!fifo.wasOpened());
+        QVERIFY(!GreyCurveFile::loadArray(target.path(), a));
+        QVERIFY(!target.wasOpened());
         QCOMPARE(kept, points({{1, 2}}));
         QCOMPARE(int(a[0]), 77);
     }

@@ -287,27 +287,18 @@ private slots:
 
     // A FIFO would hold the dialog that loads the table until something
     // writes to it.
-    void loadRefusesWhatIsNoRegularFile_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("fifo") << "fifo";
-        QTest::newRow("link to a fifo") << "link";
-        QTest::newRow("folder") << "folder";
-    }
+    void loadRefusesWhatIsNoRegularFile_data() { NonRegularPath::addRows(); }
 
     void loadRefusesWhatIsNoRegularFile()
     {
         QFETCH(QString, kind);
-        QTemporaryDir dir;
-        TestFifo fifo(dir.filePath("pipe.ftheta"));
-        QVERIFY(fifo.isValid());
-        const QString path = nonRegularPath(fifo, kind, ".ftheta");
-        QVERIFY(!path.isEmpty());
+        NonRegularPath target(kind, ".ftheta");
+        QVERIFY(target.isValid());
         const FThetaTable original = builtTable();
         FThetaTable t = original;
         QString error;
-        QVERIFY(!t.loadFromFile(path, &error));
-        QVERIFY(!fifo.wasOpened());
+        QVERIFY(!t.loadFromFile(target.path(), &error));
+        QVERIFY(!target.wasOpened());
         QCOMPARE(error, QStringLiteral("不是普通文件"));
         compareTables(t, original);
     }

@@ -271,25 +271,16 @@ private slots:
 
     // A FIFO would block the start, and with it the job that wants a value,
     // until something writes to it.
-    void whatIsNoRegularFileIsRefusedUnopened_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("fifo") << "fifo";
-        QTest::newRow("link to a fifo") << "link";
-        QTest::newRow("folder") << "folder";
-    }
+    void whatIsNoRegularFileIsRefusedUnopened_data() { NonRegularPath::addRows(); }
     void whatIsNoRegularFileIsRefusedUnopened()
     {
         QFETCH(QString, kind);
-        QTemporaryDir dir;
-        TestFifo fifo(dir.filePath("pipe.csv"));
-        QVERIFY(fifo.isValid());
-        const QString path = nonRegularPath(fifo, kind, ".csv");
-        QVERIFY(!path.isEmpty());
+        NonRegularPath target(kind, ".csv");
+        QVERIFY(target.isValid());
         QString error;
-        QVERIFY(!CsvNumberSource::create(csvConfig(path), &error));
-        QVERIFY(!fifo.wasOpened());
-        QCOMPARE(error, QStringLiteral("打开 CSV 失败：%1\n不是普通文件").arg(path));
+        QVERIFY(!CsvNumberSource::create(csvConfig(target.path()), &error));
+        QVERIFY(!target.wasOpened());
+        QCOMPARE(error, QStringLiteral("打开 CSV 失败：%1\n不是普通文件").arg(target.path()));
     }
 
     // A file is loaded whole, so its size is checked first.
