@@ -1,5 +1,7 @@
 #include "controller/greycurvefile.h"
 
+#include "platform/regularfile.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QTextStream>
@@ -72,6 +74,8 @@ QList<QPointF> GreyCurveFile::defaultCurve(int count)
 
 bool GreyCurveFile::loadPoints(const QString& path, QList<QPointF>& points)
 {
+    if (RegularFile::existsButNotRegular(path))
+        return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;

@@ -27,7 +27,7 @@ public:
     static GreyArray toGreyArray(const QList<QPointF>& points);
     // v rounded half away from zero and limited to 0..255; NaN gives 0.
     static quint8 powerByte(double v);
-    // points is replaced only on success: a readable file of at most
+    // points is replaced only on success: a readable regular file of at most
     // kMaxFileBytes with 2..kMaxPoints points.
     static bool loadPoints(const QString& path, QList<QPointF>& points);
     // loadPoints, then linear interpolation (extrapolated before the first

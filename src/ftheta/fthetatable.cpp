@@ -1,6 +1,7 @@
 #include "ftheta/fthetatable.h"
 
 #include "platform/apppaths.h"
+#include "platform/regularfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -306,6 +307,8 @@ bool FThetaTable::saveToFile(const QString& path, QString* error) const
 
 bool FThetaTable::loadFromFile(const QString& path, QString* error)
 {
+    if (RegularFile::existsButNotRegular(path))
+        return fail(error, RegularFile::notRegularText());
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(error, file.errorString());

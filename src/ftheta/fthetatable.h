@@ -72,10 +72,10 @@ public:
     QVariant algorithmDataValue(const QString& key, const QVariant& defaultValue = QVariant()) const;
     void clearAlgorithmData();
 
-    // The ".ftheta" file. Loading refuses a file it cannot trust (too large,
-    // wrong format or version, invalid field size, node counts or node list)
-    // and then leaves the table unchanged. error, when given, receives the
-    // failure text and is untouched on success.
+    // The ".ftheta" file. Loading refuses a file it cannot trust (no regular
+    // file, too large, wrong format or version, invalid field size, node
+    // counts or node list) and then leaves the table unchanged. error, when
+    // given, receives the failure text and is untouched on success.
     bool saveToFile(const QString& path, QString* error = nullptr) const;
     bool loadFromFile(const QString& path, QString* error = nullptr);
 

@@ -1,5 +1,7 @@
 #include "import/readerfile.h"
 
+#include "platform/regularfile.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -19,11 +21,12 @@ bool readAll(const QString& path, QByteArray* bytes, QString* error)
 {
     bytes->clear();
     const QString cannotOpen = QStringLiteral("无法打开文件：%1").arg(path);
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.isFile()) {
+    // A path that does not exist fails at the open below.
+    if (path.isEmpty() || RegularFile::existsButNotRegular(path)) {
         *error = cannotOpen;
         return false;
     }
+    const QFileInfo info(path);
     if (info.size() > kMaxFileBytes) {
         *error = tooLarge(path, info.size());
         return false;

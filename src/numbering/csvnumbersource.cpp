@@ -1,5 +1,7 @@
 #include "numbering/csvnumbersource.h"
 
+#include "platform/regularfile.h"
+
 #include <QFile>
 #include <QTextStream>
 
@@ -61,9 +63,14 @@ bool CsvNumberSource::doOpen(QString* error)
         setError(error, QStringLiteral("CSV 路径未配置"));
         return false;
     }
+    const QString cannotOpen = QStringLiteral("打开 CSV 失败：%1\n%2");
+    if (RegularFile::existsButNotRegular(m_filePath)) {
+        setError(error, cannotOpen.arg(m_filePath, RegularFile::notRegularText()));
+        return false;
+    }
     QFile file(m_filePath);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        setError(error, QStringLiteral("打开 CSV 失败：%1\n%2").arg(m_filePath, file.errorString()));
+        setError(error, cannotOpen.arg(m_filePath, file.errorString()));
         return false;
     }
     if (file.size() > kMaxFileBytes) {

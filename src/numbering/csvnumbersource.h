@@ -6,7 +6,8 @@
 #include <memory>
 
 // Type "csv": one value per non-blank line of a CSV or text file, or one
-// column of it. The file is loaded whole at every start.
+// column of it. The file is loaded whole at every start; a path that is no
+// regular file (a FIFO would block the start) is refused unopened.
 class CsvNumberSource : public ExternalLineSource
 {
     Q_OBJECT

@@ -1,11 +1,11 @@
 #include "objects/markimage.h"
 
 #include "document/comparerules.h"
+#include "platform/regularfile.h"
 
 #include <QBuffer>
 #include <QDebug>
 #include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 #include <QJsonValue>
 
@@ -101,8 +101,7 @@ void MarkImage::setImage(const QImage& image)
 
 QImage MarkImage::readFile(const QString& path)
 {
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile()) {
+    if (RegularFile::existsButNotRegular(path)) {
         qWarning() << "[MarkImage] 不是普通文件，拒绝读取：" << path;
         return {};
     }

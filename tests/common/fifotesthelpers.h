@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QDir>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
+#include <QtTest>
 
 #include <atomic>
 #include <thread>
@@ -75,4 +78,48 @@ private:
     bool m_opened = false;
     std::atomic<bool> m_releasing{false};
     std::thread m_writer;
+};
+
+// One row of a test that a reader refuses, unopened, what is no regular file:
+// a FIFO in a folder of its own and the row's path beside it, named with the
+// reader's suffix. The kinds are "fifo" (the FIFO itself), "link" (a symbolic
+// link to it) and "folder" (a new folder).
+class NonRegularPath
+{
+public:
+    NonRegularPath(const QString& kind, const QString& suffix)
+        : m_fifo(m_dir.filePath(QStringLiteral("pipe") + suffix))
+    {
+        if (!m_dir.isValid() || !m_fifo.isValid())
+            return;
+        if (kind == QLatin1String("fifo")) {
+            m_path = m_fifo.path();
+        } else if (kind == QLatin1String("link")) {
+            const QString link = m_dir.filePath(QStringLiteral("link") + suffix);
+            if (QFile::link(m_fifo.path(), link))
+                m_path = link;
+        } else {
+            const QString folder = m_dir.filePath(QStringLiteral("folder") + suffix);
+            if (QDir().mkdir(folder))
+                m_path = folder;
+        }
+    }
+
+    // The column "kind" and a row of each kind.
+    static void addRows()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("fifo") << QStringLiteral("fifo");
+        QTest::newRow("link to a fifo") << QStringLiteral("link");
+        QTest::newRow("folder") << QStringLiteral("folder");
+    }
+
+    bool isValid() const { return !m_path.isEmpty(); }
+    const QString& path() const { return m_path; }
+    bool wasOpened() { return m_fifo.wasOpened(); }
+
+private:
+    QTemporaryDir m_dir; // first: the FIFO is made inside it
+    TestFifo m_fifo;
+    QString m_path;
 };

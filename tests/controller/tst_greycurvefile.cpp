@@ -1,3 +1,4 @@
+#include "common/fifotesthelpers.h"
 #include "common/filetesthelpers.h"
 #include "controller/greycurvefile.h"
 
@@ -123,6 +124,25 @@ private slots:
         QVERIFY(!GreyCurveFile::loadArray(path("refused.gry"), a));
         QCOMPARE(int(a[0]), 77);
         QCOMPARE(int(a[255]), 77);
+    }
+
+    // The curve is loaded at start-up and from the laser dialog: a FIFO would
+    // hold either until something writes to it.
+    void whatIsNoRegularFileIsRefusedUnopened_data() { NonRegularPath::addRows(); }
+
+    void whatIsNoRegularFileIsRefusedUnopened()
+    {
+        QFETCH(QString, kind);
+        NonRegularPath target(kind, ".gry");
+        QVERIFY(target.isValid());
+        QList<QPointF> kept = points({{1, 2}});
+        QVERIFY(!GreyCurveFile::loadPoints(target.path(), kept));
+        GreyArray a{};
+        a.fill(77);
+        QVERIFY(!GreyCurveFile::loadArray(target.path(), a));
+        QVERIFY(!target.wasOpened());
+        QCOMPARE(kept, points({{1, 2}}));
+        QCOMPARE(int(a[0]), 77);
     }
 
     void mostPointsStillLoad()

@@ -1,3 +1,4 @@
+#include "common/fifotesthelpers.h"
 #include "common/filetesthelpers.h"
 #include "ftheta/fthetatable.h"
 
@@ -282,6 +283,24 @@ private slots:
         QVERIFY(!t.loadFromFile(path("huge.ftheta"), &error));
         QCOMPARE(error, QStringLiteral("文件过大（上限 64 MiB）"));
         QCOMPARE(t.measures.size(), qsizetype(12));
+    }
+
+    // A FIFO would hold the dialog that loads the table until something
+    // writes to it.
+    void loadRefusesWhatIsNoRegularFile_data() { NonRegularPath::addRows(); }
+
+    void loadRefusesWhatIsNoRegularFile()
+    {
+        QFETCH(QString, kind);
+        NonRegularPath target(kind, ".ftheta");
+        QVERIFY(target.isValid());
+        const FThetaTable original = builtTable();
+        FThetaTable t = original;
+        QString error;
+        QVERIFY(!t.loadFromFile(target.path(), &error));
+        QVERIFY(!target.wasOpened());
+        QCOMPARE(error, QStringLiteral("不是普通文件"));
+        compareTables(t, original);
     }
 
     void missingFileReportsThePlatformError()

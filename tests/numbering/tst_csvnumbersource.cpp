@@ -1,5 +1,6 @@
 #include "numbering/csvnumbersource.h"
 
+#include "common/fifotesthelpers.h"
 #include "document/markdocument.h"
 #include "numbering/builtinnumberingsources.h"
 #include "numbering/numberingcontroller.h"
@@ -266,6 +267,20 @@ private slots:
         QString error;
         QVERIFY(!CsvNumberSource::create(csvConfig(QString()), &error));
         QCOMPARE(error, QStringLiteral("CSV 路径未配置"));
+    }
+
+    // A FIFO would block the start, and with it the job that wants a value,
+    // until something writes to it.
+    void whatIsNoRegularFileIsRefusedUnopened_data() { NonRegularPath::addRows(); }
+    void whatIsNoRegularFileIsRefusedUnopened()
+    {
+        QFETCH(QString, kind);
+        NonRegularPath target(kind, ".csv");
+        QVERIFY(target.isValid());
+        QString error;
+        QVERIFY(!CsvNumberSource::create(csvConfig(target.path()), &error));
+        QVERIFY(!target.wasOpened());
+        QCOMPARE(error, QStringLiteral("打开 CSV 失败：%1\n不是普通文件").arg(target.path()));
     }
 
     // A file is loaded whole, so its size is checked first.

@@ -266,33 +266,18 @@ private slots:
     }
 
     // A FIFO would block the caller (the GUI thread) until someone writes to it.
-    void loadRefusesWhatIsNoRegularFile_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("fifo") << "fifo";
-        QTest::newRow("link to a fifo") << "link";
-        QTest::newRow("folder") << "folder";
-    }
+    void loadRefusesWhatIsNoRegularFile_data() { NonRegularPath::addRows(); }
 
     void loadRefusesWhatIsNoRegularFile()
     {
         QFETCH(QString, kind);
-        QTemporaryDir dir;
-        TestFifo fifo(dir.filePath("pipe.png"));
-        QVERIFY(fifo.isValid());
-        QString path = fifo.path();
-        if (kind == "link") {
-            path = dir.filePath("link.png");
-            QVERIFY(QFile::link(fifo.path(), path));
-        } else if (kind == "folder") {
-            path = dir.filePath("folder.png");
-            QVERIFY(QDir().mkdir(path));
-        }
+        NonRegularPath target(kind, ".png");
+        QVERIFY(target.isValid());
         MarkImage img;
         img.setImage(gradient(2, 2));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("不是普通文件，拒绝读取"));
-        QVERIFY(!img.loadFromFile(path));
-        QVERIFY(!fifo.wasOpened());
+        QVERIFY(!img.loadFromFile(target.path()));
+        QVERIFY(!target.wasOpened());
         QCOMPARE(img.image().size(), QSize(2, 2));
     }
 

@@ -1,0 +1,18 @@
+#include "platform/regularfile.h"
+
+#include <QFileInfo>
+
+namespace RegularFile {
+
+bool existsButNotRegular(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() && !info.isFile();
+}
+
+QString notRegularText()
+{
+    return QStringLiteral("不是普通文件");
+}
+
+} // namespace RegularFile
