@@ -2,6 +2,7 @@
 
 #include "document/parallelruns.h"
 #include "platform/fileaccess.h"
+#include "platform/regularfile.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -51,6 +52,9 @@ bool SectionFileFormat::openForReading(QFile& file, quint32& versionRead, QStrin
             *error = text;
         return false;
     };
+    // Opening a FIFO would wait for a writer that may never come.
+    if (RegularFile::existsButNotRegular(file.fileName()))
+        return fail(RegularFile::notRegularText());
     if (!file.open(QIODevice::ReadOnly))
         return fail(file.errorString());
     SectionReader in(file);

@@ -1,4 +1,5 @@
 #include "common/documenttesthelpers.h"
+#include "common/fifotesthelpers.h"
 #include "document/layerfilemanager.h"
 #include "document/markdocument.h"
 #include "platform/apppaths.h"
@@ -43,6 +44,25 @@ private:
     QString path(const QString& name) const { return m_data.filePath(name); }
 
 private slots:
+    // Layer files go through the document file's opening: a FIFO or a
+    // folder is refused unopened and the layers stay as they were.
+    void loadRefusesWhatIsNoRegularFile_data() { NonRegularPath::addRows(); }
+    void loadRefusesWhatIsNoRegularFile()
+    {
+        QFETCH(QString, kind);
+        NonRegularPath target(kind, QStringLiteral(".sly"));
+        QVERIFY(target.isValid());
+        MarkDocument doc;
+        MarkParams changed = doc.params(3);
+        changed.laser.power = 12.5;
+        doc.setParams(3, changed);
+        QString text;
+        QVERIFY(!LayerFileManager::loadIntoDocument(target.path(), &doc, &text));
+        QCOMPARE(text, QStringLiteral("不是普通文件"));
+        QVERIFY(!target.wasOpened());
+        QCOMPARE(doc.params(3).laser.power, 12.5);
+    }
+
     void initTestCase()
     {
         QVERIFY(m_data.isValid());

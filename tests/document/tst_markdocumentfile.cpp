@@ -1,5 +1,6 @@
 #include "commands/commandexecutor.h"
 #include "common/documenttesthelpers.h"
+#include "common/fifotesthelpers.h"
 #include "common/limitscope.h"
 #include "document/markdocument.h"
 #include "document/markgroup.h"
@@ -376,6 +377,25 @@ private slots:
         QVERIFY(!doc.loadFromFile(missing, &text));
         QCOMPARE(text, probe.errorString());
         QVERIFY(!text.isEmpty());
+        QCOMPARE(log.lines, QStringList());
+    }
+
+    // A FIFO would hold the load until something wrote to it; what is no
+    // regular file is refused before it is opened, and the document stays.
+    void loadRefusesWhatIsNoRegularFile_data() { NonRegularPath::addRows(); }
+    void loadRefusesWhatIsNoRegularFile()
+    {
+        QFETCH(QString, kind);
+        NonRegularPath target(kind, QStringLiteral(".nuv"));
+        QVERIFY(target.isValid());
+        MarkDocument doc;
+        doc.addObject(std::make_unique<MarkShape>());
+        SignalLog log(doc, SignalLog::WithSelection);
+        QString text;
+        QVERIFY(!doc.loadFromFile(target.path(), &text));
+        QCOMPARE(text, QStringLiteral("不是普通文件"));
+        QVERIFY(!target.wasOpened());
+        QCOMPARE(doc.objects().size(), std::size_t(1));
         QCOMPARE(log.lines, QStringList());
     }
 
