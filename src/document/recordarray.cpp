@@ -244,8 +244,10 @@ bool recordSpans(const QByteArray& text, int chunks, std::vector<std::pair<qsize
         edges[k] = edge;
     }
 
-    std::vector<ChunkEffect> effects(count);
-    ParallelRuns::forEachRun(count, [&](std::size_t k) { effects[k] = effectOf(begin + edges[k], begin + edges[k + 1]); });
+    // The last chunk's effect would start no chunk: it is not computed, and a
+    // text scanned in one piece is scanned once.
+    std::vector<ChunkEffect> effects(count - 1);
+    ParallelRuns::forEachRun(count - 1, [&](std::size_t k) { effects[k] = effectOf(begin + edges[k], begin + edges[k + 1]); });
     std::vector<bool> quotedAt(count, false);
     std::vector<qint64> depthAt(count, 0);
     for (std::size_t k = 1; k < count; ++k) {
@@ -262,9 +264,9 @@ bool recordSpans(const QByteArray& text, int chunks, std::vector<std::pair<qsize
     });
     if (refused.load())
         return false;
-    std::vector<Mark> all;
-    for (const std::vector<Mark>& chunk : marks)
-        all.insert(all.end(), chunk.begin(), chunk.end());
+    std::vector<Mark> all = std::move(marks.front());
+    for (std::size_t k = 1; k < count; ++k)
+        all.insert(all.end(), marks[k].begin(), marks[k].end());
     if (!spansFromMarks(all, spans)) {
         spans.clear();
         return false;
@@ -326,8 +328,9 @@ qint64 write(const std::vector<std::unique_ptr<MarkObject>>& objects, const Sink
     if (count == 0)
         return sink("[]", 2) ? 2 : -1;
     const std::size_t runs = runCount(count);
+    // Guarded by mutex; a piece is never empty once made (it holds at least
+    // its leading bracket or comma), so empty means not made yet.
     std::vector<std::string> pieces(runs);
-    std::vector<bool> ready(runs, false); // guarded by mutex
     QMutex mutex;
     QWaitCondition madeOne;
     std::atomic<std::size_t> next{0};
@@ -347,7 +350,6 @@ qint64 write(const std::vector<std::unique_ptr<MarkObject>>& objects, const Sink
             piece.push_back(']');
         const QMutexLocker lock(&mutex);
         pieces[run] = std::move(piece);
-        ready[run] = true;
         madeOne.wakeAll();
     };
     const auto takeRuns = [&]() {
@@ -364,8 +366,7 @@ qint64 write(const std::vector<std::unique_ptr<MarkObject>>& objects, const Sink
         std::string piece;
         {
             const QMutexLocker lock(&mutex);
-            if (ready[run])
-                piece = std::move(pieces[run]);
+            piece = std::exchange(pieces[run], std::string());
         }
         if (piece.empty()) {
             const std::size_t own = next++;
@@ -374,9 +375,9 @@ qint64 write(const std::vector<std::unique_ptr<MarkObject>>& objects, const Sink
                 continue;
             }
             const QMutexLocker lock(&mutex);
-            while (!ready[run])
+            while (pieces[run].empty())
                 madeOne.wait(&mutex);
-            piece = std::move(pieces[run]);
+            piece = std::exchange(pieces[run], std::string());
         }
         if (!sink(piece.data(), qint64(piece.size()))) {
             stop.store(true);

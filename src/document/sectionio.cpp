@@ -91,13 +91,14 @@ bool SectionReader::readBytes(qint64 length, QByteArray& out)
         if (length > m_device.size() - m_device.pos())
             return false;
         out.resize(length);
-        const qint64 at = m_device.pos();
-        if (length >= 2 * kParallelPartBytes && readOnThreads(m_device, at, out.data(), length)
-            && m_device.seek(at + length))
-            return true;
-        if (!m_device.seek(at)) {
-            out.clear();
-            return false;
+        if (length >= 2 * kParallelPartBytes) {
+            const qint64 at = m_device.pos();
+            if (readOnThreads(m_device, at, out.data(), length) && m_device.seek(at + length))
+                return true;
+            if (!m_device.seek(at)) {
+                out.clear();
+                return false;
+            }
         }
         qint64 done = 0;
         while (done < length) {

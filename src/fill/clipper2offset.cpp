@@ -179,17 +179,21 @@ void appendPaths64(QPainterPath& out, const Paths64& paths, bool close)
         if (elements > 0.0)
             out.reserve(int(std::min(elements, double(std::numeric_limits<int>::max() / 2))));
     }
-    for (const Path64& path : paths) {
-        if (path.size() < 2)
-            continue;
-        out.moveTo(gridPoint(path.first()));
-        for (qsizetype i = 1; i < path.size(); ++i)
-            out.lineTo(gridPoint(path.at(i)));
-        if (close)
-            out.closeSubpath();
-        else
-            out.lineTo(gridPoint(path.first()));
-    }
+    for (const Path64& path : paths)
+        appendPath64(out, path, close);
+}
+
+void appendPath64(QPainterPath& out, const Path64& path, bool close)
+{
+    if (path.size() < 2)
+        return;
+    out.moveTo(gridPoint(path.first()));
+    for (qsizetype i = 1; i < path.size(); ++i)
+        out.lineTo(gridPoint(path.at(i)));
+    if (close)
+        out.closeSubpath();
+    else
+        out.lineTo(gridPoint(path.first()));
 }
 
 QPainterPath paths64ToPainterPath(const Paths64& paths)

@@ -58,6 +58,8 @@ QPainterPath paths64ToPainterPath(const Paths64& paths);
 // close false: each polygon ends with a line back to its first point instead
 // of closeSubpath.
 void appendPaths64(QPainterPath& out, const Paths64& paths, bool close);
+// One polygon of at least two points the same way; a shorter one adds nothing.
+void appendPath64(QPainterPath& out, const Path64& path, bool close);
 // Every polygon's edges, closing edge included, polygon after polygon.
 QList<QLineF> paths64ToLineSegments(const Paths64& paths);
 

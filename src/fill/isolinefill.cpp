@@ -70,12 +70,8 @@ QPainterPath isolineFill(const QPainterPath& outline, double spacing, double ins
             distance += step;
             if (threshold <= distance) {
                 for (const Path64& ring : std::as_const(current)) {
-                    if (ring.size() < 3 || absArea64(ring) < minArea)
-                        continue;
-                    hatch.moveTo(gridPoint(ring.first()));
-                    for (qsizetype k = 1; k < ring.size(); ++k)
-                        hatch.lineTo(gridPoint(ring.at(k)));
-                    hatch.closeSubpath();
+                    if (ring.size() >= 3 && absArea64(ring) >= minArea)
+                        appendPath64(hatch, ring, true);
                 }
                 threshold += s;
             }
