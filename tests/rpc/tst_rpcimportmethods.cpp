@@ -23,7 +23,6 @@
 #include <QUndoStack>
 #include <QtTest>
 
-
 #include <cstring>
 #include <memory>
 #include <optional>
