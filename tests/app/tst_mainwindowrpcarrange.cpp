@@ -61,8 +61,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        qputenv("TARVEX_DATA_DIR", m_dir.path().toLocal8Bit());
-        RpcWindowTest::prepareSettings();
+        RpcWindowTest::prepareSettings(m_dir.path());
     }
 
     void settersChangeOneProperty()

@@ -58,6 +58,14 @@ inline void prepareSettings()
     AppSettings::instance()->setControllerIp(QString());
 }
 
+// The same before any window, with the data folder (and with it the font
+// library) in `dataDir`.
+inline void prepareSettings(const QString& dataDir)
+{
+    qputenv("TARVEX_DATA_DIR", dataDir.toLocal8Bit());
+    prepareSettings();
+}
+
 struct Rig
 {
     Rig()

@@ -1,10 +1,10 @@
+#include "common/documenttesthelpers.h"
 #include "document/sectionio.h"
 #include "platform/fileaccess.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QtEndian>
 #include <QtTest>
 
 namespace {
@@ -20,13 +20,6 @@ QByteArray pattern(qsizetype size, quint32 seed)
         bytes[i] = char(x >> 24);
     }
     return bytes;
-}
-
-QByteArray bigEndian(quint32 value)
-{
-    uchar bytes[4];
-    qToBigEndian(value, bytes);
-    return QByteArray(reinterpret_cast<const char*>(bytes), 4);
 }
 
 } // namespace
@@ -54,9 +47,9 @@ private slots:
         const QByteArray second = pattern(size / 3 + 7, 2);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QByteArray("head"));
-        file.write(bigEndian(quint32(first.size())) + first);
-        file.write(bigEndian(quint32(second.size())) + second);
-        file.write(bigEndian(0xC0FFEEu));
+        file.write(DocumentTest::be32(quint32(first.size())) + first);
+        file.write(DocumentTest::be32(quint32(second.size())) + second);
+        file.write(DocumentTest::be32(0xC0FFEEu));
         file.close();
 
         QVERIFY(file.open(QIODevice::ReadOnly));

@@ -16,12 +16,14 @@
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
 #include <QPolygonF>
 #include <QString>
+#include <cmath>
 
 namespace TextTest {
 
@@ -45,6 +47,15 @@ inline QFont dejaVu(int pixelSize)
     QFont font(dejaVuFamily());
     font.setPixelSize(pixelSize);
     return font;
+}
+
+// The pixel size whose cap height in the family is mm, measured as the
+// application does: the family's cap height at 100 px.
+inline int capPixelSize(double mm, const QString& family)
+{
+    QFont probe(family);
+    probe.setPixelSize(100);
+    return int(std::round(mm * 100.0 / QFontMetricsF(probe).capHeight()));
 }
 
 inline FontSpec dejaVuSpec(int pixelSize)

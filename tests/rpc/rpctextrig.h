@@ -5,6 +5,7 @@
 #include "common/rpcwindowrig.h"
 #include "objects/markbarcode.h"
 #include "objects/marktext.h"
+#include "objects/texttesthelpers.h"
 #include "settings/appsettings.h"
 
 #include <QFont>
@@ -25,8 +26,7 @@ constexpr int kCode128 = 20;
 // temporary place, the RPC port on loopback, no card.
 inline void setUpWindowSettings(const QString& dataDir)
 {
-    qputenv("TARVEX_DATA_DIR", dataDir.toLocal8Bit());
-    RpcWindowTest::prepareSettings();
+    RpcWindowTest::prepareSettings(dataDir);
 }
 
 // "@id" in a request's params stands for the object the test asks about.
@@ -119,13 +119,7 @@ struct TextRig
     }
 };
 
-// The pixel size whose cap height in the family is mm, measured here.
-inline int capHeightPixelSize(double mm, const QString& family)
-{
-    QFont probe(family);
-    probe.setPixelSize(100);
-    return int(std::round(mm * 100.0 / QFontMetricsF(probe).capHeight()));
-}
+using TextTest::capPixelSize;
 
 inline QString errorOf(const QJsonObject& reply)
 {

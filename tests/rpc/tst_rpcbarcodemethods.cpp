@@ -1,3 +1,4 @@
+#include "commands/commandtestsupport.h"
 #include "common/rpcwindowrig.h"
 #include "objects/markbarcode.h"
 #include "objects/markshape.h"
@@ -6,8 +7,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSemaphore>
-#include <QThread>
 #include <QTemporaryDir>
 #include <QUndoStack>
 #include <QtTest>
@@ -68,33 +67,6 @@ struct BarcodeRig
     QString undoText(int index) const { return stack()->text(index); }
 };
 
-// The document lock held by another thread until destruction.
-struct ForeignLock
-{
-    explicit ForeignLock(MarkDocument& document)
-        : thread(QThread::create([this, &document] {
-            taken = document.tryLock();
-            held.release();
-            release.acquire();
-            if (taken)
-                document.unlock();
-        }))
-    {
-        thread->start();
-        held.acquire();
-    }
-    ~ForeignLock()
-    {
-        release.release();
-        thread->wait();
-    }
-
-    QSemaphore held;
-    QSemaphore release;
-    bool taken = false;
-    std::unique_ptr<QThread> thread;
-};
-
 QJsonObject error(const QString& text, int code)
 {
     return QJsonObject{{QStringLiteral("error"), text}, {QStringLiteral("errorCode"), code}};
@@ -119,8 +91,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        qputenv("TARVEX_DATA_DIR", m_dir.path().toLocal8Bit());
-        RpcWindowTest::prepareSettings();
+        RpcWindowTest::prepareSettings(m_dir.path());
     }
 
     // ---- reading ----------------------------------------------------------------
@@ -244,10 +215,10 @@ private slots:
         QVERIFY(b);
         b->setLocked(state == QLatin1String("locked"));
         rig.document.setEditable(state != QLatin1String("not editable"));
-        std::optional<ForeignLock> lock;
+        std::optional<ForeignLockHolder> lock;
         if (state == QLatin1String("lock held")) {
             lock.emplace(rig.document);
-            QVERIFY(lock->taken);
+            QVERIFY(lock->holds());
         }
         QCOMPARE(rig.answer("setBarcodeProps", rig.idParams(b, props)), QJsonValue(false));
         QCOMPARE(b->barcodeScale(), 2);

@@ -2,6 +2,7 @@
 #include "app/mainwindow.h"
 #include "canvas/markscene.h"
 #include "commands/commandexecutor.h"
+#include "common/fifotesthelpers.h"
 #include "common/filetesthelpers.h"
 #include "common/rpcwindowrig.h"
 #include "document/markdocument.h"
@@ -22,10 +23,9 @@
 #include <QUndoStack>
 #include <QtTest>
 
-#include <sys/stat.h>
-
 #include <cstring>
 #include <memory>
+#include <optional>
 
 using namespace RpcWindowTest;
 
@@ -151,11 +151,15 @@ bool near(double a, double b)
 }
 
 // A path of the named kind, made in the folder; false when it could not be.
-bool makePath(const QTemporaryDir& dir, const QString& kind, const QString& name, QString* path)
+// A FIFO lives in `fifo`, which lets go a reader that opens it by mistake.
+bool makePath(const QTemporaryDir& dir, const QString& kind, const QString& name, QString* path,
+              std::optional<TestFifo>* fifo)
 {
     *path = dir.filePath(name);
-    if (kind == QLatin1String("fifo"))
-        return ::mkfifo(QFile::encodeName(*path).constData(), 0600) == 0;
+    if (kind == QLatin1String("fifo")) {
+        fifo->emplace(*path);
+        return (*fifo)->isValid();
+    }
     if (kind == QLatin1String("folder"))
         return QDir().mkdir(*path);
     if (kind == QLatin1String("device")) {
@@ -192,8 +196,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_data.isValid() && m_samples.isValid());
-        qputenv("TARVEX_DATA_DIR", m_data.path().toLocal8Bit());
-        RpcWindowTest::prepareSettings();
+        RpcWindowTest::prepareSettings(m_data.path());
         m_layers = sample(m_samples, kOpenscad + QStringLiteral("multiple-layers.dxf"), QStringLiteral("layers.dxf"));
         m_circle = sample(m_samples, kOpenscad + QStringLiteral("circle.dxf"), QStringLiteral("circle.dxf"));
         m_fill = sample(m_samples, kHpTests + QStringLiteral("fill.plt"), QStringLiteral("fill.plt"));
@@ -257,6 +260,7 @@ private slots:
         QTemporaryDir dir;
         ImportRig rig;
         QString path;
+        std::optional<TestFifo> fifo;
         QByteArray params;
         if (kind == QLatin1String("no key")) {
             params = R"({"width":20})";
@@ -267,7 +271,7 @@ private slots:
             rig.document.setEditable(false);
             params = "{\"path\":" + quoted(path) + "}";
         } else {
-            QVERIFY(makePath(dir, kind, QStringLiteral("x.png"), &path));
+            QVERIFY(makePath(dir, kind, QStringLiteral("x.png"), &path, &fifo));
             params = "{\"path\":" + quoted(path) + "}";
         }
         QCOMPARE(call(rig.client, R"({"id":1,"method":"importImage","params":)" + params + "}"),
@@ -509,12 +513,13 @@ private slots:
         QTemporaryDir dir;
         ImportRig rig;
         QString path;
+        std::optional<TestFifo> fifo;
         if (kind == QLatin1String("sample") || kind == QLatin1String("locked")) {
             SKIP_WITHOUT_SAMPLE(m_layers);
             path = sample(dir, m_layers, name);
             rig.document.setEditable(kind != QLatin1String("locked"));
         } else {
-            QVERIFY(makePath(dir, kind, name, &path));
+            QVERIFY(makePath(dir, kind, name, &path, &fifo));
         }
         QCOMPARE(call(rig.client, R"({"id":1,"method":"importCad","params":{"path":)" + quoted(path) + "}}"),
                  QByteArray(R"({"id":1,"result":[]})"));

@@ -34,13 +34,6 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-int capPixelSize(double mm, const QString& family)
-{
-    QFont probe(family);
-    probe.setPixelSize(100);
-    return int(std::round(mm * 100.0 / QFontMetricsF(probe).capHeight()));
-}
-
 } // namespace
 
 class TestRpcTextForms : public QObject
@@ -271,7 +264,7 @@ private slots:
             if (family != QLatin1String("Arial"))
                 params.insert("font", QJsonObject{{"family", family}});
             QVERIFY(makeTextFontSpec(params, &spec, &error, &code));
-            QCOMPARE(spec.font.pixelSize(), capPixelSize(7, family));
+            QCOMPARE(spec.font.pixelSize(), TextTest::capPixelSize(7, family));
             QCOMPARE(spec.font.pixelSize(), MarkText::pixelSizeForCapHeightMM(7, family));
         }
     }

@@ -306,7 +306,7 @@ private slots:
         QFETCH(int, pixelSize);
         const QString family = TextTest::dejaVuFamily();
         if (pixelSize < 0)
-            pixelSize = capHeightPixelSize(7, family);
+            pixelSize = capPixelSize(7, family);
         TextRig rig;
         const QJsonObject reply = rig.ask("addText", params.replace("@family", family.toUtf8()));
         const MarkText* text = rig.text(quint64(reply.value("result").toInteger()));

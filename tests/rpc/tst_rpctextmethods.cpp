@@ -350,7 +350,7 @@ private slots:
             QCOMPARE(rig.undoCount(), 0);
             return;
         }
-        const int expected = capHeightPixelSize(5, family);
+        const int expected = capPixelSize(5, family);
         const QJsonObject r = reply.value("result").toObject();
         QCOMPARE(r.value("pixelSize").toInt(), expected);
         QCOMPARE(rig.text(id)->fontSpec().font.pixelSize(), expected);

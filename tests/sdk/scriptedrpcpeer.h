@@ -98,6 +98,14 @@ public:
         return line(QJsonObject{{"id", request.value("id")}, {"result", value}});
     }
 
+    // A loopback port nothing listens on: one that was free a moment ago.
+    static quint16 closedPort()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        return probe.serverPort();
+    }
+
     // The whole reply object given, with the request's "id" put in.
     static QByteArrayList replyFor(const QJsonObject& request, QJsonObject reply)
     {

@@ -34,7 +34,8 @@ public:
 
     MarkDocument& doc() { return document(); }
 
-    // The operation's result; false in `ok` when a remote call did not end.
+    // The operation's result; false in `ok` when a remote call did not end,
+    // a warning when nobody asked.
     template<typename F>
     auto run(F f, bool* ok = nullptr) -> decltype(f(std::declval<TarvexSDK&>()))
     {
@@ -42,9 +43,13 @@ public:
         const bool ended = SdkModeRig::run([&](TarvexSDK& s) { value = f(s); });
         if (ok)
             *ok = ended;
+        else if (!ended)
+            qWarning("remote operation did not finish");
         return value;
     }
 };
+
+using Rig = Side;
 
 } // namespace SdkModes
 

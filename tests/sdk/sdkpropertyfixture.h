@@ -10,6 +10,7 @@
 #include "objects/markbarcode.h"
 #include "objects/marktext.h"
 #include "objects/texttesthelpers.h"
+#include "sdk/sdkbothmodes.h"
 #include "sdk/sdkmoderig.h"
 #include "sdk/tarvexsdk.h"
 #include "sequence/sequencetesthelpers.h"
@@ -55,8 +56,7 @@ inline QString liberationFamily()
 // a free port; false when a font the tests need is not installed.
 inline bool useDataFolder(const QTemporaryDir& dir)
 {
-    SequenceTest::useFreshSettings(dir);
-    SdkModeRig::prepareSettings();
+    SdkModes::prepareProcess(dir);
     return !TextTest::dejaVuFamily().isEmpty() && !liberationFamily().isEmpty();
 }
 
@@ -67,12 +67,7 @@ inline QFont fontOf(const QString& family, int pixelSize)
     return font;
 }
 
-// The pixel size whose cap height is mm, measured as the application does:
-// the family's cap height at 100 px.
-inline int capPixelSize(double mm, const QString& family)
-{
-    return int(std::round(mm * 100.0 / QFontMetricsF(fontOf(family, 100)).capHeight()));
-}
+using TextTest::capPixelSize;
 
 inline double capHeightAt(const QString& family, int pixelSize)
 {

@@ -12,7 +12,6 @@
 #include <QJsonArray>
 #include <QMetaMethod>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QUndoStack>
 #include <QtTest>
@@ -21,13 +20,6 @@
 using namespace TarvexSdkJson;
 
 namespace {
-
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 // One spy per signal of the SDK's own, keyed by the signal's name.
 std::vector<std::pair<QByteArray, std::unique_ptr<QSignalSpy>>> spyEverySignal(TarvexSDK& sdk)
@@ -149,7 +141,7 @@ private slots:
 
     void remoteOnClosedPortFallsBackToNothing()
     {
-        TarvexSDK sdk("127.0.0.1", closedPort());
+        TarvexSDK sdk("127.0.0.1", ScriptedRpcPeer::closedPort());
         QCOMPARE(sdk.lastErrorCode(), TarvexSDK::ErrorCode::None);
         QVERIFY(!sdk.connectToDevice("127.0.0.1", 1));
         QCOMPARE(sdk.lastErrorCode(), TarvexSDK::ErrorCode::Internal);

@@ -493,10 +493,8 @@ private slots:
         QFETCH(int, code);
         QFETCH(QString, message);
         QFETCH(int, signalCount);
-        ScriptedRpcPeer peer([reply](const QJsonObject& request, int) -> QByteArrayList {
-            QJsonObject o = reply;
-            o.insert("id", request.value("id"));
-            return {ScriptedRpcPeer::line(o)};
+        ScriptedRpcPeer peer([reply](const QJsonObject& request, int) {
+            return ScriptedRpcPeer::replyFor(request, reply);
         });
         TarvexSDK sdk("127.0.0.1", peer.port());
         QVERIFY(!sdk.setBarcodeProps(4, {})); // the preset error

@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QUndoStack>
 #include <QtTest>
@@ -659,10 +658,8 @@ private slots:
         QFETCH(QJsonObject, reply);
         QFETCH(int, code);
         QFETCH(QString, message);
-        ScriptedRpcPeer peer([reply](const QJsonObject& request, int) -> QByteArrayList {
-            QJsonObject o = reply;
-            o.insert("id", request.value("id"));
-            return {ScriptedRpcPeer::line(o)};
+        ScriptedRpcPeer peer([reply](const QJsonObject& request, int) {
+            return ScriptedRpcPeer::replyFor(request, reply);
         });
         TarvexSDK sdk("127.0.0.1", peer.port());
         QSignalSpy errors(&sdk, &TarvexSDK::errorOccurred);
@@ -674,13 +671,7 @@ private slots:
 
     void failedRemoteConnectionHasNoDocument()
     {
-        quint16 port = 0;
-        {
-            QTcpServer probe;
-            probe.listen(QHostAddress::LocalHost, 0);
-            port = probe.serverPort();
-        }
-        TarvexSDK sdk("127.0.0.1", port);
+        TarvexSDK sdk("127.0.0.1", ScriptedRpcPeer::closedPort());
         QCOMPARE(sdk.addRect({0, 0}, 1, 1), quint64(0));
         QCOMPARE(sdk.lastErrorCode(), Code::Internal);
         QCOMPARE(sdk.lastError(), QString("document 或 executor 为空"));

@@ -5,7 +5,6 @@
 #include "sdk/tarvexsdk.h"
 
 #include <QJsonArray>
-#include <QTcpServer>
 #include <QtTest>
 #include <functional>
 
@@ -25,13 +24,6 @@ FillParams sampleFill()
     p.repeatCount = 2;
     p.walkEdge = true;
     return p;
-}
-
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
 }
 
 // Records an error that the operations under test do not produce; the
@@ -55,15 +47,8 @@ class TstTarvexSdkEditRequests : public QObject
 private slots:
     void requestShapes_data()
     {
-        QTest::addColumn<Op>("op");
-        QTest::addColumn<QString>("method");
-        QTest::addColumn<QJsonObject>("params");
-        QTest::addColumn<QJsonValue>("reply");
-        QTest::addColumn<QJsonValue>("expected");
-        auto row = [](const QByteArray& name, Op op, const char* method, QJsonObject params, QJsonValue reply,
-                      QJsonValue expected) {
-            QTest::newRow(name.constData()) << op << QString(method) << params << reply << expected;
-        };
+        SdkPeerTest::addShapeColumns();
+        const auto row = &SdkPeerTest::addShape;
         const QJsonArray two{"7", "8"};
 
         // object properties
@@ -179,14 +164,14 @@ private slots:
             {{"id", "9"}}, true, true);
         const char* alignWords[] = {"left", "hcenter", "right", "top", "vcenter", "bottom"};
         for (int m = 0; m < 6; ++m)
-            row(QByteArray("alignObjects ") + alignWords[m],
+            row((QByteArray("alignObjects ") + alignWords[m]).constData(),
                 [m](TarvexSDK& s) { return QJsonValue(s.alignObjects({7, 8}, TarvexSDK::AlignMode(m))); },
                 "alignObjects", {{"ids", two}, {"mode", alignWords[m]}}, true, true);
         const char* modeWords[] = {"horizontal", "vertical"};
         const char* spacingWords[] = {"center", "edge"};
         for (int m = 0; m < 2; ++m)
             for (int sp = 0; sp < 2; ++sp)
-                row(QByteArray("distributeObjects ") + modeWords[m] + " " + spacingWords[sp],
+                row((QByteArray("distributeObjects ") + modeWords[m] + " " + spacingWords[sp]).constData(),
                     [m, sp](TarvexSDK& s) {
                         return QJsonValue(s.distributeObjects({7, 8}, TarvexSDK::DistributeMode(m),
                                                               TarvexSDK::DistributeSpacing(sp)));
@@ -353,10 +338,8 @@ private slots:
         QFETCH(QJsonValue, expected);
         QFETCH(int, code);
         QFETCH(QString, text);
-        ScriptedRpcPeer peer([reply](const QJsonObject& request, int) -> QByteArrayList {
-            QJsonObject o = reply;
-            o.insert("id", request.value("id"));
-            return {ScriptedRpcPeer::line(o)};
+        ScriptedRpcPeer peer([reply](const QJsonObject& request, int) {
+            return ScriptedRpcPeer::replyFor(request, reply);
         });
         TarvexSDK sdk("127.0.0.1", peer.port());
         prime(sdk);
@@ -414,7 +397,7 @@ private slots:
         QFETCH(QJsonValue, expected);
         QFETCH(int, code);
         QFETCH(QString, text);
-        TarvexSDK sdk("127.0.0.1", closedPort());
+        TarvexSDK sdk("127.0.0.1", ScriptedRpcPeer::closedPort());
         QCOMPARE(op(sdk), expected);
         QCOMPARE(int(sdk.lastErrorCode()), code);
         QCOMPARE(sdk.lastError(), text);

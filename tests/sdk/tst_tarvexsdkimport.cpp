@@ -338,10 +338,8 @@ private slots:
         QFETCH(QJsonObject, reply);
         QFETCH(int, code);
         QFETCH(QString, message);
-        ScriptedRpcPeer peer([reply](const QJsonObject& request, int) -> QByteArrayList {
-            QJsonObject o = reply;
-            o.insert("id", request.value("id"));
-            return {ScriptedRpcPeer::line(o)};
+        ScriptedRpcPeer peer([reply](const QJsonObject& request, int) {
+            return ScriptedRpcPeer::replyFor(request, reply);
         });
         TarvexSDK sdk("127.0.0.1", peer.port());
         sdk.importEzd("/a.ezd", false); // the earlier error

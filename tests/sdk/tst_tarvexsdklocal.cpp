@@ -3,13 +3,13 @@
 #include "document/markgroup.h"
 #include "objects/markio.h"
 #include "objects/markshape.h"
+#include "sdk/scriptedrpcpeer.h"
 #include "sdk/sdktestaccess.h"
 #include "sdk/tarvexsdk.h"
 #include "sequence/sequencetesthelpers.h"
 #include "settings/appsettings.h"
 
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QUndoStack>
 #include <QtTest>
@@ -18,13 +18,6 @@
 using Code = TarvexSDK::ErrorCode;
 
 namespace {
-
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 quint64 addObject(MarkDocument& doc, MarkObjectType type, const QString& name, int markOrder = 0,
                   quint64 layer = 0)
@@ -101,7 +94,7 @@ private slots:
     void waitForConnectedOnClosedPort()
     {
         TarvexSDK sdk;
-        QVERIFY(sdk.connectToDevice("127.0.0.1", closedPort()));
+        QVERIFY(sdk.connectToDevice("127.0.0.1", ScriptedRpcPeer::closedPort()));
         QVERIFY(!sdk.waitForConnected(5000));
         QCOMPARE(sdk.lastErrorCode(), Code::NotConnected);
         QCOMPARE(sdk.lastError(), QString("连接失败"));

@@ -8,7 +8,7 @@
 #include "rpc/rpcjsonforms.h"
 #include "sdk/scriptedrpcpeer.h"
 #include "sdk/sdkpeercases.h"
-#include "sdk/sdkdualmoderig.h"
+#include "sdk/sdkbothmodes.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -18,8 +18,8 @@
 #include <QUndoStack>
 #include <functional>
 
-using SdkDualMode::Mode;
-using SdkDualMode::Rig;
+using SdkModes::Mode;
+using SdkModes::Rig;
 using Code = TarvexSDK::ErrorCode;
 
 using Op = PeerOp;
@@ -155,12 +155,12 @@ private slots:
         auto both = [](const char* name, const QString& target, const QJsonObject& config, bool ok,
                        const QJsonObject& after, int steps) {
             for (Mode mode : kModes)
-                QTest::addRow("%s: %s", SdkDualMode::modeName(mode), name)
+                QTest::addRow("%s: %s", SdkModes::modeName(mode), name)
                     << mode << target << config << ok << 0 << QString() << after << steps;
         };
         auto refused = [](const char* name, Mode mode, const QString& target, const QJsonObject& config, int code,
                           const QString& message, const QJsonObject& after) {
-            QTest::addRow("%s: %s", SdkDualMode::modeName(mode), name)
+            QTest::addRow("%s: %s", SdkModes::modeName(mode), name)
                 << mode << target << config << false << code << message << after << 0;
         };
 
@@ -246,7 +246,7 @@ private slots:
         QTest::addColumn<QString>("target");
         QTest::addColumn<QJsonObject>("expected"); // empty: refused
         for (Mode mode : kModes) {
-            const char* m = SdkDualMode::modeName(mode);
+            const char* m = SdkModes::modeName(mode);
             QTest::addRow("%s: text", m) << mode << "text"
                                          << QJsonObject{{"nextText", "SN-00100"}, {"kind", "text"},
                                                         {"text", "hello"}, {"source", "local"},
@@ -303,7 +303,7 @@ private slots:
         QTest::addColumn<int>("result");
         QTest::addColumn<QList<qint64>>("currentAfter"); // of the two texts
         for (Mode mode : kModes) {
-            const char* m = SdkDualMode::modeName(mode);
+            const char* m = SdkModes::modeName(mode);
             QTest::addRow("%s: all", m) << mode << "" << -1 << QList<qint64>{10, 20};
             QTest::addRow("%s: unknown and repeated ids are counted", m)
                 << mode << "5 5 99" << 3 << QList<qint64>{17, 27};
@@ -348,8 +348,8 @@ private slots:
         QTest::addColumn<Mode>("mode");
         QTest::addColumn<QString>("source");
         for (Mode mode : kModes) {
-            QTest::addRow("%s: local counter", SdkDualMode::modeName(mode)) << mode << "local";
-            QTest::addRow("%s: named counter", SdkDualMode::modeName(mode)) << mode << kNamedCounter;
+            QTest::addRow("%s: local counter", SdkModes::modeName(mode)) << mode << "local";
+            QTest::addRow("%s: named counter", SdkModes::modeName(mode)) << mode << kNamedCounter;
         }
     }
 
@@ -391,7 +391,7 @@ private slots:
     {
         QTest::addColumn<Mode>("mode");
         for (Mode mode : kModes)
-            QTest::newRow(SdkDualMode::modeName(mode)) << mode;
+            QTest::newRow(SdkModes::modeName(mode)) << mode;
     }
 
     void numberingAdvanceWithoutNumberedObjects()
@@ -453,7 +453,7 @@ private slots:
     {
         QTest::addColumn<Mode>("mode");
         for (Mode mode : kModes)
-            QTest::newRow(SdkDualMode::modeName(mode)) << mode;
+            QTest::newRow(SdkModes::modeName(mode)) << mode;
     }
 
     // The file cannot be written: Internal with the save's own text (the
@@ -497,8 +497,8 @@ private slots:
         QTest::addColumn<Mode>("mode");
         QTest::addColumn<bool>("rebuild");
         for (Mode mode : kModes) {
-            QTest::addRow("%s: migrate", SdkDualMode::modeName(mode)) << mode << false;
-            QTest::addRow("%s: rebuild", SdkDualMode::modeName(mode)) << mode << true;
+            QTest::addRow("%s: migrate", SdkModes::modeName(mode)) << mode << false;
+            QTest::addRow("%s: rebuild", SdkModes::modeName(mode)) << mode << true;
         }
     }
 

@@ -19,14 +19,6 @@ QJsonArray idsJson(const QList<quint64>& ids)
     return out;
 }
 
-// A peer that answers every request with one fixed reply object (its "id" added).
-QByteArrayList fixed(const QJsonObject& reply, const QJsonObject& request)
-{
-    QJsonObject o = reply;
-    o.insert("id", request.value("id"));
-    return {ScriptedRpcPeer::line(o)};
-}
-
 } // namespace
 
 // A remote SDK against a scripted peer: the request each operation sends and
@@ -39,15 +31,8 @@ class TstTarvexSdkRemote : public QObject
 private slots:
     void requestShapes_data()
     {
-        QTest::addColumn<Op>("op");
-        QTest::addColumn<QString>("method");
-        QTest::addColumn<QJsonObject>("params");
-        QTest::addColumn<QJsonValue>("reply");
-        QTest::addColumn<QJsonValue>("expected");
-        auto row = [](const char* name, Op op, const char* method, QJsonObject params, QJsonValue reply,
-                      QJsonValue expected) {
-            QTest::newRow(name) << op << QString(method) << params << reply << expected;
-        };
+        SdkPeerTest::addShapeColumns();
+        const auto row = &SdkPeerTest::addShape;
         const QJsonValue none = QJsonValue::Undefined;
 
         // device
@@ -170,7 +155,7 @@ private slots:
     void errorRepliesByHandling()
     {
         ScriptedRpcPeer peer([](const QJsonObject& request, int) {
-            return fixed(QJsonObject{{"error", "x"}}, request);
+            return ScriptedRpcPeer::replyFor(request, QJsonObject{{"error", "x"}});
         });
         TarvexSDK sdk("127.0.0.1", peer.port());
         QVERIFY(!sdk.connectToDevice("h", 1)); // error-reporting: the text, code 0
@@ -188,7 +173,7 @@ private slots:
     void refusedStartKeepsTheApplicationsCode()
     {
         ScriptedRpcPeer peer([](const QJsonObject& request, int) {
-            return fixed(QJsonObject{{"result", false}, {"error", "忙"}, {"errorCode", 7}}, request);
+            return ScriptedRpcPeer::replyFor(request, QJsonObject{{"result", false}, {"error", "忙"}, {"errorCode", 7}});
         });
         TarvexSDK sdk("127.0.0.1", peer.port());
         QVERIFY(!sdk.startMarking());
@@ -209,7 +194,7 @@ private slots:
     {
         QFETCH(QJsonObject, reply);
         QFETCH(QString, error);
-        ScriptedRpcPeer peer([reply](const QJsonObject& request, int) { return fixed(reply, request); });
+        ScriptedRpcPeer peer([reply](const QJsonObject& request, int) { return ScriptedRpcPeer::replyFor(request, reply); });
         TarvexSDK sdk("127.0.0.1", peer.port());
         QString loadText = "untouched";
         QString saveText = "untouched";

@@ -3,22 +3,21 @@
 #include "objects/marktext.h"
 #include "objects/texttesthelpers.h"
 #include "sdk/scriptedrpcpeer.h"
-#include "sdk/sdkdualmoderig.h"
+#include "sdk/sdkbothmodes.h"
+#include "sdk/sdkpropertyfixture.h"
 #include "sdk/tarvexsdkjson.h"
 
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <QUndoStack>
 #include <cmath>
 #include <limits>
 
-using SdkDualMode::Mode;
-using SdkDualMode::Rig;
+using SdkModes::Mode;
+using SdkModes::Rig;
 using Code = TarvexSDK::ErrorCode;
 using Request = TarvexSDK::TextMeasureRequest;
 using Kind = TarvexSDK::TextFontKind;
@@ -30,27 +29,6 @@ namespace {
 // The modes the tables run in.
 const QList<Mode> kModes{Mode::Local, Mode::Remote};
 
-constexpr const char* kLiberationPath = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
-
-QString liberationFamily()
-{
-    static QString family;
-    if (family.isEmpty()) {
-        const QStringList families =
-            QFontDatabase::applicationFontFamilies(QFontDatabase::addApplicationFont(QString::fromLatin1(kLiberationPath)));
-        if (!families.isEmpty())
-            family = families.first();
-    }
-    return family;
-}
-
-QFont pixelFont(const QString& family, int px)
-{
-    QFont font(family);
-    font.setPixelSize(px);
-    return font;
-}
-
 Request request(const QString& text, const QFont& font)
 {
     Request r;
@@ -61,7 +39,7 @@ Request request(const QString& text, const QFont& font)
 
 Request libraryRequest(const QString& text, Kind kind, const QString& file, int px)
 {
-    Request r = request(text, pixelFont(QString(), px));
+    Request r = request(text, SdkPropertyTest::fontOf(QString(), px));
     r.fontKind = kind;
     r.fontFile = file;
     return r;
@@ -142,7 +120,7 @@ private slots:
     {
         SdkModeRig::prepareSettings();
         QVERIFY(!TextTest::dejaVuFamily().isEmpty());
-        QVERIFY(!liberationFamily().isEmpty());
+        QVERIFY(!SdkPropertyTest::liberationFamily().isEmpty());
     }
 
     // ---- textInfo -----------------------------------------------------------------
@@ -153,9 +131,9 @@ private slots:
         QTest::addColumn<QString>("family");
         QTest::addColumn<bool>("arc");
         for (Mode mode : kModes) {
-            const char* m = SdkDualMode::modeName(mode);
+            const char* m = SdkModes::modeName(mode);
             QTest::addRow("%s: DejaVu horizontal", m) << mode << TextTest::dejaVuFamily() << false;
-            QTest::addRow("%s: Liberation on an arc", m) << mode << liberationFamily() << true;
+            QTest::addRow("%s: Liberation on an arc", m) << mode << SdkPropertyTest::liberationFamily() << true;
         }
     }
 
@@ -168,7 +146,7 @@ private slots:
         QVERIFY(rig.ready());
         auto owned = std::make_unique<MarkText>();
         MarkText* text = owned.get();
-        QFont font = pixelFont(family, 24);
+        QFont font = SdkPropertyTest::fontOf(family, 24);
         font.setBold(true);
         text->setFontSpec(FontSpec::makeSystem(font));
         text->setText(QStringLiteral("Lot 42"));
@@ -370,11 +348,11 @@ private slots:
         QTest::addColumn<Request>("request");
         QTest::addColumn<double>("lineSpacing"); // reported
         for (Mode mode : kModes) {
-            const char* m = SdkDualMode::modeName(mode);
-            const QString tag = SdkDualMode::modeName(mode);
+            const char* m = SdkModes::modeName(mode);
+            const QString tag = SdkModes::modeName(mode);
             QTest::addRow("%s: DejaVu, line spacing not given", m)
                 << mode << request("Hello\nWorld", TextTest::dejaVu(20)) << 2.0;
-            Request r = request("AB\nBA", pixelFont(liberationFamily(), 16));
+            Request r = request("AB\nBA", SdkPropertyTest::fontOf(SdkPropertyTest::liberationFamily(), 16));
             r.lineSpacing = 3.5;
             r.charSpacing = 1.5;
             r.charSpacingMode = TarvexSDK::CharSpacingMode::Bounds;
@@ -475,13 +453,7 @@ private slots:
     // still works, reading a text does not.
     void measureWithoutADocument()
     {
-        quint16 closed = 0;
-        {
-            QTcpServer probe;
-            probe.listen(QHostAddress::LocalHost, 0);
-            closed = probe.serverPort();
-        }
-        TarvexSDK sdk("127.0.0.1", closed);
+        TarvexSDK sdk("127.0.0.1", ScriptedRpcPeer::closedPort());
         TarvexSDK::TextMetrics metrics;
         QVERIFY(sdk.measureText(request("A", TextTest::dejaVu(20)), &metrics));
         QVERIFY(metrics.width > 0);
@@ -519,7 +491,7 @@ private slots:
                 extra.insert(it.key(), it.value());
             return extra;
         };
-        QFont font = pixelFont(liberationFamily(), 14);
+        QFont font = SdkPropertyTest::fontOf(SdkPropertyTest::liberationFamily(), 14);
         font.setItalic(true);
         QTest::newRow("system font: neither file key, no line spacing")
             << withLayout(request("x", font))
