@@ -92,6 +92,9 @@ public:
     // exists and, for text-only operations, is a text; null with the failure
     // recorded otherwise.
     CommandExecutor* localTarget(quint64 id, bool textOnly);
+    // The local half of a one-object setter: the target's checks, then the
+    // executor call; the executor's own silent refusals still count as done.
+    bool localSet(quint64 id, bool textOnly, const std::function<void(CommandExecutor*)>& local);
     // A text property setter after its checks: remote, the method with the
     // error-reporting reply; local, the executor calls on the target.
     bool textSetter(quint64 id, bool textOnly, const QString& method, const QJsonObject& params,

@@ -156,12 +156,7 @@ bool TarvexSDK::setBarcodeBarHeightMM(quint64 id, double mm)
         return TarvexSDKPrivate::resultBool(
             d->callForId(QStringLiteral("setBarcodeBarHeightMM"), id, {{QStringLiteral("mm"), mm}}));
     // Any object: the executor leaves everything but linear barcodes alone.
-    CommandExecutor* target = d->localTarget(id, false);
-    if (!target)
-        return false;
-    target->setBarcodeBarHeightMM(id, mm);
-    clearError();
-    return true;
+    return d->localSet(id, false, [&](CommandExecutor* e) { e->setBarcodeBarHeightMM(id, mm); });
 }
 
 bool TarvexSDK::setBarcodeDotStyle(quint64 id, int style)

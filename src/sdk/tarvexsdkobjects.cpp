@@ -56,41 +56,27 @@ bool TarvexSDK::setObjectPosition(quint64 id, const QPointF& pos)
     if (d->isRemote())
         return remoteSet(*d, QStringLiteral("setObjectPosition"), id,
                          {{QStringLiteral("x"), pos.x()}, {QStringLiteral("y"), pos.y()}});
-    if (const Refusal r = TarvexSdkRefusal::objectRefusal(*d, id)) {
-        setError(r.code, r.text);
-        return false;
-    }
-    d->executor()->setPosition(id, pos);
-    clearError();
-    return true;
+    return d->localSet(id, false, [&](CommandExecutor* e) { e->setPosition(id, pos); });
 }
 
 bool TarvexSDK::setObjectRotation(quint64 id, double deg)
 {
     if (d->isRemote())
         return remoteSet(*d, QStringLiteral("setObjectRotation"), id, {{QStringLiteral("deg"), deg}});
-    if (const Refusal r = TarvexSdkRefusal::objectRefusal(*d, id)) {
-        setError(r.code, r.text);
-        return false;
-    }
-    d->executor()->setRotation(id, deg);
-    clearError();
-    return true;
+    return d->localSet(id, false, [&](CommandExecutor* e) { e->setRotation(id, deg); });
 }
 
 bool TarvexSDK::setObjectScale(quint64 id, double s)
 {
     if (d->isRemote())
         return remoteSet(*d, QStringLiteral("setObjectScale"), id, {{QStringLiteral("s"), s}});
-    Refusal r = TarvexSdkRefusal::objectRefusal(*d, id);
-    // NaN passes here; the object itself refuses values that are not finite.
-    if (!r && s <= 0)
-        r = {ErrorCode::InvalidArgument, QStringLiteral("缩放必须为正数")};
-    if (r) {
-        setError(r.code, r.text);
+    CommandExecutor* target = d->localTarget(id, false);
+    if (!target)
         return false;
-    }
-    d->executor()->setScale(id, QPointF(s, s));
+    // NaN passes here; the object itself refuses values that are not finite.
+    if (s <= 0)
+        return d->refuseArgument(QStringLiteral("缩放必须为正数"));
+    target->setScale(id, QPointF(s, s));
     clearError();
     return true;
 }
@@ -99,40 +85,26 @@ bool TarvexSDK::setObjectVisible(quint64 id, bool visible)
 {
     if (d->isRemote())
         return remoteSet(*d, QStringLiteral("setObjectVisible"), id, {{QStringLiteral("v"), visible}});
-    if (const Refusal r = TarvexSdkRefusal::objectRefusal(*d, id)) {
-        setError(r.code, r.text);
-        return false;
-    }
-    d->executor()->setVisible(id, visible);
-    clearError();
-    return true;
+    return d->localSet(id, false, [&](CommandExecutor* e) { e->setVisible(id, visible); });
 }
 
 bool TarvexSDK::setObjectName(quint64 id, const QString& name)
 {
     if (d->isRemote())
         return remoteSet(*d, QStringLiteral("setObjectName"), id, {{QStringLiteral("name"), name}});
-    if (const Refusal r = TarvexSdkRefusal::objectRefusal(*d, id)) {
-        setError(r.code, r.text);
-        return false;
-    }
-    d->executor()->setName(id, name);
-    clearError();
-    return true;
+    return d->localSet(id, false, [&](CommandExecutor* e) { e->setName(id, name); });
 }
 
 bool TarvexSDK::setObjectLayerId(quint64 id, int layer)
 {
     if (d->isRemote())
         return remoteSet(*d, QStringLiteral("setObjectLayerId"), id, {{kLayer, layer}});
-    Refusal r = TarvexSdkRefusal::objectRefusal(*d, id);
-    if (!r)
-        r = TarvexSdkRefusal::layerRefusal(layer);
-    if (r) {
-        setError(r.code, r.text);
+    CommandExecutor* target = d->localTarget(id, false);
+    if (!target)
         return false;
-    }
-    d->executor()->setLayerId(id, quint64(layer)); // a group's members move with it
+    if (const Refusal r = TarvexSdkRefusal::layerRefusal(layer))
+        return d->refuseArgument(r.text);
+    target->setLayerId(id, quint64(layer)); // a group's members move with it
     clearError();
     return true;
 }
@@ -143,39 +115,21 @@ bool TarvexSDK::setFillParams(quint64 id, int group, const FillParams& params)
         return remoteSet(*d, QStringLiteral("setFillParams"), id,
                          {{QStringLiteral("group"), group},
                           {QStringLiteral("params"), TarvexSdkJson::fillParamsToJson(params)}});
-    if (const Refusal r = TarvexSdkRefusal::objectRefusal(*d, id)) {
-        setError(r.code, r.text);
-        return false;
-    }
-    d->executor()->setFillParams(group, id, params); // the executor refuses a group outside 0..2
-    clearError();
-    return true;
+    return d->localSet(id, false, [&](CommandExecutor* e) { e->setFillParams(group, id, params); }); // the executor refuses a group outside 0..2
 }
 
 bool TarvexSDK::setDrawOutline(quint64 id, bool enable)
 {
     if (d->isRemote())
         return remoteSet(*d, QStringLiteral("setDrawOutline"), id, {{QStringLiteral("enable"), enable}});
-    if (const Refusal r = TarvexSdkRefusal::objectRefusal(*d, id)) {
-        setError(r.code, r.text);
-        return false;
-    }
-    d->executor()->setDrawOutline(id, enable);
-    clearError();
-    return true;
+    return d->localSet(id, false, [&](CommandExecutor* e) { e->setDrawOutline(id, enable); });
 }
 
 bool TarvexSDK::setFillFirst(quint64 id, bool enable)
 {
     if (d->isRemote())
         return remoteSet(*d, QStringLiteral("setFillFirst"), id, {{QStringLiteral("enable"), enable}});
-    if (const Refusal r = TarvexSdkRefusal::objectRefusal(*d, id)) {
-        setError(r.code, r.text);
-        return false;
-    }
-    d->executor()->setFillFirst(id, enable);
-    clearError();
-    return true;
+    return d->localSet(id, false, [&](CommandExecutor* e) { e->setFillFirst(id, enable); });
 }
 
 // ---- bitmap layer and layer membership ---------------------------------------------------

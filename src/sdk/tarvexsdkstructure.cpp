@@ -80,13 +80,7 @@ bool TarvexSDK::removeObject(quint64 id)
     if (d->isRemote())
         return TarvexSDKPrivate::resultBool(
             d->call(QStringLiteral("removeObject"), {{QStringLiteral("id"), QString::number(id)}}));
-    if (const Refusal r = TarvexSdkRefusal::objectRefusal(*d, id)) {
-        setError(r.code, r.text);
-        return false;
-    }
-    d->executor()->removeObject(id);
-    clearError();
-    return true;
+    return d->localSet(id, false, [&](CommandExecutor* e) { e->removeObject(id); });
 }
 
 bool TarvexSDK::removeObjects(const QList<quint64>& ids)

@@ -81,6 +81,11 @@ bool TarvexSDKPrivate::textSetter(quint64 id, bool textOnly, const QString& meth
         const QJsonObject reply = callForId(method, id, params);
         return takeReply(reply) && resultBool(reply);
     }
+    return localSet(id, textOnly, local);
+}
+
+bool TarvexSDKPrivate::localSet(quint64 id, bool textOnly, const std::function<void(CommandExecutor*)>& local)
+{
     CommandExecutor* target = localTarget(id, textOnly);
     if (!target)
         return false;
@@ -103,7 +108,7 @@ bool TarvexSDK::setText(quint64 id, const QString& text)
     if (d->isRemote()) // only the result: the last error stays as it was
         return TarvexSDKPrivate::resultBool(d->callForId(QStringLiteral("setText"), id, {{QStringLiteral("text"), text}}));
     // The executor also takes a barcode's content.
-    return d->textSetter(id, kAnyObject, QStringLiteral("setText"), {}, [&](CommandExecutor* e) { e->setText(id, text); });
+    return d->localSet(id, kAnyObject, [&](CommandExecutor* e) { e->setText(id, text); });
 }
 
 bool TarvexSDK::setTextFontSystem(quint64 id, const QFont& font)
