@@ -63,10 +63,8 @@ MarkBarcode* TarvexSDKPrivate::directBarcode(quint64 id)
 
 MarkBarcode* TarvexSDKPrivate::editableBarcode(quint64 id)
 {
-    if (const TarvexSdkRefusal::Refusal r = TarvexSdkRefusal::editableRefusal(*this)) {
-        q->setError(r.code, r.text);
+    if (!requireEditable())
         return nullptr;
-    }
     MarkBarcode* barcode = barcodeOf(id);
     if (!barcode)
         q->setError(Code::ObjectNotFound, notABarcode(id));

@@ -142,13 +142,12 @@ bool TarvexSDK::setBitmapLayer(quint64 id, int layer)
     }
     // The executor's bitmap-layer step looks at neither the editable flag
     // nor the lock, so a running job is kept out here.
-    Refusal r = TarvexSdkRefusal::editableRefusal(*d);
-    if (!r)
-        r = TarvexSdkRefusal::layerRefusal(layer);
-    if (!r && !d->document->findById(id))
-        r = {ErrorCode::ObjectNotFound, TarvexSdkRefusal::notFoundText(id)};
-    if (r) {
-        setError(r.code, r.text);
+    if (!d->requireEditable())
+        return false;
+    if (const Refusal r = TarvexSdkRefusal::layerRefusal(layer))
+        return d->refuseArgument(r.text);
+    if (!d->document->findById(id)) {
+        setError(ErrorCode::ObjectNotFound, TarvexSdkRefusal::notFoundText(id));
         return false;
     }
     d->executor()->setBitmapLayer(id, quint64(layer));
@@ -163,10 +162,9 @@ int TarvexSDK::setObjectsLayer(const QList<quint64>& ids, int layer)
                                           {{QStringLiteral("ids"), TarvexSdkJson::idsToJsonArray(ids)}, {kLayer, layer}});
         return d->takeReply(reply) ? TarvexSDKPrivate::resultInt(reply) : 0;
     }
-    Refusal r = TarvexSdkRefusal::editableRefusal(*d);
-    if (!r)
-        r = TarvexSdkRefusal::layerRefusal(layer);
-    if (r) {
+    if (!d->requireEditable())
+        return 0;
+    if (const Refusal r = TarvexSdkRefusal::layerRefusal(layer)) {
         setError(r.code, r.text);
         return 0;
     }

@@ -169,10 +169,8 @@ bool TarvexSDK::alignObjects(const QList<quint64>& ids, AlignMode mode)
             idsParams(ids, {{QStringLiteral("mode"), QString::fromLatin1(kAlignWords[int(mode)])}}));
         return d->takeReply(reply) && TarvexSDKPrivate::resultBool(reply);
     }
-    if (const Refusal r = TarvexSdkRefusal::editableRefusal(*d)) {
-        setError(r.code, r.text);
+    if (!d->requireEditable())
         return false;
-    }
     d->executor()->alignObjects(ids, CommandExecutor::AlignMode(int(mode)));
     clearError();
     return true;
@@ -195,10 +193,8 @@ bool TarvexSDK::distributeObjects(const QList<quint64>& ids, DistributeMode mode
                                     {QStringLiteral("spacing"), QString::fromLatin1(kSpacingWords[int(spacing)])}}));
         return d->takeReply(reply) && TarvexSDKPrivate::resultBool(reply);
     }
-    if (const Refusal r = TarvexSdkRefusal::editableRefusal(*d)) {
-        setError(r.code, r.text);
+    if (!d->requireEditable())
         return false;
-    }
     d->executor()->distributeObjects(ids, CommandExecutor::DistributeMode(int(mode)),
                                      CommandExecutor::DistributeSpacing(int(spacing)));
     clearError();
