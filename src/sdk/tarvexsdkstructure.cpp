@@ -41,15 +41,10 @@ QList<quint64> resultIds(const QJsonObject& reply)
     return jsonToIds(reply.value(kResult).toArray());
 }
 
-// The SDK's own error setter, handed in by the member that calls (it is
-// not reachable from here).
-using Report = std::function<void(TarvexSDK::ErrorCode, const QString&)>;
-
 // The two arrays: the request or the executor call, then an empty list is
 // the failure text in both modes (unless the reply carried its own error).
 QList<quint64> runArray(TarvexSDKPrivate& d, const QString& method, const QJsonObject& params,
-                        const std::function<QList<quint64>(CommandExecutor&)>& local, const QString& failText,
-                        const Report& report)
+                        const std::function<QList<quint64>(CommandExecutor&)>& local, const QString& failText)
 {
     QList<quint64> made;
     if (d.isRemote()) {
@@ -58,14 +53,12 @@ QList<quint64> runArray(TarvexSDKPrivate& d, const QString& method, const QJsonO
             return made;
         made = resultIds(reply);
     } else {
-        if (const Refusal r = TarvexSdkRefusal::editableRefusal(d)) {
-            report(r.code, r.text);
+        if (!d.requireEditable())
             return made;
-        }
         made = local(*d.executor());
     }
     if (made.isEmpty())
-        report(TarvexSDK::ErrorCode::InvalidArgument, failText);
+        d.fail(TarvexSDK::ErrorCode::InvalidArgument, failText);
     else
         d.q->clearError();
     return made;
@@ -211,8 +204,7 @@ QList<quint64> TarvexSDK::arrayObjects(const QList<quint64>& ids, int cols, int 
                                     {QStringLiteral("dx"), dx},
                                     {QStringLiteral("dy"), dy}}),
                     [&](CommandExecutor& e) { return e.arrayRectangular(ids, cols, rows, dx, dy); },
-                    QString::fromUtf8(kRectArrayFailed),
-                    [this](ErrorCode code, const QString& text) { setError(code, text); });
+                    QString::fromUtf8(kRectArrayFailed));
 }
 
 QList<quint64> TarvexSDK::arrayRadial(const QList<quint64>& ids, int count, const QPointF& center, double totalAngle,
@@ -225,8 +217,7 @@ QList<quint64> TarvexSDK::arrayRadial(const QList<quint64>& ids, int count, cons
                                     {QStringLiteral("totalAngle"), totalAngle},
                                     {QStringLiteral("rotate"), rotate}}),
                     [&](CommandExecutor& e) { return e.arrayRadial(ids, count, center, totalAngle, rotate); },
-                    QString::fromUtf8(kRadialArrayFailed),
-                    [this](ErrorCode code, const QString& text) { setError(code, text); });
+                    QString::fromUtf8(kRadialArrayFailed));
 }
 
 QList<quint64> TarvexSDK::duplicateObjects(const QList<quint64>& ids, const QPointF& offset)
