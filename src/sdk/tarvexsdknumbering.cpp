@@ -64,8 +64,7 @@ bool TarvexSDK::setNumbering(quint64 id, const QJsonObject& config)
         QJsonObject params = config;
         if (params.contains(kSource))
             params.insert(kSource, sourceValue(config));
-        params.insert(QStringLiteral("id"), QString::number(id));
-        const QJsonObject reply = d->call(QStringLiteral("setNumbering"), params);
+        const QJsonObject reply = d->callForId(QStringLiteral("setNumbering"), id, params);
         return d->takeReply(reply) && TarvexSDKPrivate::resultBool(reply);
     }
     if (!d->requireEditable())

@@ -14,26 +14,19 @@ using TarvexSdkRefusal::Refusal;
 
 namespace {
 
-const QString kId = QStringLiteral("id");
 const QString kResult = QStringLiteral("result");
 const QString kLayer = QStringLiteral("layer");
-
-QJsonObject withId(quint64 id, QJsonObject params = QJsonObject())
-{
-    params.insert(kId, QString::number(id));
-    return params;
-}
 
 // The remote one-object setters: the application calls its executor and
 // answers true, so false means a failed or refused request.
 bool remoteSet(const TarvexSDKPrivate& d, const QString& method, quint64 id, const QJsonObject& params)
 {
-    return TarvexSDKPrivate::resultBool(d.call(method, withId(id, params)));
+    return TarvexSDKPrivate::resultBool(d.callForId(method, id, params));
 }
 
 QJsonValue remoteGet(const TarvexSDKPrivate& d, const QString& method, quint64 id)
 {
-    return d.call(method, withId(id)).value(kResult);
+    return d.callForId(method, id).value(kResult);
 }
 
 QPointF jsonToPoint(const QJsonValue& value)
@@ -137,7 +130,7 @@ bool TarvexSDK::setFillFirst(quint64 id, bool enable)
 bool TarvexSDK::setBitmapLayer(quint64 id, int layer)
 {
     if (d->isRemote()) {
-        const QJsonObject reply = d->call(QStringLiteral("setBitmapLayer"), withId(id, {{kLayer, layer}}));
+        const QJsonObject reply = d->callForId(QStringLiteral("setBitmapLayer"), id, {{kLayer, layer}});
         return d->takeReply(reply) && TarvexSDKPrivate::resultBool(reply);
     }
     // The executor's bitmap-layer step looks at neither the editable flag

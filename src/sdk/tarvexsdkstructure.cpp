@@ -71,8 +71,7 @@ QList<quint64> runArray(TarvexSDKPrivate& d, const QString& method, const QJsonO
 bool TarvexSDK::removeObject(quint64 id)
 {
     if (d->isRemote())
-        return TarvexSDKPrivate::resultBool(
-            d->call(QStringLiteral("removeObject"), {{QStringLiteral("id"), QString::number(id)}}));
+        return TarvexSDKPrivate::resultBool(d->callForId(QStringLiteral("removeObject"), id));
     return d->localSet(id, false, [&](CommandExecutor* e) { e->removeObject(id); });
 }
 
@@ -131,8 +130,7 @@ quint64 TarvexSDK::groupObjects(const QList<quint64>& ids, int layer)
 bool TarvexSDK::ungroupObject(quint64 id)
 {
     if (d->isRemote()) {
-        const QJsonObject reply =
-            d->call(QStringLiteral("ungroupObject"), {{QStringLiteral("id"), QString::number(id)}});
+        const QJsonObject reply = d->callForId(QStringLiteral("ungroupObject"), id);
         return d->takeReply(reply) && TarvexSDKPrivate::resultBool(reply);
     }
     Refusal r = TarvexSdkRefusal::editableRefusal(*d);
