@@ -246,11 +246,8 @@ namespace {
 // The remote form of both readers.
 QJsonObject readerReply(TarvexSDKPrivate* d, const QJsonObject& reply, quint64 id)
 {
-    if (reply.contains(QStringLiteral("error"))) {
-        d->storeError(Code(reply.value(QStringLiteral("errorCode")).toInt()),
-                      reply.value(QStringLiteral("error")).toString());
+    if (!d->storeReplyError(reply))
         return {};
-    }
     const QJsonValue result = reply.value(QStringLiteral("result"));
     if (!result.isObject()) { // the application's false for anything but a barcode
         d->storeError(Code::ObjectNotFound, notABarcode(id));
