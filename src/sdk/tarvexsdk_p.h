@@ -132,6 +132,11 @@ public:
     bool importModel(const ImportGeometry& geometry, double endTcUs, const ImportOptions& options,
                      QList<quint64>* ids);
 
+    // The SDK's names of a font kind and of a text's spacing mode (Advance
+    // without a text).
+    static TarvexSDK::TextFontKind fontKindOf(qint32 kind);
+    static TarvexSDK::CharSpacingMode spacingModeOf(const MarkText* text);
+
     static bool resultBool(const QJsonObject& reply);
     static int resultInt(const QJsonObject& reply);
 

@@ -313,12 +313,7 @@ TarvexSDK::TextFontKind TarvexSDK::textFontKind(quint64 id) const
     if (d->isRemote()) // taken as it comes, without a range check
         return TextFontKind(TarvexSDKPrivate::resultInt(d->callForId(QStringLiteral("textFontKind"), id)));
     const MarkText* text = d->textOf(id);
-    const qint32 kind = text ? text->fontSpec().kind : FontSpec::kSystem;
-    if (kind == FontSpec::kShx)
-        return TextFontKind::Shx;
-    if (kind == FontSpec::kNuv)
-        return TextFontKind::Nuv;
-    return TextFontKind::System;
+    return TarvexSDKPrivate::fontKindOf(text ? text->fontSpec().kind : FontSpec::kSystem);
 }
 
 QString TarvexSDK::textFontFile(quint64 id) const
@@ -351,18 +346,14 @@ double TarvexSDK::textCharSpacing(quint64 id) const
 
 TarvexSDK::CharSpacingMode TarvexSDK::textCharSpacingMode(quint64 id) const
 {
-    bool bounds = false;
-    if (d->isRemote()) {
-        bounds = d->callForId(QStringLiteral("textInfo"), id)
-                     .value(QStringLiteral("result"))
-                     .toObject()
-                     .value(QStringLiteral("charSpacingMode"))
-                     .toInt(0)
-                 == 1;
-    } else {
-        const MarkText* text = d->textOf(id);
-        bounds = text && text->charSpacingMode() == MarkText::Bounds;
-    }
+    if (!d->isRemote())
+        return TarvexSDKPrivate::spacingModeOf(d->textOf(id));
+    const bool bounds = d->callForId(QStringLiteral("textInfo"), id)
+                            .value(QStringLiteral("result"))
+                            .toObject()
+                            .value(QStringLiteral("charSpacingMode"))
+                            .toInt(0)
+                        == 1;
     return bounds ? CharSpacingMode::Bounds : CharSpacingMode::Advance;
 }
 
