@@ -139,6 +139,7 @@ public:
 
     static bool resultBool(const QJsonObject& reply);
     static int resultInt(const QJsonObject& reply);
+    static QList<quint64> resultIds(const QJsonObject& reply);
 
     TarvexSDK* q;
 };

@@ -14,7 +14,6 @@
 
 using TarvexSdkJson::idsToJsonArray;
 using TarvexSdkJson::jsonToId;
-using TarvexSdkJson::jsonToIds;
 using TarvexSdkRefusal::Refusal;
 
 namespace {
@@ -36,11 +35,6 @@ QJsonObject idsParams(const QList<quint64>& ids, QJsonObject params = QJsonObjec
     return params;
 }
 
-QList<quint64> resultIds(const QJsonObject& reply)
-{
-    return jsonToIds(reply.value(kResult).toArray());
-}
-
 // The two arrays: the request or the executor call, then an empty list is
 // the failure text in both modes (unless the reply carried its own error).
 QList<quint64> runArray(TarvexSDKPrivate& d, const QString& method, const QJsonObject& params,
@@ -51,7 +45,7 @@ QList<quint64> runArray(TarvexSDKPrivate& d, const QString& method, const QJsonO
         const QJsonObject reply = d.call(method, params);
         if (!d.takeReply(reply))
             return made;
-        made = resultIds(reply);
+        made = TarvexSDKPrivate::resultIds(reply);
     } else {
         if (!d.requireEditable())
             return made;
@@ -221,8 +215,9 @@ QList<quint64> TarvexSDK::arrayRadial(const QList<quint64>& ids, int count, cons
 QList<quint64> TarvexSDK::duplicateObjects(const QList<quint64>& ids, const QPointF& offset)
 {
     if (d->isRemote())
-        return resultIds(d->call(QStringLiteral("duplicateObjects"),
-                                 idsParams(ids, {{QStringLiteral("ox"), offset.x()}, {QStringLiteral("oy"), offset.y()}})));
+        return TarvexSDKPrivate::resultIds(
+            d->call(QStringLiteral("duplicateObjects"),
+                    idsParams(ids, {{QStringLiteral("ox"), offset.x()}, {QStringLiteral("oy"), offset.y()}})));
     if (const Refusal r = TarvexSdkRefusal::executorRefusal(*d, QStringLiteral("executor 为空"))) {
         setError(r.code, r.text);
         return {};

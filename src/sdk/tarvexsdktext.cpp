@@ -122,8 +122,6 @@ bool TarvexSDK::setTextFontSystem(quint64 id, const QFont& font)
 
 bool TarvexSDK::setFont(quint64 id, const QFont& font)
 {
-    if (d->refuseFontsWithoutGui())
-        return false;
     return setTextFontSystem(id, font);
 }
 
