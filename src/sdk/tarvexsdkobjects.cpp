@@ -108,7 +108,8 @@ bool TarvexSDK::setFillParams(quint64 id, int group, const FillParams& params)
         return remoteSet(*d, QStringLiteral("setFillParams"), id,
                          {{QStringLiteral("group"), group},
                           {QStringLiteral("params"), TarvexSdkJson::fillParamsToJson(params)}});
-    return d->localSet(id, false, [&](CommandExecutor* e) { e->setFillParams(group, id, params); }); // the executor refuses a group outside 0..2
+    // The executor refuses a group outside 0..2.
+    return d->localSet(id, false, [&](CommandExecutor* e) { e->setFillParams(group, id, params); });
 }
 
 bool TarvexSDK::setDrawOutline(quint64 id, bool enable)
