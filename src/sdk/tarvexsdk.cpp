@@ -5,10 +5,12 @@
 #include "document/markdocument.h"
 #include "sdk/tarvexrpcclient.h"
 #include "sdk/tarvexsdk_p.h"
+#include "sdk/tarvexsdkjson.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <climits>
 
 namespace {
@@ -78,6 +80,11 @@ bool TarvexSDKPrivate::resultBool(const QJsonObject& reply)
 int TarvexSDKPrivate::resultInt(const QJsonObject& reply)
 {
     return reply.value(QStringLiteral("result")).toInt(0);
+}
+
+QList<quint64> TarvexSDKPrivate::resultIds(const QJsonObject& reply)
+{
+    return TarvexSdkJson::jsonToIds(reply.value(QStringLiteral("result")).toArray());
 }
 
 // ---- construction ---------------------------------------------------------------------

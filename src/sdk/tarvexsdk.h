@@ -19,7 +19,6 @@
 #include <QString>
 #include <memory>
 
-class QFont;
 class TarvexSDKPrivate;
 
 // The programming interface through which another program drives the

@@ -92,6 +92,9 @@ public:
     // exists and, for text-only operations, is a text; null with the failure
     // recorded otherwise.
     CommandExecutor* localTarget(quint64 id, bool textOnly);
+    // The local half of a one-object setter: the target's checks, then the
+    // executor call; the executor's own silent refusals still count as done.
+    bool localSet(quint64 id, bool textOnly, const std::function<void(CommandExecutor*)>& local);
     // A text property setter after its checks: remote, the method with the
     // error-reporting reply; local, the executor calls on the target.
     bool textSetter(quint64 id, bool textOnly, const QString& method, const QJsonObject& params,
@@ -129,8 +132,14 @@ public:
     bool importModel(const ImportGeometry& geometry, double endTcUs, const ImportOptions& options,
                      QList<quint64>* ids);
 
+    // The SDK's names of a font kind and of a text's spacing mode (Advance
+    // without a text).
+    static TarvexSDK::TextFontKind fontKindOf(qint32 kind);
+    static TarvexSDK::CharSpacingMode spacingModeOf(const MarkText* text);
+
     static bool resultBool(const QJsonObject& reply);
     static int resultInt(const QJsonObject& reply);
+    static QList<quint64> resultIds(const QJsonObject& reply);
 
     TarvexSDK* q;
 };

@@ -63,10 +63,8 @@ MarkBarcode* TarvexSDKPrivate::directBarcode(quint64 id)
 
 MarkBarcode* TarvexSDKPrivate::editableBarcode(quint64 id)
 {
-    if (const TarvexSdkRefusal::Refusal r = TarvexSdkRefusal::editableRefusal(*this)) {
-        q->setError(r.code, r.text);
+    if (!requireEditable())
         return nullptr;
-    }
     MarkBarcode* barcode = barcodeOf(id);
     if (!barcode)
         q->setError(Code::ObjectNotFound, notABarcode(id));
@@ -156,12 +154,7 @@ bool TarvexSDK::setBarcodeBarHeightMM(quint64 id, double mm)
         return TarvexSDKPrivate::resultBool(
             d->callForId(QStringLiteral("setBarcodeBarHeightMM"), id, {{QStringLiteral("mm"), mm}}));
     // Any object: the executor leaves everything but linear barcodes alone.
-    CommandExecutor* target = d->localTarget(id, false);
-    if (!target)
-        return false;
-    target->setBarcodeBarHeightMM(id, mm);
-    clearError();
-    return true;
+    return d->localSet(id, false, [&](CommandExecutor* e) { e->setBarcodeBarHeightMM(id, mm); });
 }
 
 bool TarvexSDK::setBarcodeDotStyle(quint64 id, int style)
@@ -253,11 +246,8 @@ namespace {
 // The remote form of both readers.
 QJsonObject readerReply(TarvexSDKPrivate* d, const QJsonObject& reply, quint64 id)
 {
-    if (reply.contains(QStringLiteral("error"))) {
-        d->storeError(Code(reply.value(QStringLiteral("errorCode")).toInt()),
-                      reply.value(QStringLiteral("error")).toString());
+    if (!d->storeReplyError(reply))
         return {};
-    }
     const QJsonValue result = reply.value(QStringLiteral("result"));
     if (!result.isObject()) { // the application's false for anything but a barcode
         d->storeError(Code::ObjectNotFound, notABarcode(id));

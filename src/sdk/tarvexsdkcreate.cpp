@@ -360,8 +360,7 @@ QImage TarvexSDK::renderPreview(const QSize& size, const QColor& background) con
 
 bool TarvexSDK::exportToBitmap(const QString& path, int width, int height, const QColor& background) const
 {
-    if (d->hasTextObjects() && d->refuseFontsWithoutGui())
-        return false;
+    // The missing-GUI refusal is renderPreview's (never set on a remote SDK).
     if (d->isRemote())
         return false;
     const QImage image = renderPreview(QSize(width > 0 ? width : kDefaultExportSide,

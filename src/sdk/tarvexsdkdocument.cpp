@@ -14,7 +14,6 @@
 #include <algorithm>
 
 using TarvexSdkJson::jsonToId;
-using TarvexSdkJson::jsonToIds;
 
 namespace {
 
@@ -179,7 +178,8 @@ quint64 TarvexSDK::findFirstObjectByName(const QString& name) const
 QList<quint64> TarvexSDK::findObjectsByName(const QString& name) const
 {
     if (d->isRemote())
-        return jsonToIds(resultArray(d->call(QStringLiteral("findObjectsByName"), {{QStringLiteral("name"), name}})));
+        return TarvexSDKPrivate::resultIds(
+            d->call(QStringLiteral("findObjectsByName"), {{QStringLiteral("name"), name}}));
     QList<quint64> ids;
     if (name.isEmpty() || !d->document)
         return ids;
@@ -218,7 +218,7 @@ int TarvexSDK::objectCountByType(ObjectType type) const
 QList<quint64> TarvexSDK::groupChildren(quint64 id) const
 {
     if (d->isRemote())
-        return jsonToIds(resultArray(d->call(QStringLiteral("groupChildren"), idParams(id))));
+        return TarvexSDKPrivate::resultIds(d->call(QStringLiteral("groupChildren"), idParams(id)));
     if (!d->document)
         return {};
     const auto* group = dynamic_cast<const MarkGroup*>(d->document->findById(id));
@@ -228,7 +228,7 @@ QList<quint64> TarvexSDK::groupChildren(quint64 id) const
 QList<quint64> TarvexSDK::objectIds() const
 {
     if (d->isRemote())
-        return jsonToIds(resultArray(d->call(QStringLiteral("objectIds"))));
+        return TarvexSDKPrivate::resultIds(d->call(QStringLiteral("objectIds")));
     QList<quint64> ids;
     if (!d->document)
         return ids;

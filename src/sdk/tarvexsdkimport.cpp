@@ -5,7 +5,6 @@
 #include "import/ezd/ezdparser.h"
 #include "import/importgeometry.h"
 #include "sdk/tarvexsdk_p.h"
-#include "sdk/tarvexsdkjson.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -49,11 +48,6 @@ QSet<int> usedPens(const ImportGeometry& geometry)
     return used;
 }
 
-QList<quint64> resultIds(const QJsonObject& reply)
-{
-    return TarvexSdkJson::jsonToIds(reply.value(QStringLiteral("result")).toArray());
-}
-
 } // namespace
 
 bool TarvexSDKPrivate::importModel(const ImportGeometry& geometry, double endTcUs, const ImportOptions& options,
@@ -86,7 +80,7 @@ QList<quint64> TarvexSDK::importCad(const QString& path, const ImportOptions& op
                                           {{QStringLiteral("path"), path},
                                            {QStringLiteral("options"), optionsToJson(options)}},
                                           TarvexSDKPrivate::kRemoteFileTimeoutMs);
-        return reply.contains(QStringLiteral("error")) ? QList<quint64>() : resultIds(reply);
+        return reply.contains(QStringLiteral("error")) ? QList<quint64>() : TarvexSDKPrivate::resultIds(reply);
     }
     if (!d->requireEditable())
         return {};
@@ -122,7 +116,7 @@ QList<quint64> TarvexSDK::importCad(const QString& path)
                      reply.value(QStringLiteral("error")).toString());
             return {};
         }
-        return resultIds(reply);
+        return TarvexSDKPrivate::resultIds(reply);
     }
     return importCad(path, defaultOptions(d->document, ImportOptions::OneObject, false));
 }

@@ -11,14 +11,11 @@
 #include "rpc/rpcjsonforms.h"
 #include "rpc/rpcparams.h"
 #include "sdk/tarvexsdk_p.h"
-#include "sdk/tarvexsdkrefusal.h"
 #include "sdk/tarvexsdkjson.h"
 
 #include <QSet>
 
 using Code = TarvexSDK::ErrorCode;
-using TarvexSdkRefusal::Refusal;
-using TarvexSdkRefusal::editableRefusal;
 
 namespace {
 
@@ -67,14 +64,11 @@ bool TarvexSDK::setNumbering(quint64 id, const QJsonObject& config)
         QJsonObject params = config;
         if (params.contains(kSource))
             params.insert(kSource, sourceValue(config));
-        params.insert(QStringLiteral("id"), QString::number(id));
-        const QJsonObject reply = d->call(QStringLiteral("setNumbering"), params);
+        const QJsonObject reply = d->callForId(QStringLiteral("setNumbering"), id, params);
         return d->takeReply(reply) && TarvexSDKPrivate::resultBool(reply);
     }
-    if (const Refusal refusal = editableRefusal(*d)) {
-        setError(refusal.code, refusal.text);
+    if (!d->requireEditable())
         return false;
-    }
     const Numbered numbered = numberedOf(d->document->findById(id));
     if (!numbered.config) {
         setError(Code::ObjectNotFound, notNumberable(id));
@@ -130,10 +124,8 @@ int TarvexSDK::numberingReset(const QList<quint64>& ids)
         const QJsonObject reply = d->call(QStringLiteral("numberingReset"), idsParams(ids));
         return d->takeReply(reply) ? TarvexSDKPrivate::resultInt(reply) : 0;
     }
-    if (const Refusal refusal = editableRefusal(*d)) {
-        setError(refusal.code, refusal.text);
+    if (!d->requireEditable())
         return 0;
-    }
     NumberingController controller;
     int result = -1;
     if (ids.isEmpty()) {
@@ -153,10 +145,8 @@ QJsonObject TarvexSDK::numberingAdvance(const QList<quint64>& ids)
         const QJsonObject reply = d->call(QStringLiteral("numberingAdvance"), idsParams(ids));
         return d->takeReply(reply) ? reply.value(kResult).toObject() : QJsonObject();
     }
-    if (const Refusal refusal = editableRefusal(*d)) {
-        setError(refusal.code, refusal.text);
+    if (!d->requireEditable())
         return {};
-    }
     const QSet<quint64> wanted(ids.cbegin(), ids.cend());
     // A controller of its own: the round cannot be rolled back later, as
     // nothing marks it.
@@ -196,10 +186,8 @@ bool TarvexSDK::vtsSetNext(const QString& sourceId, qint64 next)
         clearError();
         return true;
     }
-    if (const Refusal refusal = editableRefusal(*d)) {
-        setError(refusal.code, refusal.text);
+    if (!d->requireEditable())
         return false;
-    }
     VtsSource* source = VtsStore::instance()->byId(sourceId);
     if (!source) {
         setError(Code::ObjectNotFound, QStringLiteral("vts source not found: %1").arg(sourceId));
@@ -223,10 +211,8 @@ QJsonObject TarvexSDK::vtsMigrate()
         const QJsonObject reply = d->call(QStringLiteral("vtsMigrate"));
         return d->takeReply(reply) ? reply.value(kResult).toObject() : QJsonObject();
     }
-    if (const Refusal refusal = editableRefusal(*d)) {
-        setError(refusal.code, refusal.text);
+    if (!d->requireEditable())
         return {};
-    }
     QList<QString> errors;
     const int migrated = VtsStore::instance()->migrateLocal(d->document, &errors);
     clearError();
@@ -239,10 +225,8 @@ QJsonObject TarvexSDK::vtsRebuild()
         const QJsonObject reply = d->call(QStringLiteral("vtsRebuild"));
         return d->takeReply(reply) ? reply.value(kResult).toObject() : QJsonObject();
     }
-    if (const Refusal refusal = editableRefusal(*d)) {
-        setError(refusal.code, refusal.text);
+    if (!d->requireEditable())
         return {};
-    }
     QList<QString> errors;
     const int rebuilt = VtsStore::instance()->rebuildMissing(d->document, &errors);
     clearError();

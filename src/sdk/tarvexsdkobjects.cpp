@@ -14,26 +14,19 @@ using TarvexSdkRefusal::Refusal;
 
 namespace {
 
-const QString kId = QStringLiteral("id");
 const QString kResult = QStringLiteral("result");
 const QString kLayer = QStringLiteral("layer");
-
-QJsonObject withId(quint64 id, QJsonObject params = QJsonObject())
-{
-    params.insert(kId, QString::number(id));
-    return params;
-}
 
 // The remote one-object setters: the application calls its executor and
 // answers true, so false means a failed or refused request.
 bool remoteSet(const TarvexSDKPrivate& d, const QString& method, quint64 id, const QJsonObject& params)
 {
-    return TarvexSDKPrivate::resultBool(d.call(method, withId(id, params)));
+    return TarvexSDKPrivate::resultBool(d.callForId(method, id, params));
 }
 
 QJsonValue remoteGet(const TarvexSDKPrivate& d, const QString& method, quint64 id)
 {
-    return d.call(method, withId(id)).value(kResult);
+    return d.callForId(method, id).value(kResult);
 }
 
 QPointF jsonToPoint(const QJsonValue& value)
@@ -56,41 +49,27 @@ bool TarvexSDK::setObjectPosition(quint64 id, const QPointF& pos)
     if (d->isRemote())
         return remoteSet(*d, QStringLiteral("setObjectPosition"), id,
                          {{QStringLiteral("x"), pos.x()}, {QStringLiteral("y"), pos.y()}});
-    if (const Refusal r = TarvexSdkRefusal::objectRefusal(*d, id)) {
-        setError(r.code, r.text);
-        return false;
-    }
-    d->executor()->setPosition(id, pos);
-    clearError();
-    return true;
+    return d->localSet(id, false, [&](CommandExecutor* e) { e->setPosition(id, pos); });
 }
 
 bool TarvexSDK::setObjectRotation(quint64 id, double deg)
 {
     if (d->isRemote())
         return remoteSet(*d, QStringLiteral("setObjectRotation"), id, {{QStringLiteral("deg"), deg}});
-    if (const Refusal r = TarvexSdkRefusal::objectRefusal(*d, id)) {
-        setError(r.code, r.text);
-        return false;
-    }
-    d->executor()->setRotation(id, deg);
-    clearError();
-    return true;
+    return d->localSet(id, false, [&](CommandExecutor* e) { e->setRotation(id, deg); });
 }
 
 bool TarvexSDK::setObjectScale(quint64 id, double s)
 {
     if (d->isRemote())
         return remoteSet(*d, QStringLiteral("setObjectScale"), id, {{QStringLiteral("s"), s}});
-    Refusal r = TarvexSdkRefusal::objectRefusal(*d, id);
-    // NaN passes here; the object itself refuses values that are not finite.
-    if (!r && s <= 0)
-        r = {ErrorCode::InvalidArgument, QStringLiteral("缩放必须为正数")};
-    if (r) {
-        setError(r.code, r.text);
+    CommandExecutor* target = d->localTarget(id, false);
+    if (!target)
         return false;
-    }
-    d->executor()->setScale(id, QPointF(s, s));
+    // NaN passes here; the object itself refuses values that are not finite.
+    if (s <= 0)
+        return d->refuseArgument(QStringLiteral("缩放必须为正数"));
+    target->setScale(id, QPointF(s, s));
     clearError();
     return true;
 }
@@ -99,40 +78,26 @@ bool TarvexSDK::setObjectVisible(quint64 id, bool visible)
 {
     if (d->isRemote())
         return remoteSet(*d, QStringLiteral("setObjectVisible"), id, {{QStringLiteral("v"), visible}});
-    if (const Refusal r = TarvexSdkRefusal::objectRefusal(*d, id)) {
-        setError(r.code, r.text);
-        return false;
-    }
-    d->executor()->setVisible(id, visible);
-    clearError();
-    return true;
+    return d->localSet(id, false, [&](CommandExecutor* e) { e->setVisible(id, visible); });
 }
 
 bool TarvexSDK::setObjectName(quint64 id, const QString& name)
 {
     if (d->isRemote())
         return remoteSet(*d, QStringLiteral("setObjectName"), id, {{QStringLiteral("name"), name}});
-    if (const Refusal r = TarvexSdkRefusal::objectRefusal(*d, id)) {
-        setError(r.code, r.text);
-        return false;
-    }
-    d->executor()->setName(id, name);
-    clearError();
-    return true;
+    return d->localSet(id, false, [&](CommandExecutor* e) { e->setName(id, name); });
 }
 
 bool TarvexSDK::setObjectLayerId(quint64 id, int layer)
 {
     if (d->isRemote())
         return remoteSet(*d, QStringLiteral("setObjectLayerId"), id, {{kLayer, layer}});
-    Refusal r = TarvexSdkRefusal::objectRefusal(*d, id);
-    if (!r)
-        r = TarvexSdkRefusal::layerRefusal(layer);
-    if (r) {
-        setError(r.code, r.text);
+    CommandExecutor* target = d->localTarget(id, false);
+    if (!target)
         return false;
-    }
-    d->executor()->setLayerId(id, quint64(layer)); // a group's members move with it
+    if (const Refusal r = TarvexSdkRefusal::layerRefusal(layer))
+        return d->refuseArgument(r.text);
+    target->setLayerId(id, quint64(layer)); // a group's members move with it
     clearError();
     return true;
 }
@@ -143,39 +108,22 @@ bool TarvexSDK::setFillParams(quint64 id, int group, const FillParams& params)
         return remoteSet(*d, QStringLiteral("setFillParams"), id,
                          {{QStringLiteral("group"), group},
                           {QStringLiteral("params"), TarvexSdkJson::fillParamsToJson(params)}});
-    if (const Refusal r = TarvexSdkRefusal::objectRefusal(*d, id)) {
-        setError(r.code, r.text);
-        return false;
-    }
-    d->executor()->setFillParams(group, id, params); // the executor refuses a group outside 0..2
-    clearError();
-    return true;
+    // The executor refuses a group outside 0..2.
+    return d->localSet(id, false, [&](CommandExecutor* e) { e->setFillParams(group, id, params); });
 }
 
 bool TarvexSDK::setDrawOutline(quint64 id, bool enable)
 {
     if (d->isRemote())
         return remoteSet(*d, QStringLiteral("setDrawOutline"), id, {{QStringLiteral("enable"), enable}});
-    if (const Refusal r = TarvexSdkRefusal::objectRefusal(*d, id)) {
-        setError(r.code, r.text);
-        return false;
-    }
-    d->executor()->setDrawOutline(id, enable);
-    clearError();
-    return true;
+    return d->localSet(id, false, [&](CommandExecutor* e) { e->setDrawOutline(id, enable); });
 }
 
 bool TarvexSDK::setFillFirst(quint64 id, bool enable)
 {
     if (d->isRemote())
         return remoteSet(*d, QStringLiteral("setFillFirst"), id, {{QStringLiteral("enable"), enable}});
-    if (const Refusal r = TarvexSdkRefusal::objectRefusal(*d, id)) {
-        setError(r.code, r.text);
-        return false;
-    }
-    d->executor()->setFillFirst(id, enable);
-    clearError();
-    return true;
+    return d->localSet(id, false, [&](CommandExecutor* e) { e->setFillFirst(id, enable); });
 }
 
 // ---- bitmap layer and layer membership ---------------------------------------------------
@@ -183,18 +131,17 @@ bool TarvexSDK::setFillFirst(quint64 id, bool enable)
 bool TarvexSDK::setBitmapLayer(quint64 id, int layer)
 {
     if (d->isRemote()) {
-        const QJsonObject reply = d->call(QStringLiteral("setBitmapLayer"), withId(id, {{kLayer, layer}}));
+        const QJsonObject reply = d->callForId(QStringLiteral("setBitmapLayer"), id, {{kLayer, layer}});
         return d->takeReply(reply) && TarvexSDKPrivate::resultBool(reply);
     }
     // The executor's bitmap-layer step looks at neither the editable flag
     // nor the lock, so a running job is kept out here.
-    Refusal r = TarvexSdkRefusal::editableRefusal(*d);
-    if (!r)
-        r = TarvexSdkRefusal::layerRefusal(layer);
-    if (!r && !d->document->findById(id))
-        r = {ErrorCode::ObjectNotFound, TarvexSdkRefusal::notFoundText(id)};
-    if (r) {
-        setError(r.code, r.text);
+    if (!d->requireEditable())
+        return false;
+    if (const Refusal r = TarvexSdkRefusal::layerRefusal(layer))
+        return d->refuseArgument(r.text);
+    if (!d->document->findById(id)) {
+        setError(ErrorCode::ObjectNotFound, TarvexSdkRefusal::notFoundText(id));
         return false;
     }
     d->executor()->setBitmapLayer(id, quint64(layer));
@@ -209,10 +156,9 @@ int TarvexSDK::setObjectsLayer(const QList<quint64>& ids, int layer)
                                           {{QStringLiteral("ids"), TarvexSdkJson::idsToJsonArray(ids)}, {kLayer, layer}});
         return d->takeReply(reply) ? TarvexSDKPrivate::resultInt(reply) : 0;
     }
-    Refusal r = TarvexSdkRefusal::editableRefusal(*d);
-    if (!r)
-        r = TarvexSdkRefusal::layerRefusal(layer);
-    if (r) {
+    if (!d->requireEditable())
+        return 0;
+    if (const Refusal r = TarvexSdkRefusal::layerRefusal(layer)) {
         setError(r.code, r.text);
         return 0;
     }

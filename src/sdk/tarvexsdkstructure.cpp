@@ -14,7 +14,6 @@
 
 using TarvexSdkJson::idsToJsonArray;
 using TarvexSdkJson::jsonToId;
-using TarvexSdkJson::jsonToIds;
 using TarvexSdkRefusal::Refusal;
 
 namespace {
@@ -36,36 +35,24 @@ QJsonObject idsParams(const QList<quint64>& ids, QJsonObject params = QJsonObjec
     return params;
 }
 
-QList<quint64> resultIds(const QJsonObject& reply)
-{
-    return jsonToIds(reply.value(kResult).toArray());
-}
-
-// The SDK's own error setter, handed in by the member that calls (it is
-// not reachable from here).
-using Report = std::function<void(TarvexSDK::ErrorCode, const QString&)>;
-
 // The two arrays: the request or the executor call, then an empty list is
 // the failure text in both modes (unless the reply carried its own error).
 QList<quint64> runArray(TarvexSDKPrivate& d, const QString& method, const QJsonObject& params,
-                        const std::function<QList<quint64>(CommandExecutor&)>& local, const QString& failText,
-                        const Report& report)
+                        const std::function<QList<quint64>(CommandExecutor&)>& local, const QString& failText)
 {
     QList<quint64> made;
     if (d.isRemote()) {
         const QJsonObject reply = d.call(method, params);
         if (!d.takeReply(reply))
             return made;
-        made = resultIds(reply);
+        made = TarvexSDKPrivate::resultIds(reply);
     } else {
-        if (const Refusal r = TarvexSdkRefusal::editableRefusal(d)) {
-            report(r.code, r.text);
+        if (!d.requireEditable())
             return made;
-        }
         made = local(*d.executor());
     }
     if (made.isEmpty())
-        report(TarvexSDK::ErrorCode::InvalidArgument, failText);
+        d.fail(TarvexSDK::ErrorCode::InvalidArgument, failText);
     else
         d.q->clearError();
     return made;
@@ -78,15 +65,8 @@ QList<quint64> runArray(TarvexSDKPrivate& d, const QString& method, const QJsonO
 bool TarvexSDK::removeObject(quint64 id)
 {
     if (d->isRemote())
-        return TarvexSDKPrivate::resultBool(
-            d->call(QStringLiteral("removeObject"), {{QStringLiteral("id"), QString::number(id)}}));
-    if (const Refusal r = TarvexSdkRefusal::objectRefusal(*d, id)) {
-        setError(r.code, r.text);
-        return false;
-    }
-    d->executor()->removeObject(id);
-    clearError();
-    return true;
+        return TarvexSDKPrivate::resultBool(d->callForId(QStringLiteral("removeObject"), id));
+    return d->localSet(id, false, [&](CommandExecutor* e) { e->removeObject(id); });
 }
 
 bool TarvexSDK::removeObjects(const QList<quint64>& ids)
@@ -144,8 +124,7 @@ quint64 TarvexSDK::groupObjects(const QList<quint64>& ids, int layer)
 bool TarvexSDK::ungroupObject(quint64 id)
 {
     if (d->isRemote()) {
-        const QJsonObject reply =
-            d->call(QStringLiteral("ungroupObject"), {{QStringLiteral("id"), QString::number(id)}});
+        const QJsonObject reply = d->callForId(QStringLiteral("ungroupObject"), id);
         return d->takeReply(reply) && TarvexSDKPrivate::resultBool(reply);
     }
     Refusal r = TarvexSdkRefusal::editableRefusal(*d);
@@ -175,10 +154,8 @@ bool TarvexSDK::alignObjects(const QList<quint64>& ids, AlignMode mode)
             idsParams(ids, {{QStringLiteral("mode"), QString::fromLatin1(kAlignWords[int(mode)])}}));
         return d->takeReply(reply) && TarvexSDKPrivate::resultBool(reply);
     }
-    if (const Refusal r = TarvexSdkRefusal::editableRefusal(*d)) {
-        setError(r.code, r.text);
+    if (!d->requireEditable())
         return false;
-    }
     d->executor()->alignObjects(ids, CommandExecutor::AlignMode(int(mode)));
     clearError();
     return true;
@@ -201,10 +178,8 @@ bool TarvexSDK::distributeObjects(const QList<quint64>& ids, DistributeMode mode
                                     {QStringLiteral("spacing"), QString::fromLatin1(kSpacingWords[int(spacing)])}}));
         return d->takeReply(reply) && TarvexSDKPrivate::resultBool(reply);
     }
-    if (const Refusal r = TarvexSdkRefusal::editableRefusal(*d)) {
-        setError(r.code, r.text);
+    if (!d->requireEditable())
         return false;
-    }
     d->executor()->distributeObjects(ids, CommandExecutor::DistributeMode(int(mode)),
                                      CommandExecutor::DistributeSpacing(int(spacing)));
     clearError();
@@ -221,8 +196,7 @@ QList<quint64> TarvexSDK::arrayObjects(const QList<quint64>& ids, int cols, int 
                                     {QStringLiteral("dx"), dx},
                                     {QStringLiteral("dy"), dy}}),
                     [&](CommandExecutor& e) { return e.arrayRectangular(ids, cols, rows, dx, dy); },
-                    QString::fromUtf8(kRectArrayFailed),
-                    [this](ErrorCode code, const QString& text) { setError(code, text); });
+                    QString::fromUtf8(kRectArrayFailed));
 }
 
 QList<quint64> TarvexSDK::arrayRadial(const QList<quint64>& ids, int count, const QPointF& center, double totalAngle,
@@ -235,15 +209,15 @@ QList<quint64> TarvexSDK::arrayRadial(const QList<quint64>& ids, int count, cons
                                     {QStringLiteral("totalAngle"), totalAngle},
                                     {QStringLiteral("rotate"), rotate}}),
                     [&](CommandExecutor& e) { return e.arrayRadial(ids, count, center, totalAngle, rotate); },
-                    QString::fromUtf8(kRadialArrayFailed),
-                    [this](ErrorCode code, const QString& text) { setError(code, text); });
+                    QString::fromUtf8(kRadialArrayFailed));
 }
 
 QList<quint64> TarvexSDK::duplicateObjects(const QList<quint64>& ids, const QPointF& offset)
 {
     if (d->isRemote())
-        return resultIds(d->call(QStringLiteral("duplicateObjects"),
-                                 idsParams(ids, {{QStringLiteral("ox"), offset.x()}, {QStringLiteral("oy"), offset.y()}})));
+        return TarvexSDKPrivate::resultIds(
+            d->call(QStringLiteral("duplicateObjects"),
+                    idsParams(ids, {{QStringLiteral("ox"), offset.x()}, {QStringLiteral("oy"), offset.y()}})));
     if (const Refusal r = TarvexSdkRefusal::executorRefusal(*d, QStringLiteral("executor 为空"))) {
         setError(r.code, r.text);
         return {};

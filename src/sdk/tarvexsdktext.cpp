@@ -81,6 +81,11 @@ bool TarvexSDKPrivate::textSetter(quint64 id, bool textOnly, const QString& meth
         const QJsonObject reply = callForId(method, id, params);
         return takeReply(reply) && resultBool(reply);
     }
+    return localSet(id, textOnly, local);
+}
+
+bool TarvexSDKPrivate::localSet(quint64 id, bool textOnly, const std::function<void(CommandExecutor*)>& local)
+{
     CommandExecutor* target = localTarget(id, textOnly);
     if (!target)
         return false;
@@ -103,7 +108,7 @@ bool TarvexSDK::setText(quint64 id, const QString& text)
     if (d->isRemote()) // only the result: the last error stays as it was
         return TarvexSDKPrivate::resultBool(d->callForId(QStringLiteral("setText"), id, {{QStringLiteral("text"), text}}));
     // The executor also takes a barcode's content.
-    return d->textSetter(id, kAnyObject, QStringLiteral("setText"), {}, [&](CommandExecutor* e) { e->setText(id, text); });
+    return d->localSet(id, kAnyObject, [&](CommandExecutor* e) { e->setText(id, text); });
 }
 
 bool TarvexSDK::setTextFontSystem(quint64 id, const QFont& font)
@@ -117,8 +122,6 @@ bool TarvexSDK::setTextFontSystem(quint64 id, const QFont& font)
 
 bool TarvexSDK::setFont(quint64 id, const QFont& font)
 {
-    if (d->refuseFontsWithoutGui())
-        return false;
     return setTextFontSystem(id, font);
 }
 
@@ -308,12 +311,7 @@ TarvexSDK::TextFontKind TarvexSDK::textFontKind(quint64 id) const
     if (d->isRemote()) // taken as it comes, without a range check
         return TextFontKind(TarvexSDKPrivate::resultInt(d->callForId(QStringLiteral("textFontKind"), id)));
     const MarkText* text = d->textOf(id);
-    const qint32 kind = text ? text->fontSpec().kind : FontSpec::kSystem;
-    if (kind == FontSpec::kShx)
-        return TextFontKind::Shx;
-    if (kind == FontSpec::kNuv)
-        return TextFontKind::Nuv;
-    return TextFontKind::System;
+    return TarvexSDKPrivate::fontKindOf(text ? text->fontSpec().kind : FontSpec::kSystem);
 }
 
 QString TarvexSDK::textFontFile(quint64 id) const
@@ -346,18 +344,14 @@ double TarvexSDK::textCharSpacing(quint64 id) const
 
 TarvexSDK::CharSpacingMode TarvexSDK::textCharSpacingMode(quint64 id) const
 {
-    bool bounds = false;
-    if (d->isRemote()) {
-        bounds = d->callForId(QStringLiteral("textInfo"), id)
-                     .value(QStringLiteral("result"))
-                     .toObject()
-                     .value(QStringLiteral("charSpacingMode"))
-                     .toInt(0)
-                 == 1;
-    } else {
-        const MarkText* text = d->textOf(id);
-        bounds = text && text->charSpacingMode() == MarkText::Bounds;
-    }
+    if (!d->isRemote())
+        return TarvexSDKPrivate::spacingModeOf(d->textOf(id));
+    const bool bounds = d->callForId(QStringLiteral("textInfo"), id)
+                            .value(QStringLiteral("result"))
+                            .toObject()
+                            .value(QStringLiteral("charSpacingMode"))
+                            .toInt(0)
+                        == 1;
     return bounds ? CharSpacingMode::Bounds : CharSpacingMode::Advance;
 }
 

@@ -15,9 +15,7 @@
 using Code = TarvexSDK::ErrorCode;
 using TarvexSdkJson::jsonToRectF;
 
-namespace {
-
-TarvexSDK::TextFontKind fontKindOf(qint32 kind)
+TarvexSDK::TextFontKind TarvexSDKPrivate::fontKindOf(qint32 kind)
 {
     if (kind == FontSpec::kShx)
         return TarvexSDK::TextFontKind::Shx;
@@ -26,10 +24,13 @@ TarvexSDK::TextFontKind fontKindOf(qint32 kind)
     return TarvexSDK::TextFontKind::System;
 }
 
-TarvexSDK::CharSpacingMode spacingModeOf(MarkText::CharSpacingMode mode)
+TarvexSDK::CharSpacingMode TarvexSDKPrivate::spacingModeOf(const MarkText* text)
 {
-    return mode == MarkText::Bounds ? TarvexSDK::CharSpacingMode::Bounds : TarvexSDK::CharSpacingMode::Advance;
+    return text && text->charSpacingMode() == MarkText::Bounds ? TarvexSDK::CharSpacingMode::Bounds
+                                                               : TarvexSDK::CharSpacingMode::Advance;
 }
+
+namespace {
 
 // The application's text record; a key it leaves out keeps the default.
 TarvexSDK::TextInfo textInfoFromJson(const QJsonObject& o)
@@ -192,7 +193,7 @@ bool TarvexSDK::textInfo(quint64 id, TextInfo* out) const
     // The application's record of a text, read as a remote reply is.
     TextInfo info = textInfoFromJson(textInfoJson(text));
     info.id = text->id();
-    info.fontKind = fontKindOf(text->fontSpec().kind);
+    info.fontKind = TarvexSDKPrivate::fontKindOf(text->fontSpec().kind);
     *out = info;
     d->storeError(Code::None, QString());
     return true;
@@ -256,14 +257,14 @@ bool TarvexSDK::measureText(const TextMeasureRequest& request, TextMetrics* out)
     metrics.bounds = text.localPath().boundingRect();
     metrics.width = metrics.bounds.width();
     metrics.height = metrics.bounds.height();
-    metrics.fontKind = fontKindOf(spec.kind);
+    metrics.fontKind = TarvexSDKPrivate::fontKindOf(spec.kind);
     metrics.pixelSize = spec.font.pixelSize();
     metrics.capHeight = QFontMetricsF(QFont(spec.font)).capHeight();
     metrics.charSpacing = text.charSpacing();
     metrics.lineSpacing = text.lineSpacing();
     metrics.layoutMode = TextLayoutMode(int(text.layoutMode()));
     metrics.textAlign = TextAlign(text.textAlign());
-    metrics.charSpacingMode = spacingModeOf(text.charSpacingMode());
+    metrics.charSpacingMode = TarvexSDKPrivate::spacingModeOf(&text);
     *out = metrics;
     d->storeError(Code::None, QString());
     return true;
