@@ -10,6 +10,11 @@ bool existsButNotRegular(const QString& path)
     return info.exists() && !info.isFile();
 }
 
+bool isRegular(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
 QString notRegularText()
 {
     return QStringLiteral("不是普通文件");

@@ -12,6 +12,10 @@ namespace RegularFile {
 // that does not exist gives false: the reader's own open reports it.
 bool existsButNotRegular(const QString& path);
 
+// True when path names an existing regular file (a link counts as what it
+// points to); false for an empty path, a missing one and anything else.
+bool isRegular(const QString& path);
+
 // The reason a reader gives for such a path: "不是普通文件".
 QString notRegularText();
 
