@@ -6,7 +6,11 @@ namespace RegularFile {
 
 bool existsButNotRegular(const QString& path)
 {
-    const QFileInfo info(path);
+    return existsButNotRegular(QFileInfo(path));
+}
+
+bool existsButNotRegular(const QFileInfo& info)
+{
     return info.exists() && !info.isFile();
 }
 
