@@ -13,22 +13,6 @@ QJsonObject pointJson(const QPointF& p)
     return QJsonObject{{QStringLiteral("x"), p.x()}, {QStringLiteral("y"), p.y()}};
 }
 
-// The read-back's own numbering form (not numberingToJson's keys).
-QJsonObject barcodeNumberingJson(const NumberingConfig& n)
-{
-    return QJsonObject{
-        {QStringLiteral("enabled"), n.enabled},
-        {QStringLiteral("source"), n.sourceLogicalId},
-        {QStringLiteral("format"), n.format},
-        {QStringLiteral("prefix"), n.prefix},
-        {QStringLiteral("suffix"), n.suffix},
-        {QStringLiteral("padding"), n.padding},
-        {QStringLiteral("start"), n.startValue},
-        {QStringLiteral("step"), n.step},
-        {QStringLiteral("current"), n.currentValue},
-    };
-}
-
 // The laser fields in the order they are written and read.
 struct LaserNumberKey
 {
@@ -65,6 +49,22 @@ const QLatin1String kStartValue("startValue");
 const QLatin1String kStep("step");
 const QLatin1String kCurrentValue("currentValue");
 const QLatin1String kNextText("nextText");
+
+// The read-back's own numbering form (not numberingToJson's keys).
+QJsonObject barcodeNumberingJson(const NumberingConfig& n)
+{
+    return QJsonObject{
+        {kEnabled, n.enabled},
+        {kSource, n.sourceLogicalId},
+        {kFormat, n.format},
+        {kPrefix, n.prefix},
+        {kSuffix, n.suffix},
+        {kPadding, n.padding},
+        {QStringLiteral("start"), n.startValue},
+        {kStep, n.step},
+        {QStringLiteral("current"), n.currentValue},
+    };
+}
 
 } // namespace
 
