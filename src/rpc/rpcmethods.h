@@ -30,7 +30,7 @@ void addArrangeMethods(RpcMethodTable& table);
 void addFillUndoMethods(RpcMethodTable& table);
 // Layer slot colours and laser parameters.
 void addLayerMethods(RpcMethodTable& table);
-void addCreateMethods(RpcMethodTable& table); // new shapes, texts and barcodes
+void addCreateMethods(RpcMethodTable& table); // new shapes
 void addTextMethods(RpcMethodTable& table); // text content, fonts, bitmap forms
 void addTextLayoutMethods(RpcMethodTable& table); // text layout, text info, measuring, new texts
 void addBarcodeMethods(RpcMethodTable& table); // barcode properties, addBarcode
