@@ -22,11 +22,11 @@ bool readAll(const QString& path, QByteArray* bytes, QString* error)
     bytes->clear();
     const QString cannotOpen = QStringLiteral("无法打开文件：%1").arg(path);
     // A path that does not exist fails at the open below.
-    if (path.isEmpty() || RegularFile::existsButNotRegular(path)) {
+    const QFileInfo info(path);
+    if (path.isEmpty() || RegularFile::existsButNotRegular(info)) {
         *error = cannotOpen;
         return false;
     }
-    const QFileInfo info(path);
     if (info.size() > kMaxFileBytes) {
         *error = tooLarge(path, info.size());
         return false;

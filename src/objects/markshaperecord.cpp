@@ -52,16 +52,10 @@ const QPointF kNonFiniteLineP2(1, 0);
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // The JSON library writes NaN and infinities as null; reading null as
-// non-finite lets the repair rules see them instead of a silent 0.
-double readNumber(const QJsonValue& v, double missing)
-{
-    if (v.isNull())
-        return kNaN;
-    return v.toDouble(missing);
-}
-
-// The same for an element read in place, without a copy of its value.
-double readNumber(QJsonValueConstRef v, double missing)
+// non-finite lets the repair rules see them instead of a silent 0. Value is a
+// QJsonValue or an element read in place, without a copy of its value.
+template<typename Value>
+double readNumber(const Value& v, double missing)
 {
     if (v.isNull())
         return kNaN;

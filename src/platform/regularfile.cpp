@@ -6,8 +6,17 @@ namespace RegularFile {
 
 bool existsButNotRegular(const QString& path)
 {
-    const QFileInfo info(path);
+    return existsButNotRegular(QFileInfo(path));
+}
+
+bool existsButNotRegular(const QFileInfo& info)
+{
     return info.exists() && !info.isFile();
+}
+
+bool isRegular(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
 QString notRegularText()

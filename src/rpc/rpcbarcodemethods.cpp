@@ -25,10 +25,6 @@ namespace {
 constexpr int kRangeError = 4;
 constexpr int kParamError = 15;
 
-// Same words as "setNumbering": both refuse the same configurations.
-const QString kInvalidNumbering =
-    QStringLiteral("Invalid numbering config (step must be non-zero, padding >= 0)");
-
 MarkBarcode* barcodeOf(const RpcContext& c, const QJsonObject& p)
 {
     return c.document ? dynamic_cast<MarkBarcode*>(c.document->findById(RpcParams::id(p))) : nullptr;
@@ -41,7 +37,7 @@ CommandExecutor* executorOf(const RpcContext& c)
 
 // What the property map would leave the barcode's numbering at is held to
 // the rule of "setNumbering"; a map without "numbering" leaves it alone.
-bool refuseInvalidNumbering(const MarkBarcode& barcode, const QVariantMap& props, QJsonObject& reply)
+bool refuseNumberingProps(const MarkBarcode& barcode, const QVariantMap& props, QJsonObject& reply)
 {
     const auto numbering = props.constFind(QStringLiteral("numbering"));
     if (numbering == props.constEnd())
@@ -49,17 +45,14 @@ bool refuseInvalidNumbering(const MarkBarcode& barcode, const QVariantMap& props
     MarkBarcode probe;
     probe.setNumberingConfig(barcode.numberingConfig());
     CommandExecutor::applyBarcodePropsTo(&probe, QVariantMap{{numbering.key(), numbering.value()}});
-    if (probe.numberingConfig().isValid())
-        return false;
-    setError(reply, kInvalidNumbering, kParamError);
-    return true;
+    return RpcMethods::refuseInvalidNumbering(probe.numberingConfig(), reply);
 }
 
 // The checks a property map passes before it touches a barcode.
 bool refuseProps(const MarkBarcode& barcode, const QVariantMap& props, QJsonObject& reply)
 {
     return RpcMethods::refuseLongText(props.value(QStringLiteral("text")).toString(), reply)
-        || refuseInvalidNumbering(barcode, props, reply);
+        || refuseNumberingProps(barcode, props, reply);
 }
 
 void barcodeInfo(RpcContext& c, const QJsonObject& p, QJsonObject& reply)

@@ -7,6 +7,7 @@
 #include "numbering/namedsourcestore.h"
 #include "numbering/numberingcontroller.h"
 #include "numbering/vtsstore.h"
+#include "platform/regularfile.h"
 #include "settings/appsettings.h"
 
 #include <QFileInfo>
@@ -30,12 +31,9 @@ int operationState(const RpcContext& c)
 // replaced.
 bool isFilePath(const QString& path, bool mayBeNew)
 {
-    if (path.isEmpty())
-        return false;
-    const QFileInfo info(path);
-    if (!info.exists())
-        return mayBeNew;
-    return info.isFile();
+    if (mayBeNew && !path.isEmpty() && !QFileInfo::exists(path))
+        return true;
+    return RegularFile::isRegular(path);
 }
 
 void connectToDevice(RpcContext& c, const QJsonObject& p, QJsonObject& reply)

@@ -6,8 +6,8 @@
 #include "document/markdocument.h"
 #include "import/importgeometry.h"
 #include "objects/markimage.h"
+#include "platform/regularfile.h"
 
-#include <QFileInfo>
 #include <QJsonArray>
 
 #include <memory>
@@ -15,13 +15,6 @@
 using RpcMethods::setResult;
 
 namespace {
-
-// The client names any path; opening a FIFO or a device would stall the GUI
-// thread until someone writes to it, so only regular files are read.
-bool isRegularFile(const QString& path)
-{
-    return !path.isEmpty() && QFileInfo(path).isFile();
-}
 
 QString pathOf(const QJsonObject& p)
 {
@@ -75,7 +68,9 @@ void importCad(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
     const QString path = pathOf(p);
     const ImportOptions options = importOptionsFromJson(RpcParams::object(p, QStringLiteral("options")));
     QJsonArray ids;
-    if (c.document && isRegularFile(path)) {
+    // The client names any path; opening a FIFO or a device would stall the
+    // GUI thread until someone writes to it, so only regular files are read.
+    if (c.document && RegularFile::isRegular(path)) {
         const GeometryImporter::ParseResult parsed =
             c.parseCadFile ? c.parseCadFile(path) : GeometryImporter::parseFile(path);
         if (parsed.ok) {

@@ -13,22 +13,6 @@ QJsonObject pointJson(const QPointF& p)
     return QJsonObject{{QStringLiteral("x"), p.x()}, {QStringLiteral("y"), p.y()}};
 }
 
-// The read-back's own numbering form (not numberingToJson's keys).
-QJsonObject barcodeNumberingJson(const NumberingConfig& n)
-{
-    return QJsonObject{
-        {QStringLiteral("enabled"), n.enabled},
-        {QStringLiteral("source"), n.sourceLogicalId},
-        {QStringLiteral("format"), n.format},
-        {QStringLiteral("prefix"), n.prefix},
-        {QStringLiteral("suffix"), n.suffix},
-        {QStringLiteral("padding"), n.padding},
-        {QStringLiteral("start"), n.startValue},
-        {QStringLiteral("step"), n.step},
-        {QStringLiteral("current"), n.currentValue},
-    };
-}
-
 // The laser fields in the order they are written and read.
 struct LaserNumberKey
 {
@@ -65,6 +49,29 @@ const QLatin1String kStartValue("startValue");
 const QLatin1String kStep("step");
 const QLatin1String kCurrentValue("currentValue");
 const QLatin1String kNextText("nextText");
+
+// The settings both numbering forms carry; they name the start and the
+// counter differently.
+QJsonObject numberingSettingsJson(const NumberingConfig& n, QLatin1String startKey, QLatin1String currentKey)
+{
+    return QJsonObject{
+        {kEnabled, n.enabled},
+        {kSource, n.sourceLogicalId},
+        {kFormat, n.format},
+        {kPrefix, n.prefix},
+        {kSuffix, n.suffix},
+        {kPadding, n.padding},
+        {startKey, n.startValue},
+        {kStep, n.step},
+        {currentKey, n.currentValue},
+    };
+}
+
+// The read-back's own numbering form (not numberingToJson's keys).
+QJsonObject barcodeNumberingJson(const NumberingConfig& n)
+{
+    return numberingSettingsJson(n, QLatin1String("start"), QLatin1String("current"));
+}
 
 } // namespace
 
@@ -132,18 +139,9 @@ QJsonObject numberingToJson(const NumberingConfig& config)
     // What the object shows and the next job prints: the counter itself
     // already stands one step further on.
     const QString next = Numbering::formatText(config, Numbering::shownValue(config), {});
-    return QJsonObject{
-        {kEnabled, config.enabled},
-        {kSource, config.sourceLogicalId},
-        {kFormat, config.format},
-        {kPrefix, config.prefix},
-        {kSuffix, config.suffix},
-        {kPadding, config.padding},
-        {kStartValue, config.startValue},
-        {kStep, config.step},
-        {kCurrentValue, config.currentValue},
-        {kNextText, next},
-    };
+    QJsonObject json = numberingSettingsJson(config, kStartValue, kCurrentValue);
+    json.insert(kNextText, next);
+    return json;
 }
 
 void applyNumberingJson(const QJsonObject& json, NumberingConfig& config)

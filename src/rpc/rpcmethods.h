@@ -6,6 +6,8 @@
 #include <QJsonObject>
 #include <QString>
 
+struct NumberingConfig;
+
 // One RPC method: reads its parameters, acts on the context and adds its
 // members ("result", or "error" and "errorCode") to the reply.
 using RpcHandler = void (*)(RpcContext& context, const QJsonObject& params, QJsonObject& reply);
@@ -28,7 +30,7 @@ void addArrangeMethods(RpcMethodTable& table);
 void addFillUndoMethods(RpcMethodTable& table);
 // Layer slot colours and laser parameters.
 void addLayerMethods(RpcMethodTable& table);
-void addCreateMethods(RpcMethodTable& table); // new shapes, texts and barcodes
+void addCreateMethods(RpcMethodTable& table); // new shapes
 void addTextMethods(RpcMethodTable& table); // text content, fonts, bitmap forms
 void addTextLayoutMethods(RpcMethodTable& table); // text layout, text info, measuring, new texts
 void addBarcodeMethods(RpcMethodTable& table); // barcode properties, addBarcode
@@ -39,6 +41,9 @@ void addCounterMethods(RpcMethodTable& table); // the per-object counters
 // Content longer than a text keeps, for a barcode: the error reply (code 4)
 // and true; false when it fits.
 bool refuseLongText(const QString& text, QJsonObject& reply);
+// Numbering settings the counters cannot run with, for a text or a barcode:
+// the error reply (code 15) and true; false when they are valid.
+bool refuseInvalidNumbering(const NumberingConfig& config, QJsonObject& reply);
 
 inline void setResult(QJsonObject& reply, const QJsonValue& result)
 {

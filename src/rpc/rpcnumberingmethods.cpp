@@ -65,10 +65,8 @@ void setNumbering(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
     }
     NumberingConfig config = *current;
     applyNumberingJson(p, config);
-    if (!config.isValid()) {
-        setError(reply, QStringLiteral("Invalid numbering config (step must be non-zero, padding >= 0)"), kParamError);
+    if (RpcMethods::refuseInvalidNumbering(config, reply))
         return;
-    }
     // The executor records the step only when the settings differ and the
     // document may be edited; the shown text follows at the next round.
     if (CommandExecutor* executor = c.document->executor())
@@ -120,6 +118,14 @@ void numberingAdvance(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 }
 
 } // namespace
+
+bool RpcMethods::refuseInvalidNumbering(const NumberingConfig& config, QJsonObject& reply)
+{
+    if (config.isValid())
+        return false;
+    setError(reply, QStringLiteral("Invalid numbering config (step must be non-zero, padding >= 0)"), kParamError);
+    return true;
+}
 
 void RpcMethods::addNumberingMethods(RpcMethodTable& table)
 {
