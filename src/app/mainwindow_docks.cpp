@@ -23,35 +23,56 @@
 
 namespace {
 
-// Lets Esc through to the focused widget while nothing is marked, so the
-// view's cancellations run and dialogs close; the application-wide
-// shortcut then only sees Esc while a job or a preview runs.
-class IdleEscapeFilter : public QObject
+// Esc belongs to the focused widget while nothing is marked, so the view's
+// cancellations run and dialogs close. While a job, a loop or a preview runs
+// it aborts from every window: a modal dialog keeps the application-wide
+// shortcut from firing, so the key press itself is taken here, ahead of any
+// dialog, and used up by the abort (held down, its repeats are used up too).
+class EscapeFilter : public QObject
 {
 public:
-    IdleEscapeFilter(std::function<bool()> sessionActive, QObject* parent)
+    EscapeFilter(std::function<bool()> sessionActive, std::function<void()> abort, QObject* parent)
         : QObject(parent)
         , m_sessionActive(std::move(sessionActive))
+        , m_abort(std::move(abort))
     {
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::ShortcutOverride) {
-            auto* key = static_cast<QKeyEvent*>(event);
-            if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && !m_sessionActive()) {
-                // Accepting the override delivers the key to the widget
-                // instead of triggering the shortcut.
-                event->accept();
-                return true;
-            }
+        const QEvent::Type type = event->type();
+        if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease)
+            return QObject::eventFilter(watched, event);
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier)
+            return QObject::eventFilter(watched, event);
+        if (type == QEvent::ShortcutOverride) {
+            // Accepting the override delivers the key as a key press instead
+            // of triggering the shortcut.
+            if (!key->isAutoRepeat())
+                m_usedUp = false;
+            event->accept();
+            return true;
         }
-        return QObject::eventFilter(watched, event);
+        if (type == QEvent::KeyRelease) {
+            if (!key->isAutoRepeat())
+                m_usedUp = false;
+            return QObject::eventFilter(watched, event);
+        }
+        if (m_usedUp && key->isAutoRepeat())
+            return true;
+        if (!m_sessionActive())
+            return QObject::eventFilter(watched, event);
+        m_usedUp = true;
+        m_abort();
+        return true;
     }
 
 private:
     std::function<bool()> m_sessionActive;
+    std::function<void()> m_abort;
+    bool m_usedUp = false;
 };
 
 } // namespace
@@ -132,7 +153,8 @@ void MainWindow::setupShortcuts()
         }
         abortMarking();
     });
-    qApp->installEventFilter(new IdleEscapeFilter([this] { return markingSessionActive(); }, this));
+    qApp->installEventFilter(
+        new EscapeFilter([this] { return markingSessionActive(); }, [this] { abortMarking(); }, this));
     if (m_view)
         m_view->setEscapeHandler([] { return false; });
 }

@@ -182,11 +182,14 @@ void MarkCoordinator::runRollback(quint64 capturedSession)
         debug(QStringLiteral("[Coordinator] [TaskCounter] 无需回滚"));
         return;
     }
+    // The task numbers count every job sent; only the jobs that advanced a
+    // number left a round to give back, and the user is told that count.
+    const int rounds = m_numbering->pendingAdvanceCount(executed);
     const bool ok = m_numbering->rollbackTo(m_document, executed);
     debug(QStringLiteral("[Coordinator] [TaskCounter] 回滚%1：executed=%2，回滚 %3 步")
               .arg(ok ? QStringLiteral("成功") : QStringLiteral("失败"))
               .arg(executed)
               .arg(pending));
-    if (ok)
-        status(tr("已回滚 %1 轮跳号").arg(pending), 3000);
+    if (ok && rounds > 0)
+        status(tr("已回滚 %1 轮跳号").arg(rounds), 3000);
 }

@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 #include "canvas/markscene.h"
 #include "canvas/markview.h"
+#include "canvas/prompts.h"
 #include "cardsimthread.h"
 #include "commands/commandexecutor.h"
 #include "common/recordingprompts.h"
@@ -9,18 +10,24 @@
 #include "controller/tcpmarkcontroller.h"
 #include "controller/tcpworker.h"
 #include "coordinator/markcoordinator.h"
+#include "coordinator/redguidenudgecontroller.h"
 #include "document/markdocument.h"
 #include "objects/markshape.h"
+#include "objects/marktext.h"
 #include "panels/processbar.h"
 #include "settings/appsettings.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMouseEvent>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -62,6 +69,74 @@ QAction* actionNamed(MainWindow& window, const QString& text)
     }
     return nullptr;
 }
+
+// A window on its own document and TCP link to a card simulator slow enough
+// (2000 packets/s) for a 20 mm square to take seconds.
+struct SlowCardWindow
+{
+    SlowCardWindow()
+        : sim([this] {
+            CardSimConfig config;
+            config.port = 0;
+            config.packetsPerSecond = 2000;
+            config.recordDir = records.path();
+            return config;
+        }())
+    {
+    }
+
+    // Starts the card, links to it and opens the window on the square.
+    bool open()
+    {
+        QFile::remove(AppSettings::configFilePath());
+        AppSettings::instance()->resetForTest();
+        if (!sim.start())
+            return false;
+        AppSettings::instance()->setControllerIp(QStringLiteral("127.0.0.1"));
+        AppSettings::instance()->setControllerPort(sim.port());
+        AppSettings::instance()->setRpcListenIp(QStringLiteral("127.0.0.1"));
+        AppSettings::instance()->setRpcListenPort(0);
+        tcp.connectToDevice(QStringLiteral("127.0.0.1"), sim.port());
+        const bool linked = QTest::qWaitFor(
+            [&] {
+                return tcp.connectionState() == MarkController::ConnectionState::Connected
+                    && tcp.worker()->freeNodesKnown.load();
+            },
+            5000);
+        if (!linked)
+            return false;
+        window = std::make_unique<MainWindow>(&doc, &tcp);
+        window->show();
+        if (!QTest::qWaitForWindowActive(window.get()))
+            return false;
+        auto shape = std::make_unique<MarkShape>();
+        shape->setRect(QRectF(-10, -10, 20, 20));
+        doc.executor()->addObject(std::move(shape), QStringLiteral("add"));
+        return true;
+    }
+
+    // Presses the start key (F2, or F1 for the red-light preview) and waits
+    // until the card marks.
+    bool startFromTheKeyboard(Qt::Key key)
+    {
+        QAction* start = window->processBar()->findChild<QAction*>(QStringLiteral("startAction"));
+        if (!QTest::qWaitFor([&] { return start->isEnabled(); }, 5000))
+            return false;
+        QTest::keyClick(window.get(), key);
+        return QTest::qWaitFor(
+            [&] {
+                return window->coordinator()->state() == MarkCoordinator::State::Marking
+                    && sim.simulator()->counters().packetsExecuted > 0;
+            },
+            5000);
+    }
+
+    QTemporaryDir records;
+    CardSimThread sim;
+    MarkDocument doc;
+    TcpMarkController tcp;
+    std::unique_ptr<MainWindow> window;
+};
 
 } // namespace
 
@@ -217,6 +292,133 @@ private slots:
                 endReason = line.value(QStringLiteral("end")).toString();
         }
         QCOMPARE(endReason, QStringLiteral("aborted"));
+    }
+
+    // Esc while a loop or a red-light preview runs and a modal window of the
+    // application has the keyboard: the key goes to that window, where the
+    // main window's shortcut never fires. The run must stop and park all the
+    // same, and the window must stay open, the key used up by the abort.
+    void escInAModalWindowStopsTheRun_data()
+    {
+        QTest::addColumn<QString>("run");
+        QTest::addColumn<QString>("window");
+        QTest::newRow("loop, dialog in exec") << "loop" << "dialog";
+        QTest::newRow("loop, message box") << "loop" << "message";
+        QTest::newRow("loop, about box") << "loop" << "about";
+        QTest::newRow("loop, file dialog") << "loop" << "file";
+        QTest::newRow("red-light preview, about box") << "red" << "about";
+    }
+    void escInAModalWindowStopsTheRun()
+    {
+        QFETCH(QString, run);
+        QFETCH(QString, window);
+        // The real prompts: the boxes below are the application's own.
+        Prompts::install(nullptr);
+        SlowCardWindow card;
+        QVERIFY(card.open());
+        MainWindow& main = *card.window;
+        CardSimThread& sim = card.sim;
+        MarkCoordinator* coordinator = main.coordinator();
+        QSignalSpy started(coordinator, &MarkCoordinator::sessionStarted);
+        if (run == QLatin1String("loop")) {
+            main.processBar()->findChild<QCheckBox*>(QStringLiteral("loopCheck"))->setChecked(true);
+            QVERIFY(card.startFromTheKeyboard(Qt::Key_F2));
+        } else {
+            QVERIFY(card.startFromTheKeyboard(Qt::Key_F1));
+            QVERIFY(main.redGuideNudge()->isPreviewActive());
+        }
+        QVERIFY(main.loopActive());
+        const qint64 endedBefore = sim.simulator()->counters().jobsEnded;
+        const int sessionsBefore = started.count();
+
+        // Seen from inside the modal window's exec(), before it is closed.
+        bool sawModal = false;
+        bool openAfterEsc = false;
+        MarkCoordinator::State stateAfterEsc = MarkCoordinator::State::Marking;
+        bool loopAfterEsc = true;
+        bool previewAfterEsc = true;
+        QTimer::singleShot(0, this, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !QTest::qWaitForWindowExposed(modal))
+                return;
+            sawModal = true;
+            QTest::keyClick(modal, Qt::Key_Escape);
+            openAfterEsc = modal->isVisible();
+            stateAfterEsc = coordinator->state();
+            loopAfterEsc = main.loopActive();
+            previewAfterEsc = main.redGuideNudge()->isPreviewActive();
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+        });
+        if (window == QLatin1String("dialog")) {
+            QDialog dialog(&main);
+            dialog.setWindowTitle(QStringLiteral("modal"));
+            dialog.exec();
+        } else if (window == QLatin1String("message")) {
+            Prompts::instance().information(&main, QStringLiteral("box"), QStringLiteral("text"));
+        } else if (window == QLatin1String("about")) {
+            actionNamed(main, QStringLiteral("关于(&A)"))->trigger();
+        } else {
+            Prompts::instance().openFileName(&main, QStringLiteral("open"), card.records.path(),
+                                             QStringLiteral("*.nuv"));
+        }
+        QVERIFY(sawModal);
+        QVERIFY(openAfterEsc);
+        QCOMPARE(stateAfterEsc, MarkCoordinator::State::Idle);
+        QVERIFY(!loopAfterEsc);
+        QVERIFY(!previewAfterEsc);
+        QCOMPARE(coordinator->lastFinishReason(), MarkCoordinator::FinishReason::Aborted);
+
+        // The card stopped the job, and no round follows it.
+        QTRY_VERIFY_WITH_TIMEOUT(sim.simulator()->counters().jobsEnded > endedBefore, 5000);
+        QString endReason;
+        for (const QJsonObject& line : recordLines(card.records.path())) {
+            if (line.value(QStringLiteral("type")).toString() == QLatin1String("job"))
+                endReason = line.value(QStringLiteral("end")).toString();
+        }
+        QCOMPARE(endReason, QStringLiteral("aborted"));
+        QTRY_VERIFY(!coordinator->abortGuardActive());
+        QCOMPARE(started.count(), sessionsBefore);
+        QCOMPARE(coordinator->state(), MarkCoordinator::State::Idle);
+    }
+
+    // After Esc on a single job the status bar names the rounds of serial
+    // numbers given back, and says nothing of them when the job had none.
+    void escMidJobTellsTheRoundsRolledBack_data()
+    {
+        QTest::addColumn<bool>("numbered");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("no numbered object") << false << QStringList();
+        QTest::newRow("a numbered text") << true << QStringList{QStringLiteral("已回滚 1 轮跳号")};
+    }
+    void escMidJobTellsTheRoundsRolledBack()
+    {
+        QFETCH(bool, numbered);
+        QFETCH(QStringList, shown);
+        RecordingPrompts prompts;
+        SlowCardWindow card;
+        QVERIFY(card.open());
+        MainWindow& main = *card.window;
+        if (numbered) {
+            auto text = std::make_unique<MarkText>();
+            NumberingConfig numbering;
+            numbering.enabled = true;
+            numbering.sourceLogicalId = QStringLiteral("local");
+            text->setNumberingConfig(numbering);
+            card.doc.executor()->addObject(std::move(text), QStringLiteral("add"));
+        }
+        QStringList log;
+        connect(main.coordinator(), &MarkCoordinator::debugLogMessage, this, [&](const QString& l) { log << l; });
+        QStringList messages;
+        connect(main.statusBar(), &QStatusBar::messageChanged, this, [&](const QString& m) { messages << m; });
+
+        QVERIFY(card.startFromTheKeyboard(Qt::Key_F2));
+        QTest::keyClick(main.view(), Qt::Key_Escape);
+        QCOMPARE(main.coordinator()->lastFinishReason(), MarkCoordinator::FinishReason::Aborted);
+        QTRY_VERIFY(!log.filter(QStringLiteral("[TaskCounter] 回滚成功")).isEmpty()
+                    || !log.filter(QStringLiteral("[TaskCounter] 无需回滚")).isEmpty());
+        QCOMPARE(messages.filter(QStringLiteral("已回滚")), shown);
+        QVERIFY(prompts.calls.filter(QStringLiteral("message")).isEmpty());
     }
 };
 
