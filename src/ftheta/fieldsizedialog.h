@@ -78,6 +78,11 @@ public slots:
     void onHelpClicked();
     void onIterateModeToggled(bool on);
 
+protected:
+    // Esc while the test grid marks stops it as the abort button does and
+    // keeps the dialog open; otherwise it closes the dialog.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     // Layout (fieldsizedialog.cpp).
     void setupUi();

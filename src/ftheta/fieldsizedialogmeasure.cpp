@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
@@ -344,6 +345,16 @@ void FieldSizeDialog::onAbortTestGridClicked()
     m_testGridRunning = false;
     updateFThetaControlsState();
     m_fthetaStatusLabel->setText(tr("⚠ 已请求中止测试网格打标"));
+}
+
+void FieldSizeDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (m_testGridRunning && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        onAbortTestGridClicked();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void FieldSizeDialog::onTestGridFinished()

@@ -11,6 +11,7 @@
 #include "platform/apppaths.h"
 #include "settings/appsettings.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -25,6 +26,7 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -164,6 +166,7 @@ private slots:
     void testGridOfASimulatedControllerIsRefused();
     void testGridIsMarkedOnTheCard();
     void abortedTestGridLeavesTheCardReady();
+    void escWhileTheTestGridMarksStopsItAndKeepsTheDialog();
     void setFieldSizeScalesEveryNode();
     void setFieldSizeReinstallsWhenSwitchedOn();
     void exitStoresTheChoiceButNotTheGalvoSettings();
@@ -674,6 +677,51 @@ void TestFieldSizeDialog::abortedTestGridLeavesTheCardReady()
     QTRY_VERIFY_WITH_TIMEOUT(!d.isTestGridRunning(), 20000);
     QVERIFY(status(&d).startsWith(QStringLiteral("✓ 打标完成（无校正）")));
     QVERIFY(m_sim->simulator()->counters().jobsEnded > endedBefore);
+}
+
+// Esc in the dialog run modally while its test grid marks: the grid stops
+// and parks as with the abort button, and the dialog stays open.
+void TestFieldSizeDialog::escWhileTheTestGridMarksStopsItAndKeepsTheDialog()
+{
+    QTemporaryDir jobs;
+    QVERIFY(jobs.isValid());
+    QVERIFY(startCard(jobs.path(), 2000));
+    RecordingPrompts prompts;
+    TcpMarkController ctl;
+    QVERIFY(connectTo(ctl));
+    FieldSizeDialog d(&ctl);
+    bool wasRunning = false;
+    bool running = true;
+    bool open = false;
+    QString shown;
+    QTimer::singleShot(0, this, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal != &d || !QTest::qWaitForWindowExposed(modal))
+            return;
+        QTest::mouseClick(child<QPushButton>(&d, "markTestGridButton"), Qt::LeftButton);
+        wasRunning = d.isTestGridRunning()
+            && QTest::qWaitFor([&] { return m_sim->simulator()->counters().packetsExecuted > 0; }, 5000);
+        QTest::keyClick(modal, Qt::Key_Escape);
+        running = d.isTestGridRunning();
+        open = d.isVisible();
+        shown = status(&d);
+        // Idle now, the same key closes the dialog.
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    QCOMPARE(d.exec(), int(QDialog::Rejected));
+    QVERIFY(wasRunning);
+    QVERIFY(!running);
+    QVERIFY(open);
+    QCOMPARE(shown, QStringLiteral("⚠ 已请求中止测试网格打标"));
+    QCOMPARE(ctl.operationState(), MarkController::OperationState::Idle);
+    QTRY_VERIFY(m_sim->simulator()->counters().jobsEnded >= 1);
+    const QStringList files = QDir(jobs.path()).entryList({QStringLiteral("*.jsonl")}, QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QString end;
+    for (const QJsonObject& o : readJsonLines(jobs.filePath(files.first())))
+        if (o.value("type").toString() == QLatin1String("job"))
+            end = o.value("end").toString();
+    QCOMPARE(end, QStringLiteral("aborted"));
 }
 
 void TestFieldSizeDialog::setFieldSizeScalesEveryNode()
