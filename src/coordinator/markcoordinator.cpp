@@ -380,6 +380,10 @@ void MarkCoordinator::scheduleReadinessCheck()
 
 void MarkCoordinator::readinessCheck(quint64 session, int waitedMs)
 {
+    // A session started since has its own check: this one would report
+    // that session's end a second time.
+    if (session != sessionId())
+        return;
     if (isPhysicallyReady()) {
         emit readyForNextSession(sessionId(), m_lastFinishReason);
         return;
@@ -387,7 +391,7 @@ void MarkCoordinator::readinessCheck(quint64 session, int waitedMs)
     // A job shorter than the geometry debounce ends while the rebuilds queued
     // by its numbering advance still wait: look again until they are done,
     // as long as nothing else keeps the system from being ready.
-    if (session != sessionId() || !m_document || !m_document->hasPendingGeometryRebuilds()
+    if (!m_document || !m_document->hasPendingGeometryRebuilds()
         || waitedMs + kReadinessDelayMs > MarkDocument::kMaxGeometryDebounceMs)
         return;
     bool onlyRebuildsMissing = m_state == State::Idle && m_document->isEditable() && m_controller

@@ -13,6 +13,7 @@
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 
@@ -477,6 +478,32 @@ private slots:
         rig.fake.finishJob();
         QTest::qWait(120);
         QCOMPARE(ready.count(), 0);
+    }
+
+    // A loop aborted right after a round's end: the round's readiness check
+    // is overtaken by the aborted round's own, which alone reports.
+    void loopAbortedJustAfterARoundIsReadyOnce()
+    {
+        Rig rig;
+        QSignalSpy ready(rig.coordinator.get(), &MarkCoordinator::readyForNextSession);
+        QSignalSpy started(rig.coordinator.get(), &MarkCoordinator::sessionStarted);
+        connect(rig.coordinator.get(), &MarkCoordinator::sessionStarted, this, [&] {
+            if (started.count() == 2)
+                QTimer::singleShot(0, rig.coordinator.get(), [&] { rig->requestAbortAndPark(); });
+        });
+        MarkOptions opts;
+        opts.loop = true;
+        QVERIFY(rig.start(opts));
+        rig.build();
+        rig.fake.finishJob();
+        QTRY_COMPARE(rig->lastFinishReason(), Finish::Aborted);
+        QCOMPARE(started.count(), 2);
+        QVERIFY(!rig.loopActive);
+        // The abort guard outlasts both checks.
+        QTRY_VERIFY(!rig->abortGuardActive());
+        QCOMPARE(ready.count(), 1);
+        QCOMPARE(ready.at(0).at(0).toULongLong(), rig->sessionId());
+        QCOMPARE(ready.at(0).at(1).value<Finish>(), Finish::Aborted);
     }
 
     void abortGuardRefusesStartsFor100Ms()
