@@ -217,11 +217,25 @@ void ProcessBar::onControllerOperationChanged(int state)
     refreshButtons();
 }
 
+void ProcessBar::startClock()
+{
+    startMs = now();
+    stoppedElapsedMs = -1;
+}
+
+void ProcessBar::showNormalBar()
+{
+    progressBar->setRange(0, 100);
+    progressBar->setFormat(QStringLiteral("%p%"));
+    progressBar->setValue(0);
+    progressBar->setStyleSheet(QString::fromLatin1(kProgressNormal));
+}
+
 void ProcessBar::applyOperationClock(int state)
 {
     if (state == int(MarkController::OperationState::Busy)) {
         if (startMs <= 0) {
-            startMs = now();
+            startClock();
             timeLabel->setText(QStringLiteral("00:00.0"));
             if (!progressTimer->isActive())
                 progressTimer->start();
@@ -231,6 +245,10 @@ void ProcessBar::applyOperationClock(int state)
     }
     if (progressTimer->isActive())
         progressTimer->stop();
+    // The card reports Idle just before the job's end: the finish label
+    // still shows how long the job took.
+    if (startMs > 0)
+        stoppedElapsedMs = qMax<qint64>(now() - startMs, 0);
     startMs = 0;
 }
 
@@ -266,7 +284,7 @@ void ProcessBar::onMarkingStarted()
         return;
     finishedShown = false;
     if (startMs <= 0)
-        startMs = now();
+        startClock();
     if (!progressTimer->isActive())
         progressTimer->start();
     updateProgress();
@@ -280,8 +298,13 @@ void ProcessBar::setPreparing(bool on)
         return;
     finishedShown = false;
     if (on) {
+        // A loop repeats its job, so a later round may follow the first
+        // round's estimate before its own build has ended; any other job
+        // has none until then.
+        if (!loopActive)
+            expectedMs = 0;
         if (startMs <= 0) {
-            startMs = now();
+            startClock();
             timeLabel->setText(QStringLiteral("00:00.0"));
             if (!progressTimer->isActive())
                 progressTimer->start();
@@ -291,10 +314,7 @@ void ProcessBar::setPreparing(bool on)
         progressBar->setStyleSheet(QString::fromLatin1(kProgressPreparing));
         return;
     }
-    progressBar->setRange(0, 100);
-    progressBar->setFormat(QStringLiteral("%p%"));
-    progressBar->setValue(0);
-    progressBar->setStyleSheet(QString::fromLatin1(kProgressNormal));
+    showNormalBar();
 }
 
 void ProcessBar::startProgress(qint64 totalMs)
@@ -304,7 +324,7 @@ void ProcessBar::startProgress(qint64 totalMs)
     expectedMs = qMax<qint64>(totalMs, 1);
     finishedShown = false;
     if (startMs < 1) {
-        startMs = now();
+        startClock();
         progressBar->setRange(0, 100);
         progressBar->setValue(0);
         progressBar->setFormat(QStringLiteral("%p%"));
@@ -333,7 +353,17 @@ void ProcessBar::updateProgress()
 
 void ProcessBar::onMarkingProgressChanged(qint64 sent, qint64 total)
 {
-    if (redGuideMode || total <= 0 || expectedMs <= 0 || !progressBar)
+    if (redGuideMode || !progressBar)
+        return;
+    // A build held back by the card's flow control lasts as long as the job:
+    // the card is marking from its first packets on, so the preparing
+    // display ends there and the bar follows the clock against the job's
+    // estimate until the build's total is known.
+    if (progressBar->maximum() == 0 && sent > 0) {
+        showNormalBar();
+        updateProgress();
+    }
+    if (total <= 0 || expectedMs <= 0)
         return;
     const qint64 t = startMs > 0 ? qMin(qMax<qint64>(now() - startMs, 0), expectedMs) * 99 / expectedMs : 0;
     qint64 v = 0;
@@ -354,7 +384,12 @@ void ProcessBar::onMarkingFinished()
         return; // the preview loops on
     setPreparing(false);
     progressBar->setValue(100);
-    const qint64 shown = startMs > 0 ? now() - startMs : qMax<qint64>(expectedMs, 0);
+    qint64 shown = qMax<qint64>(expectedMs, 0);
+    if (startMs > 0)
+        shown = now() - startMs;
+    else if (stoppedElapsedMs >= 0)
+        shown = stoppedElapsedMs;
+    stoppedElapsedMs = -1;
     timeLabel->setText(QStringLiteral("%1 / 完成").arg(formatMsDuration(shown)));
     startMs = 0;
     finishedShown = true;
@@ -377,10 +412,7 @@ void ProcessBar::setRedGuideMode(bool on)
         timeLabel->setStyleSheet(QString::fromLatin1(kTimeRed));
         return;
     }
-    progressBar->setRange(0, 100);
-    progressBar->setValue(0);
-    progressBar->setFormat(QStringLiteral("%p%"));
-    progressBar->setStyleSheet(QString::fromLatin1(kProgressNormal));
+    showNormalBar();
     timeLabel->setText(QStringLiteral("--:--.-"));
     timeLabel->setStyleSheet(QString::fromLatin1(kTimeNormal));
 }

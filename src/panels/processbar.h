@@ -67,6 +67,8 @@ private slots:
 private:
     void setupUi();
     qint64 now() const;
+    void startClock();
+    void showNormalBar();
     void applyOperationClock(int state);
     void setBarValueIfHigher(int value);
 
@@ -83,6 +85,7 @@ private:
     QCheckBox* borderCheck = nullptr;
     QTimer* progressTimer = nullptr;
     qint64 startMs = 0; // 0 = clock not running
+    qint64 stoppedElapsedMs = -1; // the elapsed time when the clock last stopped, -1 = none since it started
     qint64 expectedMs = 0;
     bool redGuideMode = false;
     bool loopActive = false;

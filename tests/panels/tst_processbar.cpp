@@ -59,6 +59,31 @@ struct Rig
     }
 };
 
+// A coordinator driving the rig's bar, with the records it keeps outside
+// itself.
+struct Session
+{
+    explicit Session(Rig& rig)
+        : coordinator(&rig.document, &rig.controller, rig.bar, nullptr, &options, &loop, &loopStop, &sessions,
+                      &build)
+    {
+    }
+    bool start(bool loopRun = false)
+    {
+        MarkOptions start;
+        start.loop = loopRun;
+        loop = loopRun;
+        return coordinator.requestStart(start, TaskOrigin::User, true);
+    }
+
+    MarkOptions options;
+    bool loop = false;
+    bool loopStop = false;
+    quint64 sessions = 0;
+    QMetaObject::Connection build;
+    MarkCoordinator coordinator;
+};
+
 } // namespace
 
 class TstProcessBar : public QObject
@@ -222,14 +247,9 @@ private slots:
     {
         Rig rig;
         rig.addObject();
-        MarkOptions options;
-        bool loop = false;
-        bool loopStop = false;
-        quint64 session = 0;
-        QMetaObject::Connection build;
-        MarkCoordinator coordinator(&rig.document, &rig.controller, rig.bar, nullptr, &options, &loop, &loopStop,
-                                    &session, &build);
-        QVERIFY(coordinator.requestStart(MarkOptions(), TaskOrigin::User, true));
+        Session session(rig);
+        MarkCoordinator& coordinator = session.coordinator;
+        QVERIFY(session.start());
         QCOMPARE(rig.progress()->maximum(), 0); // preparing
         QCOMPARE(rig.progress()->format(), QStringLiteral("准备中..."));
         QCOMPARE(rig.time()->text(), QStringLiteral("00:00.0"));
@@ -244,6 +264,63 @@ private slots:
         QCOMPARE(coordinator.state(), MarkCoordinator::State::Idle);
         QCOMPARE(rig.progress()->value(), 100); // kept after the coordinator released its locks
         QVERIFY(rig.time()->text().endsWith(QStringLiteral(" / 完成")));
+    }
+
+    // The card reports Idle just before the job's end: the finish label
+    // shows the time the job took, not the build's estimate.
+    void finishLabelShowsTheElapsedTime()
+    {
+        Rig rig;
+        rig.addObject();
+        Session session(rig);
+        QVERIFY(session.start());
+        emit rig.controller.markingBuildFinished(200, 100);
+        rig.now += 9300;
+        rig.controller.finishJob();
+        QCOMPARE(rig.time()->text(), QStringLiteral("00:09.3 / 完成"));
+        QCOMPARE(rig.progress()->value(), 100);
+    }
+
+    // A build held back by the card's flow control runs as long as the job:
+    // from the first packets the card takes the bar shows the marking, by the
+    // clock against the job's estimate (a loop round has its first round's)
+    // until the build's total is known.
+    void heldBackBuildShowsTheMarkingFromItsFirstPackets_data()
+    {
+        QTest::addColumn<bool>("loopRound");
+        QTest::addColumn<int>("value");
+        QTest::newRow("a single job, no estimate yet") << false << 0;
+        QTest::newRow("a loop's second round") << true << 49;
+    }
+    void heldBackBuildShowsTheMarkingFromItsFirstPackets()
+    {
+        QFETCH(bool, loopRound);
+        QFETCH(int, value);
+        Rig rig;
+        rig.addObject();
+        Session session(rig);
+        QVERIFY(session.start(loopRound));
+        if (loopRound) {
+            emit rig.controller.markingBuildFinished(4000, 100);
+            rig.now += 4000;
+            rig.controller.finishJob();
+            QTRY_COMPARE(session.sessions, quint64(2));
+        }
+        QCOMPARE(rig.progress()->format(), QStringLiteral("准备中..."));
+        rig.now += 2000;
+        emit rig.controller.markingProgressChanged(0, 0); // nothing taken yet
+        QCOMPARE(rig.progress()->format(), QStringLiteral("准备中..."));
+        emit rig.controller.markingProgressChanged(3000, 0);
+        QCOMPARE(rig.progress()->format(), QStringLiteral("%p%"));
+        QCOMPARE(rig.progress()->maximum(), 100);
+        QCOMPARE(rig.progress()->value(), value);
+        QCOMPARE(rig.time()->text(), QStringLiteral("00:02.0"));
+        // The build's end gives the total; the bar goes on from there.
+        emit rig.controller.markingBuildFinished(4000, 100000);
+        rig.now += 1000;
+        emit rig.controller.markingProgressChanged(60000, 100000);
+        QCOMPARE(rig.progress()->value(), 74);
+        QCOMPARE(session.coordinator.state(), MarkCoordinator::State::Marking);
     }
 
     void markAreaLabelRoundsTheSizes()
