@@ -214,6 +214,12 @@ public slots:
 
 private:
     void setupToolActions();
+    // The checked tool follows the view's, which a locked view keeps at the
+    // select tool whatever was chosen.
+    void syncToolActionToView();
+    // The debug panel's UI lock holds the canvas (the marking lock is the
+    // coordinator's): the editing shortcuts are refused.
+    bool uiLockedOutsideMarking() const;
     void setupMenus();
     void setupToolBar();
     void setupAlignToolBar();

@@ -40,6 +40,8 @@ void MainWindow::connectCanvasResults()
         if (m_actSelect)
             m_actSelect->setChecked(true);
     });
+    // Locking drops the view to the select tool without a request.
+    connect(m_view, &MarkView::uiLockedChanged, this, [this] { syncToolActionToView(); });
     connect(m_view, &MarkView::pointPicked, this, &MainWindow::onPointPickedForMirror);
     connect(m_view, &MarkView::pointPickCancelled, this, [this] {
         m_mirrorPickFirst = false;

@@ -9,6 +9,7 @@
 #include "canvas/prompts.h"
 #include "commands/commandexecutor.h"
 #include "controller/markcontroller.h"
+#include "coordinator/markcoordinator.h"
 #include "document/markdocument.h"
 #include "numbering/vtsstore.h"
 #include "panels/debugpanel.h"
@@ -35,6 +36,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUndoStack>
+#include <functional>
 
 namespace {
 
@@ -62,6 +64,29 @@ struct ToolRow
     const char* shortcut;
     const char* tip;
     MarkView::ToolMode mode;
+};
+
+// Refuses the shortcut of the entry it watches while locked() holds; the
+// entry's menu item still works.
+class ShortcutGate : public QObject
+{
+public:
+    ShortcutGate(std::function<bool()> locked, QObject* parent)
+        : QObject(parent)
+        , m_locked(std::move(locked))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Shortcut && m_locked())
+            return true;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<bool()> m_locked;
 };
 
 // A menu entry with an optional icon and tool tip.
@@ -126,15 +151,42 @@ void MainWindow::setupToolActions()
         action->setShortcut(QKeySequence(QString::fromLatin1(row.shortcut)));
         action->setToolTip(tr(row.tip));
         action->setIcon(icon(QString::fromLatin1(row.icon)));
+        action->setData(int(row.mode));
         m_toolGroup->addAction(action);
         const MarkView::ToolMode mode = row.mode;
         connect(action, &QAction::triggered, this, [this, mode] {
             if (m_view)
                 m_view->setToolMode(mode);
+            syncToolActionToView();
         });
         this->*row.member = action;
     }
     m_actSelect->setChecked(true);
+}
+
+void MainWindow::syncToolActionToView()
+{
+    if (!m_view || !m_toolGroup)
+        return;
+    const int mode = int(m_view->toolMode());
+    const QAction* checked = m_toolGroup->checkedAction();
+    if (checked && checked->data().toInt() == mode)
+        return;
+    if (mode == int(MarkView::Select)) {
+        m_actSelect->setChecked(true);
+        return;
+    }
+    for (QAction* action : m_toolGroup->actions()) {
+        if (action->data().toInt() == mode) {
+            action->setChecked(true);
+            return;
+        }
+    }
+}
+
+bool MainWindow::uiLockedOutsideMarking() const
+{
+    return m_view && m_view->isUiLockedDuringMark() && !(m_coordinator && m_coordinator->isUiLocked());
 }
 
 void MainWindow::setupMenus()
@@ -247,6 +299,11 @@ void MainWindow::setupMenus()
     m_extractFillAction = addEntry(edit, tr("提取填充(&F)"), "extract_fill",
                                    tr("将选中对象的填充线剥离成一个独立的组合对象，方便单独调整节点或顺序"));
     connect(m_extractFillAction, &QAction::triggered, this, &MainWindow::onActionExtractFill);
+    auto* gate = new ShortcutGate([this] { return uiLockedOutsideMarking(); }, this);
+    for (QAction* action : edit->actions())
+        action->installEventFilter(gate);
+    for (QAction* action : m_toolGroup->actions())
+        action->installEventFilter(gate);
 
     // ---- Tools ----
     QMenu* tools = bar->addMenu(tr("工具(&T)"));
@@ -423,6 +480,7 @@ void MainWindow::setupMenus()
     auto* backspace = new QShortcut(QKeySequence(Qt::Key_Backspace), this);
     backspace->setContext(Qt::WindowShortcut);
     connect(backspace, &QShortcut::activated, this, &MainWindow::onActionDelete);
+    backspace->installEventFilter(gate);
     // Connected by the debug panel set-up.
     m_debugPanelAction = new QAction(this);
     m_debugPanelAction->setCheckable(true);

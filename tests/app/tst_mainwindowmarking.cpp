@@ -16,9 +16,11 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -383,6 +385,105 @@ private slots:
         emit nudge->previewRestartRequested(opts);
         QVERIFY(!mw->loopActive());
         QVERIFY(!mw->loopAborted());
+    }
+
+    // The checked tool and the view's tool agree through a lock, a tool key
+    // pressed under it and the unlock, whoever holds the lock.
+    void checkedToolFollowsTheViewThroughALock_data()
+    {
+        QTest::addColumn<bool>("marking");
+        QTest::newRow("debug panel's UI lock") << false;
+        QTest::newRow("lock while marking") << true;
+    }
+    void checkedToolFollowsTheViewThroughALock()
+    {
+        QFETCH(bool, marking);
+        AppSettings::instance()->setLockUiDuringMark(marking);
+        Window w;
+        w.controller.setConnection(MarkController::ConnectionState::Connected);
+        w.showActive();
+        MainWindow* mw = w.window.get();
+        auto* left = mw->findChild<QToolBar*>(QStringLiteral("DrawToolBarLeft"));
+        QAction* select = w.action(QStringLiteral("选择"));
+        QAction* ellipse = w.action(QStringLiteral("圆"));
+        QTest::mouseClick(left->widgetForAction(ellipse), Qt::LeftButton);
+        QVERIFY(ellipse->isChecked());
+        QCOMPARE(w.view()->toolMode(), MarkView::Ellipse);
+
+        mw->debugPanelAction()->trigger();
+        auto* lockUi = mw->debugPanel()->findChild<QPushButton*>(QStringLiteral("lockUiButton"));
+        if (marking) {
+            w.addRect(QPointF(0, 0));
+            QTest::keyClick(mw, Qt::Key_F2);
+            QCOMPARE(mw->coordinator()->state(), MarkCoordinator::State::Building);
+        } else {
+            QTest::mouseClick(lockUi, Qt::LeftButton);
+        }
+        QVERIFY(w.view()->isUiLockedDuringMark());
+        QCOMPARE(w.view()->toolMode(), MarkView::Select);
+        QVERIFY(select->isChecked());
+        QTest::keyClick(mw, Qt::Key_R);
+        QCOMPARE(w.view()->toolMode(), MarkView::Select);
+        QVERIFY(select->isChecked());
+
+        if (marking) {
+            emit w.controller.markingBuildFinished(20, 10);
+            w.controller.finishJob();
+        } else {
+            QTest::mouseClick(lockUi, Qt::LeftButton);
+        }
+        QVERIFY(!w.view()->isUiLockedDuringMark());
+        QCOMPARE(w.view()->toolMode(), MarkView::Select);
+        QVERIFY(select->isChecked());
+        // Chosen again, the tool draws.
+        QTest::mouseClick(left->widgetForAction(ellipse), Qt::LeftButton);
+        QCOMPARE(w.view()->toolMode(), MarkView::Ellipse);
+        const size_t before = w.doc.objects().size();
+        const QPoint centre = w.view()->viewport()->rect().center();
+        w.clickViewport(centre);
+        w.clickViewport(centre + QPoint(30, 0));
+        QCOMPARE(w.doc.objects().size(), before + 1);
+    }
+
+    // The debug panel's UI lock refuses the editing shortcuts as well; once
+    // it is off, the same key edits again.
+    void debugPanelUiLockRefusesEditingShortcuts_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Delete") << int(Qt::Key_Delete) << int(Qt::NoModifier);
+        QTest::newRow("Backspace") << int(Qt::Key_Backspace) << int(Qt::NoModifier);
+        QTest::newRow("Ctrl+Z") << int(Qt::Key_Z) << int(Qt::ControlModifier);
+        QTest::newRow("Ctrl+G") << int(Qt::Key_G) << int(Qt::ControlModifier);
+        QTest::newRow("D inserts a delay") << int(Qt::Key_D) << int(Qt::NoModifier);
+    }
+    void debugPanelUiLockRefusesEditingShortcuts()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        AppSettings::instance()->setLockUiDuringMark(false);
+        Window w;
+        w.showActive();
+        MainWindow* mw = w.window.get();
+        const quint64 a = w.addRect(QPointF(0, 0));
+        const quint64 b = w.addRect(QPointF(20, 0));
+        mw->debugPanelAction()->trigger();
+        auto* lockUi = mw->debugPanel()->findChild<QPushButton*>(QStringLiteral("lockUiButton"));
+        QTest::mouseClick(lockUi, Qt::LeftButton);
+        QVERIFY(w.view()->isUiLockedDuringMark());
+        w.select({a, b});
+        const size_t count = w.doc.objects().size();
+        const int index = w.stack()->index();
+        QTest::keyClick(mw, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(w.doc.objects().size(), count);
+        QCOMPARE(w.stack()->index(), index);
+        QCOMPARE(w.stack()->count(), index);
+
+        QTest::mouseClick(lockUi, Qt::LeftButton);
+        QVERIFY(!w.view()->isUiLockedDuringMark());
+        w.select({a, b});
+        QTest::keyClick(mw, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY(w.doc.objects().size() != count || w.stack()->index() != index);
     }
 
     void escWhileIdleStaysWithTheFocusedWidget()
