@@ -26,6 +26,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -342,11 +343,15 @@ private slots:
             if (!modal || !QTest::qWaitForWindowExposed(modal))
                 return;
             sawModal = true;
-            QTest::keyClick(modal, Qt::Key_Escape);
-            openAfterEsc = modal->isVisible();
+            QTest::keyPress(modal, Qt::Key_Escape);
             stateAfterEsc = coordinator->state();
             loopAfterEsc = main.loopActive();
             previewAfterEsc = main.redGuideNudge()->isPreviewActive();
+            // Held down, the key repeats: the repeats are used up as well.
+            QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(), true);
+            QApplication::sendEvent(modal, &repeat);
+            QTest::keyRelease(modal, Qt::Key_Escape);
+            openAfterEsc = modal->isVisible();
             if (auto* dialog = qobject_cast<QDialog*>(modal))
                 dialog->reject();
         });

@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolBar>
 #include <QSignalSpy>
 #include <QtTest>
@@ -505,6 +506,28 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
         QTest::keyClick(&dialog, Qt::Key_Escape);
         QTRY_VERIFY(!dialog.isVisible());
+        QCOMPARE(w.controller.abortCalls, 0);
+    }
+
+    // Nothing runs: Esc in a modal dialog closes it, and nothing is aborted.
+    void escWhileIdleClosesAModalDialog()
+    {
+        Window w;
+        w.controller.setConnection(MarkController::ConnectionState::Connected);
+        w.showActive();
+        QDialog dialog(w.window.get());
+        bool sent = false;
+        QTimer::singleShot(0, this, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal != &dialog || !QTest::qWaitForWindowExposed(modal))
+                return;
+            sent = true;
+            QTest::keyClick(modal, Qt::Key_Escape);
+            if (dialog.isVisible())
+                dialog.accept();
+        });
+        QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+        QVERIFY(sent);
         QCOMPARE(w.controller.abortCalls, 0);
     }
 
