@@ -11,7 +11,8 @@
 
 // A laser source on the master end of a pseudo-terminal; the port under
 // test opens the slave by its name. It reads requests ending in "\r" and
-// answers each from a table. It can answer late, answer garbage, fall
+// answers each from a table; the monitor's set commands change the table's
+// values as a real source's settings would. It can answer late, answer garbage, fall
 // silent, send bytes nobody asked for, and vanish (close the master).
 class LaserSourcePeer : public PtyPeer
 {
@@ -43,6 +44,9 @@ protected:
 
 private:
     void handleRequest(const QByteArray& request);
+    // The reply to a set command, its setting stored; empty for anything else.
+    // Called with m_mutex held.
+    QByteArray applySetCommand(const QByteArray& request);
 
     mutable std::mutex m_mutex;
     QByteArray m_pending;
