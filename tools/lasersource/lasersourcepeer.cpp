@@ -39,6 +39,7 @@ void LaserSourcePeer::loadStandardTable()
     std::lock_guard<std::mutex> lock(m_mutex);
     for (const auto& row : rows)
         m_table.insert(row[0], row[1]);
+    m_takesSettings = true;
 }
 
 void LaserSourcePeer::setDelayMs(int ms)
@@ -81,7 +82,7 @@ void LaserSourcePeer::handleRequest(const QByteArray& request)
         if (m_silent)
             return;
         reply = m_table.value(request);
-        if (reply.isEmpty())
+        if (reply.isEmpty() && m_takesSettings)
             reply = applySetCommand(request);
         if (reply.isEmpty())
             reply = m_defaultReply;
