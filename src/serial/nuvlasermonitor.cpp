@@ -48,7 +48,13 @@ NuvLaserMonitor::NuvLaserMonitor(SerialPortTransaction* transaction, QObject* pa
     connect(m_transaction, &SerialPortTransaction::transactionFinished, this,
             &NuvLaserMonitor::onTransactionFinished);
     connect(m_transaction, &SerialPortTransaction::serialStateChanged, this, [this](bool open) {
-        if (!open)
+        if (open)
+            return;
+        // Whoever closes the port on purpose stops polling first; closed
+        // under a running poll, even between two frames, the device is gone.
+        if (isPolling())
+            portDisconnected();
+        else
             stopPolling();
     });
     connect(m_pollTimer, &QTimer::timeout, this, &NuvLaserMonitor::pollNext);
@@ -183,17 +189,22 @@ void NuvLaserMonitor::portLost()
     setLinkHealthy(false);
 }
 
+void NuvLaserMonitor::portDisconnected()
+{
+    stopPolling();
+    m_consecutiveFailures = 0;
+    if (m_linkHealthy) {
+        m_linkHealthy = false;
+        emit linkHealthChanged(false);
+        emit errorOccurred(tr("串口已断开（可能 USB 被拔出）"));
+    }
+}
+
 void NuvLaserMonitor::onTransactionFinished(qulonglong id, SerialPortTransaction::Reply reply)
 {
     if (!portOpen()) {
         m_pendingIds.remove(id);
-        stopPolling();
-        m_consecutiveFailures = 0;
-        if (m_linkHealthy) {
-            m_linkHealthy = false;
-            emit linkHealthChanged(false);
-            emit errorOccurred(tr("串口已断开（可能 USB 被拔出）"));
-        }
+        portDisconnected();
         return;
     }
 

@@ -56,6 +56,9 @@ private:
     void onOnePollRoundFinished();
     void pauseAfterFailures();
     void portLost();
+    // The port closed under the monitor: polling stops and the link is
+    // reported lost, once.
+    void portDisconnected();
     void setLinkHealthy(bool healthy);
     bool parseReply(const QByteArray& data);
     void parseCmd4(uint word);

@@ -1,5 +1,6 @@
 #include "serial/serialporttransaction.h"
 
+#include "platform/serialline.h"
 #include "serial/serialportconfig.h"
 
 #include <QDateTime>
@@ -504,17 +505,21 @@ void SerialPortTransaction::onErrorOccurred(int error)
     case 2: message = tr("无访问权限"); fatal = true; break;
     case 3: message = tr("打开失败"); break;
     case 4: message = tr("写错误"); break;
-    case 5: message = tr("读错误"); break;
+    case 5:
+        message = tr("读错误");
+        // A line whose other end closed fails every read from now on: the
+        // device is gone, and waiting out the running request helps nobody.
+        fatal = m_port && m_port->isOpen() && SerialLine::hungUp(m_port->handle());
+        break;
     case 6: message = tr("资源错误（USB转串口可能被拔出）"); fatal = true; break;
     case 7: message = tr("不支持的操作"); break;
     case 9: message = tr("超时"); break;
     case 10: message = tr("设备未打开"); break;
     default: message = tr("串口错误：%1").arg(error); break;
     }
-    // A line that hung up keeps reporting itself readable and every read
-    // fails again: stop listening until the next transaction looks again,
-    // rather than spin on the dead port.
-    if (error == 5)
+    // A port whose reads keep failing keeps reporting itself readable: stop
+    // listening until the next transaction looks again, rather than spin.
+    if (error == 5 && !fatal)
         setReadNotification(false);
     emit serialError(message);
     if (!fatal)

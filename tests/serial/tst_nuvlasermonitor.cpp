@@ -345,9 +345,9 @@ private slots:
         QCOMPARE(rig.peer.received().size(), sent);
     }
 
-    // The source going away ends the round's frame by its time limit; the
-    // next write finds the line gone, which closes the port like a pulled
-    // adapter. Polling stops and the last status stays published.
+    // The source going away closes the port like a pulled adapter, whether a
+    // frame is in flight or not. Polling stops, the link is reported lost
+    // once and the last status stays published.
     void vanishedSourceStopsPolling()
     {
         Rig rig;
@@ -364,7 +364,8 @@ private slots:
         QCOMPARE(health.first().at(0).toBool(), false);
         QVERIFY(!rig.monitor.isPolling());
         QVERIFY(!rig.tx.isOpen());
-        QVERIFY(texts(errors).contains(QStringLiteral("串口已断开（可能 USB 被拔出）")));
+        QCOMPARE(texts(errors).count(QStringLiteral("串口已断开（可能 USB 被拔出）")), 1);
+        QVERIFY(!health.wait(500));
         QVERIFY(status.count() <= published + 1);
     }
 };

@@ -346,6 +346,75 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(rig.commands(), QByteArrayList({"$28;150.0", "$32;100.0", "$28;25.5"}), 10000);
     }
 
+    // The source takes each setting and reports it from then on: the field,
+    // which follows the source, shows the new value after the next rounds,
+    // and no command waits out its time limit.
+    void settingsReachTheSource_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("power") << "powerEdit" << "setPowerButton" << "55" << "55.0";
+        QTest::newRow("frequency") << "prrEdit" << "setPrrButton" << "40" << "40.0";
+        QTest::newRow("prepump") << "prepumpEdit" << "setPrepumpButton" << "7" << "7";
+    }
+    void settingsReachTheSource()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, button);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        MonitorDialogRig rig;
+        QVERIFY(rig.connectLaser());
+        QVERIFY(rig.waitStatuses(2));
+        QSignalSpy errors(rig.monitor(), &NuvLaserMonitor::errorOccurred);
+        auto* field = rig.part<QLineEdit>(qPrintable(edit));
+        QVERIFY(field->text() != shown);
+        field->setText(typed);
+        rig.button(qPrintable(button))->click();
+        QVERIFY(rig.waitStatuses(3));
+        QCOMPARE(field->text(), shown);
+        QCOMPARE(errors.count(), 0);
+        QVERIFY(rig.prompts.calls.isEmpty());
+    }
+
+    void pulseWidthAndSwitchesReachTheSource()
+    {
+        MonitorDialogRig rig;
+        QVERIFY(rig.connectLaser());
+        QVERIFY(rig.waitStatuses(2));
+        QSignalSpy errors(rig.monitor(), &NuvLaserMonitor::errorOccurred);
+        auto latest = [&rig] { return rig.statuses->last().at(0).value<NuvLaserStatus>(); };
+        QCOMPARE(latest().pulseWidthNs, quint16(200));
+
+        // An offered width is taken (and re-reads the nominal values); one
+        // the source does not offer leaves the width as it was.
+        auto* combo = rig.part<QComboBox>("pulseWidthCombo");
+        combo->setEditText(QStringLiteral("8"));
+        rig.button("setPulseWidthButton")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(latest().pulseWidthNs, quint16(8), 15000);
+        combo->setEditText(QStringLiteral("9"));
+        rig.button("setPulseWidthButton")->click();
+        QVERIFY(rig.waitStatuses(3));
+        QCOMPARE(latest().pulseWidthNs, quint16(8));
+
+        // The guide laser goes off and on through the source's own state word.
+        auto* guide = rig.button("guideTestButton");
+        QVERIFY(guide->isChecked());
+        guide->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!latest().guideOn, 15000);
+        QVERIFY(rig.waitStatuses(2));
+        QVERIFY(!guide->isChecked());
+        guide->click();
+        QTRY_VERIFY_WITH_TIMEOUT(latest().guideOn, 15000);
+
+        rig.button("saveParamsButton")->click();
+        rig.button("resetAlarmsButton")->click();
+        QVERIFY(rig.waitStatuses(2));
+        QCOMPARE(errors.count(), 0);
+    }
+
     void prepumpAgainstTheReportedMaximum()
     {
         MonitorDialogRig rig;

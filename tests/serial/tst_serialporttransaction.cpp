@@ -375,10 +375,10 @@ private slots:
         QVERIFY(tx.isOpen());
     }
 
-    // On this system a pseudo-terminal whose master closes first fails the
-    // port's reads (not fatal: the running transaction ends by its time
-    // limit), and the next write finds the line gone (fatal).
-    void vanishedPeerDoesNotSpin()
+    // A pseudo-terminal whose master closes mid-request fails the port's
+    // reads: the device is gone, so the running request ends at once with the
+    // disconnect (not by its time limit) and so does everything queued.
+    void vanishedPeerEndsTheRequestAtOnce()
     {
         auto peer = std::make_unique<LaserSourcePeer>();
         peer->setSilent(true);
@@ -386,16 +386,22 @@ private slots:
         QVERIFY(openOn(tx, *peer));
         QSignalSpy finished(&tx, &Tx::transactionFinished);
         QSignalSpy errors(&tx, &Tx::serialError);
+        QSignalSpy state(&tx, &Tx::serialStateChanged);
         for (const char* r : {"A\r", "B\r", "C\r"})
-            QVERIFY(tx.sendRequest(r, terminated(200)) != 0);
+            QVERIFY(tx.sendRequest(r, terminated(30000)) != 0);
         QTRY_COMPARE(peer->received().size(), 1);
         peer->vanish();
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 3, 3000);
-        const auto first = finished.first().at(1).value<Tx::Reply>();
-        QVERIFY(first.timedOut);
-        QCOMPARE(first.error, QStringLiteral("数据不足（0 < 1 字节）"));
-        for (const auto& args : finished)
-            QVERIFY(!args.at(1).value<Tx::Reply>().ok);
+        // Well inside the 30 s limit the requests would otherwise wait out.
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 3, 10000);
+        for (const auto& args : finished) {
+            const auto reply = args.at(1).value<Tx::Reply>();
+            QVERIFY(!reply.ok);
+            QVERIFY(!reply.timedOut);
+            QCOMPARE(reply.error, QStringLiteral("串口硬件已断开：读错误"));
+        }
+        QVERIFY(!tx.isOpen());
+        QCOMPARE(state.count(), 1);
+        QCOMPARE(state.first().at(0).toBool(), false);
         QVERIFY(!errors.isEmpty());
         QCOMPARE(errors.first().at(0).toString(), QStringLiteral("读错误"));
         // A port left listening to its dead line would flood this signal.

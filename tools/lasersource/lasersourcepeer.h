@@ -11,7 +11,8 @@
 
 // A laser source on the master end of a pseudo-terminal; the port under
 // test opens the slave by its name. It reads requests ending in "\r" and
-// answers each from a table. It can answer late, answer garbage, fall
+// answers each from a table; with the standard table the monitor's set
+// commands change its values as a real source's settings would. It can answer late, answer garbage, fall
 // silent, send bytes nobody asked for, and vanish (close the master).
 class LaserSourcePeer : public PtyPeer
 {
@@ -24,7 +25,8 @@ public:
     void setReply(const QByteArray& request, const QByteArray& reply);
     // The reply every request without an entry gets (empty: none).
     void setDefaultReply(const QByteArray& reply);
-    // A table of a healthy source answering every poll and set command.
+    // A healthy source: a table answering every poll, and the set commands
+    // taken as a real source takes them (without it they go unanswered).
     void loadStandardTable();
 
     void setDelayMs(int ms); // answer this late
@@ -43,6 +45,9 @@ protected:
 
 private:
     void handleRequest(const QByteArray& request);
+    // The reply to a set command, its setting stored; empty for anything else.
+    // Called with m_mutex held.
+    QByteArray applySetCommand(const QByteArray& request);
 
     mutable std::mutex m_mutex;
     QByteArray m_pending;
@@ -51,5 +56,6 @@ private:
     int m_delayMs = 0;
     bool m_garble = false;
     bool m_silent = false;
+    bool m_takesSettings = false;
     QByteArrayList m_received;
 };
