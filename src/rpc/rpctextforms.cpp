@@ -54,7 +54,6 @@ bool emHeightMode(const QString& mode)
     return mode == QLatin1String("em") || mode == QLatin1String("emheight");
 }
 
-
 const QString kPixelSizeTooLarge = QStringLiteral("pixelSize must be <= %1").arg(kRpcMaxTextPixelSize);
 
 } // namespace
