@@ -72,12 +72,11 @@ bool FThetaCorrectorBSpline::build(FThetaTable& table,
     if (!map)
         return false;
     beginBuild(table, algorithmId(), true);
+    // Before the counts size anything.
+    if (!gridUsable(table, kLeastGrid))
+        return failBuild(table);
     const int cols = table.gridCols;
     const int rows = table.gridRows;
-    if (cols < kLeastGrid || rows < kLeastGrid)
-        return failBuild(table);
-    if (!filledPointsFinite(table, qint64(cols) * rows))
-        return failBuild(table);
 
     // Interpolate along every row, then along every column of the result.
     QList<QPointF> net(qsizetype(cols) * rows);

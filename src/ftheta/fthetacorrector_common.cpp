@@ -3,6 +3,7 @@
 #include "ftheta/fthetatable.h"
 
 #include <QDateTime>
+#include <QDebug>
 
 #include <algorithm>
 #include <cmath>
@@ -97,15 +98,22 @@ bool finishBuild(FThetaTable& table)
     return true;
 }
 
-bool filledPointsFinite(const FThetaTable& table, qint64 limit)
+bool gridUsable(const FThetaTable& table, int leastGrid)
 {
-    const qint64 n = limit < 0 ? table.measures.size() : std::min<qint64>(limit, table.measures.size());
-    for (qint64 i = 0; i < n; ++i) {
+    QString reason;
+    bool ok = leastGrid > 0 ? FThetaTable::checkGridShape(table.fieldWidth, table.fieldHeight, table.gridCols,
+                                                          table.gridRows, table.measures.size(), leastGrid, &reason)
+                            : FThetaTable::checkFieldSize(table.fieldWidth, table.fieldHeight, &reason);
+    for (qsizetype i = 0; ok && i < table.measures.size(); ++i) {
         const FThetaTable::MeasurePoint& p = table.measures.at(i);
-        if (p.filled && !finite(p))
-            return false;
+        if (p.filled && !finite(p)) {
+            reason = QStringLiteral("测量点坐标无效");
+            ok = false;
+        }
     }
-    return true;
+    if (!ok)
+        qWarning() << "[FTheta]" << table.correctionAlgorithmId << "校正表不可用，构建失败：" << reason;
+    return ok;
 }
 
 QPointF nodeError(const FThetaTable& table, qint64 index)
@@ -150,9 +158,7 @@ bool buildGridLut(FThetaTable& table, const Mapping& map, const QString& algorit
     if (!map)
         return false;
     beginBuild(table, algorithmId, true);
-    if (table.gridCols < leastGrid || table.gridRows < leastGrid)
-        return failBuild(table);
-    if (!filledPointsFinite(table, qint64(table.gridCols) * table.gridRows))
+    if (!gridUsable(table, leastGrid))
         return failBuild(table);
     fillLut(table, map, [&table, sample](double nx, double ny) { return sample(table, nx, ny); },
             false);

@@ -38,9 +38,14 @@ bool failBuild(FThetaTable& table);
 // The end of a successful build.
 bool finishBuild(FThetaTable& table);
 
-// True when no filled point among the first `limit` of `measures` has a
-// non-finite nominal or measured position (limit < 0: every point).
-bool filledPointsFinite(const FThetaTable& table, qint64 limit = -1);
+// The first test of every build after beginBuild, made before anything is
+// sized or indexed by the table's counts, which may have been set in memory
+// to anything: the grid interpolators want the grid the file reader accepts,
+// from `leastGrid` nodes a side (the bilinear grid starts below the reader's
+// 3) and exactly cols × rows nodes; the scattered-point fits (leastGrid 0)
+// use no grid and want only the field size. Both want finite positions in
+// every measured node. The reason is logged when the table fails.
+bool gridUsable(const FThetaTable& table, int leastGrid);
 
 // Error (real - nominal, mm) of grid node `index` (row-major over the grid);
 // (0, 0) for unfilled nodes and indices outside the list.

@@ -71,7 +71,7 @@ bool FThetaCorrectorPolynomial::build(FThetaTable& table,
 {
     using namespace FThetaCommon;
     beginBuild(table, algorithmId(), false);
-    if (!filledPointsFinite(table))
+    if (!gridUsable(table, 0)) // scattered points: no grid
         return failBuild(table);
 
     const double sx = table.fieldWidth / 2;

@@ -88,7 +88,7 @@ bool FThetaCorrectorTPS::build(FThetaTable& table, const std::function<QPointF(Q
 {
     using namespace FThetaCommon;
     beginBuild(table, algorithmId(), false);
-    if (!filledPointsFinite(table))
+    if (!gridUsable(table, 0)) // scattered points: no grid
         return failBuild(table);
 
     QList<QPointF> p;

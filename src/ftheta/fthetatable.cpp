@@ -89,12 +89,27 @@ bool validFieldSize(double v)
     return std::isfinite(v) && v > 0.0;
 }
 
-bool validGridNodes(int n)
+} // namespace
+
+bool FThetaTable::checkFieldSize(double width, double height, QString* error)
 {
-    return n >= FThetaTable::kMinGridNodes && n <= FThetaTable::kMaxGridNodes;
+    if (!validFieldSize(width) || !validFieldSize(height))
+        return fail(error, QStringLiteral("幅面尺寸无效"));
+    return true;
 }
 
-} // namespace
+bool FThetaTable::checkGridShape(double width, double height, int cols, int rows, qsizetype nodes,
+                                 int leastNodes, QString* error)
+{
+    if (!checkFieldSize(width, height, error))
+        return false;
+    const auto validCount = [leastNodes](int n) { return n >= leastNodes && n <= kMaxGridNodes; };
+    if (!validCount(cols) || !validCount(rows))
+        return fail(error, QStringLiteral("网格行列数无效"));
+    if (nodes != qsizetype(cols) * rows)
+        return fail(error, QStringLiteral("测量点数与网格不符"));
+    return true;
+}
 
 FThetaTable::FThetaTable()
     : id(generateId()),
@@ -338,16 +353,12 @@ bool FThetaTable::loadFromFile(const QString& path, QString* error)
     const QJsonObject fieldSize = root.value("fieldSize").toObject();
     const double width = fieldSize.value("w").toDouble(kDefaultFieldSize);
     const double height = fieldSize.value("h").toDouble(kDefaultFieldSize);
-    if (!validFieldSize(width) || !validFieldSize(height))
-        return fail(error, QStringLiteral("幅面尺寸无效"));
     const QJsonObject grid = root.value("measureGrid").toObject();
     const int cols = grid.value("cols").toInt(kDefaultGridNodes);
     const int rows = grid.value("rows").toInt(kDefaultGridNodes);
-    if (!validGridNodes(cols) || !validGridNodes(rows))
-        return fail(error, QStringLiteral("网格行列数无效"));
     const QJsonArray nodes = root.value("measures").toArray();
-    if (nodes.size() != qsizetype(cols) * rows)
-        return fail(error, QStringLiteral("测量点数与网格不符"));
+    if (!checkGridShape(width, height, cols, rows, nodes.size(), kMinGridNodes, error))
+        return false;
 
     id = root.value("id").toString();
     name = root.value("name").toString();

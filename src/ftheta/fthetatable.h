@@ -68,6 +68,15 @@ public:
     void resizeMeasureGrid(int cols, int rows);
     void updateStatistics();
 
+    // What the file reader requires of a table, and the builds with it: a
+    // finite field size above 0 and, for a grid the correctors index as
+    // row * gridCols + col, leastNodes..15 nodes a side and exactly
+    // cols × rows nodes (the reader asks for at least 3 a side). error, when
+    // given, receives the reason and is untouched on success.
+    static bool checkFieldSize(double width, double height, QString* error = nullptr);
+    static bool checkGridShape(double width, double height, int cols, int rows, qsizetype nodes, int leastNodes,
+                               QString* error = nullptr);
+
     void setAlgorithmData(const QString& key, const QVariant& value);
     QVariant algorithmDataValue(const QString& key, const QVariant& defaultValue = QVariant()) const;
     void clearAlgorithmData();

@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFontInfo>
-#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QMutexLocker>
 #include <QPainter>
@@ -458,12 +457,9 @@ int MarkText::pixelSizeForCapHeightMM(double capHeightMm, const QString& family)
 {
     if (!(capHeightMm > 0.0) || !std::isfinite(capHeightMm))
         return 1;
-    double cap = 0.0;
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        QFont font(family);
-        font.setPixelSize(int(kCapProbePixelSize));
-        cap = QFontMetricsF(font).capHeight();
-    }
+    QFont font(family);
+    font.setPixelSize(int(kCapProbePixelSize));
+    const double cap = capHeightOf(font);
     const double p = cap > kFloor ? capHeightMm * kCapProbePixelSize / cap
                                   : capHeightMm * kCapFallbackRatio;
     const double r = std::round(p);

@@ -149,6 +149,12 @@ public:
     static bool fontRenderAvailable(const FontSpec& spec);
     // The pixel size whose cap height in the family is the given millimetres.
     static int pixelSizeForCapHeightMM(double capHeightMm, const QString& family);
+    // The cap height of a system font at its pixel size, in the units the
+    // layout draws it in: the top of the glyph outline of "H" as the layout
+    // outlines it (unhinted below 256 px), not the hinted metrics of the
+    // font engine, which are a pixel off at small sizes. 0 without a GUI
+    // application or when the font draws no "H".
+    static double capHeightOf(const QFont& font);
 
     // ---- bitmap mode -------------------------------------------------------
     QSize markImageSize() const;

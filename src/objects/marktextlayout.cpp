@@ -7,8 +7,11 @@
 #include "fonts/shxfont.h"
 #include "objects/marktext_p.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QFontInfo>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QMutexLocker>
 #include <QtMath>
 
@@ -180,6 +183,19 @@ double lineWidth(const Line& line, double spacing)
 }
 
 } // namespace
+
+double MarkText::capHeightOf(const QFont& font)
+{
+    // Outlining glyphs without a GUI application crashes.
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return 0.0;
+    const int ps = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+    double f = 1.0;
+    const QFont outlineFont = renderFont(font, std::max(1, ps), &f);
+    // "H" stands on the baseline: its top is the cap height.
+    const double top = -charOutline(outlineFont, QLatin1Char('H')).boundingRect().top();
+    return top > 0.0 ? top * f : 0.0;
+}
 
 QPainterPath MarkText::buildTextPath() const
 {

@@ -20,7 +20,6 @@ namespace {
 
 constexpr int kParamError = 15;
 constexpr int kRangeError = 4;
-constexpr qint64 kMaxLayer = 255;
 
 CommandExecutor* executorOf(const RpcContext& c)
 {
@@ -38,12 +37,10 @@ QJsonArray idArray(const QList<quint64>& ids)
 // The executor refuses a slot outside 0..255 silently; the client is told.
 bool readLayer(const QJsonObject& p, QJsonObject& reply, quint64* layer)
 {
-    const qint64 value = RpcParams::int64(p, QStringLiteral("layer"));
-    if (value < 0 || value > kMaxLayer) {
-        setError(reply, QStringLiteral("Invalid layer: %1").arg(value), kParamError);
+    int slot = 0;
+    if (!RpcMethods::readLayerSlot(p, 0, &slot, reply))
         return false;
-    }
-    *layer = quint64(value);
+    *layer = quint64(slot);
     return true;
 }
 
@@ -174,7 +171,7 @@ void layerIds(RpcContext& c, const QJsonObject&, QJsonObject& reply)
 
 void layerObjectCount(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
-    const int layer = RpcParams::integer(p, QStringLiteral("layer"));
+    const int layer = RpcParams::layer(p, 0);
     int count = 0;
     if (c.document) {
         for (const auto& object : c.document->objects()) {
@@ -218,8 +215,15 @@ void groupObjects(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
         setError(reply, QStringLiteral("Need at least 2 ids"), kParamError);
         return;
     }
+    // 0, also when absent: the layer of the first grouped object. A value
+    // that is no whole number is refused, not taken as some slot.
+    const int layer = RpcParams::layer(p, 0);
+    if (layer < 0) {
+        setError(reply, QStringLiteral("Invalid layer: %1").arg(layer), kParamError);
+        return;
+    }
     CommandExecutor* e = executorOf(c);
-    const quint64 group = e ? e->groupObjects(ids, RpcParams::id(p, QStringLiteral("layer"))) : 0;
+    const quint64 group = e ? e->groupObjects(ids, quint64(layer)) : 0;
     if (group == 0) {
         setError(reply, QStringLiteral("groupObjects failed"), kParamError);
         return;

@@ -9,7 +9,6 @@
 
 #include "commands/commandexecutor.h"
 #include "document/markdocument.h"
-#include "document/markparams.h"
 #include "objects/markbarcode.h"
 #include "objects/marktext.h"
 
@@ -23,7 +22,6 @@ using RpcMethods::setResult;
 namespace {
 
 constexpr int kRangeError = 4;
-constexpr int kParamError = 15;
 
 MarkBarcode* barcodeOf(const RpcContext& c, const QJsonObject& p)
 {
@@ -159,11 +157,9 @@ void setHrtFill(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
     // The layer is checked before the fill changes, so that a refused
     // request leaves the text as it was.
     const bool withLayer = p.contains(QStringLiteral("layer"));
-    const qint64 layer = RpcParams::int64(p, QStringLiteral("layer"));
-    if (withLayer && (layer < 0 || layer >= MarkParams::kSlotCount)) {
-        setError(reply, QStringLiteral("Invalid layer: %1").arg(layer), kParamError);
+    int layer = 0;
+    if (withLayer && !RpcMethods::readLayerSlot(p, 0, &layer, reply))
         return;
-    }
     if (CommandExecutor* e = executorOf(c)) {
         const FillParams fill = fillParamsFromJson(RpcParams::object(p, QStringLiteral("params")));
         e->setFillParams(RpcParams::integer(p, QStringLiteral("group")), textId, fill);
@@ -208,10 +204,10 @@ void addBarcode(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 // linked custom text, and the symbol is encoded on the GUI thread.
 bool RpcMethods::refuseLongText(const QString& text, QJsonObject& reply)
 {
-    if (text.size() <= MarkText::kMaxTextLength)
+    QString error;
+    if (!textTooLong(text, &error))
         return false;
-    setError(reply, QStringLiteral("text too long (max %1 characters)").arg(MarkText::kMaxTextLength),
-             kRangeError);
+    setError(reply, error, kRangeError);
     return true;
 }
 

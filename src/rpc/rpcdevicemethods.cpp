@@ -66,7 +66,7 @@ void markAreaSize(RpcContext&, const QJsonObject&, QJsonObject& reply)
 void setCurrentLayer(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
     if (c.document)
-        c.document->setCurrentLayer(RpcParams::integer(p, QStringLiteral("layer")));
+        c.document->setCurrentLayer(RpcParams::layer(p, 0)); // ignores a slot outside 0..255
     setResult(reply, true);
 }
 

@@ -77,7 +77,10 @@ QJsonObject exportDocumentImage(MarkDocument& document, const QJsonObject& param
     // Bounded before allocating: one request must not take gigabytes.
     if (width > kExportImageMaxSide || height > kExportImageMaxSide
         || double(width) * height > double(kExportImageMaxPixels))
-        return failure(noContent, 12);
+        return failure(QStringLiteral("Image too large: at most %1 pixels a side and %2 Mpx")
+                           .arg(kExportImageMaxSide)
+                           .arg(kExportImageMaxPixels / (1024 * 1024)),
+                       12);
     const int imageHeight = int(height);
 
     QImage image(width, imageHeight, QImage::Format_ARGB32_Premultiplied);

@@ -18,18 +18,6 @@ namespace {
 
 constexpr int kParamError = 15;
 
-// The laser methods need a real slot; an absent "layer" reads as -1.
-bool readLaserLayer(const QJsonObject& p, QJsonObject& reply, int* layer)
-{
-    const qint64 value = RpcParams::int64(p, QStringLiteral("layer"), -1);
-    if (value < 0 || value >= MarkParams::kSlotCount) {
-        setError(reply, QStringLiteral("Invalid layer: %1").arg(value), kParamError);
-        return false;
-    }
-    *layer = int(value);
-    return true;
-}
-
 // A JSON number or a string of decimal digits; anything else 0.
 quint32 colorWord(const QJsonValue& value)
 {
@@ -38,14 +26,15 @@ quint32 colorWord(const QJsonValue& value)
 
 void layerColor(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
-    const int layer = RpcParams::integer(p, QStringLiteral("layer"));
+    // Outside 0..255, or not read as a slot: slot 0's colour.
+    const int layer = RpcParams::layer(p, 0);
     setResult(reply, c.document ? qint64(c.document->params(layer).color) : qint64(0));
 }
 
 void setLayerColor(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
     const QColor color = QColor::fromRgba(colorWord(p.value(QStringLiteral("color"))));
-    const int layer = RpcParams::integer(p, QStringLiteral("layer"));
+    const int layer = RpcParams::layer(p, 0); // the executor ignores a slot outside 0..255
     if (c.document && c.document->executor())
         c.document->executor()->setLayerColor(layer, color);
     setResult(reply, true);
@@ -54,7 +43,7 @@ void setLayerColor(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 void layerLaserParams(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
     int layer = 0;
-    if (!readLaserLayer(p, reply, &layer))
+    if (!RpcMethods::readLayerSlot(p, -1, &layer, reply)) // the laser methods need a real slot
         return;
     setResult(reply, laserParamsToJson(c.document ? readLaserParams(c.document->params(layer)) : LaserParams()));
 }
@@ -62,7 +51,7 @@ void layerLaserParams(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 void setLayerLaserParams(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
     int layer = 0;
-    if (!readLaserLayer(p, reply, &layer))
+    if (!RpcMethods::readLayerSlot(p, -1, &layer, reply)) // the laser methods need a real slot
         return;
     if (c.document && c.document->executor()) {
         // 64 KiB: kept off the stack.
@@ -77,6 +66,17 @@ void setLayerLaserParams(RpcContext& c, const QJsonObject& p, QJsonObject& reply
 }
 
 } // namespace
+
+bool RpcMethods::readLayerSlot(const QJsonObject& params, int missing, int* layer, QJsonObject& reply)
+{
+    const int value = RpcParams::layer(params, missing);
+    if (value < 0 || value >= MarkParams::kSlotCount) {
+        setError(reply, QStringLiteral("Invalid layer: %1").arg(value), kParamError);
+        return false;
+    }
+    *layer = value;
+    return true;
+}
 
 void RpcMethods::addLayerMethods(RpcMethodTable& table)
 {

@@ -38,8 +38,12 @@ void addImportMethods(RpcMethodTable& table); // bitmap and CAD files, no dialog
 void addNumberingMethods(RpcMethodTable& table); // numbering settings and rounds of texts and barcodes
 void addCounterMethods(RpcMethodTable& table); // the per-object counters
 
-// Content longer than a text keeps, for a barcode: the error reply (code 4)
-// and true; false when it fits.
+// The "layer" of a method that needs a real slot, read by RpcParams::layer
+// (`missing` when absent): false and the error reply "Invalid layer: %1"
+// (code 15) for anything but 0..255.
+bool readLayerSlot(const QJsonObject& params, int missing, int* layer, QJsonObject& reply);
+// Content longer than a text keeps, for a text or a barcode: the error reply
+// (code 4) and true; false when it fits.
 bool refuseLongText(const QString& text, QJsonObject& reply);
 // Numbering settings the counters cannot run with, for a text or a barcode:
 // the error reply (code 15) and true; false when they are valid.

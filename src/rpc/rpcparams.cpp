@@ -106,6 +106,15 @@ int integer(const QJsonObject& params, const QString& key, int fallback)
     return isInteger(params.value(key), &value) ? value : fallback;
 }
 
+int layer(const QJsonObject& params, int missing, const QString& key)
+{
+    const auto it = params.constFind(key);
+    if (it == params.constEnd())
+        return missing;
+    int value = 0;
+    return isInteger(it.value(), &value) ? value : -1;
+}
+
 double number(const QJsonObject& params, const QString& key, double fallback)
 {
     const QJsonValue value = params.value(key);

@@ -19,6 +19,12 @@ QList<quint64> idList(const QJsonObject& params, const QString& key);
 
 // A whole JSON number within the signed 32-bit range.
 int integer(const QJsonObject& params, const QString& key, int fallback = 0);
+// A layer slot, strictly: a whole JSON number within the signed 32-bit range.
+// A missing key gives `missing`; a present value that is no such number (a
+// string, a boolean, a fraction, null) gives -1, a slot no method takes, so
+// that it is refused or ignored as an out-of-range slot is and never lands
+// on another slot. Unlike an id, "3" and true name no slot.
+int layer(const QJsonObject& params, int missing, const QString& key = QStringLiteral("layer"));
 bool isInteger(const QJsonValue& value, int* out);
 double number(const QJsonObject& params, const QString& key, double fallback = 0.0);
 bool boolean(const QJsonObject& params, const QString& key, bool fallback = false);

@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontInfo>
-#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainterPath>
 
@@ -55,14 +54,17 @@ bool emHeightMode(const QString& mode)
     return mode == QLatin1String("em") || mode == QLatin1String("emheight");
 }
 
-double capHeightOf(const QFont& font)
-{
-    return QFontMetricsF(font).capHeight();
-}
-
 const QString kPixelSizeTooLarge = QStringLiteral("pixelSize must be <= %1").arg(kRpcMaxTextPixelSize);
 
 } // namespace
+
+bool textTooLong(const QString& text, QString* error)
+{
+    if (text.size() <= MarkText::kMaxTextLength)
+        return false;
+    setError(error, QStringLiteral("text too long (max %1 characters)").arg(MarkText::kMaxTextLength));
+    return true;
+}
 
 QJsonObject textBoundsJson(const QRectF& rect)
 {
@@ -87,7 +89,7 @@ QJsonObject textInfoJson(const MarkText* text)
         {QStringLiteral("pixelSize"), spec.font.pixelSize()},
         {QStringLiteral("bold"), spec.font.weight() > 500},
         {QStringLiteral("italic"), spec.font.style() != QFont::StyleNormal},
-        {QStringLiteral("capHeight"), capHeightOf(spec.font)},
+        {QStringLiteral("capHeight"), MarkText::capHeightOf(spec.font)},
         {QStringLiteral("charSpacing"), text->charSpacing()},
         {QStringLiteral("charAngle"), text->charAngle()},
         {QStringLiteral("charAngleAspect"), text->charAngleAspect()},
@@ -307,12 +309,16 @@ bool makeTextFontSpec(const QJsonObject& params, FontSpec* out, QString* error, 
 
 bool measureTextJson(const QJsonObject& params, QJsonObject* out, QString* error, int* errorCode)
 {
+    const QString content = RpcParams::string(params, QStringLiteral("text"));
+    QString tooLong;
+    if (textTooLong(content, &tooLong))
+        return fail(error, errorCode, tooLong, kInvalidArgument);
     FontSpec spec;
     if (!makeTextFontSpec(params, &spec, error, errorCode))
         return false;
     MarkText text;
     text.setFontSpec(spec);
-    text.setText(RpcParams::string(params, QStringLiteral("text")));
+    text.setText(content);
     if (!applyTextLayoutJson(text, params, error)) {
         if (errorCode)
             *errorCode = kInvalidArgument;
@@ -322,7 +328,7 @@ bool measureTextJson(const QJsonObject& params, QJsonObject* out, QString* error
     *out = QJsonObject{
         {QStringLiteral("fontKind"), spec.kind},
         {QStringLiteral("pixelSize"), spec.font.pixelSize()},
-        {QStringLiteral("capHeight"), capHeightOf(spec.font)},
+        {QStringLiteral("capHeight"), MarkText::capHeightOf(spec.font)},
         {QStringLiteral("width"), r.width()},
         {QStringLiteral("height"), r.height()},
         {QStringLiteral("bounds"), textBoundsJson(r)},

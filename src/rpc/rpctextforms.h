@@ -19,6 +19,11 @@
 // and a text laid out at a far larger em height is of no use on any field.
 constexpr int kRpcMaxTextPixelSize = 100000;
 
+// Content a client sends is refused above the length a text keeps, rather
+// than cut: true and the message when `text` is longer than
+// MarkText::kMaxTextLength. Texts and barcodes answer it alike (code 4).
+bool textTooLong(const QString& text, QString* error);
+
 // {"x","y","w","h"}, y growing downwards.
 QJsonObject textBoundsJson(const QRectF& rect);
 

@@ -190,8 +190,11 @@ void measureText(RpcContext&, const QJsonObject& p, QJsonObject& reply)
 
 void addText(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    const QString content = RpcParams::string(p, QStringLiteral("text"));
+    if (RpcMethods::refuseLongText(content, reply))
+        return;
     auto text = std::make_unique<MarkText>();
-    text->setText(RpcParams::string(p, QStringLiteral("text")));
+    text->setText(content);
     FontSpec spec;
     QString error;
     int code = kRangeError;

@@ -9,7 +9,6 @@
 #include "objects/marktext.h"
 
 #include <QFont>
-#include <QFontMetricsF>
 
 #include <cmath>
 
@@ -63,9 +62,8 @@ bool checkPixelSize(double px, QJsonObject& reply)
 void setText(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
     const QString text = RpcParams::string(p, QStringLiteral("text"));
-    // A text cuts what is longer; a barcode would encode it whole, on the
-    // GUI thread, for every rebuild.
-    if (barcodeOf(c, p) && RpcMethods::refuseLongText(text, reply))
+    // Refused whole rather than cut, whatever the id names.
+    if (RpcMethods::refuseLongText(text, reply))
         return;
     withExecutor(c, reply, [&](CommandExecutor& e) { e.setText(RpcParams::id(p), text); });
 }
@@ -155,7 +153,7 @@ void setTextCapHeight(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
         e->setTextPixelSize(id, px);
     // Looked up again: the text answers with the size it now has.
     text = dynamic_cast<MarkText*>(c.document->findById(id));
-    const double capHeight = text ? QFontMetricsF(text->fontSpec().font).capHeight() : 0.0;
+    const double capHeight = text ? MarkText::capHeightOf(text->fontSpec().font) : 0.0;
     setResult(reply, QJsonObject{{QStringLiteral("pixelSize"), px}, {QStringLiteral("capHeight"), capHeight}});
 }
 

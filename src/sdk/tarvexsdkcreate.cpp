@@ -10,6 +10,7 @@
 #include "objects/markshape.h"
 #include "objects/marktext.h"
 #include "rpc/rpcimageexport.h"
+#include "rpc/rpctextforms.h"
 #include "sdk/tarvexsdk_p.h"
 #include "sdk/tarvexsdkjson.h"
 #include "sdk/tarvexsdkrefusal.h"
@@ -222,8 +223,13 @@ quint64 TarvexSDK::addText(const QString& text, const QFont& font, const QPointF
     QJsonObject params = pointParams(point);
     params.insert(QStringLiteral("text"), text);
     params.insert(QStringLiteral("font"), TarvexSdkJson::fontToJson(font));
-    return create(*d, {QStringLiteral("addText"), params,
-                       text.isEmpty() ? QStringLiteral("文字内容不能为空") : QString(),
+    // Overlong content is refused whole, as the application refuses it.
+    QString refusal;
+    if (text.isEmpty())
+        refusal = QStringLiteral("文字内容不能为空");
+    else
+        textTooLong(text, &refusal);
+    return create(*d, {QStringLiteral("addText"), params, refusal,
                        [&] {
                            auto object = std::make_unique<MarkText>();
                            object->setText(text);

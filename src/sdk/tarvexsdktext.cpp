@@ -5,12 +5,12 @@
 #include "document/markdocument.h"
 #include "fonts/fontspec.h"
 #include "objects/marktext.h"
+#include "rpc/rpctextforms.h"
 #include "sdk/tarvexsdk_p.h"
 #include "sdk/tarvexsdkjson.h"
 #include "sdk/tarvexsdkrefusal.h"
 
 #include <QFont>
-#include <QFontMetricsF>
 #include <cmath>
 
 namespace {
@@ -105,6 +105,10 @@ MarkText* TarvexSDKPrivate::textOf(quint64 id) const
 
 bool TarvexSDK::setText(quint64 id, const QString& text)
 {
+    // Refused whole in both modes, as the application refuses it, rather than cut.
+    QString tooLong;
+    if (textTooLong(text, &tooLong))
+        return d->refuseArgument(tooLong);
     if (d->isRemote()) // only the result: the last error stays as it was
         return TarvexSDKPrivate::resultBool(d->callForId(QStringLiteral("setText"), id, {{QStringLiteral("text"), text}}));
     // The executor also takes a barcode's content.
@@ -191,7 +195,7 @@ bool TarvexSDK::setTextCapHeight(quint64 id, double mm, int* outPixelSize, doubl
     target->setTextPixelSize(id, pixelSize);
     // Read again: a refused change leaves the cap height of the old size.
     const MarkText* text = d->textOf(id);
-    const double capHeight = text ? QFontMetricsF(text->fontSpec().font).capHeight() : 0.0;
+    const double capHeight = text ? MarkText::capHeightOf(text->fontSpec().font) : 0.0;
     if (outPixelSize)
         *outPixelSize = pixelSize;
     if (outCapHeight)

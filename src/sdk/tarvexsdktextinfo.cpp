@@ -8,7 +8,6 @@
 #include "sdk/tarvexsdk_p.h"
 #include "sdk/tarvexsdkjson.h"
 
-#include <QFontMetricsF>
 #include <QJsonObject>
 #include <cmath>
 
@@ -97,6 +96,9 @@ TarvexSDK::TextMetrics metricsFromJson(const QJsonObject& o)
 // The first argument the request fails, or an empty text.
 QString measureRefusal(const TarvexSDK::TextMeasureRequest& r)
 {
+    QString tooLong;
+    if (textTooLong(r.text, &tooLong))
+        return tooLong;
     if (r.fontKind != TarvexSDK::TextFontKind::System && r.fontFile.trimmed().isEmpty())
         return QStringLiteral("SHX/NUV 字体必须提供 fontFile");
     // A size given in points reads as pixel size -1.
@@ -259,7 +261,7 @@ bool TarvexSDK::measureText(const TextMeasureRequest& request, TextMetrics* out)
     metrics.height = metrics.bounds.height();
     metrics.fontKind = TarvexSDKPrivate::fontKindOf(spec.kind);
     metrics.pixelSize = spec.font.pixelSize();
-    metrics.capHeight = QFontMetricsF(QFont(spec.font)).capHeight();
+    metrics.capHeight = MarkText::capHeightOf(spec.font);
     metrics.charSpacing = text.charSpacing();
     metrics.lineSpacing = text.lineSpacing();
     metrics.layoutMode = TextLayoutMode(int(text.layoutMode()));

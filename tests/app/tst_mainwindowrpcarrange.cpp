@@ -82,7 +82,7 @@ private slots:
         QCOMPARE(a->name(), QStringLiteral("铭牌"));
         QCOMPARE(call(c, R"({"id":1,"method":"setObjectLayerId","params":{"id":1,"layer":255}})"), ok);
         QCOMPARE(a->layerId(), quint64(255));
-        QCOMPARE(call(c, R"({"id":1,"method":"setBitmapLayer","params":{"id":1,"layer":"7"}})"), ok);
+        QCOMPARE(call(c, R"({"id":1,"method":"setBitmapLayer","params":{"id":"1","layer":7}})"), ok);
         QCOMPARE(a->bitmapLayer(), quint64(7));
 
         // A missing object: nothing changes, the answer is true all the same.
@@ -199,7 +199,7 @@ private slots:
                             << QByteArray(R"({"error":"Invalid layer: -1","errorCode":15,"id":1})") << 0;
         QTest::newRow("2, no ids") << QByteArray(R"({"id":1,"method":"setObjectsLayer","params":{"layer":2,"ids":[]}})")
                                    << QByteArray(R"({"id":1,"result":0})") << 0;
-        QTest::newRow("one id missing") << QByteArray(R"({"id":1,"method":"setObjectsLayer","params":{"layer":"2","ids":[1,9,2]}})")
+        QTest::newRow("one id missing") << QByteArray(R"({"id":1,"method":"setObjectsLayer","params":{"layer":2,"ids":[1,9,2]}})")
                                         << QByteArray(R"({"id":1,"result":3})") << 1;
     }
 

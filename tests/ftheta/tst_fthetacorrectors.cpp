@@ -149,6 +149,55 @@ private slots:
         QVERIFY(sameCells(t.lut, oldCells));
     }
 
+    // Counts, node list and field size set in memory, not read from a file:
+    // every build checks them as the file reader does before it sizes or
+    // indexes anything, and fails as any build fails. The scattered-point
+    // fits use no grid, so only the field size and the nodes count for them.
+    void buildChecksTheTableItIsGiven_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<bool>("ok");
+        const QStringList faults = {"none", "2e9 x 2e9 nodes", "16 columns", "2 rows for 25 nodes",
+                                    "-5 x -5 nodes", "one node short", "one node more", "field width NaN",
+                                    "field height 0", "measured node at infinity"};
+        for (const QString& id : kIds) {
+            const bool grid = id != QLatin1String("polynomial3") && id != QLatin1String("tps");
+            for (int fault = 0; fault < faults.size(); ++fault) {
+                const bool gridFault = fault >= 1 && fault <= 6;
+                const bool ok = fault == 0 || (gridFault && !grid);
+                QTest::addRow("%s, %s", qPrintable(id), qPrintable(faults.at(fault))) << id << fault << ok;
+            }
+        }
+    }
+    void buildChecksTheTableItIsGiven()
+    {
+        QFETCH(QString, id);
+        QFETCH(int, fault);
+        QFETCH(bool, ok);
+        FThetaTable t = grid(5, 5, 100, QPointF(0.01, 0.02));
+        for (FThetaTable::MeasurePoint& p : t.measures)
+            p.realX += 0.001 * p.col * p.row; // not a plain shift, so every fit has work to do
+        switch (fault) {
+        case 1: t.gridCols = t.gridRows = 2000000000; break;
+        case 2: t.gridCols = 16; break;
+        case 3: t.gridRows = 2; break;
+        case 4: t.gridCols = t.gridRows = -5; break;
+        case 5: t.measures.removeLast(); break;
+        case 6: t.measures.append(FThetaTable::MeasurePoint()); break; // unmeasured
+        case 7: t.fieldWidth = std::numeric_limits<double>::quiet_NaN(); break;
+        case 8: t.fieldHeight = 0; break;
+        case 9: t.measures[7].realY = std::numeric_limits<double>::infinity(); break;
+        default: break;
+        }
+        t = builtByOther(id, t);
+        QCOMPARE(corrector(id)->build(t, rawMap(100, 100)), ok);
+        QCOMPARE(t.correctionAlgorithmId, id);
+        QCOMPARE(t.lutDirty, !ok);
+        if (!ok)
+            QVERIFY(t.algorithmData.isEmpty());
+    }
+
     // The grid algorithms refuse an empty mapping before they touch the table;
     // the direct ones never call it.
     void emptyMapping_data()

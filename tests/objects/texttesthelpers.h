@@ -49,13 +49,29 @@ inline QFont dejaVu(int pixelSize)
     return font;
 }
 
-// The pixel size whose cap height in the family is mm, measured as the
-// application does: the family's cap height at 100 px.
+// The cap height as it is marked: the height of the laid-out outline of a
+// text "H" in the font (not the font engine's hinted metrics).
+inline double markedCapHeight(const QFont& font)
+{
+    MarkText text;
+    text.setFontSpec(FontSpec::makeSystem(font));
+    text.setText(QStringLiteral("H"));
+    return text.localPath().boundingRect().height();
+}
+
+// Within the half per cent the cap height of a whole pixel size is held to.
+inline bool sameCapHeight(double reported, double marked)
+{
+    return marked > 0.0 && std::abs(reported - marked) <= 0.005 * marked;
+}
+
+// The pixel size whose marked cap height in the family is mm, measured at
+// 100 px as the application does.
 inline int capPixelSize(double mm, const QString& family)
 {
     QFont probe(family);
     probe.setPixelSize(100);
-    return int(std::round(mm * 100.0 / QFontMetricsF(probe).capHeight()));
+    return int(std::round(mm * 100.0 / markedCapHeight(probe)));
 }
 
 inline FontSpec dejaVuSpec(int pixelSize)

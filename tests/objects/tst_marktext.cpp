@@ -5,7 +5,6 @@
 #include "objects/textbarcodelink.h"
 #include "texttesthelpers.h"
 
-#include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
@@ -316,14 +315,43 @@ private slots:
         QTest::newRow("2.5 mm") << 2.5;
         QTest::newRow("40 mm") << 40.0;
     }
+    // Sized by the marked outline of "H", which the cap height reported for
+    // the chosen size matches.
     void pixelSizeForCapHeight()
     {
         QFETCH(double, mm);
         QFont probe(dejaVuFamily());
         probe.setPixelSize(100);
-        const double cap = QFontMetricsF(probe).capHeight();
+        const double cap = TextTest::markedCapHeight(probe);
         QVERIFY(cap > 1);
-        QCOMPARE(MarkText::pixelSizeForCapHeightMM(mm, dejaVuFamily()), int(std::lround(mm * 100 / cap)));
+        const int px = MarkText::pixelSizeForCapHeightMM(mm, dejaVuFamily());
+        QCOMPARE(px, int(std::lround(mm * 100 / cap)));
+        const QFont chosen = dejaVu(px);
+        QVERIFY2(TextTest::sameCapHeight(MarkText::capHeightOf(chosen), TextTest::markedCapHeight(chosen)),
+                 qPrintable(QString::number(MarkText::capHeightOf(chosen))));
+    }
+
+    // The cap height is read off the outline the layout draws, below the
+    // outline size and above it, for any weight.
+    void capHeightIsTheMarkedOne_data()
+    {
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<bool>("bold");
+        QTest::newRow("10 px") << 10 << false;
+        QTest::newRow("7 px") << 7 << false;
+        QTest::newRow("33 px") << 33 << false;
+        QTest::newRow("10 px bold") << 10 << true;
+        QTest::newRow("300 px") << 300 << false;
+    }
+    void capHeightIsTheMarkedOne()
+    {
+        QFETCH(int, pixelSize);
+        QFETCH(bool, bold);
+        QFont font = dejaVu(pixelSize);
+        font.setBold(bold);
+        const double cap = MarkText::capHeightOf(font);
+        QVERIFY2(TextTest::sameCapHeight(cap, TextTest::markedCapHeight(font)),
+                 qPrintable(QStringLiteral("%1 against %2").arg(cap).arg(TextTest::markedCapHeight(font))));
     }
 
     void pixelSizeForNoCapHeightIsOne_data()

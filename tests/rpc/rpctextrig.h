@@ -9,7 +9,6 @@
 #include "settings/appsettings.h"
 
 #include <QFont>
-#include <QFontMetricsF>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>

@@ -6,6 +6,8 @@
 #include "document/markdocument.h"
 #include "document/markgroup.h"
 #include "document/markparams.h"
+#include "rpc/rpccontext.h"
+#include "rpc/rpcdispatcher.h"
 
 #include <QImage>
 #include <QImageReader>
@@ -106,18 +108,26 @@ private slots:
         QCOMPARE(written().size(), size);
     }
 
+    // Through the dispatcher, each with its own reason.
     void refusals_data()
     {
         QTest::addColumn<bool>("content");
         QTest::addColumn<QJsonObject>("params");
         QTest::addColumn<int>("code");
-        QTest::newRow("empty document") << false << QJsonObject{} << 12;
-        QTest::newRow("empty path before empty document") << false << QJsonObject{{"path", ""}} << 15;
-        QTest::newRow("path not a string") << true << QJsonObject{{"path", 3}} << 15;
-        QTest::newRow("width 0") << true << QJsonObject{{"width", 0}} << 12;
-        QTest::newRow("width 20000") << true << QJsonObject{{"width", 20000}} << 12;
-        QTest::newRow("height 20000") << true << QJsonObject{{"width", 100}, {"height", 20000}} << 12;
-        QTest::newRow("too many pixels") << true << QJsonObject{{"width", 16384}, {"height", 16384}} << 12;
+        QTest::addColumn<QString>("error");
+        const QString none = QStringLiteral("No markable content or invalid width");
+        const QString tooLarge = QStringLiteral("Image too large: at most 16384 pixels a side and 64 Mpx");
+        QTest::newRow("empty document") << false << QJsonObject{} << 12 << none;
+        QTest::newRow("empty path before empty document") << false << QJsonObject{{"path", ""}} << 15
+                                                          << "path required";
+        QTest::newRow("path not a string") << true << QJsonObject{{"path", 3}} << 15 << "path required";
+        QTest::newRow("width 0") << true << QJsonObject{{"width", 0}} << 12 << none;
+        QTest::newRow("width 20000") << true << QJsonObject{{"width", 20000}} << 12 << tooLarge;
+        QTest::newRow("width 16385") << true << QJsonObject{{"width", 16385}} << 12 << tooLarge;
+        QTest::newRow("height 20000") << true << QJsonObject{{"width", 100}, {"height", 20000}} << 12 << tooLarge;
+        QTest::newRow("derived height 16385") << true << QJsonObject{{"width", 10}} << 12 << tooLarge;
+        QTest::newRow("too many pixels") << true << QJsonObject{{"width", 16384}, {"height", 16384}} << 12
+                                         << tooLarge;
     }
 
     void refusals()
@@ -125,14 +135,22 @@ private slots:
         QFETCH(bool, content);
         QFETCH(QJsonObject, params);
         QFETCH(int, code);
+        QFETCH(QString, error);
         MarkDocument doc;
-        if (content)
-            addRect(doc, 0, 0, 10, 10);
-        const QJsonObject reply = exportTo(doc, params);
-        QCOMPARE(reply.value("errorCode").toInt(), code);
-        QCOMPARE(reply.value("error").toString(), code == 15 ? QString("path required")
-                                                             : QString("No markable content or invalid width"));
-        QVERIFY(!reply.contains("result"));
+        if (content) {
+            // A tall strip where the height is derived from the width.
+            if (QTest::currentDataTag() == QByteArray("derived height 16385"))
+                addRect(doc, 0, 0, 10, 16385);
+            else
+                addRect(doc, 0, 0, 10, 10);
+        }
+        if (!params.contains("path"))
+            params.insert("path", m_dir.filePath("out.png"));
+        RpcContext context;
+        context.document = &doc;
+        const QJsonObject reply =
+            RpcDispatcher::dispatch(context, {{"id", 5}, {"method", "exportImage"}, {"params", params}});
+        QCOMPARE(reply, (QJsonObject{{"id", 5}, {"error", error}, {"errorCode", code}}));
         QVERIFY(!QFile::exists(m_dir.filePath("out.png")));
     }
 

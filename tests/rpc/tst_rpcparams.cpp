@@ -67,6 +67,37 @@ private slots:
         QCOMPARE(RpcParams::integer(params(json), QStringLiteral("v"), 42), value);
     }
 
+    // A layer is a whole number only; what is present but no whole number
+    // names slot -1, never another slot.
+    void layer_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<int>("value");
+        QTest::newRow("whole") << QByteArray("3") << 3;
+        QTest::newRow("whole as double") << QByteArray("3.0") << 3;
+        QTest::newRow("negative") << QByteArray("-2") << -2;
+        QTest::newRow("digit string") << QByteArray("\"3\"") << -1;
+        QTest::newRow("true") << QByteArray("true") << -1;
+        QTest::newRow("false") << QByteArray("false") << -1;
+        QTest::newRow("fraction") << QByteArray("3.5") << -1;
+        QTest::newRow("null") << QByteArray("null") << -1;
+        QTest::newRow("object") << QByteArray("{}") << -1;
+        QTest::newRow("above 32 bits") << QByteArray("4294967299") << -1;
+    }
+
+    void layer()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(int, value);
+        QCOMPARE(RpcParams::layer(params(json), 42, QStringLiteral("v")), value);
+    }
+
+    void missingLayerIsTheMethodsOwn()
+    {
+        QCOMPARE(RpcParams::layer(QJsonObject(), 0), 0);
+        QCOMPARE(RpcParams::layer(QJsonObject(), -1), -1);
+    }
+
     void otherTypes_data()
     {
         QTest::addColumn<QByteArray>("json");

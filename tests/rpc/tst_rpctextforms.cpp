@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFontMetricsF>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -405,7 +404,7 @@ private slots:
         QCOMPARE(reply.value("bounds").toObject(), textBoundsJson(expected));
         QCOMPARE(reply.value("pixelSize").toInt(), 10);
         QCOMPARE(reply.value("fontKind").toInt(), 0);
-        QCOMPARE(reply.value("capHeight").toDouble(), QFontMetricsF(TextTest::dejaVu(10)).capHeight());
+        QVERIFY(TextTest::sameCapHeight(reply.value("capHeight").toDouble(), TextTest::markedCapHeight(TextTest::dejaVu(10))));
         QCOMPARE(reply.value("charSpacing").toDouble(), 1.5);
         QCOMPARE(reply.value("lineSpacing").toDouble(), 0.5);
         QCOMPARE(reply.value("textAlign").toInt(), 1);
@@ -523,7 +522,7 @@ private slots:
         QCOMPARE(info.value("pixelSize").toInt(), 12);
         QCOMPARE(info.value("bold").toBool(), true);
         QCOMPARE(info.value("italic").toBool(), false);
-        QCOMPARE(info.value("capHeight").toDouble(), QFontMetricsF(font).capHeight());
+        QVERIFY(TextTest::sameCapHeight(info.value("capHeight").toDouble(), TextTest::markedCapHeight(font)));
         QCOMPARE(info.value("charSpacing").toDouble(), 0.25);
         QCOMPARE(info.value("layoutMode").toInt(), 1);
         QCOMPARE(info.value("textAlign").toInt(), 2);

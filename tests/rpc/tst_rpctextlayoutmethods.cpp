@@ -2,7 +2,6 @@
 
 #include "objects/texttesthelpers.h"
 
-#include <QFontMetricsF>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -235,7 +234,7 @@ private slots:
         QCOMPARE(info.value("text"), QJsonValue("Hello"));
         QCOMPARE(info.value("family").toString(), TextTest::dejaVuFamily());
         QCOMPARE(info.value("pixelSize"), QJsonValue(8));
-        QCOMPARE(info.value("capHeight").toDouble(), QFontMetricsF(TextTest::dejaVu(8)).capHeight());
+        QVERIFY(TextTest::sameCapHeight(info.value("capHeight").toDouble(), TextTest::markedCapHeight(TextTest::dejaVu(8))));
         const QRectF local = rectOf(info.value("bounds"));
         const QRectF world = rectOf(info.value("worldBounds"));
         QVERIFY(!local.isEmpty());
@@ -315,6 +314,73 @@ private slots:
         QCOMPARE(text->fontSpec().font.pixelSize(), pixelSize);
     }
 
+    // Every cap height the methods report is that of the marked outline: a
+    // text "H" laid out in the chosen font is as high as reported, within
+    // half a per cent, and the size chosen for a cap height is the whole
+    // pixel size nearest to it. (The hinted font metrics are a pixel off at
+    // small sizes: 8 mm for DejaVu Sans at 10 px, whose "H" is 7.29 mm.)
+    void reportedCapHeightIsTheMarkedOne_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("font");
+        QTest::addColumn<double>("mm");
+        const QByteArray dejaVu = R"({"family":"@family"})";
+        const QByteArray bold = R"({"family":"@family","bold":true})";
+        for (const char* method : {"addText", "measureText", "setTextCapHeight"}) {
+            QTest::addRow("%s DejaVu 7 mm", method) << QByteArray(method) << dejaVu << 7.0;
+            QTest::addRow("%s DejaVu 2.5 mm", method) << QByteArray(method) << dejaVu << 2.5;
+            QTest::addRow("%s DejaVu 200 mm", method) << QByteArray(method) << dejaVu << 200.0;
+            QTest::addRow("%s DejaVu bold 7 mm", method) << QByteArray(method) << bold << 7.0;
+            QTest::addRow("%s Arial 7 mm", method) << QByteArray(method) << QByteArray(R"({"family":"Arial"})") << 7.0;
+        }
+    }
+
+    void reportedCapHeightIsTheMarkedOne()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, font);
+        QFETCH(double, mm);
+        font.replace("@family", TextTest::dejaVuFamily().toUtf8());
+        const QByteArray size = QByteArray::number(mm);
+        TextRig rig;
+        double reported = 0;
+        int pixelSize = 0;
+        double marked = 0; // the laid-out "H"
+        if (method == "measureText") {
+            const QJsonObject r = rig.ask(method, R"({"text":"H","sizeMM":)" + size + R"(,"sizeMode":"cap","font":)"
+                                                      + font + "}")
+                                      .value("result")
+                                      .toObject();
+            reported = r.value("capHeight").toDouble();
+            pixelSize = r.value("pixelSize").toInt();
+            marked = r.value("height").toDouble();
+        } else {
+            quint64 id = 0;
+            if (method == "addText") {
+                id = rig.addText(R"({"text":"H","sizeMM":)" + size + R"(,"sizeMode":"cap","font":)" + font + "}");
+            } else {
+                id = rig.addText(R"({"text":"H","font":)" + font.left(font.size() - 1) + R"(,"pixelSize":30}})");
+                const QJsonObject r =
+                    rig.ask(method, R"({"id":@id,"mm":)" + size + "}", id).value("result").toObject();
+                QCOMPARE(r.value("capHeight").toDouble(),
+                         rig.ask("textInfo", R"({"id":@id})", id).value("result").toObject().value("capHeight").toDouble());
+            }
+            QVERIFY(rig.text(id));
+            const QJsonObject info = rig.ask("textInfo", R"({"id":@id})", id).value("result").toObject();
+            reported = info.value("capHeight").toDouble();
+            pixelSize = info.value("pixelSize").toInt();
+            marked = rig.text(id)->localPath().boundingRect().height();
+        }
+        QVERIFY2(TextTest::sameCapHeight(reported, marked),
+                 qPrintable(QStringLiteral("reported %1, marked %2").arg(reported).arg(marked)));
+        // The nearest whole size: one pixel more or fewer is further from mm
+        // (up to what hinting moves the outline of a large size).
+        QVERIFY(pixelSize > 0);
+        const double perPixel = marked / pixelSize;
+        QVERIFY2(std::abs(marked - mm) <= perPixel / 2 + 0.005 * mm,
+                 qPrintable(QStringLiteral("%1 px gives %2 mm for %3").arg(pixelSize).arg(marked).arg(mm)));
+    }
+
     void addTextRefusalsAddNothing_data()
     {
         QTest::addColumn<QByteArray>("params");
@@ -363,7 +429,8 @@ private slots:
         QCOMPARE(measured.value("pixelSize"), QJsonValue(6));
         QCOMPARE(measured.value("charSpacingMode"), QJsonValue(1));
         QCOMPARE(measured.value("textAlign"), QJsonValue(0));
-        QCOMPARE(measured.value("capHeight").toDouble(), QFontMetricsF(TextTest::dejaVu(6)).capHeight());
+        QVERIFY(TextTest::sameCapHeight(measured.value("capHeight").toDouble(),
+                                        TextTest::markedCapHeight(TextTest::dejaVu(6))));
     }
 
     void measureRefusals_data()

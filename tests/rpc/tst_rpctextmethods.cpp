@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontMetricsF>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -354,7 +353,8 @@ private slots:
         const QJsonObject r = reply.value("result").toObject();
         QCOMPARE(r.value("pixelSize").toInt(), expected);
         QCOMPARE(rig.text(id)->fontSpec().font.pixelSize(), expected);
-        QCOMPARE(r.value("capHeight").toDouble(), QFontMetricsF(rig.text(id)->fontSpec().font).capHeight());
+        QVERIFY(TextTest::sameCapHeight(r.value("capHeight").toDouble(),
+                                        TextTest::markedCapHeight(rig.text(id)->fontSpec().font)));
         QCOMPARE(rig.undoTexts(), QStringList{QStringLiteral("修改字号")});
     }
 
@@ -469,36 +469,66 @@ private slots:
                  QJsonValue("999"));
     }
 
-    // A text cuts a longer string itself; a barcode would encode it whole.
+    // Content longer than a text keeps is refused whole, for a text as for a
+    // barcode: nothing is created, changed or measured. The longest text is
+    // kept whole.
     void longContent_data()
     {
-        QTest::addColumn<bool>("onBarcode");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<int>("target"); // 0 no object, 1 a text, 2 a barcode
         QTest::addColumn<int>("length");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("barcode 4096") << true << 4096 << false;
-        QTest::newRow("barcode 4097") << true << 4097 << true;
-        QTest::newRow("text 4097 is cut") << false << 4097 << false;
+        for (const char* method : {"setText", "setBarcodeText"}) {
+            QTest::addRow("%s on a barcode 4096", method) << QByteArray(method) << 2 << 4096 << false;
+            QTest::addRow("%s on a barcode 4097", method) << QByteArray(method) << 2 << 4097 << true;
+            QTest::addRow("%s on a text 4096", method) << QByteArray(method) << 1 << 4096 << false;
+            QTest::addRow("%s on a text 4097", method) << QByteArray(method) << 1 << 4097 << true;
+            QTest::addRow("%s on a text 5000", method) << QByteArray(method) << 1 << 5000 << true;
+        }
+        QTest::newRow("addText 4096") << QByteArray("addText") << 0 << 4096 << false;
+        QTest::newRow("addText 4097") << QByteArray("addText") << 0 << 4097 << true;
+        QTest::newRow("measureText 4096") << QByteArray("measureText") << 0 << 4096 << false;
+        QTest::newRow("measureText 5000") << QByteArray("measureText") << 0 << 5000 << true;
     }
 
     void longContent()
     {
-        QFETCH(bool, onBarcode);
+        QFETCH(QByteArray, method);
+        QFETCH(int, target);
         QFETCH(int, length);
         QFETCH(bool, refused);
         TextRig rig;
-        const quint64 id = onBarcode ? rig.addBarcode(false) : rig.addText();
-        const QByteArray content(length, '7');
-        const QJsonObject reply = rig.ask("setText", put(R"({"id":@id,"text":"@t"})", "@t", content), id);
+        const quint64 id = target == 2 ? rig.addBarcode(false) : target == 1 ? rig.addText() : 0;
+        const size_t objects = rig.document.objects().size();
+        const auto content = [&] {
+            return rig.ask("textContent", R"({"id":@id})", id).value("result").toString();
+        };
+        const QString before = content();
+        const QByteArray text(length, 'A');
+        const QJsonObject reply = rig.ask(method, put(R"({"id":@id,"text":"@t"})", "@t", text), id);
         if (refused) {
             QCOMPARE(errorOf(reply), QStringLiteral("text too long (max 4096 characters)"));
             QCOMPARE(codeOf(reply), 4);
-            QCOMPARE(rig.barcode(id)->text(), QStringLiteral("12345678"));
+            QVERIFY(!reply.contains("result"));
+            QCOMPARE(rig.document.objects().size(), objects);
             QCOMPARE(rig.undoCount(), 0);
+            if (id != 0)
+                QCOMPARE(content(), before);
             return;
         }
-        QCOMPARE(reply.value("result"), QJsonValue(true));
-        QCOMPARE(rig.ask("textContent", R"({"id":@id})", id).value("result").toString().size(),
-                 qMin(length, MarkText::kMaxTextLength));
+        QVERIFY2(!reply.contains("error"), qPrintable(errorOf(reply)));
+        if (method == "measureText") {
+            // The whole text is measured: wider than a text of one character fewer.
+            const QJsonObject shorter =
+                rig.ask(method, put(R"({"text":"@t"})", "@t", QByteArray(length - 1, 'A')));
+            QVERIFY(reply.value("result").toObject().value("width").toDouble()
+                    > shorter.value("result").toObject().value("width").toDouble());
+            QCOMPARE(rig.document.objects().size(), objects);
+            return;
+        }
+        const quint64 changed = method == "addText" ? quint64(reply.value("result").toInteger()) : id;
+        QVERIFY(changed != 0);
+        QCOMPARE(rig.ask("textContent", R"({"id":@id})", changed).value("result").toString(), QString(text));
     }
 
     void textBitmapSwitch()

@@ -17,7 +17,6 @@
 
 #include <QFile>
 #include <QFontDatabase>
-#include <QFontMetricsF>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTest>
@@ -69,9 +68,11 @@ inline QFont fontOf(const QString& family, int pixelSize)
 
 using TextTest::capPixelSize;
 
+// The cap height the application reports; that it is the marked one is
+// checked beside it.
 inline double capHeightAt(const QString& family, int pixelSize)
 {
-    return QFontMetricsF(fontOf(family, pixelSize)).capHeight();
+    return MarkText::capHeightOf(fontOf(family, pixelSize));
 }
 
 inline quint64 addText(MarkDocument& doc, const QString& content, const QFont& font, bool locked = false)

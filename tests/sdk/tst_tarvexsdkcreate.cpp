@@ -133,6 +133,12 @@ private slots:
             Code::InvalidArgument, "圆弧参数无效：半轴必须为正数且数值有限", {}, {});
         row(local, "empty text", [](TarvexSDK& s) { return s.addText(QString(), QFont(), {0, 0}); },
             Code::InvalidArgument, "文字内容不能为空", {}, {});
+        // Refused whole, by the SDK and by the application alike.
+        row(both, "text longer than a text keeps",
+            [](TarvexSDK& s) {
+                return s.addText(QString(MarkText::kMaxTextLength + 1, QLatin1Char('A')), QFont(), {0, 0});
+            },
+            Code::InvalidArgument, "text too long (max 4096 characters)", {}, {});
         row(local, "empty barcode",
             [](TarvexSDK& s) { return s.addBarcode(QString(), TarvexSDK::BarcodeType::QRCode, {0, 0}, false); },
             Code::InvalidArgument, "条码内容不能为空", {}, {});

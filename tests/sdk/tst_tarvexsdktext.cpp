@@ -81,6 +81,21 @@ private slots:
                 [](TarvexSDK& s) { return QVariant(s.setText(kCode128, "999")); }, true, 0, "", 1,
                 [](MarkDocument& doc) { QCOMPARE(barcodeIn(doc, kCode128)->text(), QString("999")); });
 
+        // Content longer than a text keeps is refused whole, as the
+        // application refuses it; the longest is kept whole.
+        const QString longest(MarkText::kMaxTextLength, QLatin1Char('A'));
+        const QString tooLong = longest + QLatin1Char('A');
+        const QString tooLongMessage = QStringLiteral("text too long (max 4096 characters)");
+        addCase("setText longer than a text keeps", Modes::Both, {},
+                [=](TarvexSDK& s) { return QVariant(s.setText(kText, tooLong)); }, false, 4, tooLongMessage, 0,
+                [=](MarkDocument& doc) { QCOMPARE(text(doc)->text(), QString("ABC")); });
+        addCase("setText longer than a text keeps, on a barcode", Modes::Both, {},
+                [=](TarvexSDK& s) { return QVariant(s.setText(kCode128, tooLong)); }, false, 4, tooLongMessage, 0,
+                [](MarkDocument& doc) { QCOMPARE(barcodeIn(doc, kCode128)->text(), QString("12345")); });
+        addCase("setText of the longest text", Modes::Both, {},
+                [=](TarvexSDK& s) { return QVariant(s.setText(kText, longest)); }, true, 0, "", 1,
+                [=](MarkDocument& doc) { QCOMPARE(text(doc)->text(), longest); });
+
         // Fonts.
         addCase("system font", Modes::Both, {},
                 [=](TarvexSDK& s) { return QVariant(s.setTextFontSystem(kText, fontOf(liberation, 12))); }, true, 0,
@@ -136,11 +151,18 @@ private slots:
         // Another family and size: the family's own metrics count.
         const int liberationPx = capPixelSize(20.0, liberation);
         QVERIFY(liberationPx != capPixelSize(20.0, dejaVu));
+        // The reported cap height is the marked one, not the hinted metrics.
+        const auto marked = [](const QString& family, int px) {
+            return TextTest::sameCapHeight(capHeightAt(family, px), TextTest::markedCapHeight(fontOf(family, px)));
+        };
         addCase("cap height in DejaVu", Modes::Both, {}, capCase(kText, 7.0),
-                QVariantList{true, dejaVuPx, capHeightAt(dejaVu, dejaVuPx)}, 0, "", 1,
-                [=](MarkDocument& doc) { QCOMPARE(text(doc)->fontSpec().font.pixelSize(), dejaVuPx); });
+                QVariantList{true, dejaVuPx, capHeightAt(dejaVu, dejaVuPx)}, 0, "", 1, [=](MarkDocument& doc) {
+                    QCOMPARE(text(doc)->fontSpec().font.pixelSize(), dejaVuPx);
+                    QVERIFY(marked(dejaVu, dejaVuPx));
+                });
         addCase("cap height in Liberation", Modes::Both, {}, capCase(kLiberation, 20.0),
-                QVariantList{true, liberationPx, capHeightAt(liberation, liberationPx)}, 0, "", 1, {});
+                QVariantList{true, liberationPx, capHeightAt(liberation, liberationPx)}, 0, "", 1,
+                [=](MarkDocument&) { QVERIFY(marked(liberation, liberationPx)); });
         addCase("cap height of a locked text reports the unchanged font", Modes::Both, {}, capCase(kLocked, 7.0),
                 QVariantList{true, dejaVuPx, capHeightAt(dejaVu, 30)}, 0, "", 0, {});
         addCase("cap height without out-pointers", Modes::Both, {},
@@ -429,6 +451,9 @@ private slots:
         row("cap height NaN", [](TarvexSDK& s) { return s.setTextCapHeight(1, kNaN, nullptr, nullptr); },
             "mm 必须是 > 0 的有限数值");
         row("long side 0", [](TarvexSDK& s) { return s.setTextLongSide(1, 0); }, "mm 必须是 > 0 的有限数值");
+        row("text too long",
+            [](TarvexSDK& s) { return s.setText(1, QString(MarkText::kMaxTextLength + 1, QLatin1Char('A'))); },
+            "text too long (max 4096 characters)");
     }
 
     void refusedChecksSendNothing() { SdkPeerTest::runRefused(); }

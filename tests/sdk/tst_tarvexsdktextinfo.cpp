@@ -8,7 +8,6 @@
 #include "sdk/tarvexsdkjson.h"
 
 #include <QFileInfo>
-#include <QFontMetricsF>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -179,7 +178,7 @@ private slots:
         QCOMPARE(info.pixelSize, 24);
         QVERIFY(info.bold);
         QVERIFY(!info.italic);
-        QCOMPARE(info.capHeight, QFontMetricsF(text->fontSpec().font).capHeight());
+        QVERIFY(TextTest::sameCapHeight(info.capHeight, TextTest::markedCapHeight(text->fontSpec().font)));
         QVERIFY(info.capHeight > 10 && info.capHeight < 24);
         QCOMPARE(info.charSpacing, 1.25);
         QCOMPARE(info.charSpacingMode, TarvexSDK::CharSpacingMode::Bounds);
@@ -313,6 +312,9 @@ private slots:
         r = request("A", dejaVu);
         r.lineSpacing = std::numeric_limits<double>::infinity();
         QTest::newRow("infinite line spacing") << r << "lineSpacing 必须是有限数值";
+        QTest::newRow("text longer than a text keeps")
+            << request(QString(MarkText::kMaxTextLength + 1, QLatin1Char('A')), dejaVu)
+            << "text too long (max 4096 characters)";
     }
 
     // Refused alike in both modes, and nothing reaches the application.
@@ -409,7 +411,7 @@ private slots:
         QVERIFY(near(metrics.height, bounds.height()));
         QCOMPARE(metrics.fontKind, request.fontKind);
         QCOMPARE(metrics.pixelSize, request.font.pixelSize());
-        QCOMPARE(metrics.capHeight, QFontMetricsF(expected->fontSpec().font).capHeight());
+        QVERIFY(TextTest::sameCapHeight(metrics.capHeight, TextTest::markedCapHeight(expected->fontSpec().font)));
         QCOMPARE(metrics.lineSpacing, lineSpacing);
         QCOMPARE(metrics.charSpacing, request.charSpacing);
         QCOMPARE(metrics.charSpacingMode, request.charSpacingMode);
