@@ -495,6 +495,46 @@ private slots:
         }
     }
 
+    // The last played segment ends its stroke and its laser-on run until the
+    // next one is played: then its end becomes a joint.
+    void lastPlayedSegmentEndsTheStroke_data()
+    {
+        QTest::addColumn<qint64>("at");
+        QTest::addColumn<bool>("endAtB");
+        QTest::newRow("b reached, c under way") << qint64(250) << true;
+        QTest::newRow("c reached, d under way") << qint64(350) << false;
+        QTest::newRow("finished") << qint64(450) << false;
+    }
+    void lastPlayedSegmentEndsTheStroke()
+    {
+        QFETCH(qint64, at);
+        QFETCH(bool, endAtB);
+        MarkDocument doc;
+        MockMarkView view(&doc);
+        qint64 clock = 0;
+        view.setClock([&] { return clock; });
+        // A jump to a, then one stroke a, b, c, d.
+        const QPointF a(-30, -20), b(0, -20), c(0, 20), d(30, 20);
+        QList<Segment> segments{seg(QPointF(-40, -40), a, QColor(0, 200, 0), true), seg(a, b), seg(b, c), seg(c, d)};
+        for (Segment& s : segments)
+            s.laserOffDelay = 120;
+        view.play(sequenceOf(segments, {100, 200, 300, 400}));
+        // Frame by frame, as the window plays.
+        for (clock = 0; clock < at; clock += MockMarkView::kTickMs) {
+            tick(view);
+            view.grab();
+        }
+        clock = at;
+        tick(view);
+        const QTransform t = view.worldToView();
+        const QImage img = view.grab().toImage();
+        QCOMPARE(within(img, t.map(b), kEndPen, 4), endAtB);
+        QCOMPARE(within(img, t.map(b), kJointPen, 3), !endAtB);
+        QCOMPARE(within(img, t.map(b), kLaserOffPen, 5), endAtB);
+        QCOMPARE(within(img, t.map(c), kEndPen, 4), at == 350);
+        QCOMPARE(within(img, t.map(d), kEndPen, 4), at == 450);
+    }
+
     void imagesOnlyBeforePlaybackAdvanced_data()
     {
         QTest::addColumn<qint64>("playedMs");
