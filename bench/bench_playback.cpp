@@ -1,5 +1,8 @@
-// Paints playback frames of a million segments offscreen and prints the time
-// per frame, at the end of the job (everything visible) and half way.
+// Paints playback frames of a million-segment job offscreen as the tick does
+// (each frame 16 ms of job time later than the one before) and prints the
+// cost of a frame against the number of segments already played: a frame
+// should cost the same early and late in the job. Also prints what a repaint
+// after a zoom costs, which redraws everything played.
 #include "canvas/mockmarkview.h"
 #include "document/markdocument.h"
 
@@ -7,13 +10,18 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QWheelEvent>
 #include <cstdio>
 
 namespace {
 
+constexpr int kCount = 1000000;
+constexpr int kFrames = 40;
+
+// Hatch-like rows with a jump after every ninth line, one segment per
+// millisecond; each column of rows is one object, in one of three colours.
 MarkSequence::Sequence millionSegments()
 {
-    constexpr int kCount = 1000000;
     MarkSequence::Sequence s;
     s.segments.reserve(kCount);
     s.timesMs.reserve(kCount);
@@ -25,7 +33,9 @@ MarkSequence::Sequence millionSegments()
         seg.start = QPointF(x, y);
         seg.end = QPointF(x + 0.7, y);
         seg.isJump = i % 10 == 9;
-        seg.color = colours[i % 3];
+        seg.color = colours[(i / 9000) % 3];
+        seg.laserOnDelay = 100;
+        seg.laserOffDelay = 100;
         s.segments.append(seg);
         s.timesMs.append(i + 1);
     }
@@ -33,14 +43,9 @@ MarkSequence::Sequence millionSegments()
     return s;
 }
 
-double msPerFrame(MockMarkView& view, int frames)
+void tick(MockMarkView& view)
 {
-    QImage target(view.size(), QImage::Format_ARGB32_Premultiplied);
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < frames; ++i)
-        view.render(&target);
-    return double(timer.nsecsElapsed()) / 1e6 / frames;
+    QMetaObject::invokeMethod(&view, "onTick", Qt::DirectConnection);
 }
 
 } // namespace
@@ -54,11 +59,33 @@ int main(int argc, char** argv)
     qint64 clock = 0;
     view.setClock([&] { return clock; });
     view.play(millionSegments());
-    clock = 500000;
-    QMetaObject::invokeMethod(&view, "onTick", Qt::DirectConnection);
-    std::printf("half way (500000 segments): %.1f ms per frame\n", msPerFrame(view, 5));
-    clock = 2000000;
-    QMetaObject::invokeMethod(&view, "onTick", Qt::DirectConnection);
-    std::printf("finished (1000000 segments): %.1f ms per frame\n", msPerFrame(view, 5));
+    QImage target(view.size(), QImage::Format_ARGB32_Premultiplied);
+
+    std::printf("played segments   ms per frame (16 ms of job per frame)\n");
+    for (const qint64 played : {1000, 10000, 100000, 250000, 500000, 750000, 990000}) {
+        clock = played;
+        tick(view);
+        view.render(&target); // catches up to this point, not timed
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < kFrames; ++i) {
+            clock += MockMarkView::kTickMs;
+            tick(view);
+            view.render(&target);
+        }
+        std::printf("%15lld   %.2f\n", static_cast<long long>(played),
+                    double(timer.nsecsElapsed()) / 1e6 / kFrames);
+    }
+
+    // A zoom step redraws everything played so far (990000 segments here).
+    const QPointF centre(view.width() / 2.0, view.height() / 2.0);
+    QWheelEvent zoom(centre, centre, QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                     false);
+    QElapsedTimer timer;
+    timer.start();
+    QCoreApplication::sendEvent(&view, &zoom);
+    view.render(&target);
+    std::printf("first frame after a zoom at %lld played: %.1f ms\n",
+                static_cast<long long>(clock), double(timer.nsecsElapsed()) / 1e6);
     return 0;
 }

@@ -14,6 +14,8 @@
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QGraphicsView>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QTimer>
 
 MarkScene::MarkScene(QObject* parent)
@@ -553,4 +555,16 @@ void MarkScene::processFillComputeQueue()
     }
     if (!m_fillQueue.isEmpty())
         QTimer::singleShot(0, this, &MarkScene::processFillComputeQueue);
+}
+
+void MarkScene::showStatusMessage(const QString& text) const
+{
+    // Long enough to read a refusal that came without any other sign.
+    constexpr int kShownMs = 5000;
+    for (const QGraphicsView* view : views()) {
+        if (auto* window = qobject_cast<QMainWindow*>(view->window())) {
+            window->statusBar()->showMessage(text, kShownMs);
+            return;
+        }
+    }
 }

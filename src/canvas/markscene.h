@@ -167,6 +167,9 @@ public:
     bool isSnapMarkerVisible() const { return m_snapMarkerVisible; }
     QPointF snapMarkerPos() const { return m_snapMarkerPos; }
 
+    // A message in the status bar of the main window that shows this scene.
+    void showStatusMessage(const QString& text) const;
+
     // ---- clipboard and structure edits --------------------------------------------------
     void copySelected();
     void pasteAt(const QPointF& scenePos);
@@ -178,7 +181,9 @@ public:
     // ---- selection transforms -------------------------------------------------------------
     void moveSelectedObjects(const QPointF& from, const QPointF& to);
     void rotateSelectedObjects(const QPointF& centre, double angle);
-    void scaleSelectedObjects(const QPointF& anchor, const QPointF& factors);
+    // A scale that any selected shape refuses is refused whole: nothing moves,
+    // and the status bar says why. True when the scale was applied.
+    bool scaleSelectedObjects(const QPointF& anchor, const QPointF& factors);
     void applyMultiRotation(double delta);
     void applyMultiScale(double factor);
 

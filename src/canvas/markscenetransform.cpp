@@ -10,6 +10,7 @@
 #include "commands/editguard.h"
 #include "document/markdocument.h"
 #include "document/markobject.h"
+#include "objects/markshape.h"
 
 #include <QCursor>
 #include <QGraphicsSceneMouseEvent>
@@ -122,6 +123,10 @@ void MarkScene::applyMultiScale(double factor)
     for (int i = 0; i < m_scaleObjectIds.size(); ++i) {
         MarkObject* object = findObject(m_scaleObjectIds.at(i));
         if (!object || object->isLocked())
+            continue;
+        // A shape past its size limit stays as the last step left it.
+        const auto* shape = dynamic_cast<const MarkShape*>(object);
+        if (shape && !shape->acceptsScale(m_scaleStartScales.at(i) * factor))
             continue;
         object->setPosition(m_scaleAnchor + (m_scaleStartPositions.at(i) - m_scaleAnchor) * factor);
         object->setScale(m_scaleStartScales.at(i) * factor);
@@ -249,12 +254,25 @@ void MarkScene::rotateSelectedObjects(const QPointF& centre, double angle)
     });
 }
 
-void MarkScene::scaleSelectedObjects(const QPointF& anchor, const QPointF& factors)
+bool MarkScene::scaleSelectedObjects(const QPointF& anchor, const QPointF& factors)
 {
     const double fx = factors.x();
     const double fy = factors.y();
     if (!m_document || (std::abs(fx) <= 1e-12 && std::abs(fy) <= 1e-12))
-        return;
+        return false;
+    // Asked before anything moves: a shape that keeps its size must keep its
+    // place too, and the others theirs with it.
+    for (const PathItem* item : selectedObjectItems()) {
+        const auto* shape = dynamic_cast<const MarkShape*>(item->object());
+        if (!shape || shape->isLocked())
+            continue;
+        QString why;
+        if (!shape->acceptsScale(QPointF(shape->scale().x() * fx, shape->scale().y() * fy), &why)) {
+            qInfo().noquote() << "[MarkScene] scale refused, id" << shape->id() << why;
+            showStatusMessage(why);
+            return false;
+        }
+    }
     const bool unequal = !qFuzzyCompare(1.0 + fx, 1.0 + fy);
     transformSelected(tr("缩放 %1 个对象"), [anchor, fx, fy, unequal](MarkObject* object) {
         const bool keep = object->keepAspect();
@@ -266,6 +284,7 @@ void MarkScene::scaleSelectedObjects(const QPointF& anchor, const QPointF& facto
         if (unequal)
             object->setKeepAspect(keep);
     });
+    return true;
 }
 
 void MarkScene::transformSelected(const QString& textWithCount, const std::function<void(MarkObject*)>& change)

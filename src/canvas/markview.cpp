@@ -692,7 +692,8 @@ void MarkView::runTextTool(const QPointF& p)
     TextEditValues current;
     current.fontSpec = FontSpec::makeSystem(font);
     TextEditValues v = current;
-    if (!Prompts::instance().editText(this, tr("添加文字"), current, &v) || v.text.isEmpty())
+    // No title of ours: the dialog keeps its own.
+    if (!Prompts::instance().editText(this, QString(), current, &v) || v.text.isEmpty())
         return;
     emit textDrawn(v.text, v.fontSpec, v.layoutMode, v.charSpacing, v.charSpacingMode, v.lineSpacing, v.textAlign,
                    v.perCharFill, v.arcDiameter, v.arcBaseAngle, v.arcLimitAngle, v.arcTotalAngle,
@@ -701,9 +702,9 @@ void MarkView::runTextTool(const QPointF& p)
 
 void MarkView::runBarcodeTool(const QPointF& p)
 {
-    const BarcodeEditValues current;
-    BarcodeEditValues v = current;
-    if (!Prompts::instance().editBarcode(this, tr("添加条码"), current, &v) || v.text.isEmpty())
+    // A new barcode starts from the dialog's own defaults (module, long side).
+    BarcodeEditValues v;
+    if (!Prompts::instance().newBarcode(this, &v) || v.text.isEmpty())
         return;
     BarcodeHrtOptions hrt;
     hrt.show = v.showHrt;

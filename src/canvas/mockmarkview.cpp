@@ -173,6 +173,7 @@ void MockMarkView::showOutOfMemory()
 
 void MockMarkView::play(const MarkSequence::Sequence& sequence)
 {
+    m_picture.reset();
     m_segments = sequence.segments;
     m_segmentEndTimes = sequence.timesMs;
     m_images = sequence.images;
@@ -205,6 +206,7 @@ void MockMarkView::clear()
 {
     abandonBuild();
     unlockDocument();
+    m_picture.reset();
     m_segments.clear();
     m_segmentEndTimes.clear();
     m_images.clear();

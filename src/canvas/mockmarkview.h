@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/playbackpicture.h"
 #include "sequence/marksequence.h"
 
 #include <QElapsedTimer>
@@ -120,6 +121,8 @@ private:
     QScrollBar* verticalBar = nullptr;
     bool m_updatingScrollBars = false;
     bool m_redBorderPreview = false;
+    // The played part as drawn so far; paintEvent brings it up to date.
+    PlaybackPicture m_picture;
 
     QThread* m_buildThread = nullptr;
     std::shared_ptr<std::atomic<bool>> m_buildAbort;

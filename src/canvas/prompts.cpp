@@ -163,6 +163,16 @@ bool Prompts::editBarcode(QWidget* parent, const QString& title, const BarcodeEd
     return true;
 }
 
+bool Prompts::newBarcode(QWidget* parent, BarcodeEditValues* result)
+{
+    BarcodeDialog dialog(parent);
+    if (runDialog(&dialog) != QDialog::Accepted)
+        return false;
+    if (result)
+        *result = dialog.values();
+    return true;
+}
+
 QMessageBox::StandardButton Prompts::information(QWidget* parent, const QString& title, const QString& text)
 {
     return message(parent, QMessageBox::Information, title, text, QMessageBox::Ok, QMessageBox::NoButton);

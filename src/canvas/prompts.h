@@ -57,6 +57,9 @@ public:
                           TextEditValues* result);
     virtual bool editBarcode(QWidget* parent, const QString& title, const BarcodeEditValues& current,
                              BarcodeEditValues* result);
+    // The barcode dialog of a new barcode, with its own defaults and title;
+    // true with its values when accepted.
+    virtual bool newBarcode(QWidget* parent, BarcodeEditValues* result);
 
     // Shorthands over message().
     QMessageBox::StandardButton information(QWidget* parent, const QString& title, const QString& text);

@@ -4,6 +4,7 @@
 #include "document/markdocument.h"
 #include "settings/appsettings.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <cmath>
 
@@ -14,7 +15,6 @@ constexpr double kLineCentreTolerance = 1e-12;
 constexpr double kMinLineLength = 1e-6;
 constexpr double kCloseDistance = 0.001;  // polyline end this near its start closes it
 constexpr double kMinParameter = 0.001;    // polygon sides, ellipse radii
-constexpr double kMaxPhysicalExtent = 100000.0; // mm
 constexpr double kZeroScale = 1e-9;
 
 // Value when above the floor, else the floor (NaN included).
@@ -39,28 +39,72 @@ MarkShape::~MarkShape() = default;
 
 // ---- object protocol -----------------------------------------------------------
 
+MarkShape::ScaleFault MarkShape::scaleFault(const QPointF& s) const
+{
+    if (!CompareRules::isFinite(s))
+        return ScaleFault::NotFinite;
+    if (std::abs(s.x()) < kZeroScale && std::abs(s.y()) < kZeroScale)
+        return ScaleFault::Zero;
+    const QRectF b = m_path.boundingRect();
+    if (b.width() > kZeroScale && std::abs(s.x()) * b.width() > kMaxExtentMM)
+        return ScaleFault::TooWide;
+    if (b.height() > kZeroScale && std::abs(s.y()) * b.height() > kMaxExtentMM)
+        return ScaleFault::TooHigh;
+    return ScaleFault::None;
+}
+
+bool MarkShape::acceptsScale(const QPointF& s, QString* reason) const
+{
+    const ScaleFault fault = scaleFault(s);
+    if (fault == ScaleFault::None)
+        return true;
+    if (!reason)
+        return false;
+    const QRectF b = m_path.boundingRect();
+    const auto limit = QString::number(kMaxExtentMM, 'f', 0);
+    switch (fault) {
+    case ScaleFault::NotFinite:
+        *reason = QCoreApplication::translate("MarkShape", "缩放倍率无效，未缩放");
+        break;
+    case ScaleFault::Zero:
+        *reason = QCoreApplication::translate("MarkShape", "缩放倍率为零，未缩放");
+        break;
+    case ScaleFault::TooWide:
+        *reason = QCoreApplication::translate("MarkShape", "宽度 %1 mm 超过上限 %2 mm，未缩放")
+                      .arg(std::abs(s.x()) * b.width(), 0, 'f', 2)
+                      .arg(limit);
+        break;
+    case ScaleFault::TooHigh:
+        *reason = QCoreApplication::translate("MarkShape", "高度 %1 mm 超过上限 %2 mm，未缩放")
+                      .arg(std::abs(s.y()) * b.height(), 0, 'f', 2)
+                      .arg(limit);
+        break;
+    case ScaleFault::None:
+        break;
+    }
+    return false;
+}
+
 void MarkShape::setScale(const QPointF& s)
 {
-    if (!CompareRules::isFinite(s)) {
+    const QRectF b = m_path.boundingRect();
+    switch (scaleFault(s)) {
+    case ScaleFault::NotFinite:
         qWarning().nospace() << "MarkShape::setScale 收到 NaN/Inf，拒绝：" << s;
         return;
-    }
-    if (std::abs(s.x()) < kZeroScale && std::abs(s.y()) < kZeroScale) {
+    case ScaleFault::Zero:
         qWarning().nospace() << "MarkShape::setScale 收到零倍率，拒绝：" << s;
         return;
-    }
-    const QRectF b = m_path.boundingRect();
-    const double w = b.width();
-    const double h = b.height();
-    if (w > kZeroScale && std::abs(s.x()) * w > kMaxPhysicalExtent) {
-        qWarning().nospace() << "MarkShape::setScale 物理宽度过大，拒绝" << " localW=" << w
-                             << " s.x=" << s.x() << " physicalW=" << std::abs(s.x()) * w << " mm";
+    case ScaleFault::TooWide:
+        qWarning().nospace() << "MarkShape::setScale 物理宽度过大，拒绝" << " localW=" << b.width()
+                             << " s.x=" << s.x() << " physicalW=" << std::abs(s.x()) * b.width() << " mm";
         return;
-    }
-    if (h > kZeroScale && std::abs(s.y()) * h > kMaxPhysicalExtent) {
-        qWarning().nospace() << "MarkShape::setScale 物理高度过大，拒绝" << " localH=" << h
-                             << " s.y=" << s.y() << " physicalH=" << std::abs(s.y()) * h << " mm";
+    case ScaleFault::TooHigh:
+        qWarning().nospace() << "MarkShape::setScale 物理高度过大，拒绝" << " localH=" << b.height()
+                             << " s.y=" << s.y() << " physicalH=" << std::abs(s.y()) * b.height() << " mm";
         return;
+    case ScaleFault::None:
+        break;
     }
     // No guard compares the scale with the position: a shape at (1, 1) must
     // be able to take scale (1, 1) again, or undoing a resize would fail.

@@ -47,8 +47,15 @@ public:
     MarkShape();
     ~MarkShape() override;
 
+    // Largest width or height a shape takes through its scale, mm (100 m).
+    static constexpr double kMaxExtentMM = 100000.0;
+
     // ---- object protocol -------------------------------------------------------
     void setScale(const QPointF& s) override;
+    // Whether setScale takes this scale; when not, why, in words for the
+    // user. Callers that move the shape with its scale ask first, so that a
+    // refused scale moves nothing either.
+    bool acceptsScale(const QPointF& s, QString* reason = nullptr) const;
     const QPainterPath& localPath() const override { return m_path; }
     QList<QPointF> controlPoints() const override;
     void setControlPoint(int index, const QPointF& localPoint) override;
@@ -140,6 +147,8 @@ protected:
     void restoreExtra(const QVariantMap& map) override;
 
 private:
+    enum class ScaleFault { None, NotFinite, Zero, TooWide, TooHigh };
+    ScaleFault scaleFault(const QPointF& s) const;
     void resetSemantics();
     // markDirty, markFillDirty, onGeometryChanged, in that order.
     void geometryChanged();

@@ -17,10 +17,12 @@
 #include "numbering/numberingsettingsdialog.h"
 #include "objects/markbarcode.h"
 #include "objects/markimage.h"
+#include "objects/markshape.h"
 #include "objects/marktext.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDebug>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -206,6 +208,15 @@ void GraphicListPanel::editSize(bool width, double v)
     }
     if (shiftedEqual(next.x(), s.x()) && shiftedEqual(next.y(), s.y()))
         return;
+    // Asked first: a size the shape refuses must not move it either.
+    const auto* shape = dynamic_cast<const MarkShape*>(object);
+    QString why;
+    if (shape && !shape->acceptsScale(next, &why)) {
+        qInfo().noquote() << "[GraphicListPanel] size refused, id" << object->id() << why;
+        m_scene->showStatusMessage(why);
+        updatePropertyArea(m_scene->itemForObject(currentObjectId));
+        return;
+    }
     // The object grows away from the lower left corner of its world bounds.
     const QRectF wb = object->worldPath().boundingRect();
     const QPointF anchor(wb.x(), wb.y() + wb.height());
@@ -237,7 +248,10 @@ void GraphicListPanel::editMultiSize(bool width, double v)
         else
             setSpin(widthSpin, u.width() * f);
     }
-    m_scene->scaleSelectedObjects(QPointF(u.x(), u.y() + u.height()), factors);
+    // Refused: the fields show the selection as it still is.
+    if (!m_scene->scaleSelectedObjects(QPointF(u.x(), u.y() + u.height()), factors)
+        && !m_scene->selectedItems().isEmpty())
+        updatePropertyArea(m_scene->selectedItems().first());
 }
 
 void GraphicListPanel::onScaleXEditingFinished()

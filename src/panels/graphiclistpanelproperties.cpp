@@ -306,9 +306,10 @@ void GraphicListPanel::buildObjectSection(QWidget* page, QGridLayout* grid)
                           QStringLiteral("-1000000.000"), 14);
     posYSpin = makeDouble(page, "posYSpin", -1000000, 1000000, 1.0, QString(),
                           QStringLiteral("-1000000.000"), 14);
-    widthSpin = makeDouble(page, "widthSpin", 0.01, 1000000, 1.0, QString(),
+    // No larger than a shape takes: the field stops an entry past it.
+    widthSpin = makeDouble(page, "widthSpin", 0.01, MarkShape::kMaxExtentMM, 1.0, QString(),
                            QStringLiteral("1000000.000"), 14);
-    heightSpin = makeDouble(page, "heightSpin", 0.01, 1000000, 1.0, QString(),
+    heightSpin = makeDouble(page, "heightSpin", 0.01, MarkShape::kMaxExtentMM, 1.0, QString(),
                             QStringLiteral("1000000.000"), 14);
     scaleXSpin = makeDouble(page, "scaleXSpin", 0.001, 1000, 0.1, QStringLiteral(" x"),
                             QStringLiteral("1000.000 x"), 14);

@@ -5,6 +5,9 @@
 #include "objects/marktext.h"
 #include "objects/marktimer.h"
 
+#include <QDialog>
+#include <QJsonObject>
+#include <QLineEdit>
 #include <QSpinBox>
 #include <QtTest>
 
@@ -178,6 +181,39 @@ private slots:
         QCOMPARE(barcode->layerId(), quint64(3));
         QCOMPARE(barcode->customHrtTextId() != 0, bool(hrtMode & 2));
         QCOMPARE(w.status(), QStringLiteral("已创建条码 (id=%1)").arg(barcode->id()));
+    }
+
+    // A click of the barcode tool opens the barcode dialog with its own
+    // defaults: the QR code typed in comes out 20 mm on its long side.
+    void barcodeToolMakesTheDialogsDefaultBarcode()
+    {
+        Window w;
+        w.window->resize(1000, 700);
+        w.view()->setToolMode(MarkView::Barcode);
+        w.prompts.dialogAnswer = [](QDialog* dialog) {
+            auto* content = dialog->findChild<QLineEdit*>(QStringLiteral("content"));
+            if (!content)
+                return int(QDialog::Rejected);
+            QTest::keyClicks(content, QStringLiteral("TARVEX"));
+            return int(QDialog::Accepted);
+        };
+        w.clickViewport(w.view()->viewport()->rect().center());
+        QCOMPARE(w.prompts.calls, (QStringList{QStringLiteral("newBarcode||"), QStringLiteral("runDialog|条码设置|")}));
+        QCOMPARE(w.doc.objects().size(), size_t(1));
+        const quint64 id = w.doc.objects().front()->id();
+        const QJsonObject reply = w.window->handleRpcRequest(
+            QJsonObject{{QStringLiteral("method"), QStringLiteral("barcodeInfo")},
+                        {QStringLiteral("params"), QJsonObject{{QStringLiteral("id"), qint64(id)}}}});
+        const QJsonObject info = reply.value(QStringLiteral("result")).toObject();
+        QCOMPARE(info.value(QStringLiteral("text")).toString(), QStringLiteral("TARVEX"));
+        QCOMPARE(info.value(QStringLiteral("symbology")).toInt(), 58); // QR Code
+        QCOMPARE(info.value(QStringLiteral("moduleWidthMM")).toDouble(), 0.25);
+        QCOMPARE(info.value(QStringLiteral("twoDFixedLongSide")).toBool(), true);
+        QCOMPARE(info.value(QStringLiteral("longSideMM")).toDouble(), 20.0);
+        const QJsonObject bounds = info.value(QStringLiteral("bounds")).toObject();
+        const double longSide = std::max(bounds.value(QStringLiteral("w")).toDouble(),
+                                         bounds.value(QStringLiteral("h")).toDouble());
+        QVERIFY2(std::abs(longSide - 20.0) < 0.5, qPrintable(QString::number(longSide)));
     }
 
     void lockedDocumentTakesNothing()

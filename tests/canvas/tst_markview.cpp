@@ -221,6 +221,37 @@ private slots:
         QCOMPARE(c.view.toolMode(), MarkView::Barcode);
     }
 
+    // The tools open the real dialogs, which keep their own titles.
+    void textAndBarcodeToolsShowTheDialogsTitles_data()
+    {
+        QTest::addColumn<MarkView::ToolMode>("tool");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("text") << MarkView::Text << QStringList{QStringLiteral("runDialog|输入文字|")};
+        QTest::newRow("barcode") << MarkView::Barcode
+                                 << QStringList{QStringLiteral("newBarcode||"), QStringLiteral("runDialog|条码设置|")};
+    }
+    void textAndBarcodeToolsShowTheDialogsTitles()
+    {
+        QFETCH(MarkView::ToolMode, tool);
+        QFETCH(QStringList, calls);
+        ViewCanvas c;
+        // Records like the double, but builds the real text dialog.
+        struct DialogPrompts : RecordingPrompts
+        {
+            bool editText(QWidget* parent, const QString& title, const TextEditValues& current,
+                          TextEditValues* result) override
+            {
+                return Prompts::editText(parent, title, current, result);
+            }
+        } prompts;
+        QSignalSpy texts(&c.view, &MarkView::textDrawn);
+        QSignalSpy barcodes(&c.view, &MarkView::barcodeDrawn);
+        c.view.setToolMode(tool);
+        c.click(QPointF(2, 3)); // the double cancels the dialog
+        QCOMPARE(prompts.calls, calls);
+        QCOMPARE(texts.size() + barcodes.size(), 0);
+    }
+
     void rubberPreviewFollowsThePointer()
     {
         ViewCanvas c;

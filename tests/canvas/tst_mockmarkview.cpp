@@ -99,6 +99,61 @@ int countOf(const QImage& img, const QColor& colour)
     return n;
 }
 
+// A job with every kind of segment and marker, and strokes of different
+// colours over each other: a stroke marked in three segments, a lead-in,
+// zigzag hatch rows 0.2 mm apart (their markers overlap) joined by jumps, a
+// line across the hatch in another colour, a jump back across everything and
+// a row of dots. With `rows` beyond 2500 the marker caps are passed.
+Sequence everyKind(int rows)
+{
+    const QColor blue(0, 0, 255), red(255, 0, 0), green(0, 200, 0), dotGreen(0, 120, 0);
+    QList<Segment> segments;
+    auto add = [&](QPointF a, QPointF b, QColor c, bool jump = false) {
+        Segment s = seg(a, b, c, jump);
+        s.laserOnDelay = 100;
+        s.laserOffDelay = 120;
+        segments.append(s);
+        return &segments.last();
+    };
+    add({-40, -40}, {-35, -40}, blue)->isAuxiliary = true;
+    add({-35, -40}, {0, -40}, blue);
+    add({0, -40}, {0, -10}, blue);
+    add({0, -10}, {-35, -10}, blue);
+    add({-35, -10}, {5, 0}, green, true);
+    for (int r = 0; r < rows; ++r) {
+        const double y = (r % 200) * 0.2;
+        const bool forward = r % 2 == 0;
+        const QPointF a(forward ? 5 : 40, y), b(forward ? 40 : 5, y);
+        add(a, b, red);
+        add(b, QPointF(b.x(), ((r + 1) % 200) * 0.2), green, true);
+    }
+    add({20, -5}, {20, 45}, blue);
+    add({20, 45}, {-30, -45}, green, true);
+    for (int i = 0; i < 30; ++i) {
+        Segment* dot = add({-40.0 + i, 35}, {-40.0 + i, 35}, dotGreen);
+        dot->isDot = true;
+    }
+    QList<qint64> times;
+    for (int i = 0; i < segments.size(); ++i)
+        times.append(4 * (i + 1));
+    return sequenceOf(segments, times, 100, 50);
+}
+
+// How many pixels two frames differ in, and the first of them.
+int differing(const QImage& a, const QImage& b, QPoint* first)
+{
+    if (a.size() != b.size())
+        return -1;
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y) && n++ == 0)
+                *first = QPoint(x, y);
+        }
+    }
+    return n;
+}
+
 const QColor kStartPen(0, 160, 0);
 const QColor kJointPen(180, 140, 0);
 const QColor kEndPen(160, 0, 0);
@@ -440,6 +495,46 @@ private slots:
         }
     }
 
+    // The last played segment ends its stroke and its laser-on run until the
+    // next one is played: then its end becomes a joint.
+    void lastPlayedSegmentEndsTheStroke_data()
+    {
+        QTest::addColumn<qint64>("at");
+        QTest::addColumn<bool>("endAtB");
+        QTest::newRow("b reached, c under way") << qint64(250) << true;
+        QTest::newRow("c reached, d under way") << qint64(350) << false;
+        QTest::newRow("finished") << qint64(450) << false;
+    }
+    void lastPlayedSegmentEndsTheStroke()
+    {
+        QFETCH(qint64, at);
+        QFETCH(bool, endAtB);
+        MarkDocument doc;
+        MockMarkView view(&doc);
+        qint64 clock = 0;
+        view.setClock([&] { return clock; });
+        // A jump to a, then one stroke a, b, c, d.
+        const QPointF a(-30, -20), b(0, -20), c(0, 20), d(30, 20);
+        QList<Segment> segments{seg(QPointF(-40, -40), a, QColor(0, 200, 0), true), seg(a, b), seg(b, c), seg(c, d)};
+        for (Segment& s : segments)
+            s.laserOffDelay = 120;
+        view.play(sequenceOf(segments, {100, 200, 300, 400}));
+        // Frame by frame, as the window plays.
+        for (clock = 0; clock < at; clock += MockMarkView::kTickMs) {
+            tick(view);
+            view.grab();
+        }
+        clock = at;
+        tick(view);
+        const QTransform t = view.worldToView();
+        const QImage img = view.grab().toImage();
+        QCOMPARE(within(img, t.map(b), kEndPen, 4), endAtB);
+        QCOMPARE(within(img, t.map(b), kJointPen, 3), !endAtB);
+        QCOMPARE(within(img, t.map(b), kLaserOffPen, 5), endAtB);
+        QCOMPARE(within(img, t.map(c), kEndPen, 4), at == 350);
+        QCOMPARE(within(img, t.map(d), kEndPen, 4), at == 450);
+    }
+
     void imagesOnlyBeforePlaybackAdvanced_data()
     {
         QTest::addColumn<qint64>("playedMs");
@@ -559,6 +654,66 @@ private slots:
         }
         QCOMPARE(countOf(img, kLaserOnPen) > 0, on);
         QCOMPARE(countOf(img, kLaserOffPen) > 0, off);
+    }
+
+    // A window that has painted every frame of the playback so far shows
+    // exactly what a window painting the same moment from nothing shows: the
+    // frames draw only what is new, and the look stays.
+    void framesMatchAPictureDrawnAtOnce_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QList<qint64>>("moments");
+        QTest::addColumn<qint64>("zoomAt"); // -1: no zoom
+        QTest::addColumn<bool>("simple");
+        // Mid-stroke, mid-hatch, on the dots, and the end.
+        const QList<qint64> mixed{10, 14, 402, 816, 900, 2000};
+        QTest::newRow("every kind") << 100 << mixed << qint64(-1) << false;
+        QTest::newRow("simple mode") << 100 << mixed << qint64(-1) << true;
+        QTest::newRow("zoomed half way") << 100 << mixed << qint64(300) << false;
+        // 2500 rows fill the stroke and laser marker caps.
+        QTest::newRow("past the marker caps") << 2600 << QList<qint64>{19980, 20020, 20500, 30000} << qint64(-1)
+                                              << false;
+    }
+    void framesMatchAPictureDrawnAtOnce()
+    {
+        QFETCH(int, rows);
+        QFETCH(QList<qint64>, moments);
+        QFETCH(qint64, zoomAt);
+        QFETCH(bool, simple);
+        AppSettings::instance()->setSimpleMarkMode(simple);
+        const Sequence job = everyKind(rows);
+        const QPointF cursor(250, 300);
+        MarkDocument doc;
+        MockMarkView played(&doc);
+        qint64 clock = 0;
+        played.setClock([&] { return clock; });
+        played.play(job);
+        for (const qint64 moment : moments) {
+            while (clock < moment) {
+                const qint64 before = clock;
+                clock = std::min(clock + MockMarkView::kTickMs, moment);
+                if (zoomAt >= 0 && before < zoomAt && clock >= zoomAt)
+                    wheel(played, cursor, 120);
+                tick(played);
+                played.grab();
+            }
+            MockMarkView fresh(&doc);
+            qint64 freshClock = 0;
+            fresh.setClock([&] { return freshClock; });
+            if (zoomAt >= 0 && moment >= zoomAt)
+                wheel(fresh, cursor, 120);
+            fresh.play(job);
+            freshClock = moment;
+            tick(fresh);
+            QCOMPARE(fresh.elapsedMs(), played.elapsedMs());
+            QPoint first;
+            const int n = differing(played.grab().toImage(), fresh.grab().toImage(), &first);
+            QVERIFY2(n == 0, qPrintable(QStringLiteral("at %1 ms: %2 pixels differ, the first at %3,%4")
+                                            .arg(moment)
+                                            .arg(n)
+                                            .arg(first.x())
+                                            .arg(first.y())));
+        }
     }
 
     void closingStopsAndKeepsThePicture()

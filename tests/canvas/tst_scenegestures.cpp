@@ -12,7 +12,9 @@
 
 #include <QApplication>
 #include <QGraphicsSceneContextMenuEvent>
+#include <QMainWindow>
 #include <QMenu>
+#include <QStatusBar>
 #include <QUndoStack>
 #include <QtTest>
 #include <future>
@@ -126,6 +128,8 @@ private slots:
     void programmaticTransforms_data();
     void programmaticTransforms();
     void programmaticTransformsRefusedWhileNotEditable();
+    void scaleOverTheShapeLimitMovesNothing();
+    void multiScaleHandleStopsAtTheShapeLimit();
     // control points
     void vertexDragSnapsAsOneStep();
     void handleDrags_data();
@@ -682,6 +686,55 @@ void TestSceneGestures::programmaticTransformsRefusedWhileNotEditable()
     QCOMPARE(object->rotation(), 0.0);
     QCOMPARE(object->scale(), QPointF(1, 1));
     QCOMPARE(stack(c)->count(), 0);
+}
+
+// A scale that one shape of the selection refuses changes no object, and the
+// window's status bar says why.
+void TestSceneGestures::scaleOverTheShapeLimitMovesNothing()
+{
+    Canvas c(1.0);
+    const quint64 big = addRect(c.doc, 20, 15, QPointF(0, 0));
+    const quint64 small = addRect(c.doc, 2, 2, QPointF(30, 0));
+    c.attach();
+    QMainWindow window;
+    window.setCentralWidget(new QGraphicsView(&c.scene));
+    c.select({big, small});
+    // 20 mm × 6000 = 120 m: over the limit; 2 mm × 6000 would be taken.
+    const bool applied = c.scene.scaleSelectedObjects(QPointF(-10, 7.5), QPointF(6000, 6000));
+    for (const auto& [id, position] : {std::pair{big, QPointF(0, 0)}, std::pair{small, QPointF(30, 0)}}) {
+        QCOMPARE(c.doc.findById(id)->position(), position);
+        QCOMPARE(c.doc.findById(id)->scale(), QPointF(1, 1));
+    }
+    QCOMPARE(stack(c)->count(), 0);
+    QVERIFY(!applied);
+    QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("宽度 120000.00 mm 超过上限 100000 mm，未缩放"));
+    // Within the limit the same call scales both.
+    QVERIFY(c.scene.scaleSelectedObjects(QPointF(-10, 7.5), QPointF(2, 2)));
+    QCOMPARE(stack(c)->count(), 1);
+    QVERIFY(near(c.doc.findById(big)->scale(), QPointF(2, 2)));
+    QVERIFY(near(c.doc.findById(small)->position(), QPointF(70, -7.5)));
+}
+
+// Dragging the selection's scale handle past a shape's size limit leaves
+// that shape as the last step within the limit left it.
+void TestSceneGestures::multiScaleHandleStopsAtTheShapeLimit()
+{
+    Canvas c(1.0);
+    const quint64 a = addRect(c.doc, 10, 10, QPointF(-20, 0));
+    const quint64 b = addRect(c.doc, 10, 10, QPointF(20, 0));
+    c.attach();
+    c.select({a, b});
+    const QPointF handle = c.scene.multiScaleHandleCenter();
+    SceneMouse m{c.scene, {}};
+    m.press(handle);
+    m.move(QPointF(-25 + 2 * 72, -27)); // factor 2
+    QVERIFY(near(c.doc.findById(a)->position(), QPointF(-15, -5)));
+    m.move(QPointF(-25 + 20000 * 72, -27)); // factor 20000: 200 m
+    QVERIFY(near(c.doc.findById(a)->position(), QPointF(-15, -5)));
+    QVERIFY(near(c.doc.findById(a)->scale(), QPointF(2, 2)));
+    QVERIFY(near(c.doc.findById(b)->position(), QPointF(65, -5)));
+    m.release(QPointF(-25 + 20000 * 72, -27));
+    QVERIFY(near(c.doc.findById(b)->scale(), QPointF(2, 2)));
 }
 
 // ---- control points --------------------------------------------------------------------

@@ -140,4 +140,16 @@ public:
         barcodeEdit(*result);
         return true;
     }
+    // A new barcode: with barcodeEdit set it answers from value-initialised
+    // values; otherwise the real dialog is built and goes through runDialog
+    // (dialogAnswer can fill it in and accept it).
+    bool newBarcode(QWidget* parent, BarcodeEditValues* result) override
+    {
+        calls << QStringLiteral("newBarcode||");
+        if (!barcodeEdit)
+            return Prompts::newBarcode(parent, result);
+        *result = BarcodeEditValues();
+        barcodeEdit(*result);
+        return true;
+    }
 };

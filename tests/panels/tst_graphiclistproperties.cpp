@@ -15,12 +15,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QGraphicsView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -560,6 +563,48 @@ private slots:
         const QRectF after = rig.object(id)->worldPath().boundingRect();
         QVERIFY(near(after.left(), before.left(), 1e-6));
         QVERIFY(near(after.bottom(), before.bottom(), 1e-6));
+    }
+
+    // The W field takes no more than a shape does: typing 200000 into it
+    // stops at 20000, which the rectangle takes, growing away from its
+    // lower left corner.
+    void widthFieldStopsAtTheShapeLimit()
+    {
+        Rig rig;
+        const quint64 id = addRect(rig.doc, 20, 15, QPointF(0, 0));
+        rig.object(id)->setKeepAspect(false);
+        rig.select({id});
+        QVERIFY(!rig.check("lockAspectCheck")->isChecked());
+        QDoubleSpinBox* width = rig.dspin("widthSpin");
+        Rig::enter(width, QStringLiteral("200000"));
+        const QRectF after = rig.object(id)->worldPath().boundingRect();
+        QVERIFY(near(after.left(), -10.0, 1e-6));
+        QVERIFY(near(after.bottom(), 7.5, 1e-6));
+        QVERIFY(near(after.width(), 20000.0, 1e-6));
+        QCOMPARE(width->value(), 20000.0);
+        QCOMPARE(width->maximum(), 100000.0);
+        QCOMPARE(rig.steps(), 1);
+    }
+
+    // A size the shape refuses through the partner field of 等比 changes
+    // nothing, position included, and the status bar says why.
+    void refusedSizeMovesNothing()
+    {
+        Rig rig;
+        QMainWindow window;
+        window.setCentralWidget(new QGraphicsView(&rig.scene));
+        const quint64 id = addRect(rig.doc, 15, 20, QPointF(0, 0));
+        rig.object(id)->setKeepAspect(true);
+        rig.select({id});
+        QVERIFY(rig.check("lockAspectCheck")->isChecked());
+        // W 90000 asks H 120000: over the limit.
+        Rig::enter(rig.dspin("widthSpin"), QStringLiteral("90000"));
+        QCOMPARE(rig.steps(), 0);
+        QCOMPARE(rig.object(id)->position(), QPointF(0, 0));
+        QCOMPARE(rig.object(id)->scale(), QPointF(1, 1));
+        QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("高度 120000.00 mm 超过上限 100000 mm，未缩放"));
+        QCOMPARE(rig.dspin("widthSpin")->value(), 15.0);
+        QCOMPARE(rig.dspin("heightSpin")->value(), 20.0);
     }
 
     void scaleWithAspectKeepsTheRatio()
