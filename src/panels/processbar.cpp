@@ -355,7 +355,7 @@ void ProcessBar::onMarkingFinished()
     setPreparing(false);
     progressBar->setValue(100);
     const qint64 shown = startMs > 0 ? now() - startMs : qMax<qint64>(expectedMs, 0);
-    timeLabel->setText(QStringLiteral("%1 / 完成").arg(formatMsDuration(shown)));
+    timeLabel->setText(tr("%1 / 完成").arg(formatMsDuration(shown)));
     startMs = 0;
     finishedShown = true;
 }
