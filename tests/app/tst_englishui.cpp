@@ -115,6 +115,7 @@ public:
                 continue;
             const QString here = path + QStringLiteral(" > ") + action->text();
             check(here, action->text());
+            check(here + QStringLiteral(" (tool tip)"), action->toolTip());
             if (action->menu())
                 this->menu(action->menu(), here);
         }
@@ -132,6 +133,7 @@ public:
                                            w->objectName());
             if (w->isWindow() || qobject_cast<QDockWidget*>(w) || qobject_cast<QToolBar*>(w))
                 check(where, w->windowTitle());
+            check(where + QStringLiteral(" (tool tip)"), w->toolTip());
             if (auto* label = qobject_cast<QLabel*>(w))
                 check(where, label->text());
             if (auto* button = qobject_cast<QAbstractButton*>(w))
@@ -171,8 +173,10 @@ public:
                 }
             }
             if (auto* bar = qobject_cast<QToolBar*>(w)) {
-                for (const QAction* action : bar->actions())
+                for (const QAction* action : bar->actions()) {
                     check(where, action->text());
+                    check(where + QStringLiteral(" (tool tip)"), action->toolTip());
+                }
             }
             if (auto* menu = qobject_cast<QMenu*>(w))
                 this->menu(menu, where);

@@ -6458,6 +6458,10 @@ Lower the hatch density, the number of passes or the number of objects and retry
         <source>用浏览器打开</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>%1（%2）</source>
+        <translation>%1 (%2)</translation>
+    </message>
 </context>
 <context>
     <name>NumberingSourceDialog</name>
