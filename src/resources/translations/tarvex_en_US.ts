@@ -1504,6 +1504,37 @@ Click to lock now and test the effect.</translation>
     </message>
 </context>
 <context>
+    <name>FThetaTable</name>
+    <message>
+        <source>文件过大（上限 64 MiB）</source>
+        <translation>File too large (limit 64 MiB)</translation>
+    </message>
+    <message>
+        <source>文件格式错误：不是 JSON 对象</source>
+        <translation>Bad file format: not a JSON object</translation>
+    </message>
+    <message>
+        <source>不是有效的 F-Theta 校正文件</source>
+        <translation>Not a valid F-Theta correction file</translation>
+    </message>
+    <message>
+        <source>版本不支持：%1</source>
+        <translation>Unsupported version: %1</translation>
+    </message>
+    <message>
+        <source>幅面尺寸无效</source>
+        <translation>Invalid field size</translation>
+    </message>
+    <message>
+        <source>网格行列数无效</source>
+        <translation>Invalid grid row/column count</translation>
+    </message>
+    <message>
+        <source>测量点数与网格不符</source>
+        <translation>Measure point count does not match the grid</translation>
+    </message>
+</context>
+<context>
     <name>FThetaVisualCanvas</name>
     <message>
         <source>点 %1-%2
