@@ -26,6 +26,7 @@
 #include <QFontComboBox>
 #include <QGraphicsItem>
 #include <QGroupBox>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,6 +76,40 @@ bool isFontList(const QWidget* widget)
             return true;
     }
     return false;
+}
+
+// The letter after a single '&', lower case; empty when there is none.
+QChar mnemonic(const QString& text)
+{
+    for (int i = 0; i + 1 < text.size(); ++i) {
+        if (text.at(i) != QLatin1Char('&'))
+            continue;
+        if (text.at(i + 1) != QLatin1Char('&'))
+            return text.at(i + 1).toLower();
+        ++i;
+    }
+    return {};
+}
+
+// The entries of one menu (or the menu bar) that share a mnemonic.
+QStringList clashingMnemonics(const QList<QAction*>& actions, const QString& path)
+{
+    QHash<QChar, QString> owner;
+    QStringList clashes;
+    for (const QAction* action : actions) {
+        const QChar key = mnemonic(action->text());
+        if (key.isNull() || !action->isVisible())
+            continue;
+        if (owner.contains(key))
+            clashes << QStringLiteral("%1: %2 / %3").arg(path, owner.value(key), action->text());
+        else
+            owner.insert(key, action->text());
+    }
+    for (const QAction* action : actions) {
+        if (action->menu())
+            clashes += clashingMnemonics(action->menu()->actions(), path + QStringLiteral(" > ") + action->text());
+    }
+    return clashes;
 }
 
 QString plain(const QString& text)
@@ -295,6 +330,12 @@ private slots:
         }
         QVERIFY2(finder.clean(), "Chinese texts are listed above");
         QVERIFY(m_window->windowTitle().contains(QStringLiteral("Untitled")));
+    }
+
+    void menuMnemonicsAreUnique()
+    {
+        const QStringList clashes = clashingMnemonics(m_window->menuBar()->actions(), QStringLiteral("menu bar"));
+        QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QLatin1Char('\n'))));
     }
 
     void selectedTextInTheObjectList()
