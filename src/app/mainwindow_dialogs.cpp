@@ -120,7 +120,7 @@ void MainWindow::onMeasureFinished(const QPointF& p1, const QPointF& p2, double 
     const auto mm = [](double v) { return QString::number(v, 'f', 3); };
     // Only numbers go into this markup.
     const QString text =
-        QStringLiteral("<p style='font-size:16px'><b>距离：%1 mm</b></p><table cellpadding='4'>"
+        tr("<p style='font-size:16px'><b>距离：%1 mm</b></p><table cellpadding='4'>"
                        "<tr><td>起点：</td><td>(%2, %3)</td></tr><tr><td>终点：</td><td>(%4, %5)</td></tr>"
                        "<tr><td>ΔX：</td><td>%6 mm</td></tr><tr><td>ΔY：</td><td>%7 mm</td></tr></table>")
             .arg(mm(distance), mm(p1.x()), mm(p1.y()), mm(p2.x()), mm(p2.y()), mm(p2.x() - p1.x()),

@@ -3,6 +3,7 @@
 #include "ftheta/fthetacorrector_common.h"
 #include "ftheta/fthetatable.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 QString FThetaCorrectorBicubic::algorithmId() const
@@ -12,12 +13,12 @@ QString FThetaCorrectorBicubic::algorithmId() const
 
 QString FThetaCorrectorBicubic::displayName() const
 {
-    return QStringLiteral("双三次样条");
+    return QCoreApplication::translate("FThetaCorrector", "双三次样条");
 }
 
 QString FThetaCorrectorBicubic::description() const
 {
-    return QStringLiteral("推荐默认。C¹ 平滑，5×5 以上网格精度高。");
+    return QCoreApplication::translate("FThetaCorrector", "推荐默认。C¹ 平滑，5×5 以上网格精度高。");
 }
 
 bool FThetaCorrectorBicubic::needsLut() const

@@ -3,6 +3,8 @@
 #include "ftheta/fthetacorrector_common.h"
 #include "ftheta/fthetatable.h"
 
+#include <QCoreApplication>
+
 QString FThetaCorrectorBilinear::algorithmId() const
 {
     return QStringLiteral("bilinear");
@@ -10,12 +12,12 @@ QString FThetaCorrectorBilinear::algorithmId() const
 
 QString FThetaCorrectorBilinear::displayName() const
 {
-    return QStringLiteral("双线性插值");
+    return QCoreApplication::translate("FThetaCorrector", "双线性插值");
 }
 
 QString FThetaCorrectorBilinear::description() const
 {
-    return QStringLiteral("快速验证 / 对比用。网格线处有折角，精度一般。");
+    return QCoreApplication::translate("FThetaCorrector", "快速验证 / 对比用。网格线处有折角，精度一般。");
 }
 
 bool FThetaCorrectorBilinear::needsLut() const

@@ -3,6 +3,7 @@
 #include "ftheta/fthetacorrector_common.h"
 #include "ftheta/fthetatable.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 
@@ -52,12 +53,12 @@ QString FThetaCorrectorBSpline::algorithmId() const
 
 QString FThetaCorrectorBSpline::displayName() const
 {
-    return QStringLiteral("三次 B 样条（C² 平滑）");
+    return QCoreApplication::translate("FThetaCorrector", "三次 B 样条（C² 平滑）");
 }
 
 QString FThetaCorrectorBSpline::description() const
 {
-    return QStringLiteral("C² 最平滑。抗测量噪声最好，需 ≥ 4×4 网格。");
+    return QCoreApplication::translate("FThetaCorrector", "C² 最平滑。抗测量噪声最好，需 ≥ 4×4 网格。");
 }
 
 bool FThetaCorrectorBSpline::needsLut() const

@@ -3,6 +3,7 @@
 #include "ftheta/fthetacorrector_common.h"
 #include "ftheta/fthetatable.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 
@@ -53,12 +54,12 @@ QString FThetaCorrectorPolynomial::algorithmId() const
 
 QString FThetaCorrectorPolynomial::displayName() const
 {
-    return QStringLiteral("三阶多项式（适合外推）");
+    return QCoreApplication::translate("FThetaCorrector", "三阶多项式（适合外推）");
 }
 
 QString FThetaCorrectorPolynomial::description() const
 {
-    return QStringLiteral("可幅面外推。参数少、全局光滑，适合中心对称畸变。");
+    return QCoreApplication::translate("FThetaCorrector", "可幅面外推。参数少、全局光滑，适合中心对称畸变。");
 }
 
 bool FThetaCorrectorPolynomial::needsLut() const

@@ -3,6 +3,7 @@
 #include "ftheta/fthetacorrector_common.h"
 #include "ftheta/fthetatable.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 
@@ -71,12 +72,12 @@ QString FThetaCorrectorTPS::algorithmId() const
 
 QString FThetaCorrectorTPS::displayName() const
 {
-    return QStringLiteral("薄板样条（散点友好）");
+    return QCoreApplication::translate("FThetaCorrector", "薄板样条（散点友好）");
 }
 
 QString FThetaCorrectorTPS::description() const
 {
-    return QStringLiteral("支持散点测量。工件局部打标 / 异形工件首选。");
+    return QCoreApplication::translate("FThetaCorrector", "支持散点测量。工件局部打标 / 异形工件首选。");
 }
 
 bool FThetaCorrectorTPS::needsLut() const

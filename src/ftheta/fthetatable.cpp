@@ -3,6 +3,7 @@
 #include "platform/apppaths.h"
 #include "platform/regularfile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -94,7 +95,7 @@ bool validFieldSize(double v)
 bool FThetaTable::checkFieldSize(double width, double height, QString* error)
 {
     if (!validFieldSize(width) || !validFieldSize(height))
-        return fail(error, QStringLiteral("幅面尺寸无效"));
+        return fail(error, QCoreApplication::translate("FThetaTable", "幅面尺寸无效"));
     return true;
 }
 
@@ -105,9 +106,9 @@ bool FThetaTable::checkGridShape(double width, double height, int cols, int rows
         return false;
     const auto validCount = [leastNodes](int n) { return n >= leastNodes && n <= kMaxGridNodes; };
     if (!validCount(cols) || !validCount(rows))
-        return fail(error, QStringLiteral("网格行列数无效"));
+        return fail(error, QCoreApplication::translate("FThetaTable", "网格行列数无效"));
     if (nodes != qsizetype(cols) * rows)
-        return fail(error, QStringLiteral("测量点数与网格不符"));
+        return fail(error, QCoreApplication::translate("FThetaTable", "测量点数与网格不符"));
     return true;
 }
 
@@ -328,7 +329,7 @@ bool FThetaTable::loadFromFile(const QString& path, QString* error)
     if (!file.open(QIODevice::ReadOnly))
         return fail(error, file.errorString());
     if (file.size() > kMaxFileBytes)
-        return fail(error, QStringLiteral("文件过大（上限 64 MiB）"));
+        return fail(error, QCoreApplication::translate("FThetaTable", "文件过大（上限 64 MiB）"));
     const QByteArray bytes = file.readAll();
     if (bytes.size() != file.size())
         return fail(error, file.errorString());
@@ -339,13 +340,13 @@ bool FThetaTable::loadFromFile(const QString& path, QString* error)
     if (parseError.error != QJsonParseError::NoError)
         return fail(error, parseError.errorString());
     if (!doc.isObject())
-        return fail(error, QStringLiteral("文件格式错误：不是 JSON 对象"));
+        return fail(error, QCoreApplication::translate("FThetaTable", "文件格式错误：不是 JSON 对象"));
     const QJsonObject root = doc.object();
     if (root.value("format") != QJsonValue(kFormat))
-        return fail(error, QStringLiteral("不是有效的 F-Theta 校正文件"));
+        return fail(error, QCoreApplication::translate("FThetaTable", "不是有效的 F-Theta 校正文件"));
     const int version = root.value("version").toInt(0);
     if (version != kVersion)
-        return fail(error, QStringLiteral("版本不支持：%1").arg(version));
+        return fail(error, QCoreApplication::translate("FThetaTable", "版本不支持：%1").arg(version));
 
     // The correctors index the node list as row * gridCols + col, so a file
     // whose sizes or node list cannot serve that is refused here, before

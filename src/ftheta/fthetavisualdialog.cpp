@@ -4,6 +4,7 @@
 #include "ftheta/fthetatable.h"
 #include "ftheta/fthetavisualcanvas.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -36,7 +37,7 @@ QString valueText(const QVariant& value)
         for (qsizetype i = 0; i < shown; ++i)
             numbers << QString::number(list.at(i).toDouble(), 'f', 6);
         const QString joined = numbers.join(QStringLiteral(", "));
-        return list.size() > 6 ? QStringLiteral("%1 ... (共 %2 项)").arg(joined).arg(list.size()) : joined;
+        return list.size() > 6 ? QCoreApplication::translate("FThetaVisualDialog", "%1 ... (共 %2 项)").arg(joined).arg(list.size()) : joined;
     }
     bool isInt = false;
     const int i = value.toInt(&isInt);

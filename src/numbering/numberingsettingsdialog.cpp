@@ -472,7 +472,7 @@ void NumberingSettingsDialog::refreshSourceCombo()
             kind = tr("本地源");
         else if (dynamic_cast<const VtsSource*>(source.get()))
             kind = tr("对象私有");
-        m_sourceCombo->addItem(QStringLiteral("%1（%2）").arg(label, kind), config.logicalId);
+        m_sourceCombo->addItem(tr("%1（%2）").arg(label, kind), config.logicalId);
     }
     const QString wanted = m_pending.sourceLogicalId;
     const int index = m_sourceCombo->findData(wanted);

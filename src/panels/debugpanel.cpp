@@ -56,7 +56,7 @@ DebugPanel::DebugPanel(MarkDocument* doc, MarkScene* canvas, MarkController* lin
 {
     setAllowedAreas(Qt::RightDockWidgetArea | Qt::BottomDockWidgetArea);
     setupUi();
-    log(QStringLiteral("调试面板已启动")); // dropped: the panel is not visible yet
+    log(tr("调试面板已启动")); // dropped: the panel is not visible yet
     if (controller) {
         connect(controller, &MarkController::connectionStateChanged, this,
                 [this](MarkController::ConnectionState s) { onControllerConnectionChanged(int(s)); });
@@ -292,18 +292,20 @@ void DebugPanel::refreshConnectButtonText()
 
 void DebugPanel::onControllerConnectionChanged(int state)
 {
-    static const char* const kLines[] = {"🔌 控制卡已断开", "🔌 控制卡连接中...", "🔌 控制卡已连接", "🔌 控制卡错误"};
+    static const char* const kLines[] = {QT_TR_NOOP("🔌 控制卡已断开"), QT_TR_NOOP("🔌 控制卡连接中..."),
+                                         QT_TR_NOOP("🔌 控制卡已连接"), QT_TR_NOOP("🔌 控制卡错误")};
     if (state >= 0 && state < 4)
-        log(QString::fromUtf8(kLines[state]));
+        log(tr(kLines[state]));
     refreshConnectButtonText();
     refreshTaskStats();
 }
 
 void DebugPanel::onControllerOperationChanged(int state)
 {
-    static const char* const kLines[] = {"⚙ 控制卡空闲", "⚙ 控制卡打标中", "⚙ 控制卡暂停", "⚙ 控制卡停止中"};
+    static const char* const kLines[] = {QT_TR_NOOP("⚙ 控制卡空闲"), QT_TR_NOOP("⚙ 控制卡打标中"), QT_TR_NOOP("⚙ 控制卡暂停"),
+                                         QT_TR_NOOP("⚙ 控制卡停止中")};
     if (state >= 0 && state < 4)
-        log(QString::fromUtf8(kLines[state]));
+        log(tr(kLines[state]));
     if (testMarkButton && controller)
         testMarkButton->setEnabled(controller->connectionState() == MarkController::ConnectionState::Connected
                                    && controller->operationState() == MarkController::OperationState::Idle);
@@ -319,17 +321,17 @@ void DebugPanel::onToggleCardConnection()
     const quint16 port = settings->controllerPort();
     switch (controller->connectionState()) {
     case MarkController::ConnectionState::Disconnected:
-        log(QStringLiteral("🔌 正在连接控制卡 %1:%2 ...").arg(address).arg(port));
+        log(tr("🔌 正在连接控制卡 %1:%2 ...").arg(address).arg(port));
         controller->connectToDevice(address, port);
         break;
     case MarkController::ConnectionState::Connecting:
         break;
     case MarkController::ConnectionState::Connected:
-        log(QStringLiteral("🔌 断开控制卡 ..."));
+        log(tr("🔌 断开控制卡 ..."));
         controller->disconnectFromDevice();
         break;
     case MarkController::ConnectionState::Error:
-        log(QStringLiteral("🔌 断开错误连接，重新连接 ..."));
+        log(tr("🔌 断开错误连接，重新连接 ..."));
         controller->disconnectFromDevice();
         QTimer::singleShot(kReconnectDelayMs, this, [this, address, port] {
             if (controller)
@@ -352,8 +354,8 @@ void DebugPanel::onToggleEditableLock()
         return;
     }
     holdsDocumentLock = document->tryLock();
-    log(holdsDocumentLock ? QStringLiteral("🔒 已持有文档锁（阻止其它线程访问）")
-                          : QStringLiteral("⚠ 文档锁已被其它线程持有，仅设置用户锁"));
+    log(holdsDocumentLock ? tr("🔒 已持有文档锁（阻止其它线程访问）")
+                          : tr("⚠ 文档锁已被其它线程持有，仅设置用户锁"));
     document->setEditable(false);
 }
 
@@ -366,7 +368,7 @@ void DebugPanel::onEditableChanged(bool editable)
     }
     refreshLockButtonText();
     refreshToolButtons();
-    log(documentLocked ? QStringLiteral("🔒 文档已锁定，编辑操作将被拒绝") : QStringLiteral("🔓 文档已解锁，可正常编辑"));
+    log(documentLocked ? tr("🔒 文档已锁定，编辑操作将被拒绝") : tr("🔓 文档已解锁，可正常编辑"));
 }
 
 void DebugPanel::refreshLockButtonText()
@@ -392,8 +394,8 @@ void DebugPanel::onToggleLockUi()
         if (auto* view = qobject_cast<MarkView*>(scene->views().first()))
             view->setUiLockedDuringMark(on);
     refreshLockUiButtonText();
-    log(on ? QStringLiteral("🔒 已开启 UI 锁定（缩放/平移/编辑/快捷键全部禁用，光标跟随保留）")
-           : QStringLiteral("🔓 已解除 UI 锁定（恢复正常交互）"));
+    log(on ? tr("🔒 已开启 UI 锁定（缩放/平移/编辑/快捷键全部禁用，光标跟随保留）")
+           : tr("🔓 已解除 UI 锁定（恢复正常交互）"));
 }
 
 void DebugPanel::refreshLockUiButtonText()

@@ -68,7 +68,7 @@ void DebugPanel::onDeleteLast()
         return;
     const quint64 id = document->objects().back()->id();
     document->executor()->removeObject(id);
-    log(QStringLiteral("删除对象 id=%1").arg(id));
+    log(tr("删除对象 id=%1").arg(id));
 }
 
 void DebugPanel::onClearAll()
@@ -80,7 +80,7 @@ void DebugPanel::onClearAll()
         ids.append(object->id());
     if (!ids.isEmpty() && document->executor())
         document->executor()->removeObjects(ids);
-    log(QStringLiteral("清空 %1 个对象").arg(ids.size()));
+    log(tr("清空 %1 个对象").arg(ids.size()));
 }
 
 void DebugPanel::onAddRect()
@@ -94,9 +94,9 @@ void DebugPanel::onAddRect()
     shape->setPath(path);
     shape->setPosition(QPointF(0, 0));
     shape->setLayerId(0);
-    const quint64 id = document->executor()->addObject(std::move(shape), QStringLiteral("调试加矩形"));
+    const quint64 id = document->executor()->addObject(std::move(shape), tr("调试加矩形"));
     ++counter;
-    log(QStringLiteral("新增矩形 #%1 (id=%2)").arg(counter).arg(id));
+    log(tr("新增矩形 #%1 (id=%2)").arg(counter).arg(id));
 }
 
 void DebugPanel::onAddEllipse()
@@ -110,9 +110,9 @@ void DebugPanel::onAddEllipse()
     shape->setPath(path);
     shape->setPosition(QPointF(0, 0));
     shape->setLayerId(0);
-    const quint64 id = document->executor()->addObject(std::move(shape), QStringLiteral("调试加圆"));
+    const quint64 id = document->executor()->addObject(std::move(shape), tr("调试加圆"));
     ++counter;
-    log(QStringLiteral("新增圆形 #%1 (id=%2)").arg(counter).arg(id));
+    log(tr("新增圆形 #%1 (id=%2)").arg(counter).arg(id));
 }
 
 void DebugPanel::onAddText()
@@ -126,8 +126,8 @@ void DebugPanel::onAddText()
     text->setFontPixelSize(24);
     text->setPosition(QPointF(0, 0));
     text->setLayerId(0);
-    const quint64 id = document->executor()->addObject(std::move(text), QStringLiteral("调试加文字"));
-    log(QStringLiteral("新增文字 #%1 (id=%2)").arg(counter).arg(id));
+    const quint64 id = document->executor()->addObject(std::move(text), tr("调试加文字"));
+    log(tr("新增文字 #%1 (id=%2)").arg(counter).arg(id));
 }
 
 void DebugPanel::onIncrementTaskCount()
@@ -145,11 +145,11 @@ void DebugPanel::onTestButton()
     static bool s_atFar = false;
     auto* tcp = qobject_cast<TcpMarkController*>(controller);
     if (!tcp) {
-        log(QStringLiteral("⚠ 轴移动测试：controller 不是 TcpMarkController"));
+        log(tr("⚠ 轴移动测试：controller 不是 TcpMarkController"));
         return;
     }
     if (tcp->connectionState() != MarkController::ConnectionState::Connected) {
-        log(QStringLiteral("⚠ 轴移动测试：控制卡未连接"));
+        log(tr("⚠ 轴移动测试：控制卡未连接"));
         return;
     }
     s_atFar = !s_atFar;
@@ -157,22 +157,22 @@ void DebugPanel::onTestButton()
     int sent = 0;
     for (int axis = 0; axis < kAxisTestCount; ++axis)
         sent += tcp->sendAxisMove(axis, target, kAxisAcceleration, kAxisSpeed) ? 1 : 0;
-    log(QStringLiteral("▶ 轴移动：A0~A5 → %1 pluse（%2/6 成功）").arg(target, 0, 'g').arg(sent));
+    log(tr("▶ 轴移动：A0~A5 → %1 pluse（%2/6 成功）").arg(target, 0, 'g').arg(sent));
 }
 
 void DebugPanel::onTestMark()
 {
     auto* tcp = qobject_cast<TcpMarkController*>(controller);
     if (!tcp) {
-        log(QStringLiteral("⚠ 测试打标：controller 不是 TcpMarkController 类型"));
+        log(tr("⚠ 测试打标：controller 不是 TcpMarkController 类型"));
         return;
     }
     if (tcp->connectionState() != MarkController::ConnectionState::Connected) {
-        log(QStringLiteral("⚠ 测试打标：控制卡未连接"));
+        log(tr("⚠ 测试打标：控制卡未连接"));
         return;
     }
     if (tcp->operationState() != MarkController::OperationState::Idle) {
-        log(QStringLiteral("⚠ 测试打标：控制卡忙（当前非空闲）"));
+        log(tr("⚠ 测试打标：控制卡忙（当前非空闲）"));
         return;
     }
     const QList<std::pair<QPointF, QPointF>> pattern = testMarkPattern();
@@ -181,7 +181,7 @@ void DebugPanel::onTestMark()
     for (const auto& [from, to] : pattern)
         length += QLineF(from, to).length();
     const double seconds = length / segment.speed; // jumps and delays not counted
-    log(QStringLiteral("▶ 测试打标：%1 个同心方框，%2 条边，总长 %3 mm，预计 %4 秒")
+    log(tr("▶ 测试打标：%1 个同心方框，%2 条边，总长 %3 mm，预计 %4 秒")
             .arg(kTestSquares)
             .arg(pattern.size())
             .arg(length, 0, 'f', 1)
@@ -190,7 +190,7 @@ void DebugPanel::onTestMark()
     QTimer::singleShot(kDiagnosticDelayMs, this, [this, tcp = QPointer<TcpMarkController>(tcp)] {
         if (!tcp)
             return;
-        log(QStringLiteral("诊断：已发 %1 包 / %2 字节，缓冲剩 %3 包，控制器余量 %4")
+        log(tr("诊断：已发 %1 包 / %2 字节，缓冲剩 %3 包，控制器余量 %4")
                 .arg(tcp->totalPacketsSent())
                 .arg(tcp->totalBytesSent())
                 .arg(tcp->bufferedPackets())
@@ -204,7 +204,7 @@ void DebugPanel::showMockView()
     mockView->show();
     mockView->raise();
     mockView->activateWindow();
-    log(QStringLiteral("模拟视图已打开"));
+    log(tr("模拟视图已打开"));
 }
 
 void DebugPanel::onShowMockView()
@@ -221,7 +221,7 @@ void DebugPanel::onShowMockView()
         mockView->stop();
         mockView->clear();
         mockView->hide();
-        log(QStringLiteral("模拟视图已关闭"));
+        log(tr("模拟视图已关闭"));
         return;
     }
     showMockView();
@@ -234,7 +234,7 @@ void DebugPanel::onStartMock()
     if (!mockView)
         return;
     mockView->start(redBorderCheck && redBorderCheck->isChecked());
-    log(QStringLiteral("模拟打标开始"));
+    log(tr("模拟打标开始"));
 }
 
 void DebugPanel::onStopMock()
@@ -242,7 +242,7 @@ void DebugPanel::onStopMock()
     if (!mockView)
         return;
     mockView->stop();
-    log(QStringLiteral("模拟打标中止"));
+    log(tr("模拟打标中止"));
 }
 
 void DebugPanel::onShowRapidToggled(bool on)

@@ -74,7 +74,7 @@ void fillPositionAndName(QTreeWidgetItem* row, const QGraphicsItem* item, const 
 
 QString orderToolTip(const QString& text, const MarkObject* object)
 {
-    return QStringLiteral("%1（打标顺序 %2）").arg(text).arg(object->markOrder());
+    return GraphicListPanel::tr("%1（打标顺序 %2）").arg(text).arg(object->markOrder());
 }
 
 PathItem* pathItemOf(QGraphicsItem* item)

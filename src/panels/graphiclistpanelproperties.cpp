@@ -42,13 +42,15 @@ constexpr int kFillDebounceMs = 200;
 constexpr int kBitmapTab = 3;
 constexpr int kFillLayerEntries = 16;
 constexpr int kSummaryMaxChars = 20;
-const char* const kFillFirstToolTip = "勾选：所有填充 → 轮廓\n不勾：轮廓 → 所有填充";
-const char* const kOutlineRepeatToolTip =
-    "轮廓加工次数\n设为 0 表示不加工轮廓\n组合对象：覆盖组内全部子对象；嵌套组合取最外层\n最终次数 = 轮廓层加工次数 × 此数值";
-const char* const kWalkEdgeToolTip =
-    "填充计算完成后，绕填充区域外围再走一遍轮廓。\n边界使用本组填充的层/参数（与对象轮廓次数相互独立）。";
-const char* const kAngleUnusedToolTip = "该填充方式不使用角度参数\n（沿轮廓或中心自适应，无固定扫描方向）";
-const char* const kDirectionUnusedToolTip = "该填充方式不使用方向参数\n（沿轮廓或中心自适应）";
+const char* const kFillFirstToolTip = QT_TRANSLATE_NOOP("GraphicListPanel", "勾选：所有填充 → 轮廓\n不勾：轮廓 → 所有填充");
+const char* const kOutlineRepeatToolTip = QT_TRANSLATE_NOOP("GraphicListPanel",
+    "轮廓加工次数\n设为 0 表示不加工轮廓\n组合对象：覆盖组内全部子对象；嵌套组合取最外层\n最终次数 = 轮廓层加工次数 × 此数值");
+const char* const kWalkEdgeToolTip = QT_TRANSLATE_NOOP("GraphicListPanel",
+    "填充计算完成后，绕填充区域外围再走一遍轮廓。\n边界使用本组填充的层/参数（与对象轮廓次数相互独立）。");
+const char* const kAngleUnusedToolTip =
+    QT_TRANSLATE_NOOP("GraphicListPanel", "该填充方式不使用角度参数\n（沿轮廓或中心自适应，无固定扫描方向）");
+const char* const kDirectionUnusedToolTip =
+    QT_TRANSLATE_NOOP("GraphicListPanel", "该填充方式不使用方向参数\n（沿轮廓或中心自适应）");
 
 PathItem* pathItemOf(QGraphicsItem* item)
 {
@@ -432,8 +434,9 @@ QWidget* GraphicListPanel::buildFillTab(int group)
         return QByteArray(base) + suffix;
     };
     w.typeCombo = makeCombo(page, name("typeCombo").constData());
-    const char* const types[FillParams::kTypeCount] = {"无", "平行", "交叉", "绕线", "弓形",
-                                                       "叠层", "波浪", "等距", "磨砂", "科技迷宫"};
+    const char* const types[FillParams::kTypeCount] = {
+        QT_TR_NOOP("无"),   QT_TR_NOOP("平行"), QT_TR_NOOP("交叉"), QT_TR_NOOP("绕线"), QT_TR_NOOP("弓形"),
+        QT_TR_NOOP("叠层"), QT_TR_NOOP("波浪"), QT_TR_NOOP("等距"), QT_TR_NOOP("磨砂"), QT_TR_NOOP("科技迷宫")};
     for (int t = 0; t < FillParams::kTypeCount; ++t)
         w.typeCombo->addItem(tr(types[t]), t);
     w.directionCombo = makeCombo(page, name("directionCombo").constData());
@@ -451,7 +454,7 @@ QWidget* GraphicListPanel::buildFillTab(int group)
     w.repeatSpin->setToolTip(tr("该组填充的重复加工次数\n最终 = 轮廓层加工次数 × 此数值"));
     w.fillLayerCombo = makeCombo(page, name("fillLayerCombo").constData());
     for (int slot = 0; slot < kFillLayerEntries; ++slot)
-        w.fillLayerCombo->addItem(QStringLiteral("层 %1").arg(slot), slot);
+        w.fillLayerCombo->addItem(tr("层 %1").arg(slot), slot);
     w.alignCheck = makeCheck(tr("居中"), page, name("alignCheck").constData());
     w.alignCheck->setToolTip(
         tr("勾选后填充线在轮廓内居中排布，首尾两端留白相等；\n不勾选保持原行为。线数、密度、耗材量不变。"));
@@ -1004,7 +1007,7 @@ void GraphicListPanel::loadFillGroup(int g, const FillParams& fp)
         w.angleSpin->setValue(fp.angle);
         w.insetSpin->setValue(fp.inset);
         selectOrAppend<int>(w.directionCombo, int(fp.direction), QString::number(fp.direction));
-        selectOrAppend<int>(w.fillLayerCombo, int(fp.fillLayer), QStringLiteral("层 %1").arg(fp.fillLayer));
+        selectOrAppend<int>(w.fillLayerCombo, int(fp.fillLayer), tr("层 %1").arg(fp.fillLayer));
         w.repeatSpin->setValue(fp.repeatCount < 1 ? 1 : fp.repeatCount);
         setChecked(w.alignCheck, fp.align == FillAlignCenter);
         if (fp.type == 1 || fp.type == 2 || fp.type == 4 || fp.type == 6)

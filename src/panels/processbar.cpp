@@ -390,7 +390,7 @@ void ProcessBar::onMarkingFinished()
     else if (stoppedElapsedMs >= 0)
         shown = stoppedElapsedMs;
     stoppedElapsedMs = -1;
-    timeLabel->setText(QStringLiteral("%1 / 完成").arg(formatMsDuration(shown)));
+    timeLabel->setText(tr("%1 / 完成").arg(formatMsDuration(shown)));
     startMs = 0;
     finishedShown = true;
 }

@@ -318,7 +318,10 @@ void NuvMonitorDialog::setupUi()
     infoLayout->setContentsMargins(12, 6, 12, 6);
     infoLayout->setSpacing(24);
     const std::pair<const char*, QLabel**> identity[] = {
-        {"ID:", &m_idLabel}, {"SN:", &m_snLabel}, {"FW:", &m_fwLabel}, {"厂商:", &m_vendorLabel}};
+        {"ID:", &m_idLabel},
+        {"SN:", &m_snLabel},
+        {"FW:", &m_fwLabel},
+        {QT_TRANSLATE_NOOP("NuvMonitorDialog", "厂商:"), &m_vendorLabel}};
     for (const auto& [caption, target] : identity) {
         auto* pair = new QWidget;
         auto* pairLayout = new QHBoxLayout(pair);
@@ -383,35 +386,38 @@ void NuvMonitorDialog::setupUi()
         return box;
     };
     auto* monitor = valueGroup(tr("Monitor 监控"), "font-family: Consolas; font-size: 14px; font-weight: bold; color: #333;",
-                               {{"模块温度:", "°C", &m_moduleTempLabel},
-                                {"远端头温度:", "°C", &m_remoteHeadTempLabel},
-                                {"24V 主电压:", "V", &m_mainVoltageLabel},
-                                {"24V 辅电压:", "V", &m_auxVoltageLabel},
-                                {"回光计数:", nullptr, &m_brCountLabel},
-                                {"会话回光:", nullptr, &m_sessionBrCountLabel}});
+                               {{QT_TRANSLATE_NOOP("NuvMonitorDialog", "模块温度:"), "°C", &m_moduleTempLabel},
+                                {QT_TRANSLATE_NOOP("NuvMonitorDialog", "远端头温度:"), "°C", &m_remoteHeadTempLabel},
+                                {QT_TRANSLATE_NOOP("NuvMonitorDialog", "24V 主电压:"), "V", &m_mainVoltageLabel},
+                                {QT_TRANSLATE_NOOP("NuvMonitorDialog", "24V 辅电压:"), "V", &m_auxVoltageLabel},
+                                {QT_TRANSLATE_NOOP("NuvMonitorDialog", "回光计数:"), nullptr, &m_brCountLabel},
+                                {QT_TRANSLATE_NOOP("NuvMonitorDialog", "会话回光:"), nullptr, &m_sessionBrCountLabel}});
     auto* operating = valueGroup(tr("Operating parameters 运行参数"),
                                  "font-family: Consolas; font-size: 14px; color: #1976d2; font-weight: bold;",
-                                 {{"脉冲宽度:", "ns", &m_pulseWidthLabel},
-                                  {"脉冲能量:", "mJ", &m_pulseEnergyLabel},
-                                  {"设定功率:", "%", &m_powerPercentLabel},
-                                  {"重复频率:", "kHz", &m_prrLabel},
+                                 {{QT_TRANSLATE_NOOP("NuvMonitorDialog", "脉冲宽度:"), "ns", &m_pulseWidthLabel},
+                                  {QT_TRANSLATE_NOOP("NuvMonitorDialog", "脉冲能量:"), "mJ", &m_pulseEnergyLabel},
+                                  {QT_TRANSLATE_NOOP("NuvMonitorDialog", "设定功率:"), "%", &m_powerPercentLabel},
+                                  {QT_TRANSLATE_NOOP("NuvMonitorDialog", "重复频率:"), "kHz", &m_prrLabel},
                                   {"Prepump:", nullptr, &m_prepumpLabel},
                                   {"Max Prepump:", nullptr, &m_maxPrepumpLabel}});
     auto* nominal = valueGroup(tr("Nominal parameters 标称参数"), "font-family: Consolas; font-size: 14px; color: #555;",
-                               {{"平均功率:", "W", &m_nominalAvgPowerLabel},
-                                {"脉宽:", "ns", &m_nominalPulseWidthLabel},
-                                {"脉冲能量:", "mJ", &m_nominalPulseEnergyLabel},
-                                {"峰值功率:", "kW", &m_nominalPeakPowerLabel},
-                                {"标准频率范围:", "kHz", &m_prrRangeLabel},
-                                {"扩展频率范围:", "kHz", &m_extPrrRangeLabel}});
+                               {{QT_TRANSLATE_NOOP("NuvMonitorDialog", "平均功率:"), "W", &m_nominalAvgPowerLabel},
+                                {QT_TRANSLATE_NOOP("NuvMonitorDialog", "脉宽:"), "ns", &m_nominalPulseWidthLabel},
+                                {QT_TRANSLATE_NOOP("NuvMonitorDialog", "脉冲能量:"), "mJ", &m_nominalPulseEnergyLabel},
+                                {QT_TRANSLATE_NOOP("NuvMonitorDialog", "峰值功率:"), "kW", &m_nominalPeakPowerLabel},
+                                {QT_TRANSLATE_NOOP("NuvMonitorDialog", "标准频率范围:"), "kHz", &m_prrRangeLabel},
+                                {QT_TRANSLATE_NOOP("NuvMonitorDialog", "扩展频率范围:"), "kHz", &m_extPrrRangeLabel}});
 
     auto* modes = group(tr("Mode / Options 模式与选项"));
     auto* modesLayout = new QVBoxLayout(modes);
     modesLayout->setSpacing(6);
     const std::tuple<const char*, QLabel**, const char*> modeRows[] = {
-        {"模式:", &m_modeLabel, "font-family: Consolas; font-size: 12px; color: #1976d2;"},
-        {"选项:", &m_optionsLabel, "font-family: Consolas; font-size: 12px; color: #388e3c;"},
-        {"脉宽列表:", &m_pulseListLabel, "font-family: Consolas; font-size: 12px; color: #555;"}};
+        {QT_TRANSLATE_NOOP("NuvMonitorDialog", "模式:"),
+         &m_modeLabel, "font-family: Consolas; font-size: 12px; color: #1976d2;"},
+        {QT_TRANSLATE_NOOP("NuvMonitorDialog", "选项:"),
+         &m_optionsLabel, "font-family: Consolas; font-size: 12px; color: #388e3c;"},
+        {QT_TRANSLATE_NOOP("NuvMonitorDialog", "脉宽列表:"),
+         &m_pulseListLabel, "font-family: Consolas; font-size: 12px; color: #555;"}};
     for (const auto& [caption, target, style] : modeRows) {
         auto* row = new QWidget;
         auto* rowLayout = new QHBoxLayout(row);

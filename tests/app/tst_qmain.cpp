@@ -278,8 +278,13 @@ private slots:
     {
         QTest::addColumn<QByteArray>("option");
         QTest::addColumn<QStringList>("prompts");
+        // The box speaks the language the start-up installed.
         const QString box = QStringLiteral("message2|程序已在运行|检测到 Tarvex 已经在运行，不能启动第二个实例。\n请切换到正在运行的窗口。");
-        QTest::newRow("warned") << QByteArray("--other") << QStringList{box};
+        const QString english = QStringLiteral(
+            "message2|Already Running|Tarvex is already running; a second instance cannot start.\n"
+            "Please switch to the running window.");
+        QTest::newRow("warned") << QByteArray("--lang=zh_CN") << QStringList{box};
+        QTest::newRow("warned in English") << QByteArray("--lang=en_US") << QStringList{english};
         QTest::newRow("quiet") << QByteArray("--quiet-existing") << QStringList();
         QTest::newRow("reuse") << QByteArray("--reuse-existing") << QStringList();
     }

@@ -15,10 +15,11 @@
 
 namespace {
 
-QString tr(const char* text)
+// Gives lupdate the context of the undo texts below.
+struct ObjectEditFlow
 {
-    return QCoreApplication::translate("ObjectEditFlow", text);
-}
+    Q_DECLARE_TR_FUNCTIONS(ObjectEditFlow)
+};
 
 // Runs the dialog and, when accepted, lets it write the object inside one
 // executor step.
@@ -43,20 +44,23 @@ bool editObjectWithDialog(QWidget* parent, MarkDocument* document, quint64 id)
         return false;
     if (auto* shape = dynamic_cast<MarkShape*>(object)) {
         ShapeEditDialog dialog(shape, parent);
-        return dialog.isValid() && runAndApply<ShapeEditDialog, MarkShape>(dialog, executor, id, tr("编辑图形参数"));
+        return dialog.isValid()
+               && runAndApply<ShapeEditDialog, MarkShape>(dialog, executor, id, ObjectEditFlow::tr("编辑图形参数"));
     }
     if (auto* image = dynamic_cast<MarkImage*>(object)) {
         ImageEditDialog dialog(image, parent);
-        return runAndApply<ImageEditDialog, MarkImage>(dialog, executor, id, tr("编辑图片"));
+        return runAndApply<ImageEditDialog, MarkImage>(dialog, executor, id, ObjectEditFlow::tr("编辑图片"));
     }
     if (auto* io = dynamic_cast<MarkIO*>(object)) {
         IoEditDialog dialog(io, parent);
-        const QString text = io->kind() == MarkIO::WaitInput ? tr("编辑等待输入口") : tr("编辑输出口");
+        const QString text =
+            io->kind() == MarkIO::WaitInput ? ObjectEditFlow::tr("编辑等待输入口") : ObjectEditFlow::tr("编辑输出口");
         return runAndApply<IoEditDialog, MarkIO>(dialog, executor, id, text);
     }
     if (auto* timer = dynamic_cast<MarkTimer*>(object)) {
         TimerEditDialog dialog(timer, parent);
-        return dialog.isValid() && runAndApply<TimerEditDialog, MarkTimer>(dialog, executor, id, tr("编辑延时"));
+        return dialog.isValid()
+               && runAndApply<TimerEditDialog, MarkTimer>(dialog, executor, id, ObjectEditFlow::tr("编辑延时"));
     }
     return false;
 }

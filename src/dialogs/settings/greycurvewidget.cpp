@@ -234,10 +234,10 @@ void GreyCurveWidget::paintEvent(QPaintEvent*)
         p.drawText(QRectF(18, py - 8, 40, 16), Qt::AlignRight | Qt::AlignVCenter, QString::number(v));
     }
     p.drawText(QRectF(0, height() - 18, width(), 16), Qt::AlignHCenter | Qt::AlignBottom,
-               QStringLiteral("灰度 (0=黑 → 255=白)"));
+               tr("灰度 (0=黑 → 255=白)"));
     p.save();
     p.translate(16, plot.center().y());
     p.rotate(-90);
-    p.drawText(QRectF(-80, -8, 160, 16), Qt::AlignCenter, QStringLiteral("灰度功率值 rev_u8"));
+    p.drawText(QRectF(-80, -8, 160, 16), Qt::AlignCenter, tr("灰度功率值 rev_u8"));
     p.restore();
 }

@@ -414,7 +414,7 @@ void IoSettingsDialog::onIoStateChanged(uint inputPort, ushort outputPort)
         applyOutputPortToUi(outputPort);
         m_lastOutputWord = outputPort;
     }
-    const QString line = QStringLiteral("IO 状态：输入=0x%1  输出=0x%2")
+    const QString line = tr("IO 状态：输入=0x%1  输出=0x%2")
                              .arg(inputPort, 6, 16, QLatin1Char('0'))
                              .arg(outputPort, 4, 16, QLatin1Char('0'));
     if (line != m_lastStateText) {

@@ -31,18 +31,29 @@ struct LaserTypeEntry
 constexpr int kCustomCode = 0x8000;
 
 const LaserTypeEntry kLaserTypes[] = {
-    {"无激光器 (None)", 0, "未连接激光器"},
-    {"DPSS 固体激光器", 1, "Diode Pumped Solid State，1064nm / 532nm / 355nm"},
-    {"CO2 激光器", 2, "10.6um，非金属打标"},
-    {"IPG 准连续脉冲 TD (IPG QP TD)", 3, "IPG 准连续（QCW）脉冲，TD 型"},
-    {"IPG 准连续脉冲 TE (IPG QP TE)", 4, "IPG 准连续（QCW）脉冲，TE 型"},
-    {"IPG 连续脉冲 TD (IPG MP TD)", 5, "IPG 连续（CW）调制脉冲，TD 型"},
-    {"IPG 连续脉冲 TE (IPG MP TE)", 6, "IPG 连续（CW）调制脉冲，TE 型"},
-    {"SPI 连续激光器 (SPI M)", 7, "SPI 连续（CW）激光器"},
-    {"NUV 连续脉冲 BM TD (NUV M/P BM TD)", 8, "NUV 连续/脉冲，BM 型，TD"},
-    {"UV 紫外激光器 (UV)", 9, "355nm，紫外 / 精细打标"},
-    {"自定义激光器 (User Type)", kCustomCode,
-     "手动配置激光器接口时序 / DA 通道 / 开关光信号（点击 [配置...] 编辑）"},
+    {QT_TRANSLATE_NOOP("LaserSettingsDialog", "无激光器 (None)"), 0,
+     QT_TRANSLATE_NOOP("LaserSettingsDialog", "未连接激光器")},
+    {QT_TRANSLATE_NOOP("LaserSettingsDialog", "DPSS 固体激光器"), 1,
+     QT_TRANSLATE_NOOP("LaserSettingsDialog", "Diode Pumped Solid State，1064nm / 532nm / 355nm")},
+    {QT_TRANSLATE_NOOP("LaserSettingsDialog", "CO2 激光器"), 2,
+     QT_TRANSLATE_NOOP("LaserSettingsDialog", "10.6um，非金属打标")},
+    {QT_TRANSLATE_NOOP("LaserSettingsDialog", "IPG 准连续脉冲 TD (IPG QP TD)"), 3,
+     QT_TRANSLATE_NOOP("LaserSettingsDialog", "IPG 准连续（QCW）脉冲，TD 型")},
+    {QT_TRANSLATE_NOOP("LaserSettingsDialog", "IPG 准连续脉冲 TE (IPG QP TE)"), 4,
+     QT_TRANSLATE_NOOP("LaserSettingsDialog", "IPG 准连续（QCW）脉冲，TE 型")},
+    {QT_TRANSLATE_NOOP("LaserSettingsDialog", "IPG 连续脉冲 TD (IPG MP TD)"), 5,
+     QT_TRANSLATE_NOOP("LaserSettingsDialog", "IPG 连续（CW）调制脉冲，TD 型")},
+    {QT_TRANSLATE_NOOP("LaserSettingsDialog", "IPG 连续脉冲 TE (IPG MP TE)"), 6,
+     QT_TRANSLATE_NOOP("LaserSettingsDialog", "IPG 连续（CW）调制脉冲，TE 型")},
+    {QT_TRANSLATE_NOOP("LaserSettingsDialog", "SPI 连续激光器 (SPI M)"), 7,
+     QT_TRANSLATE_NOOP("LaserSettingsDialog", "SPI 连续（CW）激光器")},
+    {QT_TRANSLATE_NOOP("LaserSettingsDialog", "NUV 连续脉冲 BM TD (NUV M/P BM TD)"), 8,
+     QT_TRANSLATE_NOOP("LaserSettingsDialog", "NUV 连续/脉冲，BM 型，TD")},
+    {QT_TRANSLATE_NOOP("LaserSettingsDialog", "UV 紫外激光器 (UV)"), 9,
+     QT_TRANSLATE_NOOP("LaserSettingsDialog", "355nm，紫外 / 精细打标")},
+    {QT_TRANSLATE_NOOP("LaserSettingsDialog", "自定义激光器 (User Type)"), kCustomCode,
+     QT_TRANSLATE_NOOP("LaserSettingsDialog",
+                       "手动配置激光器接口时序 / DA 通道 / 开关光信号（点击 [配置...] 编辑）")},
 };
 constexpr int kTypeCount = int(std::size(kLaserTypes));
 
@@ -53,7 +64,7 @@ bool isCustom(int code)
 
 const char* const kReadbackGrey = "color: #aaa; padding: 2px;";
 const char* const kBoldBlue = "color: #0f4c81; font-weight: bold; padding: 2px;";
-const char* const kCurveFilter = "灰度曲线文件 (*.gry)";
+const char* const kCurveFilter = QT_TRANSLATE_NOOP("LaserSettingsDialog", "灰度曲线文件 (*.gry)");
 
 QPushButton* button(const QString& text, const char* name, int minWidth, const QString& tip)
 {
@@ -197,7 +208,7 @@ LaserSettingsDialog::~LaserSettingsDialog()
 void LaserSettingsDialog::populateTypes()
 {
     for (const LaserTypeEntry& e : kLaserTypes)
-        m_typeBox->addItem(QString::fromUtf8(e.name), e.code);
+        m_typeBox->addItem(tr(e.name), e.code);
 }
 
 int LaserSettingsDialog::laserType() const
@@ -210,13 +221,13 @@ QString LaserSettingsDialog::laserTypeToName(ushort type)
     if (isCustom(type))
         return tr("自定义激光器 (User Type)");
     if (type <= 9)
-        return QString::fromUtf8(kLaserTypes[type].name);
+        return tr(kLaserTypes[type].name);
     return tr("未知 (%1)").arg(type);
 }
 
 QString LaserSettingsDialog::customCfgSummary(const mc_laser_cfg_t& c)
 {
-    return QStringLiteral("auto_latche=%1  da_a=%2  da_b=%3  D1=%4  E1=%5\nQ/PRR=%6  EM_PA=%7  Q极性=%8  预燃=%9µs")
+    return tr("auto_latche=%1  da_a=%2  da_b=%3  D1=%4  E1=%5\nQ/PRR=%6  EM_PA=%7  Q极性=%8  预燃=%9µs")
         .arg(c.auto_latche)
         .arg(c.da_a_ena)
         .arg(c.da_b_ena)
@@ -257,8 +268,8 @@ void LaserSettingsDialog::onTypeChanged(int index)
         return;
     }
     const LaserTypeEntry& e = kLaserTypes[index];
-    const QString details = isCustom(e.code) ? customCfgSummary(m_customCfg) : QString::fromUtf8(e.description);
-    m_typeInfo->setText(tr("当前选择：%1\n\n%2").arg(QString::fromUtf8(e.name), details));
+    const QString details = isCustom(e.code) ? customCfgSummary(m_customCfg) : tr(e.description);
+    m_typeInfo->setText(tr("当前选择：%1\n\n%2").arg(tr(e.name), details));
     m_configButton->setVisible(isCustom(laserType()));
 }
 
@@ -290,7 +301,7 @@ void LaserSettingsDialog::onControllerLaserTypeChanged(ushort)
 void LaserSettingsDialog::refreshReadbackLabel()
 {
     if (!m_controller || m_controller->connectionState() != MarkController::ConnectionState::Connected) {
-        m_readback->setText(m_controller ? QStringLiteral("—  （未连接）") : QStringLiteral("—"));
+        m_readback->setText(m_controller ? tr("—  （未连接）") : QStringLiteral("—"));
         m_readback->setStyleSheet(QString::fromLatin1(kReadbackGrey));
         return;
     }

@@ -278,7 +278,7 @@ void NetworkSettingsDialog::onInterfaceChanged(int index)
 {
     if (isValidIndex(index)) {
         const NetworkInterfaceInfo& info = m_interfaces.at(index);
-        m_infoLabel->setText(QStringLiteral("IP: %1   掩码: %2   MAC: %3").arg(info.ip, info.netmask, info.mac));
+        m_infoLabel->setText(tr("IP: %1   掩码: %2   MAC: %3").arg(info.ip, info.netmask, info.mac));
         refreshWarning();
     } else {
         m_infoLabel->setText(QStringLiteral("—"));
