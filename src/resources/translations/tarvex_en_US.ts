@@ -8,163 +8,190 @@
 · 所有对象按图形列表顺序（可拖动排序）依次打标
 · 相邻的同层对象仍合并为一批，按该层加工次数循环
 · 不相邻的同层对象各自独立循环加工次数</source>
-        <translation type="unfinished"></translation>
+        <translation>Current: mark in object-list order
+· All objects are marked in the order of the object list (drag to reorder)
+· Adjacent objects on the same layer are still merged into one batch and repeated by that layer&apos;s mark count
+· Non-adjacent objects on the same layer each repeat their own mark count</translation>
     </message>
     <message>
         <source>当前：按层号升序打标（默认）
 · 先打完 0 层所有对象，再打 1 层……
 · 同层内按对象列表顺序
 · 每层按该层加工次数整体循环</source>
-        <translation type="unfinished"></translation>
+        <translation>Current: mark by layer number, ascending (default)
+· All objects of layer 0 first, then layer 1…
+· Within a layer, in object-list order
+· Each layer is repeated as a whole by its mark count</translation>
     </message>
     <message>
         <source>高级设置</source>
-        <translation type="unfinished"></translation>
+        <translation>Advanced Settings</translation>
     </message>
     <message>
         <source>打标控制</source>
-        <translation type="unfinished"></translation>
+        <translation>Marking Control</translation>
     </message>
     <message>
         <source>打标时禁止 UI 编辑</source>
-        <translation type="unfinished"></translation>
+        <translation>Lock UI editing while marking</translation>
     </message>
     <message>
         <source>勾选后，打标期间用户无法进行缩放、平移、编辑、绘制等操作。
 数据层不受影响，RPC 调用依然可修改文档。
 下方&quot;同时冻结画面&quot;决定数据更新是否实时可见。</source>
-        <translation type="unfinished"></translation>
+        <translation>When checked, zoom, pan, edit and draw are disabled while marking.
+The data layer is not affected: RPC calls can still change the document.
+&quot;Also freeze the view&quot; below decides whether data updates are visible at once.</translation>
     </message>
     <message>
         <source>提示：数据层不受影响，RPC 调用依然可修改文档。</source>
-        <translation type="unfinished"></translation>
+        <translation>Note: the data layer is not affected; RPC calls can still change the document.</translation>
     </message>
     <message>
         <source>同时冻结画面（不更新显示）</source>
-        <translation type="unfinished"></translation>
+        <translation>Also freeze the view (no display updates)</translation>
     </message>
     <message>
         <source>勾选：打标期间画面 100% 静止，跳号 / RPC 改动在打标结束后才显示。
 不勾：打标期间画面实时刷新，跳号 / RPC 改动立即可见，
       但用户依然无法操作（主开关生效中）。</source>
-        <translation type="unfinished"></translation>
+        <translation>Checked: the view stays completely still while marking; serial-number / RPC changes show after the job.
+Unchecked: the view refreshes while marking and serial-number / RPC changes show at once,
+      but the user still cannot edit (the main switch is on).</translation>
     </message>
     <message>
         <source>提示：推荐勾选。若需要打标期间观察跳号 / RPC 改动，取消勾选。</source>
-        <translation type="unfinished"></translation>
+        <translation>Note: recommended. Uncheck it to watch serial-number / RPC changes while marking.</translation>
     </message>
     <message>
         <source>允许RPC全权测试</source>
-        <translation type="unfinished"></translation>
+        <translation>Allow RPC full test</translation>
     </message>
     <message>
         <source>危险：仅用于调试/测试。
 勾选后 RPC 可执行全权测试操作；状态可通过 allowRpcFullTest 读取。
 该开关持久化保存，默认关闭。</source>
-        <translation type="unfinished"></translation>
+        <translation>Danger: for debugging/testing only.
+When checked, RPC may run full test operations; the state can be read with allowRpcFullTest.
+The switch is saved and off by default.</translation>
     </message>
     <message>
         <source>仅调试用：勾选后 RPC 可执行全权测试；状态由 allowRpcFullTest 返回。</source>
-        <translation type="unfinished"></translation>
+        <translation>Debug only: when checked, RPC may run full tests; allowRpcFullTest returns the state.</translation>
     </message>
     <message>
         <source>打标顺序</source>
-        <translation type="unfinished"></translation>
+        <translation>Mark Order</translation>
     </message>
     <message>
         <source>按对象列表标记</source>
-        <translation type="unfinished"></translation>
+        <translation>Mark by object list</translation>
     </message>
     <message>
         <source>勾选：按图形列表的顺序逐个打标
 不勾选：按层号升序打标（先打完 0 层，再打 1 层……）</source>
-        <translation type="unfinished"></translation>
+        <translation>Checked: mark objects one by one in object-list order
+Unchecked: mark by layer number, ascending (layer 0 first, then layer 1…)</translation>
     </message>
     <message>
         <source>对象移位</source>
-        <translation type="unfinished"></translation>
+        <translation>Object Nudge</translation>
     </message>
     <message>
         <source>非红光预览时，方向键单次移动选中对象的距离。
 长按方向键时也按此步距连续移动。
 与红光预览的&quot;调整步距&quot;完全独立。
 默认 0.1 mm；典型值 0.01 ~ 1.0 mm。</source>
-        <translation type="unfinished"></translation>
+        <translation>Distance one arrow-key press moves the selected objects when not in red-light preview.
+Holding an arrow key keeps moving by this step.
+Independent of the red-light preview&apos;s &quot;Adjust step&quot;.
+Default 0.1 mm; typical 0.01 – 1.0 mm.</translation>
     </message>
     <message>
         <source>按键移位步距：</source>
-        <translation type="unfinished"></translation>
+        <translation>Arrow-key step:</translation>
     </message>
     <message>
         <source>提示：仅当有选中对象且文档可编辑时生效；
 无选中对象时方向键恢复为视图滚动。</source>
-        <translation type="unfinished"></translation>
+        <translation>Note: only works when objects are selected and the document is editable;
+with nothing selected the arrow keys scroll the view.</translation>
     </message>
     <message>
         <source>红光预览</source>
-        <translation type="unfinished"></translation>
+        <translation>Red-Light Preview</translation>
     </message>
     <message>
         <source>红光指示器执行预览扫描时的移动速度
 仅影响预览红光走位快慢，不影响实际打标速度
 典型值：1000 ~ 10000 mm/s</source>
-        <translation type="unfinished"></translation>
+        <translation>Speed of the guide laser during the preview scan
+Only affects how fast the red light moves, not the marking speed
+Typical: 1000 – 10000 mm/s</translation>
     </message>
     <message>
         <source>预览速度：</source>
-        <translation type="unfinished"></translation>
+        <translation>Preview speed:</translation>
     </message>
     <message>
         <source>提示：数值越大预览越快；过小会显得卡顿。</source>
-        <translation type="unfinished"></translation>
+        <translation>Note: higher is faster; too low looks jerky.</translation>
     </message>
     <message>
         <source>使能红光调整位置</source>
-        <translation type="unfinished"></translation>
+        <translation>Allow red-light position adjustment</translation>
     </message>
     <message>
         <source>勾选后：红光预览过程中允许通过方向键调整红光位置。
 不勾（默认）：红光严格按文档几何输出，不允许临时调整。</source>
-        <translation type="unfinished"></translation>
+        <translation>Checked: the arrow keys may shift the red light during the preview.
+Unchecked (default): the red light follows the document geometry exactly; no temporary shift.</translation>
     </message>
     <message>
         <source>红光预览期间方向键单次移动的步距。
 长按方向键时也按此步距连续移动。
 默认 0.1 mm；典型值 0.01 ~ 1.0 mm。</source>
-        <translation type="unfinished"></translation>
+        <translation>Distance one arrow-key press moves the red light during the preview.
+Holding an arrow key keeps moving by this step.
+Default 0.1 mm; typical 0.01 – 1.0 mm.</translation>
     </message>
     <message>
         <source>调整步距：</source>
-        <translation type="unfinished"></translation>
+        <translation>Adjust step:</translation>
     </message>
     <message>
         <source>提示：仅在红光预览（未实际出光）时生效，不影响正式打标。</source>
-        <translation type="unfinished"></translation>
+        <translation>Note: only during the red-light preview (no emission); does not affect real marking.</translation>
     </message>
     <message>
         <source>层参数管理</source>
-        <translation type="unfinished"></translation>
+        <translation>Layer Parameters</translation>
     </message>
     <message>
         <source>恢复出厂层参数...</source>
-        <translation type="unfinished"></translation>
+        <translation>Restore Factory Layer Parameters...</translation>
     </message>
     <message>
         <source>将 default.sly 覆盖为软件出厂默认值，
 并立即重置当前文档的全部层参数
 （功率、速度、频率、延时、颜色等）
 此操作不可撤销</source>
-        <translation type="unfinished"></translation>
+        <translation>Overwrites default.sly with the factory defaults
+and resets all layer parameters of the current document at once
+(power, speed, frequency, delays, colours…)
+This cannot be undone</translation>
     </message>
     <message>
         <source>提示：会覆盖 &lt;程序目录&gt;/nuvlayer/default.sly，
 影响下次启动 / 新建 / 关闭文件时的默认层参数。
 仅重置层参数，不影响文档中的对象。</source>
-        <translation type="unfinished"></translation>
+        <translation>Note: overwrites &lt;program folder&gt;/nuvlayer/default.sly,
+which sets the default layer parameters at the next start / new / close.
+Only layer parameters are reset; the document&apos;s objects are not touched.</translation>
     </message>
     <message>
         <source>恢复出厂层参数</source>
-        <translation type="unfinished"></translation>
+        <translation>Restore Factory Layer Parameters</translation>
     </message>
     <message>
         <source>确定要将 default.sly 恢复为软件出厂默认值吗？
@@ -175,273 +202,300 @@
   · 当前文档的撤销历史会被清空
 
 是否继续？</source>
-        <translation type="unfinished"></translation>
+        <translation>Restore default.sly to the factory defaults?
+
+The following happens at once and cannot be undone:
+  · the existing default.sly is overwritten
+  · all 256 layer parameter sets of the current document (colours included) are reset
+  · the current document&apos;s undo history is cleared
+
+Continue?</translation>
     </message>
     <message>
         <source>失败</source>
-        <translation type="unfinished"></translation>
+        <translation>Failed</translation>
     </message>
     <message>
         <source>内存不足，无法创建出厂默认文档</source>
-        <translation type="unfinished"></translation>
+        <translation>Out of memory: cannot create the factory default document</translation>
     </message>
     <message>
         <source>保存 default.sly 失败：
 %1
 
 路径：%2</source>
-        <translation type="unfinished"></translation>
+        <translation>Saving default.sly failed:
+%1
+
+Path: %2</translation>
     </message>
     <message>
         <source>部分成功</source>
-        <translation type="unfinished"></translation>
+        <translation>Partly done</translation>
     </message>
     <message>
         <source>default.sly 已恢复为出厂默认值，
 但应用到当前文档失败（文件系统异常），请重启软件。</source>
-        <translation type="unfinished"></translation>
+        <translation>default.sly has been restored to the factory defaults,
+but applying them to the current document failed (file system error). Please restart the program.</translation>
     </message>
     <message>
         <source>完成</source>
-        <translation type="unfinished"></translation>
+        <translation>Done</translation>
     </message>
     <message>
         <source>default.sly 已恢复为出厂默认值，
 当前文档的层参数也已重置。
 
 本次操作已清空撤销历史。</source>
-        <translation type="unfinished"></translation>
+        <translation>default.sly has been restored to the factory defaults,
+and the current document&apos;s layer parameters have been reset.
+
+The undo history has been cleared.</translation>
     </message>
 </context>
 <context>
     <name>ArrayDialog</name>
     <message>
         <source>阵列</source>
-        <translation type="unfinished">Array</translation>
+        <translation>Array</translation>
     </message>
     <message>
         <source>类型：</source>
-        <translation type="unfinished">Type:</translation>
+        <translation>Type:</translation>
     </message>
     <message>
         <source>矩形阵列</source>
-        <translation type="unfinished"></translation>
+        <translation>Rectangular array</translation>
     </message>
     <message>
         <source>环形阵列</source>
-        <translation type="unfinished"></translation>
+        <translation>Circular array</translation>
     </message>
     <message>
         <source>列数：</source>
-        <translation type="unfinished"></translation>
+        <translation>Columns:</translation>
     </message>
     <message>
         <source>行数：</source>
-        <translation type="unfinished"></translation>
+        <translation>Rows:</translation>
     </message>
     <message>
         <source>列间距：</source>
-        <translation type="unfinished"></translation>
+        <translation>Column spacing:</translation>
     </message>
     <message>
         <source>行间距：</source>
-        <translation type="unfinished"></translation>
+        <translation>Row spacing:</translation>
     </message>
     <message>
         <source>（间距为中心间距，方向与世界轴对齐）</source>
-        <translation type="unfinished"></translation>
+        <translation>(centre-to-centre spacing, aligned with the world axes)</translation>
     </message>
     <message>
         <source>环形阵列总份数（含源对象本身）</source>
-        <translation type="unfinished"></translation>
+        <translation>Total copies of the circular array (the source object included)</translation>
     </message>
     <message>
         <source>📌 在场景中拾取中心</source>
-        <translation type="unfinished"></translation>
+        <translation>📌 Pick centre in scene</translation>
     </message>
     <message>
         <source>点击后到主窗口场景上单击一下，该点作为阵列中心
 右键：取消拾取</source>
-        <translation type="unfinished"></translation>
+        <translation>Click, then click once in the main window&apos;s scene; that point becomes the array centre
+Right click: cancel the pick</translation>
     </message>
     <message>
         <source>取选中中心</source>
-        <translation type="unfinished"></translation>
+        <translation>Use selection centre</translation>
     </message>
     <message>
         <source>把中心设为当前选中对象的外框中心</source>
-        <translation type="unfinished"></translation>
+        <translation>Set the centre to the bounding-box centre of the selected objects</translation>
     </message>
     <message>
         <source>阵列覆盖的总角度
 360° = 均分整圈（首尾不重复）
 其它 = 首尾落在两端</source>
-        <translation type="unfinished"></translation>
+        <translation>Total angle the array covers
+360° = spread over the full circle (first and last do not overlap)
+Other = first and last at the two ends</translation>
     </message>
     <message>
         <source>副本跟随旋转</source>
-        <translation type="unfinished"></translation>
+        <translation>Rotate copies</translation>
     </message>
     <message>
         <source>勾选：副本自身朝向随圆周位置一起转
 不勾：副本只挪位置，朝向不变（如文字沿圆排但保持直立）</source>
-        <translation type="unfinished"></translation>
+        <translation>Checked: each copy turns with its position on the circle
+Unchecked: copies only move and keep their orientation (e.g. text around a circle stays upright)</translation>
     </message>
     <message>
         <source>份数：</source>
-        <translation type="unfinished"></translation>
+        <translation>Copies:</translation>
     </message>
     <message>
         <source>中心：</source>
-        <translation type="unfinished"></translation>
+        <translation>Centre:</translation>
     </message>
     <message>
         <source>总角度：</source>
-        <translation type="unfinished"></translation>
+        <translation>Total angle:</translation>
     </message>
     <message>
         <source>（360° = 均分整圈；其它值首尾都算）</source>
-        <translation type="unfinished"></translation>
+        <translation>(360° = full circle evenly; other values count both ends)</translation>
     </message>
 </context>
 <context>
     <name>BarcodeDialog</name>
     <message>
         <source>条码设置</source>
-        <translation type="unfinished"></translation>
+        <translation>Barcode Settings</translation>
     </message>
     <message>
         <source>类型：</source>
-        <translation type="unfinished">Type:</translation>
+        <translation>Type:</translation>
     </message>
     <message>
         <source>请输入条码内容</source>
-        <translation type="unfinished"></translation>
+        <translation>Enter the barcode content</translation>
     </message>
     <message>
         <source>内容：</source>
-        <translation type="unfinished">Content:</translation>
+        <translation>Content:</translation>
     </message>
     <message>
         <source>Zint 生成时的缩放系数（影响矢量精度）</source>
-        <translation type="unfinished"></translation>
+        <translation>Scale factor used when Zint generates the symbol (affects vector precision)</translation>
     </message>
     <message>
         <source>缩放：</source>
-        <translation type="unfinished"></translation>
+        <translation>Scale:</translation>
     </message>
     <message>
         <source>方块 (Square)</source>
-        <translation type="unfinished"></translation>
+        <translation>Square</translation>
     </message>
     <message>
         <source>圆点 (Dotty)</source>
-        <translation type="unfinished"></translation>
+        <translation>Dotty</translation>
     </message>
     <message>
         <source>仅对二维码生效；圆点使用 Zint 的 --dotty 模式</source>
-        <translation type="unfinished"></translation>
+        <translation>2D codes only; dots use Zint&apos;s --dotty mode</translation>
     </message>
     <message>
         <source>点样式：</source>
-        <translation type="unfinished"></translation>
+        <translation>Dot style:</translation>
     </message>
     <message>
         <source>圆点直径占模块宽度的百分比
 100% = 内切圆（相邻圆相切，不重叠）
 &gt;100% 圆点重叠，可能影响打标质量与识别率
 默认 80%（与 Zint 默认一致）</source>
-        <translation type="unfinished"></translation>
+        <translation>Dot diameter as a percentage of the module width
+100% = inscribed circle (neighbouring dots touch, no overlap)
+&gt;100% dots overlap, which may affect mark quality and readability
+Default 80% (as Zint&apos;s default)</translation>
     </message>
     <message>
         <source>点大小：</source>
-        <translation type="unfinished"></translation>
+        <translation>Dot size:</translation>
     </message>
     <message>
         <source>Zint 内置 HRT</source>
-        <translation type="unfinished"></translation>
+        <translation>Zint built-in HRT</translation>
     </message>
     <message>
         <source>由条码引擎在条码下方生成可读文字
 可调字号/粗细/EAN 静区标记/间距；与自定义文字可同时使用</source>
-        <translation type="unfinished"></translation>
+        <translation>The barcode engine draws the human-readable text below the bars
+Font size, bold, EAN quiet-zone marks and gap can be set; can be used together with custom text</translation>
     </message>
     <message>
         <source>自定义文字</source>
-        <translation type="unfinished"></translation>
+        <translation>Custom text</translation>
     </message>
     <message>
         <source>在画布上生成一个独立文字对象（内容跟随条码，只读）
 可任意拖动、换字体、单独设层与打标顺序；删除条码时一并删除
 与 Zint 内置 HRT 可同时勾选</source>
-        <translation type="unfinished"></translation>
+        <translation>Creates a separate text object on the canvas (content follows the barcode, read-only)
+It can be moved, given another font, its own layer and mark order; it is deleted with the barcode
+Can be checked together with Zint built-in HRT</translation>
     </message>
     <message>
         <source>生成位图（否则为矢量路径）</source>
-        <translation type="unfinished"></translation>
+        <translation>Generate bitmap (otherwise vector paths)</translation>
     </message>
     <message>
         <source>矢量：打标时沿轮廓走，速度较快、精度高
 位图：按点阵采样打标，适合二维码扫描条带</source>
-        <translation type="unfinished"></translation>
+        <translation>Vector: marks along the outlines, faster and more precise
+Bitmap: marks a sampled dot raster, suited to 2D codes in scan bands</translation>
     </message>
     <message>
         <source>固定总宽 (自动计算X)</source>
-        <translation type="unfinished"></translation>
+        <translation>Fixed total width (X computed)</translation>
     </message>
     <message>
         <source>开启后，条码总宽保持恒定，系统根据内容模块数自动计算单模块宽X
 内容变长时X变小，内容变短时X变大，总宽始终等于设定值
 关闭后由用户手动设置X，总宽随内容长度变化</source>
-        <translation type="unfinished"></translation>
+        <translation>When on, the total barcode width stays constant and the module width X is computed from the number of modules
+Longer content gives a smaller X, shorter content a larger X; the total width always equals the setting
+When off, you set X and the total width follows the content length</translation>
     </message>
     <message>
         <source>显示：</source>
-        <translation type="unfinished"></translation>
+        <translation>Show:</translation>
     </message>
     <message>
         <source>小号字</source>
-        <translation type="unfinished"></translation>
+        <translation>Small font</translation>
     </message>
     <message>
         <source>字号 7X→5X；EAN/UPC 10X→7X（位图/矢量均生效）</source>
-        <translation type="unfinished"></translation>
+        <translation>Font size 7X→5X; EAN/UPC 10X→7X (bitmap and vector)</translation>
     </message>
     <message>
         <source>粗体</source>
-        <translation type="unfinished"></translation>
+        <translation>Bold</translation>
     </message>
     <message>
         <source>位图由 Zint 原生加粗；矢量由本程序加粗；EAN/UPC 不生效</source>
-        <translation type="unfinished"></translation>
+        <translation>Bitmap: bolded by Zint; vector: bolded by this program; no effect on EAN/UPC</translation>
     </message>
     <message>
         <source>EAN&lt;&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>EAN&lt;&gt;</translation>
     </message>
     <message>
         <source>仅 EAN/UPC：在静区显示 “&lt;” “&gt;” 标记</source>
-        <translation type="unfinished"></translation>
+        <translation>EAN/UPC only: show the “&lt;” “&gt;” marks in the quiet zone</translation>
     </message>
     <message>
         <source>条与字间距，单位 = 单模块宽 X；范围 -5 ~ 10，默认 1</source>
-        <translation type="unfinished"></translation>
+        <translation>Gap between bars and text, in module widths X; range -5 to 10, default 1</translation>
     </message>
     <message>
         <source>间距</source>
-        <translation type="unfinished"></translation>
+        <translation>Gap</translation>
     </message>
     <message>
         <source>HRT 选项：</source>
-        <translation type="unfinished"></translation>
+        <translation>HRT options:</translation>
     </message>
     <message>
         <source>条码总物理宽度（含静区），开启固定总宽模式时生效</source>
-        <translation type="unfinished"></translation>
+        <translation>Total physical width of the barcode (quiet zones included); used in fixed-total-width mode</translation>
     </message>
     <message>
         <source>总宽：</source>
-        <translation type="unfinished"></translation>
+        <translation>Total width:</translation>
     </message>
     <message>
         <source>单个模块（最窄的条/空）的物理宽度，不是条码总宽！
@@ -451,300 +505,328 @@
 
 扫码枪按此宽度识别，工业常用 0.25mm（10 mil）
 开启固定总宽后此项自动计算，不可手动修改</source>
-        <translation type="unfinished"></translation>
+        <translation>Physical width of one module (the narrowest bar/space), not the total width!
+
+Total width = modules × module width
+The number of modules depends on the content and symbology (e.g. Code128 with 80 characters ≈ 500 modules)
+
+Scanners read by this width; 0.25 mm (10 mil) is common in industry
+In fixed-total-width mode this is computed and cannot be edited</translation>
     </message>
     <message>
         <source>单模块宽 (X)：</source>
-        <translation type="unfinished"></translation>
+        <translation>Module width (X):</translation>
     </message>
     <message>
         <source>一维条码的物理条高（垂直方向），与内容长度无关。
 改此项只改条高，总宽由模块数 × 单模块宽决定。
 二维条码不使用此值，控件会被自动禁用。
 默认 10mm。</source>
-        <translation type="unfinished"></translation>
+        <translation>Physical bar height (vertical) of a 1D barcode, independent of the content length.
+Changing it changes only the bar height; the total width is modules × module width.
+2D codes do not use it; the field is disabled for them.
+Default 10 mm.</translation>
     </message>
     <message>
         <source>条高 (H)：</source>
-        <translation type="unfinished"></translation>
+        <translation>Bar height (H):</translation>
     </message>
     <message>
         <source>固定长边</source>
-        <translation type="unfinished"></translation>
+        <translation>Fixed long side</translation>
     </message>
     <message>
         <source>开启后二维码长边固定为设定值（矢量/位图均生效），模块尺寸自动按内容反算；关闭后可直接设置单模块尺寸，长边自动按模块数 × 模块尺寸计算，矢量/位图尺寸一致。
 两种模式都不会出现切换位图/矢量时外框跳变的问题。</source>
-        <translation type="unfinished"></translation>
+        <translation>When on, the long side of a 2D code is fixed to the setting (vector and bitmap) and the module size is derived from the content; when off, you set the module size and the long side is modules × module size, the same for vector and bitmap.
+In neither mode does the frame jump when switching between bitmap and vector.</translation>
     </message>
     <message>
         <source>二维码长边物理尺寸（mm）；短边按模块比例自动计算</source>
-        <translation type="unfinished"></translation>
+        <translation>Physical size of the 2D code&apos;s long side (mm); the short side follows the module ratio</translation>
     </message>
     <message>
         <source>长边：</source>
-        <translation type="unfinished"></translation>
+        <translation>Long side:</translation>
     </message>
     <message>
         <source>帮助</source>
-        <translation type="unfinished">Help</translation>
+        <translation>Help</translation>
     </message>
     <message>
         <source>打开条码手册（barcode_manual.html）</source>
-        <translation type="unfinished"></translation>
+        <translation>Open the barcode manual (barcode_manual.html)</translation>
     </message>
     <message>
         <source>── 二维码 ──</source>
-        <translation type="unfinished"></translation>
+        <translation>── 2D codes ──</translation>
     </message>
     <message>
         <source>── 一维码 ──</source>
-        <translation type="unfinished"></translation>
+        <translation>── 1D codes ──</translation>
     </message>
     <message>
         <source>（无法计算模块数）</source>
-        <translation type="unfinished"></translation>
+        <translation>(cannot compute the modules)</translation>
     </message>
     <message>
         <source>模块尺寸 %1 mm</source>
-        <translation type="unfinished"></translation>
+        <translation>Module size %1 mm</translation>
     </message>
     <message>
         <source>≈ %1 × %2 模块，%3边约 %4 mm，短边约 %5 mm</source>
-        <translation type="unfinished"></translation>
+        <translation>≈ %1 × %2 modules, %3 side about %4 mm, short side about %5 mm</translation>
     </message>
     <message>
         <source>长</source>
-        <translation type="unfinished"></translation>
+        <translation>long</translation>
     </message>
     <message>
         <source>长（由模块尺寸推导）</source>
-        <translation type="unfinished"></translation>
+        <translation>long (from the module size)</translation>
     </message>
     <message>
         <source>  ⚠ 模块过小，建议增大模块尺寸或减少内容</source>
-        <translation type="unfinished"></translation>
+        <translation>  ⚠ Modules too small: increase the module size or shorten the content</translation>
     </message>
     <message>
         <source>≈ %1 个模块，自动计算 X = %2 mm（固定总宽 %3 mm）</source>
-        <translation type="unfinished"></translation>
+        <translation>≈ %1 modules, computed X = %2 mm (fixed total width %3 mm)</translation>
     </message>
     <message>
         <source>  ⚠ X过窄，建议减少内容或增大总宽</source>
-        <translation type="unfinished"></translation>
+        <translation>  ⚠ X too narrow: shorten the content or increase the total width</translation>
     </message>
     <message>
         <source>≈ %1 个模块 × %2 mm = 总宽 %3 mm</source>
-        <translation type="unfinished"></translation>
+        <translation>≈ %1 modules × %2 mm = total width %3 mm</translation>
     </message>
     <message>
         <source>条高 %1 mm，总尺寸约 %2 × %1 mm</source>
-        <translation type="unfinished"></translation>
+        <translation>Bar height %1 mm, total size about %2 × %1 mm</translation>
     </message>
     <message>
         <source>（请选择条码类型）</source>
-        <translation type="unfinished"></translation>
+        <translation>(choose a barcode type)</translation>
     </message>
     <message>
         <source>（请输入内容）</source>
-        <translation type="unfinished"></translation>
+        <translation>(enter the content)</translation>
     </message>
     <message>
         <source>生成失败：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>Generation failed: %1</translation>
     </message>
     <message>
         <source>条码手册</source>
-        <translation type="unfinished"></translation>
+        <translation>Barcode Manual</translation>
     </message>
     <message>
         <source>未找到 %1。
 
 请把该文件放到程序所在目录（或程序目录下的 manual/ 子目录）后重试。</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 not found.
+
+Put the file in the program folder (or its manual/ subfolder) and try again.</translation>
     </message>
     <message>
         <source>无法调用系统默认程序打开手册，请手动打开：
 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot open the manual with the system&apos;s default program; please open it by hand:
+%1</translation>
     </message>
 </context>
 <context>
     <name>CadImportDialog</name>
     <message>
         <source>导入 %1</source>
-        <translation type="unfinished">Import %1</translation>
+        <translation>Import %1</translation>
     </message>
     <message>
         <source>文件：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>File: %1</translation>
     </message>
     <message>
         <source>%1 段折线</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 polylines</translation>
     </message>
     <message>
         <source>%1 个圆</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 circles</translation>
     </message>
     <message>
         <source>%1 个圆弧</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 arcs</translation>
     </message>
     <message>
         <source>%1 段文字</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 texts</translation>
     </message>
     <message>
         <source>%1 个块</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 blocks</translation>
     </message>
     <message>
         <source>%1 个填充</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 hatches</translation>
     </message>
     <message>
         <source>包含：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>Contains: %1</translation>
     </message>
     <message>
         <source>、</source>
-        <translation type="unfinished"></translation>
+        <translation>, </translation>
     </message>
     <message>
         <source>导入模式</source>
-        <translation type="unfinished"></translation>
+        <translation>Import Mode</translation>
     </message>
     <message>
         <source>整体为一个对象（推荐）</source>
-        <translation type="unfinished"></translation>
+        <translation>Everything as one object (recommended)</translation>
     </message>
     <message>
         <source>所有图形合并为一个对象
 移动/旋转/缩放整体操作，对象列表最干净</source>
-        <translation type="unfinished"></translation>
+        <translation>All shapes merged into one object
+Move/rotate/scale as a whole; the cleanest object list</translation>
     </message>
     <message>
         <source>每个图层一个对象</source>
-        <translation type="unfinished"></translation>
+        <translation>One object per layer</translation>
     </message>
     <message>
         <source>按源文件的图层分组
 同一图层的所有图形 → 1 个对象
 适合按图层分配不同激光参数</source>
-        <translation type="unfinished"></translation>
+        <translation>Grouped by the source file&apos;s layers
+All shapes of one layer → 1 object
+Suited to giving layers their own laser parameters</translation>
     </message>
     <message>
         <source>每段独立对象</source>
-        <translation type="unfinished"></translation>
+        <translation>One object per element</translation>
     </message>
     <message>
         <source>每个图形元素为一个独立对象
 适合需要单独编辑每段图形
 （填充参数只在“每个对象独立”模式下保留）</source>
-        <translation type="unfinished"></translation>
+        <translation>Every shape element becomes its own object
+Suited to editing each shape separately
+(fill parameters are kept only in the &quot;one object per element&quot; mode)</translation>
     </message>
     <message>
         <source>圆处理</source>
-        <translation type="unfinished"></translation>
+        <translation>Circles</translation>
     </message>
     <message>
         <source>仅在「每段独立对象」模式下生效</source>
-        <translation type="unfinished"></translation>
+        <translation>Only in the &quot;one object per element&quot; mode</translation>
     </message>
     <message>
         <source>圆作为真圆导入（可拖半径）</source>
-        <translation type="unfinished"></translation>
+        <translation>Import circles as true circles (radius editable)</translation>
     </message>
     <message>
         <source>圆离散为折线</source>
-        <translation type="unfinished"></translation>
+        <translation>Convert circles to polylines</translation>
     </message>
     <message>
         <source>图层映射</source>
-        <translation type="unfinished"></translation>
+        <translation>Layer Mapping</translation>
     </message>
     <message>
         <source>本文件含 %1 个图层：%2</source>
-        <translation type="unfinished"></translation>
+        <translation>This file has %1 layers: %2</translation>
     </message>
     <message>
         <source>全部归入当前活动层</source>
-        <translation type="unfinished"></translation>
+        <translation>All on the current layer</translation>
     </message>
     <message>
         <source>按笔号分层（笔号 = 层号）</source>
-        <translation type="unfinished"></translation>
+        <translation>Layers by pen number (pen = layer)</translation>
     </message>
     <message>
         <source>每个笔号对应一个层：
 笔号 0 → 层 0，笔号 2 → 层 2 …
 外轮廓、填充都按笔号还原</source>
-        <translation type="unfinished"></translation>
+        <translation>Each pen number maps to one layer:
+pen 0 → layer 0, pen 2 → layer 2 …
+Outlines and fills are restored by pen number</translation>
     </message>
     <message>
         <source>按图层出现顺序分层（第 1 个图层 → 层 0，第 2 个 → 层 1，…）</source>
-        <translation type="unfinished"></translation>
+        <translation>Layers in order of appearance (1st layer → layer 0, 2nd → layer 1, …)</translation>
     </message>
     <message>
         <source>第 1 个出现的图层 → 层 0
 第 2 个出现的图层 → 层 1
 以此类推，最多 256 个图层</source>
-        <translation type="unfinished"></translation>
+        <translation>1st layer to appear → layer 0
+2nd layer to appear → layer 1
+and so on, at most 256 layers</translation>
     </message>
     <message>
         <source>字体缺失时使用替代字体（保留可编辑文字）</source>
-        <translation type="unfinished"></translation>
+        <translation>Use substitute fonts for missing fonts (keeps text editable)</translation>
     </message>
     <message>
         <source>ℹ 文字将作为可编辑文字对象导入</source>
-        <translation type="unfinished"></translation>
+        <translation>ℹ Texts will be imported as editable text objects</translation>
     </message>
     <message>
         <source>ℹ 文字已离散为线段，导入后不可编辑内容。</source>
-        <translation type="unfinished"></translation>
+        <translation>ℹ Texts have been broken into lines; their content cannot be edited after import.</translation>
     </message>
     <message>
         <source>⚠ 以下字体未安装：%1
 这些文字将按轮廓曲线导入（不可编辑）；安装字体后可恢复可编辑文字。</source>
-        <translation type="unfinished"></translation>
+        <translation>⚠ These fonts are not installed: %1
+Those texts will be imported as outline curves (not editable); install the fonts to get editable texts back.</translation>
     </message>
     <message>
         <source>ℹ 块引用已展开为图形。</source>
-        <translation type="unfinished"></translation>
+        <translation>ℹ Block references have been expanded into shapes.</translation>
     </message>
     <message>
         <source>⚠ 本文件含 %1 个填充区域，当前版本未导入。
 如需填充，请在 CAD 里先炸开填充为线段，或导入轮廓后手动启用 TARVEX 填充。</source>
-        <translation type="unfinished"></translation>
+        <translation>⚠ This file has %1 hatch regions, which this version does not import.
+For fills, explode the hatches into lines in the CAD program first, or import the outlines and turn on TARVEX fills by hand.</translation>
     </message>
     <message>
         <source>提示：部分导入图档可能丢失图元，请详细核对。</source>
-        <translation type="unfinished"></translation>
+        <translation>Note: some imported drawings may lose elements; please check carefully.</translation>
     </message>
     <message>
         <source>? 帮助</source>
-        <translation type="unfinished">? Help</translation>
+        <translation>? Help</translation>
     </message>
     <message>
         <source>打开 %1 导入使用手册</source>
-        <translation type="unfinished"></translation>
+        <translation>Open the %1 import manual</translation>
     </message>
     <message>
         <source>帮助</source>
-        <translation type="unfinished">Help</translation>
+        <translation>Help</translation>
     </message>
     <message>
         <source>未找到帮助文档：
 %1
 
 请确认安装目录下存在 %2。</source>
-        <translation type="unfinished"></translation>
+        <translation>Help file not found:
+%1
+
+Check that %2 exists in the installation folder.</translation>
     </message>
     <message>
         <source>无法打开帮助文档：
 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot open the help file:
+%1</translation>
     </message>
 </context>
 <context>
@@ -1453,11 +1535,11 @@ Click to lock now and test the effect.</translation>
     <name>EditDialog</name>
     <message>
         <source>确定</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>取消</source>
-        <translation type="unfinished"></translation>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
@@ -1542,11 +1624,15 @@ Click to lock now and test the effect.</translation>
 实测  (%5, %6) mm
 偏差  ΔX=%7  ΔY=%8
       |Δ| = %9 mm</source>
-        <translation type="unfinished"></translation>
+        <translation>Point %1-%2
+Nominal  (%3, %4) mm
+Measured  (%5, %6) mm
+Error  ΔX=%7  ΔY=%8
+      |Δ| = %9 mm</translation>
     </message>
     <message>
         <source>暂无数据</source>
-        <translation type="unfinished"></translation>
+        <translation>No data</translation>
     </message>
 </context>
 <context>
@@ -1557,91 +1643,91 @@ Click to lock now and test the effect.</translation>
     </message>
     <message>
         <source>F-Theta 校正可视化</source>
-        <translation type="unfinished"></translation>
+        <translation>F-Theta Correction View</translation>
     </message>
     <message>
         <source>Correction Visualization</source>
-        <translation type="unfinished"></translation>
+        <translation>Correction Visualization</translation>
     </message>
     <message>
         <source>统计</source>
-        <translation type="unfinished"></translation>
+        <translation>Statistics</translation>
     </message>
     <message>
         <source>RMS 综合</source>
-        <translation type="unfinished"></translation>
+        <translation>RMS overall</translation>
     </message>
     <message>
         <source>最大偏差</source>
-        <translation type="unfinished"></translation>
+        <translation>Max error</translation>
     </message>
     <message>
         <source>RMS · X</source>
-        <translation type="unfinished"></translation>
+        <translation>RMS · X</translation>
     </message>
     <message>
         <source>RMS · Y</source>
-        <translation type="unfinished"></translation>
+        <translation>RMS · Y</translation>
     </message>
     <message>
         <source>已测点</source>
-        <translation type="unfinished"></translation>
+        <translation>Measured points</translation>
     </message>
     <message>
         <source>算法系数</source>
-        <translation type="unfinished"></translation>
+        <translation>Algorithm coefficients</translation>
     </message>
     <message>
         <source>参数</source>
-        <translation type="unfinished"></translation>
+        <translation>Parameter</translation>
     </message>
     <message>
         <source>数值</source>
-        <translation type="unfinished"></translation>
+        <translation>Value</translation>
     </message>
     <message>
         <source>▶  重放动画</source>
-        <translation type="unfinished"></translation>
+        <translation>▶  Replay animation</translation>
     </message>
     <message>
         <source>⟲  复位视图</source>
-        <translation type="unfinished"></translation>
+        <translation>⟲  Reset view</translation>
     </message>
     <message>
         <source>提示：滚轮缩放 · 拖动平移 · 双击复位 · 悬停查看点数据</source>
-        <translation type="unfinished"></translation>
+        <translation>Tip: wheel zooms · drag pans · double-click resets · hover shows point data</translation>
     </message>
     <message>
         <source>F-Theta 校正可视化 — %1</source>
-        <translation type="unfinished"></translation>
+        <translation>F-Theta Correction View — %1</translation>
     </message>
     <message>
         <source>算法 id</source>
-        <translation type="unfinished"></translation>
+        <translation>Algorithm id</translation>
     </message>
     <message>
         <source>算法名</source>
-        <translation type="unfinished"></translation>
+        <translation>Algorithm name</translation>
     </message>
     <message>
         <source>是否需要 LUT</source>
-        <translation type="unfinished"></translation>
+        <translation>Needs LUT</translation>
     </message>
     <message>
         <source>是</source>
-        <translation type="unfinished"></translation>
+        <translation>Yes</translation>
     </message>
     <message>
         <source>否</source>
-        <translation type="unfinished"></translation>
+        <translation>No</translation>
     </message>
     <message>
         <source>幅面</source>
-        <translation type="unfinished"></translation>
+        <translation>Field size</translation>
     </message>
     <message>
         <source>网格</source>
-        <translation type="unfinished"></translation>
+        <translation>Grid</translation>
     </message>
 </context>
 <context>
@@ -2371,104 +2457,105 @@ To use it, check &quot;Enable correction&quot; above.</translation>
     <name>FontManagerDialog</name>
     <message>
         <source>字库管理</source>
-        <translation type="unfinished"></translation>
+        <translation>Font Manager</translation>
     </message>
     <message>
         <source>已导入的字库。单线字库用于 JSF 单线字（.jsf/.shx/.stf），TrueType/OpenType 用于普通文字（.ttf/.otf）。
 提示：请确保您已获得这些字库的合法使用许可。</source>
-        <translation type="unfinished"></translation>
+        <translation>Imported fonts. Single-line fonts are for single-line JSF text (.jsf/.shx/.stf); TrueType/OpenType fonts for normal text (.ttf/.otf).
+Note: make sure you are licensed to use these fonts.</translation>
     </message>
     <message>
         <source>搜索字体名、类型或路径...</source>
-        <translation type="unfinished"></translation>
+        <translation>Search font name, type or path...</translation>
     </message>
     <message>
         <source>可输入多个关键字（空格分隔）；所有关键字都匹配时才显示</source>
-        <translation type="unfinished"></translation>
+        <translation>Several keywords allowed (space separated); shown only when all match</translation>
     </message>
     <message>
         <source>类型</source>
-        <translation type="unfinished"></translation>
+        <translation>Type</translation>
     </message>
     <message>
         <source>全部类型</source>
-        <translation type="unfinished"></translation>
+        <translation>All types</translation>
     </message>
     <message>
         <source>单线字库（STF/SHX）</source>
-        <translation type="unfinished"></translation>
+        <translation>Single-line fonts (STF/SHX)</translation>
     </message>
     <message>
         <source>SHX</source>
-        <translation type="unfinished"></translation>
+        <translation>SHX</translation>
     </message>
     <message>
         <source>STF</source>
-        <translation type="unfinished"></translation>
+        <translation>STF</translation>
     </message>
     <message>
         <source>TrueType (TTF)</source>
-        <translation type="unfinished"></translation>
+        <translation>TrueType (TTF)</translation>
     </message>
     <message>
         <source>OpenType (OTF)</source>
-        <translation type="unfinished"></translation>
+        <translation>OpenType (OTF)</translation>
     </message>
     <message>
         <source>字体名</source>
-        <translation type="unfinished"></translation>
+        <translation>Font name</translation>
     </message>
     <message>
         <source>大小</source>
-        <translation type="unfinished"></translation>
+        <translation>Size</translation>
     </message>
     <message>
         <source>路径</source>
-        <translation type="unfinished"></translation>
+        <translation>Path</translation>
     </message>
     <message>
         <source>导入字库...</source>
-        <translation type="unfinished"></translation>
+        <translation>Import Fonts...</translation>
     </message>
     <message>
         <source>支持 .jsf/.shx/.stf/.ttf/.otf</source>
-        <translation type="unfinished"></translation>
+        <translation>Supports .jsf/.shx/.stf/.ttf/.otf</translation>
     </message>
     <message>
         <source>移除选中</source>
-        <translation type="unfinished"></translation>
+        <translation>Remove Selected</translation>
     </message>
     <message>
         <source>删除字库文件；单线字库立即生效，TTF/OTF 需重启后完全生效</source>
-        <translation type="unfinished"></translation>
+        <translation>Deletes the font files; single-line fonts take effect at once, TTF/OTF fully after a restart</translation>
     </message>
     <message>
         <source>刷新</source>
-        <translation type="unfinished"></translation>
+        <translation>Refresh</translation>
     </message>
     <message>
         <source>关闭</source>
-        <translation type="unfinished"></translation>
+        <translation>Close</translation>
     </message>
     <message>
         <source>单线字库 (SHX)</source>
-        <translation type="unfinished"></translation>
+        <translation>Single-line font (SHX)</translation>
     </message>
     <message>
         <source>单线字库 (STF)</source>
-        <translation type="unfinished"></translation>
+        <translation>Single-line font (STF)</translation>
     </message>
     <message>
         <source>没有匹配的字库</source>
-        <translation type="unfinished"></translation>
+        <translation>No matching fonts</translation>
     </message>
     <message>
         <source>共 %1 个，显示 %2 个</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 in total, %2 shown</translation>
     </message>
     <message>
         <source>请先选中要移除的字库。</source>
-        <translation type="unfinished"></translation>
+        <translation>Select the fonts to remove first.</translation>
     </message>
     <message>
         <source>确定移除以下 %1 个字库？
@@ -2476,16 +2563,21 @@ To use it, check &quot;Enable correction&quot; above.</translation>
 %2
 
 单线字库移除后立即生效；TTF/OTF 需重启程序后完全生效。</source>
-        <translation type="unfinished"></translation>
+        <translation>Remove these %1 fonts?
+
+%2
+
+Single-line fonts are removed at once; TTF/OTF fully after the program restarts.</translation>
     </message>
     <message>
         <source>移除字库</source>
-        <translation type="unfinished"></translation>
+        <translation>Remove Fonts</translation>
     </message>
     <message>
         <source>以下文件无法删除：
 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>These files cannot be deleted:
+%1</translation>
     </message>
 </context>
 <context>
@@ -3160,251 +3252,257 @@ Unchecked (default): bitmap first, then the outline
     <name>ImageEditDialog</name>
     <message>
         <source>编辑图片</source>
-        <translation type="unfinished">Edit image</translation>
+        <translation>Edit Image</translation>
     </message>
     <message>
         <source>预览</source>
-        <translation type="unfinished"></translation>
+        <translation>Preview</translation>
     </message>
     <message>
         <source>选择图片...</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose Image...</translation>
     </message>
     <message>
         <source>反色</source>
-        <translation type="unfinished">Invert</translation>
+        <translation>Invert</translation>
     </message>
     <message>
         <source>对当前图片像素进行反色（可逆，不丢失原图）</source>
-        <translation type="unfinished"></translation>
+        <translation>Invert the pixels of the current image (reversible, the original is kept)</translation>
     </message>
     <message>
         <source>选择图片</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose Image</translation>
     </message>
     <message>
         <source>图片文件 (*.png *.jpg *.jpeg *.bmp)</source>
-        <translation type="unfinished"></translation>
+        <translation>Image files (*.png *.jpg *.jpeg *.bmp)</translation>
     </message>
     <message>
         <source>加载失败</source>
-        <translation type="unfinished"></translation>
+        <translation>Load Failed</translation>
     </message>
     <message>
         <source>无法加载图片：
 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot load the image:
+%1</translation>
     </message>
     <message>
         <source>（无图片）</source>
-        <translation type="unfinished"></translation>
+        <translation>(no image)</translation>
     </message>
     <message>
         <source>源图：%1 × %2 px</source>
-        <translation type="unfinished"></translation>
+        <translation>Source: %1 × %2 px</translation>
     </message>
     <message>
         <source>（新图，确定后应用）</source>
-        <translation type="unfinished"></translation>
+        <translation>(new image, applied on OK)</translation>
     </message>
 </context>
 <context>
     <name>IoEditDialog</name>
     <message>
         <source>编辑等待输入口</source>
-        <translation type="unfinished">Edit wait input</translation>
+        <translation>Edit Wait-for-Input</translation>
     </message>
     <message>
         <source>编辑输出口</source>
-        <translation type="unfinished">Edit output</translation>
+        <translation>Edit Output</translation>
     </message>
     <message>
         <source>IO 参数</source>
-        <translation type="unfinished"></translation>
+        <translation>I/O Parameters</translation>
     </message>
     <message>
         <source>等待输入口</source>
-        <translation type="unfinished"></translation>
+        <translation>Wait for input</translation>
     </message>
     <message>
         <source>输出口</source>
-        <translation type="unfinished"></translation>
+        <translation>Output</translation>
     </message>
     <message>
         <source>高电平</source>
-        <translation type="unfinished"></translation>
+        <translation>High</translation>
     </message>
     <message>
         <source>低电平</source>
-        <translation type="unfinished"></translation>
+        <translation>Low</translation>
     </message>
     <message>
         <source>类型：</source>
-        <translation type="unfinished">Type:</translation>
+        <translation>Type:</translation>
     </message>
     <message>
         <source>口号：</source>
-        <translation type="unfinished"></translation>
+        <translation>Port:</translation>
     </message>
     <message>
         <source>电平：</source>
-        <translation type="unfinished"></translation>
+        <translation>Level:</translation>
     </message>
     <message>
         <source>PWM：</source>
-        <translation type="unfinished"></translation>
+        <translation>PWM:</translation>
     </message>
     <message>
         <source>可选范围 0–%1</source>
-        <translation type="unfinished"></translation>
+        <translation>Range 0–%1</translation>
     </message>
 </context>
 <context>
     <name>IoSettingsDialog</name>
     <message>
         <source>无</source>
-        <translation type="unfinished">None</translation>
+        <translation>None</translation>
     </message>
     <message>
         <source>低电平（按下读到 0）</source>
-        <translation type="unfinished"></translation>
+        <translation>Low level (reads 0 when pressed)</translation>
     </message>
     <message>
         <source>高电平（按下读到 1）</source>
-        <translation type="unfinished"></translation>
+        <translation>High level (reads 1 when pressed)</translation>
     </message>
     <message>
         <source>低电平触发：非触发读到 1，按下读到 0（常见，按钮接 GND）
 高电平触发：非触发读到 0，按下读到 1（按钮接 VCC）</source>
-        <translation type="unfinished"></translation>
+        <translation>Low-level trigger: reads 1 when idle, 0 when pressed (common, button to GND)
+High-level trigger: reads 0 when idle, 1 when pressed (button to VCC)</translation>
     </message>
     <message>
         <source>按钮按下后需持续稳定 N 毫秒才触发
 范围 %1 ~ %2 ms</source>
-        <translation type="unfinished"></translation>
+        <translation>The button must stay stable for N ms after pressing before it triggers
+Range %1 – %2 ms</translation>
     </message>
     <message>
         <source>⚠ 控制器未初始化</source>
-        <translation type="unfinished"></translation>
+        <translation>⚠ Controller not initialised</translation>
     </message>
     <message>
         <source>IO 口设置</source>
-        <translation type="unfinished"></translation>
+        <translation>I/O Port Settings</translation>
     </message>
     <message>
         <source>输入口 I0~I23（读回）</source>
-        <translation type="unfinished"></translation>
+        <translation>Inputs I0–I23 (read back)</translation>
     </message>
     <message>
         <source>打标触发输入设置</source>
-        <translation type="unfinished"></translation>
+        <translation>Marking Trigger Inputs</translation>
     </message>
     <message>
         <source>输出回读 O0~O15</source>
-        <translation type="unfinished"></translation>
+        <translation>Output read-back O0–O15</translation>
     </message>
     <message>
         <source>激光器输出口（激光器 → 控制器信号）</source>
-        <translation type="unfinished"></translation>
+        <translation>Laser outputs (laser → controller signals)</translation>
     </message>
     <message>
         <source>激光器输出口 bit %1
 来源：StaPack.laser_input.laser_inport_u8
 极性：原始值（1=高电平绿，0=低电平灰）</source>
-        <translation type="unfinished"></translation>
+        <translation>Laser output bit %1
+Source: StaPack.laser_input.laser_inport_u8
+Polarity: raw value (1 = high, green; 0 = low, grey)</translation>
     </message>
     <message>
         <source>※ 该值来自激光器自身输出，未经极性转换（1=高，0=低）。</source>
-        <translation type="unfinished"></translation>
+        <translation>※ This value comes from the laser&apos;s own output, without polarity conversion (1 = high, 0 = low).</translation>
     </message>
     <message>
         <source>输出设置（勾选后立即下发）</source>
-        <translation type="unfinished"></translation>
+        <translation>Outputs (sent as soon as checked)</translation>
     </message>
     <message>
         <source>O%1 输出开关（勾选立即下发）</source>
-        <translation type="unfinished"></translation>
+        <translation>O%1 output switch (sent as soon as checked)</translation>
     </message>
     <message>
         <source>PWM 占空比（仅 O14 / O15，松开鼠标时下发）</source>
-        <translation type="unfinished"></translation>
+        <translation>PWM duty cycle (O14 / O15 only, sent when the mouse is released)</translation>
     </message>
     <message>
         <source>O14 占空比（0~100%），松开鼠标时下发</source>
-        <translation type="unfinished"></translation>
+        <translation>O14 duty cycle (0–100%), sent when the mouse is released</translation>
     </message>
     <message>
         <source>O15 占空比（0~100%），松开鼠标时下发</source>
-        <translation type="unfinished"></translation>
+        <translation>O15 duty cycle (0–100%), sent when the mouse is released</translation>
     </message>
     <message>
         <source>※ 拖动滑块时实时显示数值，松开鼠标时下发命令。
    仅当对应输出口已勾选时才下发。</source>
-        <translation type="unfinished"></translation>
+        <translation>※ The value shows while dragging the slider; the command is sent when the mouse is released.
+   Only sent when the output is checked.</translation>
     </message>
     <message>
         <source>功能</source>
-        <translation type="unfinished"></translation>
+        <translation>Function</translation>
     </message>
     <message>
         <source>输入口</source>
-        <translation type="unfinished"></translation>
+        <translation>Input</translation>
     </message>
     <message>
         <source>触发极性</source>
-        <translation type="unfinished"></translation>
+        <translation>Trigger polarity</translation>
     </message>
     <message>
         <source>去抖</source>
-        <translation type="unfinished"></translation>
+        <translation>Debounce</translation>
     </message>
     <message>
         <source>开始打标:</source>
-        <translation type="unfinished"></translation>
+        <translation>Start marking:</translation>
     </message>
     <message>
         <source>中止打标:</source>
-        <translation type="unfinished"></translation>
+        <translation>Abort marking:</translation>
     </message>
     <message>
         <source>飞行打标触发口（备用功能，当前版本不生效）</source>
-        <translation type="unfinished"></translation>
+        <translation>Mark-on-the-fly trigger input (reserved, no effect in this version)</translation>
     </message>
     <message>
         <source>（不适用）</source>
-        <translation type="unfinished"></translation>
+        <translation>(n/a)</translation>
     </message>
     <message>
         <source>飞行打标:</source>
-        <translation type="unfinished"></translation>
+        <translation>Mark on the fly:</translation>
     </message>
     <message>
         <source>※ &quot;无&quot;表示不启用该触发方式。</source>
-        <translation type="unfinished"></translation>
+        <translation>※ &quot;None&quot; turns the trigger off.</translation>
     </message>
     <message>
         <source>※ 三个触发口不能相同（可为无）。</source>
-        <translation type="unfinished"></translation>
+        <translation>※ The three trigger inputs must differ (or be None).</translation>
     </message>
     <message>
         <source>※ 低电平触发：非触发读到 1，按下读到 0（常开按钮接 GND）。</source>
-        <translation type="unfinished"></translation>
+        <translation>※ Low-level trigger: reads 1 when idle, 0 when pressed (normally-open button to GND).</translation>
     </message>
     <message>
         <source>※ 高电平触发：非触发读到 0，按下读到 1（按钮接 VCC）。</source>
-        <translation type="unfinished"></translation>
+        <translation>※ High-level trigger: reads 0 when idle, 1 when pressed (button to VCC).</translation>
     </message>
     <message>
         <source>※ 飞行打标为备用功能，当前版本不生效。</source>
-        <translation type="unfinished"></translation>
+        <translation>※ Mark on the fly is reserved and has no effect in this version.</translation>
     </message>
     <message>
         <source>⚠ 未连接，无法设置 O%1</source>
-        <translation type="unfinished"></translation>
+        <translation>⚠ Not connected: cannot set O%1</translation>
     </message>
     <message>
         <source>⚠ 下发 O%1 失败</source>
-        <translation type="unfinished"></translation>
+        <translation>⚠ Sending O%1 failed</translation>
     </message>
     <message>
         <source>IO 状态：输入=0x%1  输出=0x%2</source>
@@ -3412,131 +3510,132 @@ Unchecked (default): bitmap first, then the outline
     </message>
     <message>
         <source>✅ 已连接，等待 IO 状态刷新 ...</source>
-        <translation type="unfinished"></translation>
+        <translation>✅ Connected, waiting for the I/O state ...</translation>
     </message>
     <message>
         <source>⚠ 控制器未连接，输出设置已禁用</source>
-        <translation type="unfinished"></translation>
+        <translation>⚠ Controller not connected: outputs disabled</translation>
     </message>
     <message>
         <source>开始打标</source>
-        <translation type="unfinished">Start marking</translation>
+        <translation>Start marking</translation>
     </message>
     <message>
         <source>中止打标</source>
-        <translation type="unfinished">Abort marking</translation>
+        <translation>Abort marking</translation>
     </message>
     <message>
         <source>飞行打标</source>
-        <translation type="unfinished"></translation>
+        <translation>Mark on the fly</translation>
     </message>
     <message>
         <source>触发口冲突</source>
-        <translation type="unfinished"></translation>
+        <translation>Trigger Input Conflict</translation>
     </message>
     <message>
         <source>%1 和 %2 不能使用同一个输入口（I%3）。
 请选择不同的输入口。</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 and %2 cannot use the same input (I%3).
+Please choose different inputs.</translation>
     </message>
 </context>
 <context>
     <name>LaserCustomConfigDialog</name>
     <message>
         <source>自定义激光器配置</source>
-        <translation type="unfinished"></translation>
+        <translation>Custom Laser Configuration</translation>
     </message>
     <message>
         <source>硬件接口 (HW)</source>
-        <translation type="unfinished"></translation>
+        <translation>Hardware Interface (HW)</translation>
     </message>
     <message>
         <source>自动锁存数字功率 (auto_latche)</source>
-        <translation type="unfinished"></translation>
+        <translation>Auto-latch digital power (auto_latche)</translation>
     </message>
     <message>
         <source>DA 通道 A 使能 (da_a_ena)</source>
-        <translation type="unfinished"></translation>
+        <translation>DA channel A enable (da_a_ena)</translation>
     </message>
     <message>
         <source>DA 通道 B 使能 (da_b_ena)</source>
-        <translation type="unfinished"></translation>
+        <translation>DA channel B enable (da_b_ena)</translation>
     </message>
     <message>
         <source>TYPED 接口 (type_d1_ena)</source>
-        <translation type="unfinished"></translation>
+        <translation>TYPED interface (type_d1_ena)</translation>
     </message>
     <message>
         <source>TYPEE 接口 (type_e1_ena)</source>
-        <translation type="unfinished"></translation>
+        <translation>TYPEE interface (type_e1_ena)</translation>
     </message>
     <message>
         <source>回环测试 (com_loop_back)</source>
-        <translation type="unfinished"></translation>
+        <translation>Loop-back test (com_loop_back)</translation>
     </message>
     <message>
         <source>仅用于硬件自测，正式打标必须关闭</source>
-        <translation type="unfinished"></translation>
+        <translation>Hardware self-test only; must be off for real marking</translation>
     </message>
     <message>
         <source>低有效 (0)</source>
-        <translation type="unfinished"></translation>
+        <translation>Active low (0)</translation>
     </message>
     <message>
         <source>高有效 (1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Active high (1)</translation>
     </message>
     <message>
         <source>Q 频极性：</source>
-        <translation type="unfinished"></translation>
+        <translation>Q-frequency polarity:</translation>
     </message>
     <message>
         <source>开关光与预燃</source>
-        <translation type="unfinished"></translation>
+        <translation>Laser Switching and Pre-fire</translation>
     </message>
     <message>
         <source>通过 Q/PRR 开关光 (laser_sw_by_q_prr)</source>
-        <translation type="unfinished"></translation>
+        <translation>Switch laser by Q/PRR (laser_sw_by_q_prr)</translation>
     </message>
     <message>
         <source>通过 EM_PA 开关光 (laser_sw_by_em_pa)</source>
-        <translation type="unfinished"></translation>
+        <translation>Switch laser by EM_PA (laser_sw_by_em_pa)</translation>
     </message>
     <message>
         <source>预燃准备时间：</source>
-        <translation type="unfinished"></translation>
+        <translation>Pre-fire time:</translation>
     </message>
     <message>
         <source>配置结果（只读，控制器自动推导）</source>
-        <translation type="unfinished"></translation>
+        <translation>Resulting configuration (read-only, derived by the controller)</translation>
     </message>
     <message>
         <source>恢复默认</source>
-        <translation type="unfinished"></translation>
+        <translation>Restore Defaults</translation>
     </message>
     <message>
         <source>确定</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>取消</source>
-        <translation type="unfinished"></translation>
+        <translation>Cancel</translation>
     </message>
     <message>
         <source>注意</source>
-        <translation type="unfinished"></translation>
+        <translation>Note</translation>
     </message>
     <message>
         <source>回环仅用于硬件自测，正式打标请务必关闭。</source>
-        <translation type="unfinished"></translation>
+        <translation>Loop-back is for hardware self-test only; turn it off for real marking.</translation>
     </message>
     <message>
         <source>⚠ 至少选择一种开关光方式</source>
-        <translation type="unfinished"></translation>
+        <translation>⚠ Choose at least one way to switch the laser</translation>
     </message>
     <message>
         <source>⚠ 至少使能一路 DA 通道</source>
-        <translation type="unfinished"></translation>
+        <translation>⚠ Enable at least one DA channel</translation>
     </message>
 </context>
 <context>
@@ -3623,7 +3722,7 @@ Unchecked (default): bitmap first, then the outline
     </message>
     <message>
         <source>自定义激光器 (User Type)</source>
-        <translation type="unfinished"></translation>
+        <translation>Custom laser (User Type)</translation>
     </message>
     <message>
         <source>手动配置激光器接口时序 / DA 通道 / 开关光信号（点击 [配置...] 编辑）</source>
@@ -3635,83 +3734,83 @@ Unchecked (default): bitmap first, then the outline
     </message>
     <message>
         <source>激光器设置</source>
-        <translation type="unfinished"></translation>
+        <translation>Laser Settings</translation>
     </message>
     <message>
         <source>设置</source>
-        <translation type="unfinished">Settings</translation>
+        <translation>Set</translation>
     </message>
     <message>
         <source>保存并下发激光器类型</source>
-        <translation type="unfinished"></translation>
+        <translation>Save the laser type and send it to the controller</translation>
     </message>
     <message>
         <source>配置...</source>
-        <translation type="unfinished"></translation>
+        <translation>Configure...</translation>
     </message>
     <message>
         <source>编辑自定义激光器参数</source>
-        <translation type="unfinished"></translation>
+        <translation>Edit the custom laser parameters</translation>
     </message>
     <message>
         <source>激光器类型：</source>
-        <translation type="unfinished"></translation>
+        <translation>Laser type:</translation>
     </message>
     <message>
         <source>控制器回读：</source>
-        <translation type="unfinished"></translation>
+        <translation>Controller read-back:</translation>
     </message>
     <message>
         <source>位图灰度曲线（拖动控制点，松手自动生效）</source>
-        <translation type="unfinished"></translation>
+        <translation>Bitmap grey curve (drag the control points; applied on release)</translation>
     </message>
     <message>
         <source>控制点:</source>
-        <translation type="unfinished"></translation>
+        <translation>Control points:</translation>
     </message>
     <message>
         <source>复位</source>
-        <translation type="unfinished">Reset</translation>
+        <translation>Reset</translation>
     </message>
     <message>
         <source>恢复默认线性映射，立即生效</source>
-        <translation type="unfinished"></translation>
+        <translation>Restore the default linear mapping, applied at once</translation>
     </message>
     <message>
         <source>加载...</source>
-        <translation type="unfinished"></translation>
+        <translation>Load...</translation>
     </message>
     <message>
         <source>从 .gry 加载，立即生效</source>
-        <translation type="unfinished"></translation>
+        <translation>Load from a .gry file, applied at once</translation>
     </message>
     <message>
         <source>保存...</source>
-        <translation type="unfinished"></translation>
+        <translation>Save...</translation>
     </message>
     <message>
         <source>保存到 .gry 文件（不影响生效曲线）</source>
-        <translation type="unfinished"></translation>
+        <translation>Save to a .gry file (the active curve is unchanged)</translation>
     </message>
     <message>
         <source>当前文件：未指定</source>
-        <translation type="unfinished"></translation>
+        <translation>Current file: none</translation>
     </message>
     <message>
         <source>退出</source>
-        <translation type="unfinished">Exit</translation>
+        <translation>Exit</translation>
     </message>
     <message>
         <source>关闭对话框</source>
-        <translation type="unfinished"></translation>
+        <translation>Close the dialog</translation>
     </message>
     <message>
         <source>⚠ 控制器未初始化，无法修改</source>
-        <translation type="unfinished"></translation>
+        <translation>⚠ Controller not initialised: cannot change</translation>
     </message>
     <message>
         <source>未知 (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Unknown (%1)</translation>
     </message>
     <message>
         <source>auto_latche=%1  da_a=%2  da_b=%3  D1=%4  E1=%5
@@ -3723,16 +3822,19 @@ Q/PRR=%6  EM_PA=%7  Q polarity=%8  prefire=%9µs</translation>
         <source>当前选择：%1
 
 %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Current choice: %1
+
+%2</translation>
     </message>
     <message>
         <source>控制器未连接，无法修改</source>
-        <translation type="unfinished"></translation>
+        <translation>Controller not connected: cannot change</translation>
     </message>
     <message>
         <source>⚠ 控制器未连接，无法修改激光器设置。
     请先连接控制卡后再修改。</source>
-        <translation type="unfinished"></translation>
+        <translation>⚠ Controller not connected: the laser settings cannot be changed.
+    Connect the card first.</translation>
     </message>
     <message>
         <source>—  （未连接）</source>
@@ -3740,400 +3842,438 @@ Q/PRR=%6  EM_PA=%7  Q polarity=%8  prefire=%9µs</translation>
     </message>
     <message>
         <source>等待数据 ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Waiting for data ...</translation>
     </message>
     <message>
         <source>自定义激光器  (值=%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Custom laser  (value=%1)</translation>
     </message>
     <message>
         <source>%1  (值=%2)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1  (value=%2)</translation>
     </message>
     <message>
         <source>⚠ 打标进行中，暂不能下发激光器设置。</source>
-        <translation type="unfinished"></translation>
+        <translation>⚠ Marking in progress: the laser settings cannot be sent now.</translation>
     </message>
     <message>
         <source>⚠ 下发失败：控制器未接受命令。</source>
-        <translation type="unfinished"></translation>
+        <translation>⚠ Sending failed: the controller did not accept the command.</translation>
     </message>
     <message>
         <source>✅ 已下发自定义激光器配置（type=%1），请观察上方回读确认。</source>
-        <translation type="unfinished"></translation>
+        <translation>✅ Custom laser configuration sent (type=%1); check the read-back above.</translation>
     </message>
     <message>
         <source>✅ 已下发激光器类型 %1，请观察上方回读确认。</source>
-        <translation type="unfinished"></translation>
+        <translation>✅ Laser type %1 sent; check the read-back above.</translation>
     </message>
     <message>
         <source>已更新自定义配置，点击 [设置] 下发到控制器。</source>
-        <translation type="unfinished"></translation>
+        <translation>Custom configuration updated; click [Set] to send it to the controller.</translation>
     </message>
     <message>
         <source>加载灰度曲线</source>
-        <translation type="unfinished"></translation>
+        <translation>Load Grey Curve</translation>
     </message>
     <message>
         <source>加载失败</source>
-        <translation type="unfinished"></translation>
+        <translation>Load Failed</translation>
     </message>
     <message>
         <source>文件内容无效或无有效控制点。</source>
-        <translation type="unfinished"></translation>
+        <translation>The file is invalid or has no valid control points.</translation>
     </message>
     <message>
         <source>保存灰度曲线</source>
-        <translation type="unfinished"></translation>
+        <translation>Save Grey Curve</translation>
     </message>
     <message>
         <source>保存失败</source>
-        <translation type="unfinished"></translation>
+        <translation>Save Failed</translation>
     </message>
     <message>
         <source>无法写入文件。</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot write the file.</translation>
     </message>
     <message>
         <source>✅ 已另存为 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>✅ Saved as %1</translation>
     </message>
     <message>
         <source>当前文件：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>Current file: %1</translation>
     </message>
 </context>
 <context>
     <name>LayerPanel</name>
     <message>
         <source>功率：</source>
-        <translation type="unfinished"></translation>
+        <translation>Power:</translation>
     </message>
     <message>
         <source>维持功率：</source>
-        <translation type="unfinished"></translation>
+        <translation>Standby power:</translation>
     </message>
     <message>
         <source>维持功率：MOPA激光器在打标脉冲之间的低功率电平
 MO、PA高电平下生效
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Standby power: the low power level of a MOPA laser between marking pulses
+Effective while MO and PA are high
+</translation>
     </message>
     <message>
         <source>频率：</source>
-        <translation type="unfinished"></translation>
+        <translation>Frequency:</translation>
     </message>
     <message>
         <source>释放时间：</source>
-        <translation type="unfinished"></translation>
+        <translation>Release time:</translation>
     </message>
     <message>
         <source>激光器 Q 开关释放时间
 低于1us可能触发不稳定
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Q-switch release time of the laser
+Below 1 µs may be unstable
+</translation>
     </message>
     <message>
         <source>脉宽：</source>
-        <translation type="unfinished"></translation>
+        <translation>Pulse width:</translation>
     </message>
     <message>
         <source>激光器脉宽
 单位：纳秒（ns）
 0 = 使用控制器默认脉宽
 典型值：50 ~ 500 ns</source>
-        <translation type="unfinished"></translation>
+        <translation>Laser pulse width
+Unit: nanoseconds (ns)
+0 = the controller&apos;s default pulse width
+Typical: 50 – 500 ns</translation>
     </message>
     <message>
         <source>速度：</source>
-        <translation type="unfinished"></translation>
+        <translation>Speed:</translation>
     </message>
     <message>
         <source>空程速度：</source>
-        <translation type="unfinished"></translation>
+        <translation>Jump speed:</translation>
     </message>
     <message>
         <source>抬笔空跳移动时的速度</source>
-        <translation type="unfinished"></translation>
+        <translation>Speed of pen-up jumps</translation>
     </message>
     <message>
         <source>Z轴高：</source>
-        <translation type="unfinished"></translation>
+        <translation>Z height:</translation>
     </message>
     <message>
         <source>本层 Z 轴高度
   与振镜 XY 独立，控制电机轴升降
   单位：mm
   默认 0</source>
-        <translation type="unfinished"></translation>
+        <translation>Z-axis height of this layer
+  Independent of the galvo XY; drives the motor axis up or down
+  Unit: mm
+  Default 0</translation>
     </message>
     <message>
         <source>拐弯延时：</source>
-        <translation type="unfinished"></translation>
+        <translation>Corner delay:</translation>
     </message>
     <message>
         <source>连续打标段在拐角处的停顿时间（激光保持开）
 目的：防止拐角过冲</source>
-        <translation type="unfinished"></translation>
+        <translation>Pause at corners of continuous mark segments (laser stays on)
+Purpose: prevent corner overshoot</translation>
     </message>
     <message>
         <source>空程延时：</source>
-        <translation type="unfinished"></translation>
+        <translation>Jump delay:</translation>
     </message>
     <message>
         <source>空跳到达落笔点后的等待时间（不开光）
 目的：等振镜稳定</source>
-        <translation type="unfinished"></translation>
+        <translation>Wait after a jump reaches the start point (laser off)
+Purpose: let the galvo settle</translation>
     </message>
     <message>
         <source>开光延时：</source>
-        <translation type="unfinished"></translation>
+        <translation>Laser-on delay:</translation>
     </message>
     <message>
         <source>空程延时之后、开始打标前的等待时间（开光）
 目的：等激光功率稳定</source>
-        <translation type="unfinished"></translation>
+        <translation>Wait after the jump delay, before marking starts (laser on)
+Purpose: let the laser power settle</translation>
     </message>
     <message>
         <source>关光延时：</source>
-        <translation type="unfinished"></translation>
+        <translation>Laser-off delay:</translation>
     </message>
     <message>
         <source>打标段末尾、抬笔前的等待时间（开光）
 目的：尾段补光</source>
-        <translation type="unfinished"></translation>
+        <translation>Wait at the end of a mark segment, before pen-up (laser on)
+Purpose: complete the segment end</translation>
     </message>
     <message>
         <source>层参数</source>
-        <translation type="unfinished"></translation>
+        <translation>Layer Parameters</translation>
     </message>
     <message>
         <source>层参数文件</source>
-        <translation type="unfinished"></translation>
+        <translation>Layer parameter file</translation>
     </message>
     <message>
         <source>选择 nuvlayer 目录下的层参数文件
 切换后立即覆盖当前所有层的参数</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose a layer parameter file in the nuvlayer folder
+Switching overwrites the parameters of every layer at once</translation>
     </message>
     <message>
         <source>保存...</source>
-        <translation type="unfinished"></translation>
+        <translation>Save...</translation>
     </message>
     <message>
         <source>将当前所有层参数保存为 .sly 文件</source>
-        <translation type="unfinished"></translation>
+        <translation>Save all layer parameters to a .sly file</translation>
     </message>
     <message>
         <source>当前层</source>
-        <translation type="unfinished"></translation>
+        <translation>Current Layer</translation>
     </message>
     <message>
         <source>层：</source>
-        <translation type="unfinished"></translation>
+        <translation>Layer:</translation>
     </message>
     <message>
         <source>层颜色...</source>
-        <translation type="unfinished"></translation>
+        <translation>Layer Colour...</translation>
     </message>
     <message>
         <source>单击：切换到层 %1
 双击：将选中对象移到层 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Click: switch to layer %1
+Double-click: move the selected objects to layer %1</translation>
     </message>
     <message>
         <source>快捷：</source>
-        <translation type="unfinished"></translation>
+        <translation>Quick:</translation>
     </message>
     <message>
         <source>激光参数</source>
-        <translation type="unfinished"></translation>
+        <translation>Laser Parameters</translation>
     </message>
     <message>
         <source>不打</source>
-        <translation type="unfinished"></translation>
+        <translation>Off</translation>
     </message>
     <message>
         <source>当前层的打标次数
 0 = 本层不打，N = 循环 N 次</source>
-        <translation type="unfinished"></translation>
+        <translation>Passes of the current layer
+0 = layer not marked, N = repeat N times</translation>
     </message>
     <message>
         <source>次数：</source>
-        <translation type="unfinished">Passes:</translation>
+        <translation>Passes:</translation>
     </message>
     <message>
         <source>取0层参数</source>
-        <translation type="unfinished"></translation>
+        <translation>Use layer 0</translation>
     </message>
     <message>
         <source>勾选后本层打标时使用 0 层的全部加工参数
 （功率、速度、频率、填充、延时等）
 层颜色不受影响</source>
-        <translation type="unfinished"></translation>
+        <translation>When checked, this layer marks with all of layer 0&apos;s parameters
+(power, speed, frequency, fill, delays…)
+The layer colour is not affected</translation>
     </message>
     <message>
         <source>简便模式</source>
-        <translation type="unfinished"></translation>
+        <translation>Simple mode</translation>
     </message>
     <message>
         <source>勾选后本层使用简便模式：
   拐弯延时 / 空程延时 / 开光延时 / 关光延时 全部禁用
   打标时不再插入加减速辅助段</source>
-        <translation type="unfinished"></translation>
+        <translation>When checked, this layer uses simple mode:
+  corner / jump / laser-on / laser-off delays are all disabled
+  no acceleration run-in segments are inserted while marking</translation>
     </message>
     <message>
         <source>简便模式：</source>
-        <translation type="unfinished"></translation>
+        <translation>Simple mode:</translation>
     </message>
     <message>
         <source>任务参数</source>
-        <translation type="unfinished"></translation>
+        <translation>Job Parameters</translation>
     </message>
     <message>
         <source>结束延时（μs）：整个标刻任务完成后，等待激光器彻底关闭的时间。
 作用于整个文件（每个打标任务结束后），不是每层参数。
 0 = 不下发。</source>
-        <translation type="unfinished"></translation>
+        <translation>End delay (µs): time to wait for the laser to switch off fully after the whole job.
+Applies to the whole file (after each marking job), not per layer.
+0 = not sent.</translation>
     </message>
     <message>
         <source>结束延时：</source>
-        <translation type="unfinished"></translation>
+        <translation>End delay:</translation>
     </message>
     <message>
         <source>层 %1</source>
-        <translation type="unfinished">Layer %1</translation>
+        <translation>Layer %1</translation>
     </message>
     <message>
         <source>本层已勾选&quot;取 0 层参数&quot;，
 简便模式由 0 层的设置决定（本层设置不生效）</source>
-        <translation type="unfinished"></translation>
+        <translation>This layer uses &quot;Use layer 0&quot;;
+simple mode follows layer 0&apos;s setting (this layer&apos;s setting has no effect)</translation>
     </message>
     <message>
         <source>本层 Z 轴高度（与振镜 XY 独立，控制电机轴升降）
 ★ 不受&quot;取 0 层参数&quot;影响，始终使用本层设置
 单位：mm</source>
-        <translation type="unfinished"></translation>
+        <translation>Z-axis height of this layer (independent of the galvo XY; drives the motor axis up or down)
+★ Not affected by &quot;Use layer 0&quot;; always this layer&apos;s setting
+Unit: mm</translation>
     </message>
     <message>
         <source>勾选后本层使用简便模式：
   · 拐弯延时 / 空程延时 / 开光延时 / 关光延时 全部禁用
   · 打标时不再插入加减速辅助段</source>
-        <translation type="unfinished"></translation>
+        <translation>When checked, this layer uses simple mode:
+  · corner / jump / laser-on / laser-off delays are all disabled
+  · no acceleration run-in segments are inserted while marking</translation>
     </message>
     <message>
         <source>本层 Z 轴高度
   · 与振镜 XY 独立，控制电机轴升降
   · 单位：mm
   · 默认 0</source>
-        <translation type="unfinished"></translation>
+        <translation>Z-axis height of this layer
+  · Independent of the galvo XY; drives the motor axis up or down
+  · Unit: mm
+  · Default 0</translation>
     </message>
     <message>
         <source>⚠ 释放时间不能为 0
 建议 ≥ 1 μs，否则激光切换 Q 开关时可能不稳定。</source>
-        <translation type="unfinished"></translation>
+        <translation>⚠ The release time cannot be 0
+≥ 1 µs is advised; otherwise the laser&apos;s Q-switch may be unstable.</translation>
     </message>
     <message>
         <source>⚠ 释放时间 %1 μs ≥ 频率周期 %2 μs（频率 %3 kHz）
 释放时间必须小于频率周期，否则激光无法正常出光。</source>
-        <translation type="unfinished"></translation>
+        <translation>⚠ Release time %1 µs ≥ period %2 µs (frequency %3 kHz)
+The release time must be shorter than the period, or the laser cannot emit properly.</translation>
     </message>
     <message>
         <source>激光器 Q 开关释放时间
 对应下位机 Q_releas 字段
 约束：0 &lt; 释放时间 &lt; 频率周期</source>
-        <translation type="unfinished"></translation>
+        <translation>Q-switch release time of the laser
+The card&apos;s Q_releas field
+Rule: 0 &lt; release time &lt; period</translation>
     </message>
     <message>
         <source>当前层 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Current layer %1</translation>
     </message>
     <message>
         <source>切换到层 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Switch to layer %1</translation>
     </message>
     <message>
         <source>选择层颜色</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose Layer Colour</translation>
     </message>
     <message>
         <source>恢复默认</source>
-        <translation type="unfinished"></translation>
+        <translation>Restore Default</translation>
     </message>
     <message>
         <source>恢复为层 %1 的系统默认颜色</source>
-        <translation type="unfinished"></translation>
+        <translation>Restore layer %1&apos;s default colour</translation>
     </message>
     <message>
         <source>复制层 %1 参数</source>
-        <translation type="unfinished"></translation>
+        <translation>Copy Layer %1 Parameters</translation>
     </message>
     <message>
         <source>复制层 %1 的加工参数（不含层颜色）</source>
-        <translation type="unfinished"></translation>
+        <translation>Copy layer %1&apos;s marking parameters (not its colour)</translation>
     </message>
     <message>
         <source>粘贴层参数到层 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Paste Parameters to Layer %1</translation>
     </message>
     <message>
         <source>粘贴后保留层 %1 当前的颜色
 粘贴后可用 Ctrl+Z 撤销</source>
-        <translation type="unfinished"></translation>
+        <translation>Layer %1 keeps its current colour
+Ctrl+Z undoes the paste</translation>
     </message>
     <message>
         <source>已复制层 %1 的加工参数（不含颜色）</source>
-        <translation type="unfinished"></translation>
+        <translation>Copied layer %1&apos;s marking parameters (colour excluded)</translation>
     </message>
     <message>
         <source>已粘贴参数到层 %1（颜色保留，Ctrl+Z 撤销）</source>
-        <translation type="unfinished"></translation>
+        <translation>Pasted the parameters to layer %1 (colour kept; Ctrl+Z undoes)</translation>
     </message>
     <message>
         <source>＋ 新文件...</source>
-        <translation type="unfinished"></translation>
+        <translation>+ New File...</translation>
     </message>
     <message>
         <source>加载层参数失败</source>
-        <translation type="unfinished"></translation>
+        <translation>Loading Layer Parameters Failed</translation>
     </message>
     <message>
         <source>加载 %1 失败：
 %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Loading %1 failed:
+%2</translation>
     </message>
     <message>
         <source>保存层参数</source>
-        <translation type="unfinished"></translation>
+        <translation>Save Layer Parameters</translation>
     </message>
     <message>
         <source>文件名（无需扩展名）：</source>
-        <translation type="unfinished"></translation>
+        <translation>File name (no suffix needed):</translation>
     </message>
     <message>
         <source>文件名不能包含 &quot;/&quot; 或 &quot;\&quot;：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>The file name cannot contain &quot;/&quot; or &quot;\&quot;: %1</translation>
     </message>
     <message>
         <source>覆盖确认</source>
-        <translation type="unfinished"></translation>
+        <translation>Confirm Overwrite</translation>
     </message>
     <message>
         <source>文件 %1 已存在，是否覆盖？</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 already exists. Overwrite it?</translation>
     </message>
     <message>
         <source>保存失败</source>
-        <translation type="unfinished"></translation>
+        <translation>Save Failed</translation>
     </message>
     <message>
         <source>保存 %1 失败：
 %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Saving %1 failed:
+%2</translation>
     </message>
     <message>
         <source>已保存层参数：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>Layer parameters saved: %1</translation>
     </message>
 </context>
 <context>
@@ -5931,14 +6071,22 @@ Check the controller state.</translation>
     </message>
 </context>
 <context>
-    <name>MarkView</name>
+    <name>MarkShape</name>
     <message>
-        <source>添加文字</source>
-        <translation>Add text</translation>
+        <source>缩放倍率无效，未缩放</source>
+        <translation>Invalid scale factor: not scaled</translation>
     </message>
     <message>
-        <source>添加条码</source>
-        <translation>Add barcode</translation>
+        <source>缩放倍率为零，未缩放</source>
+        <translation>Scale factor is zero: not scaled</translation>
+    </message>
+    <message>
+        <source>宽度 %1 mm 超过上限 %2 mm，未缩放</source>
+        <translation>Width %1 mm exceeds the limit of %2 mm: not scaled</translation>
+    </message>
+    <message>
+        <source>高度 %1 mm 超过上限 %2 mm，未缩放</source>
+        <translation>Height %1 mm exceeds the limit of %2 mm: not scaled</translation>
     </message>
 </context>
 <context>
@@ -5996,57 +6144,59 @@ Lower the hatch density, the number of passes or the number of objects and retry
     <name>NetworkSettingsDialog</name>
     <message>
         <source>网络连接设置</source>
-        <translation type="unfinished"></translation>
+        <translation>Network Settings</translation>
     </message>
     <message>
         <source>本地网卡:</source>
-        <translation type="unfinished"></translation>
+        <translation>Local adapter:</translation>
     </message>
     <message>
         <source>控制卡:</source>
-        <translation type="unfinished"></translation>
+        <translation>Card:</translation>
     </message>
     <message>
         <source>RPC 监听:</source>
-        <translation type="unfinished"></translation>
+        <translation>RPC listen:</translation>
     </message>
     <message>
         <source>刷新</source>
-        <translation type="unfinished"></translation>
+        <translation>Refresh</translation>
     </message>
     <message>
         <source>重新枚举网卡列表
 插拔网线 / USB 网卡 / 切换 WiFi 后使用</source>
-        <translation type="unfinished"></translation>
+        <translation>List the network adapters again
+Use after plugging a cable / USB adapter or changing WiFi</translation>
     </message>
     <message>
         <source>最后一段（1~254）
 不能与本地网卡 IP 冲突</source>
-        <translation type="unfinished"></translation>
+        <translation>Last part (1–254)
+Must not clash with the local adapter&apos;s IP</translation>
     </message>
     <message>
         <source>端口:</source>
-        <translation type="unfinished"></translation>
+        <translation>Port:</translation>
     </message>
     <message>
         <source>修改 IP 或端口后，必须重启 TARVEX 主程序才能生效。</source>
-        <translation type="unfinished"></translation>
+        <translation>After changing an IP or port, restart TARVEX for it to take effect.</translation>
     </message>
     <message>
         <source>127.0.0.1 (仅本机)</source>
-        <translation type="unfinished"></translation>
+        <translation>127.0.0.1 (this computer only)</translation>
     </message>
     <message>
         <source>0.0.0.0 (局域网)</source>
-        <translation type="unfinished"></translation>
+        <translation>0.0.0.0 (local network)</translation>
     </message>
     <message>
         <source>（未找到可用网卡）</source>
-        <translation type="unfinished"></translation>
+        <translation>(no usable adapter found)</translation>
     </message>
     <message>
         <source>绑定网卡: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Bound adapter: %1</translation>
     </message>
     <message>
         <source>IP: %1   掩码: %2   MAC: %3</source>
@@ -6054,387 +6204,396 @@ Lower the hatch density, the number of passes or the number of objects and retry
     </message>
     <message>
         <source>⚠ 本地网卡 IP %1 不在 192.168.0.x 网段，可能无法连接控制卡。</source>
-        <translation type="unfinished"></translation>
+        <translation>⚠ The local adapter&apos;s IP %1 is not in 192.168.0.x; the card may be unreachable.</translation>
     </message>
     <message>
         <source>⚠ RPC 将监听 %1：局域网内任何程序都可连接并控制打标，仅在可信网络中使用。</source>
-        <translation type="unfinished"></translation>
+        <translation>⚠ RPC will listen on %1: any program on the local network can connect and control marking. Use only on a trusted network.</translation>
     </message>
     <message>
         <source>未选择有效网卡</source>
-        <translation type="unfinished"></translation>
+        <translation>No valid adapter chosen</translation>
     </message>
     <message>
         <source>控制卡 IP (%1) 与本地网卡 IP 冲突，请修改</source>
-        <translation type="unfinished"></translation>
+        <translation>The card IP (%1) clashes with the local adapter&apos;s IP; please change it</translation>
     </message>
     <message>
         <source>网络设置</source>
-        <translation type="unfinished">Network Settings</translation>
+        <translation>Network Settings</translation>
     </message>
     <message>
         <source>请选择一个有效的本地网卡。</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose a valid local adapter.</translation>
     </message>
     <message>
         <source>控制卡 IP (%1) 与本地网卡 IP 冲突，
 请修改控制卡最后一段。</source>
-        <translation type="unfinished"></translation>
+        <translation>The card IP (%1) clashes with the local adapter&apos;s IP;
+please change the last part of the card&apos;s address.</translation>
     </message>
 </context>
 <context>
     <name>NumberingSettingsDialog</name>
     <message>
         <source>跳号设置</source>
-        <translation type="unfinished"></translation>
+        <translation>Serial Numbering</translation>
     </message>
     <message>
         <source>标准流水号（SN-00001）</source>
-        <translation type="unfinished"></translation>
+        <translation>Standard serial (SN-00001)</translation>
     </message>
     <message>
         <source>5 位固定补零：SN-00001 → SN-00002 → ...</source>
-        <translation type="unfinished"></translation>
+        <translation>5 digits, zero-padded: SN-00001 → SN-00002 → ...</translation>
     </message>
     <message>
         <source>简版流水号（SN-001）</source>
-        <translation type="unfinished"></translation>
+        <translation>Short serial (SN-001)</translation>
     </message>
     <message>
         <source>3 位固定补零：SN-001 → SN-002 → ...</source>
-        <translation type="unfinished"></translation>
+        <translation>3 digits, zero-padded: SN-001 → SN-002 → ...</translation>
     </message>
     <message>
         <source>纯数字（0001）</source>
-        <translation type="unfinished"></translation>
+        <translation>Digits only (0001)</translation>
     </message>
     <message>
         <source>4 位固定补零：0001 → 0002 → ...</source>
-        <translation type="unfinished"></translation>
+        <translation>4 digits, zero-padded: 0001 → 0002 → ...</translation>
     </message>
     <message>
         <source>纯数字（000001）</source>
-        <translation type="unfinished"></translation>
+        <translation>Digits only (000001)</translation>
     </message>
     <message>
         <source>6 位固定补零：000001 → 000002 → ...</source>
-        <translation type="unfinished"></translation>
+        <translation>6 digits, zero-padded: 000001 → 000002 → ...</translation>
     </message>
     <message>
         <source>前后缀流水号</source>
-        <translation type="unfinished"></translation>
+        <translation>Serial with prefix/suffix</translation>
     </message>
     <message>
         <source>自定义前缀 / 后缀 + 补零数字
 示例：前缀 = SN-，后缀 = -A → SN-001-A
 此模板宽度由「补零」字段控制，改补零即刻生效</source>
-        <translation type="unfinished"></translation>
+        <translation>Custom prefix / suffix + zero-padded number
+Example: prefix = SN-, suffix = -A → SN-001-A
+The width comes from the &quot;Padding&quot; field; changing it takes effect at once</translation>
     </message>
     <message>
         <source>日期 + 流水号（20250115-0001）</source>
-        <translation type="unfinished"></translation>
+        <translation>Date + serial (20250115-0001)</translation>
     </message>
     <message>
         <source>当前日期 + 4 位流水号
 示例：20250115-0001 → 20250115-0002 ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Today&apos;s date + 4-digit serial
+Example: 20250115-0001 → 20250115-0002 ...</translation>
     </message>
     <message>
         <source>日期 + 流水号（2025-01-15-0001）</source>
-        <translation type="unfinished"></translation>
+        <translation>Date + serial (2025-01-15-0001)</translation>
     </message>
     <message>
         <source>日期带横杠 + 4 位流水号</source>
-        <translation type="unfinished"></translation>
+        <translation>Date with dashes + 4-digit serial</translation>
     </message>
     <message>
         <source>时间 + 流水号（143000-001）</source>
-        <translation type="unfinished"></translation>
+        <translation>Time + serial (143000-001)</translation>
     </message>
     <message>
         <source>当前时分秒 + 3 位流水号</source>
-        <translation type="unfinished"></translation>
+        <translation>Current hours, minutes, seconds + 3-digit serial</translation>
     </message>
     <message>
         <source>批次 + 日期 + 流水号</source>
-        <translation type="unfinished"></translation>
+        <translation>Batch + date + serial</translation>
     </message>
     <message>
         <source>批次前缀 + 日期 + 流水号
 示例：前缀 = LOT-A → LOT-A-20250115-0001</source>
-        <translation type="unfinished"></translation>
+        <translation>Batch prefix + date + serial
+Example: prefix = LOT-A → LOT-A-20250115-0001</translation>
     </message>
     <message>
         <source>随机码（CODE-XXXXXXXXXX）</source>
-        <translation type="unfinished"></translation>
+        <translation>Random code (CODE-XXXXXXXXXX)</translation>
     </message>
     <message>
         <source>10 位随机数字，每轮打标随机生成</source>
-        <translation type="unfinished"></translation>
+        <translation>10 random digits, new for every job</translation>
     </message>
     <message>
         <source>UUID 唯一码</source>
-        <translation type="unfinished"></translation>
+        <translation>UUID</translation>
     </message>
     <message>
         <source>UUID v4 全局唯一，每轮不同</source>
-        <translation type="unfinished"></translation>
+        <translation>UUID v4, globally unique, new for every job</translation>
     </message>
     <message>
         <source>Unix 时间戳</source>
-        <translation type="unfinished"></translation>
+        <translation>Unix timestamp</translation>
     </message>
     <message>
         <source>Unix 毫秒时间戳</source>
-        <translation type="unfinished"></translation>
+        <translation>Unix timestamp in milliseconds</translation>
     </message>
     <message>
         <source>★ 用户自定义</source>
-        <translation type="unfinished"></translation>
+        <translation>★ Custom</translation>
     </message>
     <message>
         <source>直接编辑下方格式字段。
 支持：{n} 数字、{n:05d} 固定宽度、{n:hex}/{n:HEX}、{prefix}/{suffix}、{date:...}、{time:...}、{uuid}、{random:N}、{timestamp}、{{ }} 转义</source>
-        <translation type="unfinished"></translation>
+        <translation>Edit the format field below directly.
+Supported: {n} number, {n:05d} fixed width, {n:hex}/{n:HEX}, {prefix}/{suffix}, {date:...}, {time:...}, {uuid}, {random:N}, {timestamp}, {{ }} escapes</translation>
     </message>
     <message>
         <source>启用跳号</source>
-        <translation type="unfinished"></translation>
+        <translation>Enable numbering</translation>
     </message>
     <message>
         <source>勾选后，每次打标时文字 / 条码会自动变成下一个编号；取消勾选则保持当前文本不变。</source>
-        <translation type="unfinished"></translation>
+        <translation>When checked, the text / barcode becomes the next number at every marking job; unchecked, the current text stays as it is.</translation>
     </message>
     <message>
         <source>数据源</source>
-        <translation type="unfinished"></translation>
+        <translation>Source</translation>
     </message>
     <message>
         <source>数据源:</source>
-        <translation type="unfinished"></translation>
+        <translation>Source:</translation>
     </message>
     <message>
         <source>管理数据源...</source>
-        <translation type="unfinished"></translation>
+        <translation>Manage Sources...</translation>
     </message>
     <message>
         <source>连接</source>
-        <translation type="unfinished">Connect</translation>
+        <translation>Connect</translation>
     </message>
     <message>
         <source>重新连接选中的数据源并刷新状态</source>
-        <translation type="unfinished"></translation>
+        <translation>Reconnect the selected source and refresh its state</translation>
     </message>
     <message>
         <source>格式</source>
-        <translation type="unfinished"></translation>
+        <translation>Format</translation>
     </message>
     <message>
         <source>常用模板:</source>
-        <translation type="unfinished"></translation>
+        <translation>Templates:</translation>
     </message>
     <message>
         <source>格式:</source>
-        <translation type="unfinished"></translation>
+        <translation>Format:</translation>
     </message>
     <message>
         <source>前缀:</source>
-        <translation type="unfinished"></translation>
+        <translation>Prefix:</translation>
     </message>
     <message>
         <source>前缀，如 SN-</source>
-        <translation type="unfinished"></translation>
+        <translation>Prefix, e.g. SN-</translation>
     </message>
     <message>
         <source>后缀:</source>
-        <translation type="unfinished"></translation>
+        <translation>Suffix:</translation>
     </message>
     <message>
         <source>后缀，如 -A</source>
-        <translation type="unfinished"></translation>
+        <translation>Suffix, e.g. -A</translation>
     </message>
     <message>
         <source> 位</source>
-        <translation type="unfinished"></translation>
+        <translation> digits</translation>
     </message>
     <message>
         <source>数字宽度（位数），范围 0 ~ %1
 0 表示不补零；N 表示补到 N 位，不足左侧补 0。</source>
-        <translation type="unfinished"></translation>
+        <translation>Number width (digits), 0 – %1
+0 means no padding; N pads to N digits with zeros on the left.</translation>
     </message>
     <message>
         <source>补零:</source>
-        <translation type="unfinished"></translation>
+        <translation>Padding:</translation>
     </message>
     <message>
         <source>支持 {n} 数字、{date:yyyyMMdd} 日期、{time:HHmmss} 时间、{prefix}/{suffix} 前后缀、{random:N} 随机、{uuid}、{timestamp}</source>
-        <translation type="unfinished"></translation>
+        <translation>Supports {n} number, {date:yyyyMMdd} date, {time:HHmmss} time, {prefix}/{suffix}, {random:N} random, {uuid}, {timestamp}</translation>
     </message>
     <message>
         <source>实时预览:</source>
-        <translation type="unfinished"></translation>
+        <translation>Live preview:</translation>
     </message>
     <message>
         <source>数值序列</source>
-        <translation type="unfinished"></translation>
+        <translation>Number Sequence</translation>
     </message>
     <message>
         <source>起始值:</source>
-        <translation type="unfinished"></translation>
+        <translation>Start:</translation>
     </message>
     <message>
         <source>步进:</source>
-        <translation type="unfinished"></translation>
+        <translation>Step:</translation>
     </message>
     <message>
         <source>当前值:</source>
-        <translation type="unfinished"></translation>
+        <translation>Current:</translation>
     </message>
     <message>
         <source>复位为起始值</source>
-        <translation type="unfinished"></translation>
+        <translation>Reset to Start</translation>
     </message>
     <message>
         <source>把当前值复位为起始值
 （立即生效，可撤销）</source>
-        <translation type="unfinished"></translation>
+        <translation>Reset the current value to the start value
+(takes effect at once, can be undone)</translation>
     </message>
     <message>
         <source>起始值：序列从哪个数字开始（0 → 000, 001...）；步进：每次增加量，正数递增、负数递减、不能为 0；复位：立即把当前值改回起始值（可撤销）。</source>
-        <translation type="unfinished"></translation>
+        <translation>Start: the number the sequence begins with (0 → 000, 001...); Step: the increment, positive counts up, negative counts down, not 0; Reset: sets the current value back to the start at once (can be undone).</translation>
     </message>
     <message>
         <source>已选中 %1 个对象。</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 objects selected.</translation>
     </message>
     <message>
         <source>应用到全部选中对象</source>
-        <translation type="unfinished"></translation>
+        <translation>Apply to all selected objects</translation>
     </message>
     <message>
         <source>内置</source>
-        <translation type="unfinished"></translation>
+        <translation>Built-in</translation>
     </message>
     <message>
         <source>本地源</source>
-        <translation type="unfinished"></translation>
+        <translation>Local source</translation>
     </message>
     <message>
         <source>对象私有</source>
-        <translation type="unfinished"></translation>
+        <translation>Object&apos;s own</translation>
     </message>
     <message>
         <source>%1（缺失）</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 (missing)</translation>
     </message>
     <message>
         <source>状态：未选择数据源</source>
-        <translation type="unfinished"></translation>
+        <translation>State: no source chosen</translation>
     </message>
     <message>
         <source>状态：数据源不存在</source>
-        <translation type="unfinished"></translation>
+        <translation>State: the source does not exist</translation>
     </message>
     <message>
         <source>● 已停止</source>
-        <translation type="unfinished"></translation>
+        <translation>● Stopped</translation>
     </message>
     <message>
         <source>● 运行中</source>
-        <translation type="unfinished"></translation>
+        <translation>● Running</translation>
     </message>
     <message>
         <source>● 错误</source>
-        <translation type="unfinished"></translation>
+        <translation>● Error</translation>
     </message>
     <message>
         <source>状态：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>State: %1</translation>
     </message>
     <message>
         <source>本地数据源无需连接</source>
-        <translation type="unfinished"></translation>
+        <translation>A local source needs no connection</translation>
     </message>
     <message>
         <source>重新连接</source>
-        <translation type="unfinished"></translation>
+        <translation>Reconnect</translation>
     </message>
     <message>
         <source>数据源「%1」正在运行；再次点击仅刷新状态</source>
-        <translation type="unfinished"></translation>
+        <translation>Source &quot;%1&quot; is running; clicking again only refreshes its state</translation>
     </message>
     <message>
         <source>尝试连接数据源「%1」并刷新状态</source>
-        <translation type="unfinished"></translation>
+        <translation>Try to connect source &quot;%1&quot; and refresh its state</translation>
     </message>
     <message>
         <source>连接数据源</source>
-        <translation type="unfinished"></translation>
+        <translation>Connect Source</translation>
     </message>
     <message>
         <source>连接数据源「%1」失败：
 %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Connecting source &quot;%1&quot; failed:
+%2</translation>
     </message>
     <message>
         <source>（空）</source>
-        <translation type="unfinished"></translation>
+        <translation>(empty)</translation>
     </message>
     <message>
         <source>💡 上方为下一次打标将打出的内容（屏幕上当前显示的就是这个）。</source>
-        <translation type="unfinished"></translation>
+        <translation>💡 Above is what the next job will mark (it is what the screen shows now).</translation>
     </message>
     <message>
         <source>💡 当前未启用跳号，以上仅为格式预览；勾选顶部「启用跳号」后才会实际生效。</source>
-        <translation type="unfinished"></translation>
+        <translation>💡 Numbering is off, so this is only a format preview; it takes effect once &quot;Enable numbering&quot; at the top is checked.</translation>
     </message>
     <message>
         <source>💡 上方为数据源「%1」的下一个值（预览不会消费它）。</source>
-        <translation type="unfinished"></translation>
+        <translation>💡 Above is the next value of source &quot;%1&quot; (the preview does not consume it).</translation>
     </message>
     <message>
         <source>💡 跳号源「%1」已停止（不处于运行状态），请启动后再试。</source>
-        <translation type="unfinished"></translation>
+        <translation>💡 Number source &quot;%1&quot; is stopped (not running); start it and try again.</translation>
     </message>
     <message>
         <source>💡 跳号源「%1」不存在，请到“管理数据源”里检查。</source>
-        <translation type="unfinished"></translation>
+        <translation>💡 Number source &quot;%1&quot; does not exist; check it under &quot;Manage Sources&quot;.</translation>
     </message>
     <message>
         <source>当前值 = %1（下次打标将打出 %2）</source>
-        <translation type="unfinished"></translation>
+        <translation>Current value = %1 (the next job marks %2)</translation>
     </message>
     <message>
         <source>未初始化（启用跳号后自动应用起始值）</source>
-        <translation type="unfinished"></translation>
+        <translation>Not initialised (the start value applies once numbering is enabled)</translation>
     </message>
     <message>
         <source>数据源「%1」不可用（已停止或不存在）</source>
-        <translation type="unfinished"></translation>
+        <translation>Source &quot;%1&quot; is unavailable (stopped or missing)</translation>
     </message>
     <message>
         <source>数据源「%1」下一个值：%2（下次打标将打出）</source>
-        <translation type="unfinished"></translation>
+        <translation>Next value of source &quot;%1&quot;: %2 (the next job marks it)</translation>
     </message>
     <message>
         <source>打标进行中，不能修改跳号设置。</source>
-        <translation type="unfinished"></translation>
+        <translation>Marking in progress: the numbering settings cannot be changed.</translation>
     </message>
     <message>
         <source>配置无效</source>
-        <translation type="unfinished"></translation>
+        <translation>Invalid Settings</translation>
     </message>
     <message>
         <source>step 不能为 0，padding 不能为负。</source>
-        <translation type="unfinished"></translation>
+        <translation>step cannot be 0 and padding cannot be negative.</translation>
     </message>
     <message>
         <source>修改跳号配置（%1 个对象）</source>
-        <translation type="unfinished"></translation>
+        <translation>Change numbering settings (%1 objects)</translation>
     </message>
     <message>
         <source>修改跳号配置</source>
-        <translation type="unfinished">Change numbering settings</translation>
+        <translation>Change numbering settings</translation>
     </message>
     <message>
         <source>
@@ -6444,50 +6603,59 @@ Lower the hatch density, the number of passes or the number of objects and retry
  · 下一次打标从起始值开始
 
 此操作可撤销（Ctrl+Z）。</source>
-        <translation type="unfinished"></translation>
+        <translation>
+
+After the reset:
+ · the object&apos;s text shows the start value at once
+ · the next job starts from the start value
+
+This can be undone (Ctrl+Z).</translation>
     </message>
     <message>
         <source>确定复位 %1 个对象的当前值吗？</source>
-        <translation type="unfinished"></translation>
+        <translation>Reset the current value of %1 objects?</translation>
     </message>
     <message>
         <source>确定复位当前值吗？</source>
-        <translation type="unfinished"></translation>
+        <translation>Reset the current value?</translation>
     </message>
     <message>
         <source>复位当前值</source>
-        <translation type="unfinished"></translation>
+        <translation>Reset Current Value</translation>
     </message>
     <message>
         <source>复位跳号（%1 个对象）</source>
-        <translation type="unfinished"></translation>
+        <translation>Reset numbering (%1 objects)</translation>
     </message>
     <message>
         <source>复位跳号</source>
-        <translation type="unfinished"></translation>
+        <translation>Reset numbering</translation>
     </message>
     <message>
         <source>帮助</source>
-        <translation type="unfinished">Help</translation>
+        <translation>Help</translation>
     </message>
     <message>
         <source>未找到帮助文件（numbering_manual.html）。
 
 该文件应位于软件安装目录下，请联系管理员。</source>
-        <translation type="unfinished"></translation>
+        <translation>The help file (numbering_manual.html) was not found.
+
+It should be in the program&apos;s installation folder; please contact your administrator.</translation>
     </message>
     <message>
         <source>无法读取帮助文件：
 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot read the help file:
+%1</translation>
     </message>
     <message>
         <source>跳号功能使用说明</source>
-        <translation type="unfinished"></translation>
+        <translation>Numbering Guide</translation>
     </message>
     <message>
         <source>用浏览器打开</source>
-        <translation type="unfinished"></translation>
+        <translation>Open in Browser</translation>
     </message>
     <message>
         <source>%1（%2）</source>
@@ -6498,391 +6666,406 @@ Lower the hatch density, the number of passes or the number of objects and retry
     <name>NumberingSourceDialog</name>
     <message>
         <source>数据源管理</source>
-        <translation type="unfinished"></translation>
+        <translation>Number Sources</translation>
     </message>
     <message>
         <source>数据源全局共享，所有文档共用。
 「local」为内置源（计数在对象上，不落盘）；命名本地源 = 一个源一个文件（&lt;exe&gt;\numbering_sources\&lt;名字&gt;.vts），拷到别的机器即可继续；打标进行中禁止增删改。</source>
-        <translation type="unfinished"></translation>
+        <translation>Sources are shared by all documents.
+&quot;local&quot; is the built-in source (the count lives on the object, nothing is written to disk); a named local source = one file per source (&lt;exe&gt;\numbering_sources\&lt;name&gt;.vts), copy it to another machine to continue there; no adding, editing or removing while marking.</translation>
     </message>
     <message>
         <source>logicalId</source>
-        <translation type="unfinished"></translation>
+        <translation>logicalId</translation>
     </message>
     <message>
         <source>类型</source>
-        <translation type="unfinished"></translation>
+        <translation>Type</translation>
     </message>
     <message>
         <source>源文件</source>
-        <translation type="unfinished"></translation>
+        <translation>Source file</translation>
     </message>
     <message>
         <source>状态</source>
-        <translation type="unfinished"></translation>
+        <translation>State</translation>
     </message>
     <message>
         <source>操作</source>
-        <translation type="unfinished"></translation>
+        <translation>Actions</translation>
     </message>
     <message>
         <source>添加...</source>
-        <translation type="unfinished"></translation>
+        <translation>Add...</translation>
     </message>
     <message>
         <source>重新扫描源目录</source>
-        <translation type="unfinished"></translation>
+        <translation>Rescan Source Folder</translation>
     </message>
     <message>
         <source>打开源目录</source>
-        <translation type="unfinished"></translation>
+        <translation>Open Source Folder</translation>
     </message>
     <message>
         <source>local（内置）</source>
-        <translation type="unfinished"></translation>
+        <translation>local (built-in)</translation>
     </message>
     <message>
         <source>内置（无文件）</source>
-        <translation type="unfinished"></translation>
+        <translation>built-in (no file)</translation>
     </message>
     <message>
         <source>local（命名）</source>
-        <translation type="unfinished"></translation>
+        <translation>local (named)</translation>
     </message>
     <message>
         <source>（缺失）</source>
-        <translation type="unfinished"></translation>
+        <translation>(missing)</translation>
     </message>
     <message>
         <source>vts（对象私有）</source>
-        <translation type="unfinished"></translation>
+        <translation>vts (object&apos;s own)</translation>
     </message>
     <message>
         <source>未创建</source>
-        <translation type="unfinished"></translation>
+        <translation>Not created</translation>
     </message>
     <message>
         <source>运行中</source>
-        <translation type="unfinished"></translation>
+        <translation>Running</translation>
     </message>
     <message>
         <source>错误</source>
-        <translation type="unfinished"></translation>
+        <translation>Error</translation>
     </message>
     <message>
         <source>已停止</source>
-        <translation type="unfinished"></translation>
+        <translation>Stopped</translation>
     </message>
     <message>
         <source> · 下一个 %1</source>
-        <translation type="unfinished"></translation>
+        <translation> · next %1</translation>
     </message>
     <message>
         <source> · 未初始化</source>
-        <translation type="unfinished"></translation>
+        <translation> · not initialised</translation>
     </message>
     <message>
         <source>编辑</source>
-        <translation type="unfinished"></translation>
+        <translation>Edit</translation>
     </message>
     <message>
         <source>重命名</source>
-        <translation type="unfinished"></translation>
+        <translation>Rename</translation>
     </message>
     <message>
         <source>删除</source>
-        <translation type="unfinished">Delete</translation>
+        <translation>Delete</translation>
     </message>
     <message>
         <source>
 同时删除源文件：
 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>
+The source file is deleted too:
+%1</translation>
     </message>
     <message>
         <source>删除确认</source>
-        <translation type="unfinished"></translation>
+        <translation>Confirm Delete</translation>
     </message>
     <message>
         <source>确定删除数据源 %1 吗？%2
 
 （引用此源的跳号对象将无法打标，需先修改）</source>
-        <translation type="unfinished"></translation>
+        <translation>Delete source %1?%2
+
+(numbered objects that use this source cannot mark until they are changed)</translation>
     </message>
     <message>
         <source>删除失败</source>
-        <translation type="unfinished">Delete failed</translation>
+        <translation>Delete Failed</translation>
     </message>
     <message>
         <source>重命名数据源</source>
-        <translation type="unfinished"></translation>
+        <translation>Rename Source</translation>
     </message>
     <message>
         <source>源文件将改名为 &lt;新名&gt;.vts；当前文档中引用该源的对象会同步更新，
 其他文档需要手动修改。
 
 新名字：</source>
-        <translation type="unfinished"></translation>
+        <translation>The source file will be renamed to &lt;new name&gt;.vts; objects of the current document that use the source are updated,
+other documents must be changed by hand.
+
+New name:</translation>
     </message>
     <message>
         <source>重命名失败</source>
-        <translation type="unfinished"></translation>
+        <translation>Rename Failed</translation>
     </message>
     <message>
         <source>重命名跳号源引用</source>
-        <translation type="unfinished"></translation>
+        <translation>Rename number source references</translation>
     </message>
     <message>
         <source>打标进行中，不能重新扫描数据源。</source>
-        <translation type="unfinished"></translation>
+        <translation>Marking in progress: the sources cannot be rescanned.</translation>
     </message>
     <message>
         <source>已扫描到 %1 个命名本地源。
 
 目录：
 %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Found %1 named local sources.
+
+Folder:
+%2</translation>
     </message>
     <message>
         <source>源目录不存在：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>Source folder does not exist: %1</translation>
     </message>
 </context>
 <context>
     <name>NumberingSourceEditDialog</name>
     <message>
         <source>编辑数据源</source>
-        <translation type="unfinished"></translation>
+        <translation>Edit Source</translation>
     </message>
     <message>
         <source>添加数据源</source>
-        <translation type="unfinished"></translation>
+        <translation>Add Source</translation>
     </message>
     <message>
         <source>如 serial-main，仅字母、数字、_、-</source>
-        <translation type="unfinished"></translation>
+        <translation>e.g. serial-main; letters, digits, _ and - only</translation>
     </message>
     <message>
         <source>logicalId:</source>
-        <translation type="unfinished"></translation>
+        <translation>logicalId:</translation>
     </message>
     <message>
         <source>local（本地计数器）</source>
-        <translation type="unfinished"></translation>
+        <translation>local (local counter)</translation>
     </message>
     <message>
         <source>csv（CSV 文件）</source>
-        <translation type="unfinished"></translation>
+        <translation>csv (CSV file)</translation>
     </message>
     <message>
         <source>serial（串口）</source>
-        <translation type="unfinished"></translation>
+        <translation>serial (serial port)</translation>
     </message>
     <message>
         <source>network（网口 TCP）</source>
-        <translation type="unfinished"></translation>
+        <translation>network (TCP)</translation>
     </message>
     <message>
         <source>类型不可修改，请删除后重新添加</source>
-        <translation type="unfinished"></translation>
+        <translation>The type cannot be changed; delete the source and add it again</translation>
     </message>
     <message>
         <source>类型:</source>
-        <translation type="unfinished"></translation>
+        <translation>Type:</translation>
     </message>
     <message>
         <source>浏览...</source>
-        <translation type="unfinished"></translation>
+        <translation>Browse...</translation>
     </message>
     <message>
         <source>选择 CSV 文件</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose CSV File</translation>
     </message>
     <message>
         <source>CSV/文本 (*.csv *.txt);;所有文件 (*)</source>
-        <translation type="unfinished"></translation>
+        <translation>CSV/text (*.csv *.txt);;All files (*)</translation>
     </message>
     <message>
         <source>文件路径:</source>
-        <translation type="unfinished"></translation>
+        <translation>File path:</translation>
     </message>
     <message>
         <source>默认逗号；制表符可填 \t</source>
-        <translation type="unfinished"></translation>
+        <translation>Comma by default; enter \t for tab</translation>
     </message>
     <message>
         <source>分隔符:</source>
-        <translation type="unfinished"></translation>
+        <translation>Separator:</translation>
     </message>
     <message>
         <source>整行</source>
-        <translation type="unfinished"></translation>
+        <translation>Whole line</translation>
     </message>
     <message>
         <source>取值列:</source>
-        <translation type="unfinished"></translation>
+        <translation>Value column:</translation>
     </message>
     <message>
         <source>首行为表头（跳过）</source>
-        <translation type="unfinished"></translation>
+        <translation>First line is a header (skipped)</translation>
     </message>
     <message>
         <source>读完循环</source>
-        <translation type="unfinished"></translation>
+        <translation>Start over at the end</translation>
     </message>
     <message>
         <source>串口:</source>
-        <translation type="unfinished"></translation>
+        <translation>Serial port:</translation>
     </message>
     <message>
         <source>波特率:</source>
-        <translation type="unfinished"></translation>
+        <translation>Baud rate:</translation>
     </message>
     <message>
         <source>超时:</source>
-        <translation type="unfinished"></translation>
+        <translation>Timeout:</translation>
     </message>
     <message>
         <source>主机/IP:</source>
-        <translation type="unfinished"></translation>
+        <translation>Host/IP:</translation>
     </message>
     <message>
         <source>端口:</source>
-        <translation type="unfinished"></translation>
+        <translation>Port:</translation>
     </message>
     <message>
         <source>源文件:</source>
-        <translation type="unfinished"></translation>
+        <translation>Source file:</translation>
     </message>
     <message>
         <source>文件名 = 源名：创建后位于 &lt;exe&gt;\numbering_sources\&lt;名字&gt;.vts</source>
-        <translation type="unfinished"></translation>
+        <translation>File name = source name: created as &lt;exe&gt;\numbering_sources\&lt;name&gt;.vts</translation>
     </message>
     <message>
         <source>&apos;local&apos; 为内置保留名，请换一个名字</source>
-        <translation type="unfinished"></translation>
+        <translation>&apos;local&apos; is reserved for the built-in source; choose another name</translation>
     </message>
     <message>
         <source>已存在：%1
 确定时会提示：使用现有 / 覆盖 / 另存为</source>
-        <translation type="unfinished"></translation>
+        <translation>Already exists: %1
+OK will ask: use the existing one / overwrite / save as</translation>
     </message>
     <message>
         <source>将创建：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>Will create: %1</translation>
     </message>
     <message>
         <source>错误</source>
-        <translation type="unfinished"></translation>
+        <translation>Error</translation>
     </message>
     <message>
         <source>请先选择或填写 CSV 文件路径</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose or enter the CSV file path first</translation>
     </message>
     <message>
         <source>请选择或填写串口</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose or enter a serial port</translation>
     </message>
     <message>
         <source>请填写主机/IP</source>
-        <translation type="unfinished"></translation>
+        <translation>Enter the host/IP</translation>
     </message>
     <message>
         <source>logicalId 不能为空</source>
-        <translation type="unfinished"></translation>
+        <translation>logicalId cannot be empty</translation>
     </message>
     <message>
         <source>请选择类型</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose a type</translation>
     </message>
     <message>
         <source>操作失败</source>
-        <translation type="unfinished"></translation>
+        <translation>Operation Failed</translation>
     </message>
     <message>
         <source>源文件已存在</source>
-        <translation type="unfinished"></translation>
+        <translation>Source File Exists</translation>
     </message>
     <message>
         <source>源文件已存在：
 %1
 
 请选择处理方式：</source>
-        <translation type="unfinished"></translation>
+        <translation>The source file already exists:
+%1
+
+What should be done?</translation>
     </message>
     <message>
         <source>使用现有（继续其号）</source>
-        <translation type="unfinished"></translation>
+        <translation>Use existing (keep its count)</translation>
     </message>
     <message>
         <source>覆盖（重置）</source>
-        <translation type="unfinished"></translation>
+        <translation>Overwrite (reset)</translation>
     </message>
     <message>
         <source>另存为...</source>
-        <translation type="unfinished"></translation>
+        <translation>Save As...</translation>
     </message>
     <message>
         <source>取消</source>
-        <translation type="unfinished"></translation>
+        <translation>Cancel</translation>
     </message>
     <message>
         <source>另存为</source>
-        <translation type="unfinished">Save As</translation>
+        <translation>Save As</translation>
     </message>
     <message>
         <source>新的源名（同时作为文件名）：</source>
-        <translation type="unfinished"></translation>
+        <translation>New source name (also the file name):</translation>
     </message>
     <message>
         <source>请换一个不同的名字。</source>
-        <translation type="unfinished"></translation>
+        <translation>Please choose a different name.</translation>
     </message>
     <message>
         <source>&apos;local&apos; 为内置保留名。</source>
-        <translation type="unfinished"></translation>
+        <translation>&apos;local&apos; is reserved for the built-in source.</translation>
     </message>
     <message>
         <source>该名字已存在，请换一个。</source>
-        <translation type="unfinished"></translation>
+        <translation>That name exists already; choose another.</translation>
     </message>
 </context>
 <context>
     <name>NuvLaserMonitor</name>
     <message>
         <source>串口已断开（可能 USB 被拔出）</source>
-        <translation type="unfinished"></translation>
+        <translation>Serial port disconnected (USB unplugged?)</translation>
     </message>
     <message>
         <source>手动指令超时：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>Manual command timed out: %1</translation>
     </message>
     <message>
         <source>连续 %1 帧无有效回复，暂停轮询 2 秒</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 frames in a row without a valid reply; polling paused for 2 s</translation>
     </message>
     <message>
         <source>通讯恢复正常</source>
-        <translation type="unfinished"></translation>
+        <translation>Communication restored</translation>
     </message>
     <message>
         <source>链路异常：本轮 %1/%2 帧有效，请检查激光器上电/串口配置</source>
-        <translation type="unfinished"></translation>
+        <translation>Link fault: %1/%2 frames valid this round; check the laser&apos;s power and the serial settings</translation>
     </message>
 </context>
 <context>
     <name>NuvMonitorDialog</name>
     <message>
         <source>NUV_MOPA 激光器监控助手</source>
-        <translation type="unfinished"></translation>
+        <translation>NUV_MOPA Laser Monitor</translation>
     </message>
     <message>
         <source>激光器: (未配置)</source>
-        <translation type="unfinished"></translation>
+        <translation>Laser: (not configured)</translation>
     </message>
     <message>
         <source>激光器: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Laser: %1</translation>
     </message>
     <message>
         <source>串口: %1
@@ -6890,15 +7073,19 @@ Lower the hatch density, the number of passes or the number of objects and retry
 数据位: %3
 校验: %4
 停止位: %5</source>
-        <translation type="unfinished"></translation>
+        <translation>Port: %1
+Baud rate: %2
+Data bits: %3
+Parity: %4
+Stop bits: %5</translation>
     </message>
     <message>
         <source>连接串口</source>
-        <translation type="unfinished"></translation>
+        <translation>Connect Port</translation>
     </message>
     <message>
         <source>未连接</source>
-        <translation type="unfinished"></translation>
+        <translation>Not connected</translation>
     </message>
     <message>
         <source>厂商:</source>
@@ -6906,47 +7093,47 @@ Lower the hatch density, the number of passes or the number of objects and retry
     </message>
     <message>
         <source>Alarms 报警</source>
-        <translation type="unfinished"></translation>
+        <translation>Alarms</translation>
     </message>
     <message>
         <source>回光报警 (BR Alarm)</source>
-        <translation type="unfinished"></translation>
+        <translation>Back-reflection alarm (BR Alarm)</translation>
     </message>
     <message>
         <source>模块温度报警</source>
-        <translation type="unfinished"></translation>
+        <translation>Module temperature alarm</translation>
     </message>
     <message>
         <source>系统故障 (Sys Alarm)</source>
-        <translation type="unfinished"></translation>
+        <translation>System fault (Sys Alarm)</translation>
     </message>
     <message>
         <source>电源报警 (24V)</source>
-        <translation type="unfinished"></translation>
+        <translation>Power supply alarm (24V)</translation>
     </message>
     <message>
         <source>State 状态</source>
-        <translation type="unfinished"></translation>
+        <translation>State</translation>
     </message>
     <message>
         <source>准备出光 (Ready)</source>
-        <translation type="unfinished"></translation>
+        <translation>Ready to emit (Ready)</translation>
     </message>
     <message>
         <source>急停触发 (E-Stop)</source>
-        <translation type="unfinished"></translation>
+        <translation>Emergency stop (E-Stop)</translation>
     </message>
     <message>
         <source>正在出光 (Emission)</source>
-        <translation type="unfinished"></translation>
+        <translation>Emitting (Emission)</translation>
     </message>
     <message>
         <source>红光指示 (Guide)</source>
-        <translation type="unfinished"></translation>
+        <translation>Guide laser (Guide)</translation>
     </message>
     <message>
         <source>Monitor 监控</source>
-        <translation type="unfinished"></translation>
+        <translation>Monitor</translation>
     </message>
     <message>
         <source>模块温度:</source>
@@ -6974,7 +7161,7 @@ Lower the hatch density, the number of passes or the number of objects and retry
     </message>
     <message>
         <source>Operating parameters 运行参数</source>
-        <translation type="unfinished"></translation>
+        <translation>Operating parameters</translation>
     </message>
     <message>
         <source>脉冲宽度:</source>
@@ -6994,7 +7181,7 @@ Lower the hatch density, the number of passes or the number of objects and retry
     </message>
     <message>
         <source>Nominal parameters 标称参数</source>
-        <translation type="unfinished"></translation>
+        <translation>Nominal parameters</translation>
     </message>
     <message>
         <source>平均功率:</source>
@@ -7018,7 +7205,7 @@ Lower the hatch density, the number of passes or the number of objects and retry
     </message>
     <message>
         <source>Mode / Options 模式与选项</source>
-        <translation type="unfinished"></translation>
+        <translation>Mode / Options</translation>
     </message>
     <message>
         <source>模式:</source>
@@ -7034,257 +7221,259 @@ Lower the hatch density, the number of passes or the number of objects and retry
     </message>
     <message>
         <source>输入脉宽</source>
-        <translation type="unfinished"></translation>
+        <translation>Enter pulse width</translation>
     </message>
     <message>
         <source>设置脉宽 (ns)</source>
-        <translation type="unfinished"></translation>
+        <translation>Set pulse width (ns)</translation>
     </message>
     <message>
         <source>0~100</source>
-        <translation type="unfinished"></translation>
+        <translation>0–100</translation>
     </message>
     <message>
         <source>设定功率百分比，允许范围 0.0 ~ 100.0 %</source>
-        <translation type="unfinished"></translation>
+        <translation>Power set point in percent, 0.0 – 100.0 %</translation>
     </message>
     <message>
         <source>设置功率 (%)</source>
-        <translation type="unfinished"></translation>
+        <translation>Set power (%)</translation>
     </message>
     <message>
         <source>kHz</source>
-        <translation type="unfinished"></translation>
+        <translation>kHz</translation>
     </message>
     <message>
         <source>运行脉冲重复频率，单位 kHz</source>
-        <translation type="unfinished"></translation>
+        <translation>Pulse repetition frequency, in kHz</translation>
     </message>
     <message>
         <source>设置频率 (kHz)</source>
-        <translation type="unfinished"></translation>
+        <translation>Set frequency (kHz)</translation>
     </message>
     <message>
         <source>0~Max</source>
-        <translation type="unfinished"></translation>
+        <translation>0–Max</translation>
     </message>
     <message>
         <source>Prepump 预泵值，允许范围 0 ~ Max Prepump</source>
-        <translation type="unfinished"></translation>
+        <translation>Prepump value, 0 – Max Prepump</translation>
     </message>
     <message>
         <source>设置 Prepump</source>
-        <translation type="unfinished"></translation>
+        <translation>Set Prepump</translation>
     </message>
     <message>
         <source>目标脉宽:</source>
-        <translation type="unfinished"></translation>
+        <translation>Target pulse width:</translation>
     </message>
     <message>
         <source>功率(%):</source>
-        <translation type="unfinished"></translation>
+        <translation>Power (%):</translation>
     </message>
     <message>
         <source>频率(kHz):</source>
-        <translation type="unfinished"></translation>
+        <translation>Frequency (kHz):</translation>
     </message>
     <message>
         <source>Prepump:</source>
-        <translation type="unfinished"></translation>
+        <translation>Prepump:</translation>
     </message>
     <message>
         <source>刷新设备信息</source>
-        <translation type="unfinished"></translation>
+        <translation>Refresh Device Info</translation>
     </message>
     <message>
         <source>复位报警 (Reset)</source>
-        <translation type="unfinished"></translation>
+        <translation>Reset Alarms (Reset)</translation>
     </message>
     <message>
         <source>保存参数 (Save)</source>
-        <translation type="unfinished"></translation>
+        <translation>Save Parameters (Save)</translation>
     </message>
     <message>
         <source>测试区:</source>
-        <translation type="unfinished"></translation>
+        <translation>Tests:</translation>
     </message>
     <message>
         <source>红光: OFF</source>
-        <translation type="unfinished"></translation>
+        <translation>Guide: OFF</translation>
     </message>
     <message>
         <source>出光: OFF</source>
-        <translation type="unfinished"></translation>
+        <translation>Emission: OFF</translation>
     </message>
     <message>
         <source>打开/关闭红光指示（红光与出光互斥）</source>
-        <translation type="unfinished"></translation>
+        <translation>Turn the guide laser on/off (guide and emission exclude each other)</translation>
     </message>
     <message>
         <source>打开/关闭激光出光（需要 Ready，红光与出光互斥）</source>
-        <translation type="unfinished"></translation>
+        <translation>Turn laser emission on/off (needs Ready; guide and emission exclude each other)</translation>
     </message>
     <message>
         <source>功率计</source>
-        <translation type="unfinished"></translation>
+        <translation>Power Meter</translation>
     </message>
     <message>
         <source>选择功率计厂家与型号</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose the power meter&apos;s maker and model</translation>
     </message>
     <message>
         <source>型号:</source>
-        <translation type="unfinished"></translation>
+        <translation>Model:</translation>
     </message>
     <message>
         <source>INTEGRA 的 COM 口（USB 或 RS-232）</source>
-        <translation type="unfinished"></translation>
+        <translation>INTEGRA&apos;s COM port (USB or RS-232)</translation>
     </message>
     <message>
         <source>刷新</source>
-        <translation type="unfinished"></translation>
+        <translation>Refresh</translation>
     </message>
     <message>
         <source>串口:</source>
-        <translation type="unfinished"></translation>
+        <translation>Port:</translation>
     </message>
     <message>
         <source>USB 模式参数无效，RS-232 模式必须与设备一致</source>
-        <translation type="unfinished"></translation>
+        <translation>No effect in USB mode; in RS-232 mode it must match the device</translation>
     </message>
     <message>
         <source>波特率:</source>
-        <translation type="unfinished"></translation>
+        <translation>Baud rate:</translation>
     </message>
     <message>
         <source>连接功率计</source>
-        <translation type="unfinished"></translation>
+        <translation>Connect Power Meter</translation>
     </message>
     <message>
         <source>当前功率</source>
-        <translation type="unfinished"></translation>
+        <translation>Current power</translation>
     </message>
     <message>
         <source>断开串口</source>
-        <translation type="unfinished"></translation>
+        <translation>Disconnect Port</translation>
     </message>
     <message>
         <source>● 已连接</source>
-        <translation type="unfinished"></translation>
+        <translation>● Connected</translation>
     </message>
     <message>
         <source>● 未连接</source>
-        <translation type="unfinished"></translation>
+        <translation>● Not connected</translation>
     </message>
     <message>
         <source>提示</source>
-        <translation type="unfinished"></translation>
+        <translation>Note</translation>
     </message>
     <message>
         <source>尚未配置激光器监控串口，请先在系统设置中配置。</source>
-        <translation type="unfinished"></translation>
+        <translation>The laser monitor&apos;s serial port is not configured; configure it in the settings first.</translation>
     </message>
     <message>
         <source>连接失败</source>
-        <translation type="unfinished"></translation>
+        <translation>Connection Failed</translation>
     </message>
     <message>
         <source>● 通讯异常</source>
-        <translation type="unfinished"></translation>
+        <translation>● Communication fault</translation>
     </message>
     <message>
         <source>● 未连接 (已拔出)</source>
-        <translation type="unfinished"></translation>
+        <translation>● Not connected (unplugged)</translation>
     </message>
     <message>
         <source>Prepump 预泵值，允许范围 0 ~ %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Prepump value, 0 – %1</translation>
     </message>
     <message>
         <source>运行脉冲重复频率，允许范围 %1 ~ %2 kHz</source>
-        <translation type="unfinished"></translation>
+        <translation>Pulse repetition frequency, %1 – %2 kHz</translation>
     </message>
     <message>
         <source>红光: ON</source>
-        <translation type="unfinished"></translation>
+        <translation>Guide: ON</translation>
     </message>
     <message>
         <source>出光: ON</source>
-        <translation type="unfinished"></translation>
+        <translation>Emission: ON</translation>
     </message>
     <message>
         <source>请输入有效的脉宽值（正整数，单位 ns）。</source>
-        <translation type="unfinished"></translation>
+        <translation>Enter a valid pulse width (positive whole number, in ns).</translation>
     </message>
     <message>
         <source>请输入有效的功率百分比（0.0 ~ 100.0）。</source>
-        <translation type="unfinished"></translation>
+        <translation>Enter a valid power percentage (0.0 – 100.0).</translation>
     </message>
     <message>
         <source>请输入有效的频率值（正数，单位 kHz）。</source>
-        <translation type="unfinished"></translation>
+        <translation>Enter a valid frequency (positive number, in kHz).</translation>
     </message>
     <message>
         <source>超出范围</source>
-        <translation type="unfinished"></translation>
+        <translation>Out of Range</translation>
     </message>
     <message>
         <source>频率 %1 kHz 不在允许范围 %2 ~ %3 kHz 内。</source>
-        <translation type="unfinished"></translation>
+        <translation>Frequency %1 kHz is outside the allowed range %2 – %3 kHz.</translation>
     </message>
     <message>
         <source>请输入有效的 Prepump 整数值（0 或正整数）。</source>
-        <translation type="unfinished"></translation>
+        <translation>Enter a valid whole Prepump value (0 or positive).</translation>
     </message>
     <message>
         <source>Prepump 值 %1 超过最大值 %2，请重新输入。</source>
-        <translation type="unfinished"></translation>
+        <translation>Prepump %1 exceeds the maximum %2; please enter it again.</translation>
     </message>
     <message>
         <source>请先关闭激光出光，再打开红光。</source>
-        <translation type="unfinished"></translation>
+        <translation>Turn laser emission off before turning the guide laser on.</translation>
     </message>
     <message>
         <source>未就绪</source>
-        <translation type="unfinished"></translation>
+        <translation>Not Ready</translation>
     </message>
     <message>
         <source>激光器当前未就绪（Ready = false），不允许测试出光。
 请检查温度、电源、系统报警等状态。</source>
-        <translation type="unfinished"></translation>
+        <translation>The laser is not ready (Ready = false); test emission is not allowed.
+Check the temperature, power supply and system alarms.</translation>
     </message>
     <message>
         <source>请先关闭红光，再启动激光出光。</source>
-        <translation type="unfinished"></translation>
+        <translation>Turn the guide laser off before starting emission.</translation>
     </message>
     <message>
         <source>确认出光</source>
-        <translation type="unfinished"></translation>
+        <translation>Confirm Emission</translation>
     </message>
     <message>
         <source>确认要在激光器上测试出光吗？
 请确保光路安全、无人员处于光路中。</source>
-        <translation type="unfinished"></translation>
+        <translation>Test laser emission now?
+Make sure the beam path is safe and nobody is in it.</translation>
     </message>
     <message>
         <source>断开功率计</source>
-        <translation type="unfinished"></translation>
+        <translation>Disconnect Power Meter</translation>
     </message>
     <message>
         <source>(无串口)</source>
-        <translation type="unfinished"></translation>
+        <translation>(no serial port)</translation>
     </message>
     <message>
         <source>请选择一个有效的功率计串口。</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose a valid power meter port.</translation>
     </message>
     <message>
         <source>打开功率计串口失败：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>Opening the power meter port failed: %1</translation>
     </message>
     <message>
         <source>验证失败</source>
-        <translation type="unfinished"></translation>
+        <translation>Check Failed</translation>
     </message>
     <message>
         <source>未收到 INTEGRA 回复。
@@ -7293,31 +7482,36 @@ Lower the hatch density, the number of passes or the number of objects and retry
 1. USB 模式：检查 COM 口选择是否正确；
 2. RS-232 模式：尝试其它波特率（9600/19200/38400/57600/115200）；
 3. 确认没有其它程序占用该串口。</source>
-        <translation type="unfinished"></translation>
+        <translation>No reply from INTEGRA.
+
+Things to check:
+1. USB mode: is the right COM port chosen?
+2. RS-232 mode: try other baud rates (9600/19200/38400/57600/115200);
+3. make sure no other program uses the port.</translation>
     </message>
     <message>
         <source>已连接 | %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Connected | %1</translation>
     </message>
     <message>
         <source> | POWER 模式</source>
-        <translation type="unfinished"></translation>
+        <translation> | POWER mode</translation>
     </message>
     <message>
         <source> | ⚠ ENERGY 模式</source>
-        <translation type="unfinished"></translation>
+        <translation> | ⚠ ENERGY mode</translation>
     </message>
     <message>
         <source> | ⚠ SSE 模式</source>
-        <translation type="unfinished"></translation>
+        <translation> | ⚠ SSE mode</translation>
     </message>
     <message>
         <source> | 模式未知(%1)</source>
-        <translation type="unfinished"></translation>
+        <translation> | unknown mode (%1)</translation>
     </message>
     <message>
         <source>异常</source>
-        <translation type="unfinished"></translation>
+        <translation>Fault</translation>
     </message>
 </context>
 <context>
@@ -7362,7 +7556,7 @@ Lower the hatch density, the number of passes or the number of objects and retry
     <name>PathPrecisionDialog</name>
     <message>
         <source>加工精度</source>
-        <translation type="unfinished"></translation>
+        <translation>Path Precision</translation>
     </message>
     <message>
         <source>本页参数用于优化矢量路径的加工质量。
@@ -7371,11 +7565,16 @@ Lower the hatch density, the number of passes or the number of objects and retry
 · 简便模式：用辅助段几何补偿振镜物理延迟；
 · 操作精度：图形焊接与裁剪的交点判定容差。
 修改后立即保存，下次打标 / 模拟 / 裁剪时生效。</source>
-        <translation type="unfinished"></translation>
+        <translation>These settings improve the marking quality of vector paths.
+· Short-segment merging: reduces uneven energy from galvo speed errors on short segments;
+· Corner-delay filter: gives sharp corners enough energy;
+· Simple mode: compensates the galvo&apos;s physical lag with run-in geometry;
+· Operation precision: the intersection tolerance of weld and trim.
+Changes are saved at once and apply at the next mark / simulation / trim.</translation>
     </message>
     <message>
         <source>精度加工参数使能</source>
-        <translation type="unfinished"></translation>
+        <translation>Enable precision parameters</translation>
     </message>
     <message>
         <source>取消勾选后，「短段合并」与「拐角延时过滤」两页不生效：
@@ -7384,15 +7583,20 @@ Lower the hatch density, the number of passes or the number of objects and retry
   · 行为与优化前完全一致
 
 注：「简便模式」独立于此开关。</source>
-        <translation type="unfinished"></translation>
+        <translation>When unchecked, the &quot;Short-segment merging&quot; and &quot;Corner-delay filter&quot; pages have no effect:
+  · no short-segment merging
+  · no corner-delay filtering
+  · behaves exactly as without the optimisation
+
+Note: &quot;Simple mode&quot; does not depend on this switch.</translation>
     </message>
     <message>
         <source>短段合并</source>
-        <translation type="unfinished"></translation>
+        <translation>Short-Segment Merging</translation>
     </message>
     <message>
         <source>依据层参数速度自动计算最小段长</source>
-        <translation type="unfinished"></translation>
+        <translation>Compute the minimum segment length from the layer speed</translation>
     </message>
     <message>
         <source>勾选后：最小段长 = 层速度 × 10μs
@@ -7401,32 +7605,38 @@ Lower the hatch density, the number of passes or the number of objects and retry
   2000 mm/s → 20 μm
 
 不勾选：用下方输入的固定值。</source>
-        <translation type="unfinished"></translation>
+        <translation>Checked: minimum length = layer speed × 10 µs
+  1000 mm/s → 10 µm
+   500 mm/s →  5 µm
+  2000 mm/s → 20 µm
+
+Unchecked: the fixed value entered below.</translation>
     </message>
     <message>
         <source> μm</source>
-        <translation type="unfinished"></translation>
+        <translation> µm</translation>
     </message>
     <message>
         <source>短于此长度的连续线段会被累积合并。
 0 = 不合并（保留所有原始顶点）</source>
-        <translation type="unfinished"></translation>
+        <translation>Consecutive segments shorter than this are accumulated and merged.
+0 = no merging (all original vertices kept)</translation>
     </message>
     <message>
         <source>（自动）</source>
-        <translation type="unfinished"></translation>
+        <translation>(auto)</translation>
     </message>
     <message>
         <source>最小段长：</source>
-        <translation type="unfinished"></translation>
+        <translation>Minimum length:</translation>
     </message>
     <message>
         <source>长度倍率</source>
-        <translation type="unfinished"></translation>
+        <translation>Length factor</translation>
     </message>
     <message>
         <source>弦高容差（曲线推荐）</source>
-        <translation type="unfinished"></translation>
+        <translation>Chord tolerance (for curves)</translation>
     </message>
     <message>
         <source>选择何时切段的判据：
@@ -7438,30 +7648,41 @@ Lower the hatch density, the number of passes or the number of objects and retry
 【弦高容差】
   用直线替代曲线时的偏差超过容差就切段。
   适合圆弧、贝塞尔曲线等曲线图形。</source>
-        <translation type="unfinished"></translation>
+        <translation>When to cut a segment:
+
+[Length factor]
+  Cut once &quot;minimum length × factor&quot; is reached.
+  Suits lines, boxes and other simple shapes.
+
+[Chord tolerance]
+  Cut once a chord deviates from the curve by more than the tolerance.
+  Suits arcs, Bézier curves and other curves.</translation>
     </message>
     <message>
         <source>切段判据：</source>
-        <translation type="unfinished"></translation>
+        <translation>Cut rule:</translation>
     </message>
     <message>
         <source>切段倍率：</source>
-        <translation type="unfinished"></translation>
+        <translation>Cut factor:</translation>
     </message>
     <message>
         <source> ×</source>
-        <translation type="unfinished"></translation>
+        <translation> ×</translation>
     </message>
     <message>
         <source>累积到「倍率 × 最小段长」时切段。
 2.0 让段长趋于 [最小段长, 2×最小段长]。
 
 仅在「长度倍率」判据下生效。</source>
-        <translation type="unfinished"></translation>
+        <translation>Cut once &quot;factor × minimum length&quot; is reached.
+2.0 keeps segments within [minimum length, 2 × minimum length].
+
+Only with the &quot;Length factor&quot; rule.</translation>
     </message>
     <message>
         <source>弦高容差：</source>
-        <translation type="unfinished"></translation>
+        <translation>Chord tolerance:</translation>
     </message>
     <message>
         <source>用直线（弦）替代一段曲线时，
@@ -7473,12 +7694,21 @@ Lower the hatch density, the number of passes or the number of objects and retry
 推荐 5 ~ 20 μm。
 
 仅在「弦高容差」判据下生效。</source>
-        <translation type="unfinished"></translation>
+        <translation>The largest deviation of a straight chord
+from the curve it replaces.
+
+Smaller keeps the shape closer to the curve but gives more segments;
+larger merges harder and marks faster.
+
+5 – 20 µm recommended.
+
+Only with the &quot;Chord tolerance&quot; rule.</translation>
     </message>
     <message>
         <source>· 用直线替代曲线时的最大偏差，越小形状越精确。
 · 推荐 5 ~ 20 μm。</source>
-        <translation type="unfinished"></translation>
+        <translation>· Largest deviation when a chord replaces a curve; smaller is more precise.
+· 5 – 20 µm recommended.</translation>
     </message>
     <message>
         <source>
@@ -7487,61 +7717,72 @@ Lower the hatch density, the number of passes or the number of objects and retry
   · 直线延伸：0°
   · 直角拐弯：90°
   · 急折返回：180°</source>
-        <translation type="unfinished"></translation>
+        <translation>
+
+Angle (larger is sharper):
+  · straight on: 0°
+  · right-angle turn: 90°
+  · sharp reversal: 180°</translation>
     </message>
     <message>
         <source> °</source>
-        <translation type="unfinished"></translation>
+        <translation> °</translation>
     </message>
     <message>
         <source>方向变化量小于此值的顶点才会被合并。
 偏转量较大的尖角会保留，避免形状失真。</source>
-        <translation type="unfinished"></translation>
+        <translation>Only vertices whose change of direction is below this are merged.
+Sharper corners are kept so the shape is not distorted.</translation>
     </message>
     <message>
         <source>可合并角度：</source>
-        <translation type="unfinished"></translation>
+        <translation>Mergeable angle:</translation>
     </message>
     <message>
         <source>· 合并发生在打标序列生成阶段，不影响原始数据。
 · 位图内容（图片/条码）不参与合并。</source>
-        <translation type="unfinished"></translation>
+        <translation>· Merging happens while the mark sequence is built; the original data is not changed.
+· Bitmap content (images/barcodes) is not merged.</translation>
     </message>
     <message>
         <source>拐角延时过滤</source>
-        <translation type="unfinished"></translation>
+        <translation>Corner-Delay Filter</translation>
     </message>
     <message>
         <source>只在尖角处应用层参数的拐角延时</source>
-        <translation type="unfinished"></translation>
+        <translation>Apply the layer&apos;s corner delay only at sharp corners</translation>
     </message>
     <message>
         <source>勾选：偏转角大于阈值的拐角才应用层参数中的 cornerDelay，
       其它情况延时被置为 0。
 取消：所有段都直接使用层参数里的 cornerDelay（原行为）。</source>
-        <translation type="unfinished"></translation>
+        <translation>Checked: the layer&apos;s cornerDelay applies only at corners sharper than the threshold;
+      elsewhere the delay is 0.
+Unchecked: every segment uses the layer&apos;s cornerDelay (former behaviour).</translation>
     </message>
     <message>
         <source>方向变化量大于此值的拐角才应用层参数中的 cornerDelay。</source>
-        <translation type="unfinished"></translation>
+        <translation>Only corners whose change of direction exceeds this get the layer&apos;s cornerDelay.</translation>
     </message>
     <message>
         <source>触发角度：</source>
-        <translation type="unfinished"></translation>
+        <translation>Trigger angle:</translation>
     </message>
     <message>
         <source>· 延时的具体数值来自每层的「拐角延时」参数。
 · 本页只决定「哪些拐角触发这个延时」。
 · 典型设置：启用，阈值 30°。</source>
-        <translation type="unfinished"></translation>
+        <translation>· The delay itself comes from each layer&apos;s &quot;Corner delay&quot;.
+· This page only decides which corners trigger it.
+· Typical: enabled, threshold 30°.</translation>
     </message>
     <message>
         <source>简便模式打标（辅助线）</source>
-        <translation type="unfinished"></translation>
+        <translation>Simple-Mode Marking (Run-in Lines)</translation>
     </message>
     <message>
         <source>启用辅助段替代开关光延时</source>
-        <translation type="unfinished"></translation>
+        <translation>Use run-in segments instead of laser on/off delays</translation>
     </message>
     <message>
         <source>勾选：在打标段首尾自动生成 L1/L2 辅助段，
@@ -7551,21 +7792,29 @@ Lower the hatch density, the number of passes or the number of objects and retry
 取消：使用传统延时模式（原行为）。
 
 适用于填充线、位图、以及夹角大于拐角阈值的轮廓。</source>
-        <translation type="unfinished"></translation>
+        <translation>Checked: L1/L2 run-in segments are generated at the start and end of mark segments,
+      compensating the galvo&apos;s physical lag geometrically,
+      in place of the laser-on, laser-off and corner delays.
+
+Unchecked: the classic delay mode (former behaviour).
+
+For hatch lines, bitmaps and outlines whose corners are sharper than the corner threshold.</translation>
     </message>
     <message>
         <source>· 利用振镜光点滞后指令 SYNCS 步的物理特性；
 · 辅助段使光点在正确时刻开关光，无停顿；
 · 不影响传统模式，可随时切换。</source>
-        <translation type="unfinished"></translation>
+        <translation>· Uses the physical lag of the galvo spot behind the command (SYNCS steps);
+· run-in segments switch the laser at the right moment, without pauses;
+· the classic mode is unaffected; switch at any time.</translation>
     </message>
     <message>
         <source>预出光时长：</source>
-        <translation type="unfinished"></translation>
+        <translation>Pre-fire time:</translation>
     </message>
     <message>
         <source> μs</source>
-        <translation type="unfinished"></translation>
+        <translation> µs</translation>
     </message>
     <message>
         <source>辅助段末尾提前打开激光的时长。
@@ -7578,17 +7827,28 @@ Lower the hatch density, the number of passes or the number of objects and retry
   · 200 μs 左右——常规打标
   · 280 μs 左右——高精度起点
   · 0     ——仅调试用</source>
-        <translation type="unfinished"></translation>
+        <translation>How long before the end of the run-in segment the laser is switched on.
+Lets the laser settle before the mark segment starts.
+
+Default 280 µs (= 2 × the SYNCS default of 140 µs).
+Range 0 – 1000 µs. 0 = no pre-fire.
+
+Recommended:
+  · about 200 µs — normal marking
+  · about 280 µs — precise start points
+  · 0     — debugging only</translation>
     </message>
     <message>
         <source>· 时长 = 预出光步数 × 10μs；过短则起点欠打，
   过长则激光器预热充分但节拍略增。
 · 若超过 2×SYNCS×10μs，整段辅助段都预出光。</source>
-        <translation type="unfinished"></translation>
+        <translation>· Time = pre-fire steps × 10 µs; too short under-marks the start,
+  too long warms the laser fully but adds a little cycle time.
+· Above 2 × SYNCS × 10 µs the whole run-in segment is pre-fired.</translation>
     </message>
     <message>
         <source>位图预热 rev_u8：</source>
-        <translation type="unfinished"></translation>
+        <translation>Bitmap warm-up rev_u8:</translation>
     </message>
     <message>
         <source>仅当辅助段后面紧接位图点时生效。
@@ -7601,17 +7861,28 @@ Lower the hatch density, the number of passes or the number of objects and retry
   · 5   ——推荐（默认）
   · 20  ——明显可见的微光
   · 255 ——等同打标能量（不推荐）</source>
-        <translation type="unfinished"></translation>
+        <translation>Only when bitmap dots follow the run-in segment.
+
+At the end of the run-in segment the card enters bitmap sampling (rev_sw2=1)
+and emits at very low energy to warm the laser up.
+
+Smaller means less warm-up energy:
+  · 0   — lowest in theory; some lasers may not fire
+  · 5   — recommended (default)
+  · 20  — a faintly visible glow
+  · 255 — marking energy (not recommended)</translation>
     </message>
     <message>
         <source>· 与 rev_sw2=1 配合，通知控制器进入位图模式；
 · 用于稳定激光器状态，避免首点灰度跳变；
 · 建议从 5 开始试，观察位图首行效果再调。</source>
-        <translation type="unfinished"></translation>
+        <translation>· Together with rev_sw2=1 it tells the controller to enter bitmap mode;
+· keeps the laser steady and avoids a grey-level jump at the first dot;
+· start at 5 and adjust after looking at the first bitmap row.</translation>
     </message>
     <message>
         <source>图形焊接</source>
-        <translation type="unfinished"></translation>
+        <translation>Weld</translation>
     </message>
     <message>
         <source>两个对象的端点距离小于此值时，视为同一焊接点。
@@ -7622,22 +7893,32 @@ Lower the hatch density, the number of passes or the number of objects and retry
   · 5~20 μm   —— 精密小图形
   · 50 μm     —— 默认（常规图形）
   · 200~500 μm —— 粗线条/大图形</source>
-        <translation type="unfinished"></translation>
+        <translation>Endpoints of two objects closer than this count as one weld point.
+
+Once endpoints snap together, the paths are rejoined into one object.
+
+Recommended:
+  · 5–20 µm   — small precise shapes
+  · 50 µm     — default (normal shapes)
+  · 200–500 µm — thick lines/large shapes</translation>
     </message>
     <message>
         <source>焊接容差：</source>
-        <translation type="unfinished"></translation>
+        <translation>Weld tolerance:</translation>
     </message>
     <message>
         <source>· 焊接会把选中图形的端点按容差合并后重新串联成一个路径；
 · 两个对象的端点被吸附到同一位置后即视为连接；
 · 分叉点（三条及以上线段的交点）不会被自动连成一条链；
 · 位图、纯位图文字等无路径对象会被跳过，不会丢失。</source>
-        <translation type="unfinished"></translation>
+        <translation>· Weld merges the endpoints of the selected shapes within the tolerance and chains them into one path;
+· endpoints of two objects snapped to the same spot count as connected;
+· forks (three or more segments meeting) are not chained automatically;
+· objects without paths (bitmaps, bitmap-only text) are skipped, not lost.</translation>
     </message>
     <message>
         <source>裁剪</source>
-        <translation type="unfinished">Trim</translation>
+        <translation>Trim</translation>
     </message>
     <message>
         <source>两个对象的路径段相交时，交点距段端点小于此值，
@@ -7648,70 +7929,84 @@ Lower the hatch density, the number of passes or the number of objects and retry
   · 1~10 μm    —— 精密图形
   · 10 μm      —— 默认（常规图形）
   · 50~200 μm  —— 粗线条</source>
-        <translation type="unfinished"></translation>
+        <translation>Where the paths of two objects cross, an intersection closer to a segment end than this
+marks that end as a break point; the trim highlight stops there.
+Intersections closer to each other than this count as one.
+
+Recommended:
+  · 1–10 µm    — precise shapes
+  · 10 µm      — default (normal shapes)
+  · 50–200 µm  — thick lines</translation>
     </message>
     <message>
         <source>裁剪交点容差：</source>
-        <translation type="unfinished"></translation>
+        <translation>Trim intersection tolerance:</translation>
     </message>
     <message>
         <source>· 容差越大，相近的交点越会合并成一个断点，
   高亮段更短，裁剪更果断；
 · 容差越小，越贴合真实几何切割，
   但绘制不精确的图形可能留下不干净的切口。</source>
-        <translation type="unfinished"></translation>
+        <translation>· A larger tolerance merges nearby intersections into one break point:
+  shorter highlights, bolder trims;
+· a smaller tolerance follows the true geometry more closely,
+  but imprecisely drawn shapes may leave untidy cuts.</translation>
     </message>
     <message>
         <source>拐角延时</source>
-        <translation type="unfinished"></translation>
+        <translation>Corner Delay</translation>
     </message>
     <message>
         <source>简便模式</source>
-        <translation type="unfinished"></translation>
+        <translation>Simple Mode</translation>
     </message>
     <message>
         <source>操作精度</source>
-        <translation type="unfinished"></translation>
+        <translation>Operation Precision</translation>
     </message>
     <message>
         <source>恢复默认</source>
-        <translation type="unfinished"></translation>
+        <translation>Restore Defaults</translation>
     </message>
     <message>
         <source>帮助</source>
-        <translation type="unfinished">Help</translation>
+        <translation>Help</translation>
     </message>
     <message>
         <source>打开《加工精度手册》</source>
-        <translation type="unfinished"></translation>
+        <translation>Open the path precision manual</translation>
     </message>
     <message>
         <source>取消</source>
-        <translation type="unfinished"></translation>
+        <translation>Cancel</translation>
     </message>
     <message>
         <source>确定</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>按形状偏差切段，曲线更精确</source>
-        <translation type="unfinished"></translation>
+        <translation>Cuts by shape deviation; more precise on curves</translation>
     </message>
     <message>
         <source>按累积长度切段，通用</source>
-        <translation type="unfinished"></translation>
+        <translation>Cuts by accumulated length; general purpose</translation>
     </message>
     <message>
         <source>未找到帮助文档：
 %1
 
 请确认安装目录下存在 path_precision_manual.html。</source>
-        <translation type="unfinished"></translation>
+        <translation>Help file not found:
+%1
+
+Check that path_precision_manual.html exists in the installation folder.</translation>
     </message>
     <message>
         <source>无法打开帮助文档：
 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot open the help file:
+%1</translation>
     </message>
 </context>
 <context>
@@ -7851,769 +8146,783 @@ or click &quot;Rescan source folder&quot; in &quot;Source Manager&quot;</transla
     <name>SerialPortSettingsDialog</name>
     <message>
         <source>串口设置</source>
-        <translation type="unfinished"></translation>
+        <translation>Serial Port Settings</translation>
     </message>
     <message>
         <source>配置已就绪（点击&quot;测试连接&quot;验证）</source>
-        <translation type="unfinished"></translation>
+        <translation>Configuration ready (click &quot;Test Connection&quot; to check)</translation>
     </message>
     <message>
         <source>串口选择</source>
-        <translation type="unfinished"></translation>
+        <translation>Port</translation>
     </message>
     <message>
         <source>串口:</source>
-        <translation type="unfinished"></translation>
+        <translation>Port:</translation>
     </message>
     <message>
         <source>刷新</source>
-        <translation type="unfinished"></translation>
+        <translation>Refresh</translation>
     </message>
     <message>
         <source>重新枚举系统可用串口</source>
-        <translation type="unfinished"></translation>
+        <translation>List the system&apos;s serial ports again</translation>
     </message>
     <message>
         <source>描述:</source>
-        <translation type="unfinished"></translation>
+        <translation>Description:</translation>
     </message>
     <message>
         <source>制造商:</source>
-        <translation type="unfinished"></translation>
+        <translation>Manufacturer:</translation>
     </message>
     <message>
         <source>系统位置:</source>
-        <translation type="unfinished"></translation>
+        <translation>System location:</translation>
     </message>
     <message>
         <source>通信参数</source>
-        <translation type="unfinished"></translation>
+        <translation>Parameters</translation>
     </message>
     <message>
         <source>波特率:</source>
-        <translation type="unfinished"></translation>
+        <translation>Baud rate:</translation>
     </message>
     <message>
         <source>%1 位</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 bits</translation>
     </message>
     <message>
         <source>数据位:</source>
-        <translation type="unfinished"></translation>
+        <translation>Data bits:</translation>
     </message>
     <message>
         <source>None（无校验）</source>
-        <translation type="unfinished"></translation>
+        <translation>None (no parity)</translation>
     </message>
     <message>
         <source>Even（偶校验）</source>
-        <translation type="unfinished"></translation>
+        <translation>Even</translation>
     </message>
     <message>
         <source>Odd（奇校验）</source>
-        <translation type="unfinished"></translation>
+        <translation>Odd</translation>
     </message>
     <message>
         <source>Space（空校验）</source>
-        <translation type="unfinished"></translation>
+        <translation>Space</translation>
     </message>
     <message>
         <source>Mark（标记校验）</source>
-        <translation type="unfinished"></translation>
+        <translation>Mark</translation>
     </message>
     <message>
         <source>校验位:</source>
-        <translation type="unfinished"></translation>
+        <translation>Parity:</translation>
     </message>
     <message>
         <source>1 位</source>
-        <translation type="unfinished"></translation>
+        <translation>1 bit</translation>
     </message>
     <message>
         <source>2 位</source>
-        <translation type="unfinished"></translation>
+        <translation>2 bits</translation>
     </message>
     <message>
         <source>1.5 位</source>
-        <translation type="unfinished"></translation>
+        <translation>1.5 bits</translation>
     </message>
     <message>
         <source>停止位:</source>
-        <translation type="unfinished"></translation>
+        <translation>Stop bits:</translation>
     </message>
     <message>
         <source>None（无）</source>
-        <translation type="unfinished"></translation>
+        <translation>None</translation>
     </message>
     <message>
         <source>Hardware（硬件）</source>
-        <translation type="unfinished"></translation>
+        <translation>Hardware</translation>
     </message>
     <message>
         <source>Software（软件）</source>
-        <translation type="unfinished"></translation>
+        <translation>Software</translation>
     </message>
     <message>
         <source>流控:</source>
-        <translation type="unfinished"></translation>
+        <translation>Flow control:</translation>
     </message>
     <message>
         <source>诊断</source>
-        <translation type="unfinished"></translation>
+        <translation>Diagnostics</translation>
     </message>
     <message>
         <source>1 字符时间 = (1起始 + 数据位 + 校验位 + 停止位) / 波特率
 用于 Modbus RTU t3.5 等 idle line 场景
 注意：定时精度 ±1ms，波特率 ≥19200 时 idle line 检测不可靠</source>
-        <translation type="unfinished"></translation>
+        <translation>1 character time = (1 start + data bits + parity + stop bits) / baud rate
+Used for idle-line cases such as Modbus RTU t3.5
+Note: timing is ±1 ms; at ≥ 19200 baud idle-line detection is unreliable</translation>
     </message>
     <message>
         <source>1 字符时间:</source>
-        <translation type="unfinished"></translation>
+        <translation>1 character time:</translation>
     </message>
     <message>
         <source>测试连接</source>
-        <translation type="unfinished"></translation>
+        <translation>Test Connection</translation>
     </message>
     <message>
         <source>尝试打开串口并立即关闭，验证参数是否可用</source>
-        <translation type="unfinished"></translation>
+        <translation>Open the port and close it at once to check the parameters</translation>
     </message>
     <message>
         <source>状态:</source>
-        <translation type="unfinished"></translation>
+        <translation>State:</translation>
     </message>
     <message>
         <source>%1（当前不可用）</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 (not available now)</translation>
     </message>
     <message>
         <source>（无可用串口）</source>
-        <translation type="unfinished"></translation>
+        <translation>(no serial port available)</translation>
     </message>
     <message>
         <source>（无）</source>
-        <translation type="unfinished"></translation>
+        <translation>(none)</translation>
     </message>
     <message>
         <source>⚠ 该串口当前不可用</source>
-        <translation type="unfinished"></translation>
+        <translation>⚠ This port is not available now</translation>
     </message>
     <message>
         <source>  ⚠ 低于定时精度（±1ms），建议改用 exactBytes</source>
-        <translation type="unfinished"></translation>
+        <translation>  ⚠ Below the timing precision (±1 ms); exactBytes is advised</translation>
     </message>
     <message>
         <source>配置已修改，请重新测试</source>
-        <translation type="unfinished"></translation>
+        <translation>Configuration changed; please test again</translation>
     </message>
     <message>
         <source>原配置串口 %1 当前可用</source>
-        <translation type="unfinished"></translation>
+        <translation>Configured port %1 is available</translation>
     </message>
     <message>
         <source>⚠ 原配置串口 %1 当前不可用
 （可能未插入 / 被其它程序占用 / 已移除）
 请检查硬件连接，或从下拉框选择其它串口。
 直接点&quot;确定&quot;会保留原配置，下次设备插入后即可使用。</source>
-        <translation type="unfinished"></translation>
+        <translation>⚠ Configured port %1 is not available now
+(not plugged in / used by another program / removed)
+Check the hardware, or choose another port from the list.
+OK keeps the configuration; it works once the device is plugged in.</translation>
     </message>
     <message>
         <source>⚠ 配置无效，无法测试</source>
-        <translation type="unfinished"></translation>
+        <translation>⚠ Invalid configuration: cannot test</translation>
     </message>
     <message>
         <source>❌ 串口 %1 当前不可用，无法测试
 请检查硬件连接，或点&quot;刷新&quot;重新枚举</source>
-        <translation type="unfinished"></translation>
+        <translation>❌ Port %1 is not available: cannot test
+Check the hardware, or click &quot;Refresh&quot; to list the ports again</translation>
     </message>
     <message>
         <source>正在尝试打开 %1 ...</source>
-        <translation type="unfinished"></translation>
+        <translation>Opening %1 ...</translation>
     </message>
     <message>
         <source>✅ 打开成功（已立即关闭），参数可用</source>
-        <translation type="unfinished"></translation>
+        <translation>✅ Opened (and closed at once): the parameters work</translation>
     </message>
     <message>
         <source>❌ 打开失败：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>❌ Open failed: %1</translation>
     </message>
     <message>
         <source>⚠ 配置不完整或无效，请检查后重试</source>
-        <translation type="unfinished"></translation>
+        <translation>⚠ Configuration incomplete or invalid; check it and try again</translation>
     </message>
 </context>
 <context>
     <name>SerialPortTransaction</name>
     <message>
         <source>串口已打开：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>Port open: %1</translation>
     </message>
     <message>
         <source>串口未打开</source>
-        <translation type="unfinished"></translation>
+        <translation>Port not open</translation>
     </message>
     <message>
         <source>同步 transaction() 不能在本对象所属线程调用</source>
-        <translation type="unfinished"></translation>
+        <translation>The synchronous transaction() cannot be called on this object&apos;s own thread</translation>
     </message>
     <message>
         <source>发起事务失败</source>
-        <translation type="unfinished"></translation>
+        <translation>Starting the transaction failed</translation>
     </message>
     <message>
         <source>事务超时（内部保护）</source>
-        <translation type="unfinished"></translation>
+        <translation>Transaction timed out (internal guard)</translation>
     </message>
     <message>
         <source>串口已关闭</source>
-        <translation type="unfinished"></translation>
+        <translation>Port closed</translation>
     </message>
     <message>
         <source>发送失败：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>Send failed: %1</translation>
     </message>
     <message>
         <source>数据超长（%1 &gt; %2 字节）</source>
-        <translation type="unfinished"></translation>
+        <translation>Data too long (%1 &gt; %2 bytes)</translation>
     </message>
     <message>
         <source>超时且未命中帧界定（%1 字节，疑似噪声/日志）</source>
-        <translation type="unfinished"></translation>
+        <translation>Timed out without a frame delimiter (%1 bytes, probably noise/log output)</translation>
     </message>
     <message>
         <source>数据不足（%1 &lt; %2 字节）</source>
-        <translation type="unfinished"></translation>
+        <translation>Not enough data (%1 &lt; %2 bytes)</translation>
     </message>
     <message>
         <source>数据校验未通过</source>
-        <translation type="unfinished"></translation>
+        <translation>Data check failed</translation>
     </message>
     <message>
         <source>事务被中止</source>
-        <translation type="unfinished"></translation>
+        <translation>Transaction aborted</translation>
     </message>
     <message>
         <source>事务被中止（未开始）</source>
-        <translation type="unfinished"></translation>
+        <translation>Transaction aborted (not started)</translation>
     </message>
     <message>
         <source>设备不存在</source>
-        <translation type="unfinished"></translation>
+        <translation>Device not found</translation>
     </message>
     <message>
         <source>无访问权限</source>
-        <translation type="unfinished"></translation>
+        <translation>Permission denied</translation>
     </message>
     <message>
         <source>打开失败</source>
-        <translation type="unfinished"></translation>
+        <translation>Open failed</translation>
     </message>
     <message>
         <source>写错误</source>
-        <translation type="unfinished"></translation>
+        <translation>Write error</translation>
     </message>
     <message>
         <source>读错误</source>
-        <translation type="unfinished"></translation>
+        <translation>Read error</translation>
     </message>
     <message>
         <source>资源错误（USB转串口可能被拔出）</source>
-        <translation type="unfinished"></translation>
+        <translation>Resource error (USB serial adapter unplugged?)</translation>
     </message>
     <message>
         <source>不支持的操作</source>
-        <translation type="unfinished"></translation>
+        <translation>Unsupported operation</translation>
     </message>
     <message>
         <source>超时</source>
-        <translation type="unfinished"></translation>
+        <translation>Timeout</translation>
     </message>
     <message>
         <source>设备未打开</source>
-        <translation type="unfinished"></translation>
+        <translation>Device not open</translation>
     </message>
     <message>
         <source>串口错误：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>Serial port error: %1</translation>
     </message>
     <message>
         <source>串口硬件已断开：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>Serial hardware disconnected: %1</translation>
     </message>
 </context>
 <context>
     <name>ShapeEditDialog</name>
     <message>
         <source>编辑矩形</source>
-        <translation type="unfinished"></translation>
+        <translation>Edit Rectangle</translation>
     </message>
     <message>
         <source>编辑圆</source>
-        <translation type="unfinished"></translation>
+        <translation>Edit Circle</translation>
     </message>
     <message>
         <source>编辑直线</source>
-        <translation type="unfinished"></translation>
+        <translation>Edit Line</translation>
     </message>
     <message>
         <source>编辑多边形</source>
-        <translation type="unfinished"></translation>
+        <translation>Edit Polygon</translation>
     </message>
     <message>
         <source>尺寸</source>
-        <translation type="unfinished"></translation>
+        <translation>Size</translation>
     </message>
     <message>
         <source>宽度：</source>
-        <translation type="unfinished">Width:</translation>
+        <translation>Width:</translation>
     </message>
     <message>
         <source>高度：</source>
-        <translation type="unfinished">Height:</translation>
+        <translation>Height:</translation>
     </message>
     <message>
         <source>圆角半径</source>
-        <translation type="unfinished"></translation>
+        <translation>Corner Radius</translation>
     </message>
     <message>
         <source>统一设置</source>
-        <translation type="unfinished"></translation>
+        <translation>Same for all</translation>
     </message>
     <message>
         <source>左上：</source>
-        <translation type="unfinished"></translation>
+        <translation>Top left:</translation>
     </message>
     <message>
         <source>右上：</source>
-        <translation type="unfinished"></translation>
+        <translation>Top right:</translation>
     </message>
     <message>
         <source>右下：</source>
-        <translation type="unfinished"></translation>
+        <translation>Bottom right:</translation>
     </message>
     <message>
         <source>左下：</source>
-        <translation type="unfinished"></translation>
+        <translation>Bottom left:</translation>
     </message>
     <message>
         <source>圆形参数</source>
-        <translation type="unfinished"></translation>
+        <translation>Circle</translation>
     </message>
     <message>
         <source>圆心 X：</source>
-        <translation type="unfinished"></translation>
+        <translation>Centre X:</translation>
     </message>
     <message>
         <source>圆心 Y：</source>
-        <translation type="unfinished"></translation>
+        <translation>Centre Y:</translation>
     </message>
     <message>
         <source>半径：</source>
-        <translation type="unfinished"></translation>
+        <translation>Radius:</translation>
     </message>
     <message>
         <source>X：</source>
-        <translation type="unfinished">X:</translation>
+        <translation>X:</translation>
     </message>
     <message>
         <source>Y：</source>
-        <translation type="unfinished">Y:</translation>
+        <translation>Y:</translation>
     </message>
     <message>
         <source>起点</source>
-        <translation type="unfinished"></translation>
+        <translation>Start</translation>
     </message>
     <message>
         <source>终点</source>
-        <translation type="unfinished"></translation>
+        <translation>End</translation>
     </message>
     <message>
         <source>形状参数</source>
-        <translation type="unfinished"></translation>
+        <translation>Shape</translation>
     </message>
     <message>
         <source>正多边形（宽高相等）</source>
-        <translation type="unfinished"></translation>
+        <translation>Regular polygon (equal width and height)</translation>
     </message>
     <message>
         <source>星形 (Star)</source>
-        <translation type="unfinished"></translation>
+        <translation>Star</translation>
     </message>
     <message>
         <source>边数：</source>
-        <translation type="unfinished"></translation>
+        <translation>Sides:</translation>
     </message>
     <message>
         <source>起始角：</source>
-        <translation type="unfinished"></translation>
+        <translation>Start angle:</translation>
     </message>
     <message>
         <source>内凹比：</source>
-        <translation type="unfinished"></translation>
+        <translation>Inner ratio:</translation>
     </message>
     <message>
         <source>位置</source>
-        <translation type="unfinished"></translation>
+        <translation>Position</translation>
     </message>
     <message>
         <source>中心 X：</source>
-        <translation type="unfinished"></translation>
+        <translation>Centre X:</translation>
     </message>
     <message>
         <source>中心 Y：</source>
-        <translation type="unfinished"></translation>
+        <translation>Centre Y:</translation>
     </message>
 </context>
 <context>
     <name>TextInputDialog</name>
     <message>
         <source>输入文字</source>
-        <translation type="unfinished"></translation>
+        <translation>Enter Text</translation>
     </message>
     <message>
         <source>请输入文字内容
 支持多行</source>
-        <translation type="unfinished"></translation>
+        <translation>Enter the text
+Several lines allowed</translation>
     </message>
     <message>
         <source>内容：</source>
-        <translation type="unfinished">Content:</translation>
+        <translation>Content:</translation>
     </message>
     <message>
         <source>搜索字体名（如 song、shx）...</source>
-        <translation type="unfinished"></translation>
+        <translation>Search font name (e.g. song, shx)...</translation>
     </message>
     <message>
         <source>按字体文件名/类型筛选；支持空格分隔多个关键字</source>
-        <translation type="unfinished"></translation>
+        <translation>Filter by font file name/type; several keywords separated by spaces</translation>
     </message>
     <message>
         <source>全部字库</source>
-        <translation type="unfinished"></translation>
+        <translation>All fonts</translation>
     </message>
     <message>
         <source>SHX</source>
-        <translation type="unfinished"></translation>
+        <translation>SHX</translation>
     </message>
     <message>
         <source>NUV (STF)</source>
-        <translation type="unfinished"></translation>
+        <translation>NUV (STF)</translation>
     </message>
     <message>
         <source>字体筛选：</source>
-        <translation type="unfinished"></translation>
+        <translation>Font filter:</translation>
     </message>
     <message>
         <source>系统字体 (TrueType)</source>
-        <translation type="unfinished"></translation>
+        <translation>System font (TrueType)</translation>
     </message>
     <message>
         <source>字体类型：</source>
-        <translation type="unfinished"></translation>
+        <translation>Font type:</translation>
     </message>
     <message>
         <source>选择字体...</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose Font...</translation>
     </message>
     <message>
         <source>转单线条字库...</source>
-        <translation type="unfinished"></translation>
+        <translation>Convert to Single-Line Font...</translation>
     </message>
     <message>
         <source>将当前系统字体转换为单线条字库，保存到 nuvfont 目录</source>
-        <translation type="unfinished"></translation>
+        <translation>Convert the current system font into a single-line font saved in the nuvfont folder</translation>
     </message>
     <message>
         <source>字体文件：</source>
-        <translation type="unfinished"></translation>
+        <translation>Font file:</translation>
     </message>
     <message>
         <source>字高 (px)：</source>
-        <translation type="unfinished"></translation>
+        <translation>Height (px):</translation>
     </message>
     <message>
         <source>水平排布</source>
-        <translation type="unfinished"></translation>
+        <translation>Horizontal</translation>
     </message>
     <message>
         <source>垂直排布</source>
-        <translation type="unfinished"></translation>
+        <translation>Vertical</translation>
     </message>
     <message>
         <source>圆弧排布</source>
-        <translation type="unfinished"></translation>
+        <translation>On an arc</translation>
     </message>
     <message>
         <source>排布方向：</source>
-        <translation type="unfinished"></translation>
+        <translation>Layout:</translation>
     </message>
     <message>
         <source>左对齐 / 靠上</source>
-        <translation type="unfinished"></translation>
+        <translation>Left / top</translation>
     </message>
     <message>
         <source>居中对齐</source>
-        <translation type="unfinished"></translation>
+        <translation>Centre</translation>
     </message>
     <message>
         <source>右对齐 / 靠下</source>
-        <translation type="unfinished"></translation>
+        <translation>Right / bottom</translation>
     </message>
     <message>
         <source>对齐方式：</source>
-        <translation type="unfinished"></translation>
+        <translation>Alignment:</translation>
     </message>
     <message>
         <source>严格对齐底边 (字底平齐)</source>
-        <translation type="unfinished"></translation>
+        <translation>Align baselines strictly (character bottoms level)</translation>
     </message>
     <message>
         <source>勾选：所有字符的底部保持绝对平齐
 取消：按包围盒中心平齐（适合处理高矮不一的字符）</source>
-        <translation type="unfinished"></translation>
+        <translation>Checked: the bottoms of all characters stay exactly level
+Unchecked: level by bounding-box centre (for characters of different heights)</translation>
     </message>
     <message>
         <source> mm</source>
-        <translation type="unfinished"></translation>
+        <translation> mm</translation>
     </message>
     <message>
         <source>行/列间距：</source>
-        <translation type="unfinished"></translation>
+        <translation>Line/column spacing:</translation>
     </message>
     <message>
         <source>字间距：</source>
-        <translation type="unfinished"></translation>
+        <translation>Character spacing:</translation>
     </message>
     <message>
         <source>标准字宽 (含边距)</source>
-        <translation type="unfinished"></translation>
+        <translation>Advance width (with side bearings)</translation>
     </message>
     <message>
         <source>视觉边缘 (紧贴)</source>
-        <translation type="unfinished"></translation>
+        <translation>Visual edges (tight)</translation>
     </message>
     <message>
         <source>字间距基准：</source>
-        <translation type="unfinished"></translation>
+        <translation>Spacing measured from:</translation>
     </message>
     <message>
         <source>逐字符填充</source>
-        <translation type="unfinished"></translation>
+        <translation>Fill each character</translation>
     </message>
     <message>
         <source>圆弧设置</source>
-        <translation type="unfinished"></translation>
+        <translation>Arc</translation>
     </message>
     <message>
         <source>圆直径 (px)：</source>
-        <translation type="unfinished"></translation>
+        <translation>Circle diameter (px):</translation>
     </message>
     <message>
         <source>基准角度：</source>
-        <translation type="unfinished"></translation>
+        <translation>Base angle:</translation>
     </message>
     <message>
         <source>角度范围限制</source>
-        <translation type="unfinished"></translation>
+        <translation>Limit the angle range</translation>
     </message>
     <message>
         <source>限制范围 (度)：</source>
-        <translation type="unfinished"></translation>
+        <translation>Range (degrees):</translation>
     </message>
     <message>
         <source>预览</source>
-        <translation type="unfinished"></translation>
+        <translation>Preview</translation>
     </message>
     <message>
         <source>确定</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>取消</source>
-        <translation type="unfinished"></translation>
+        <translation>Cancel</translation>
     </message>
     <message>
         <source>单线条转换参数</source>
-        <translation type="unfinished"></translation>
+        <translation>Single-Line Conversion</translation>
     </message>
     <message>
         <source>栅格宽 (px)：</source>
-        <translation type="unfinished"></translation>
+        <translation>Raster width (px):</translation>
     </message>
     <message>
         <source>分辨率越高，曲线越准，但计算越慢。建议256~512</source>
-        <translation type="unfinished"></translation>
+        <translation>Higher resolution gives more accurate curves but computes slower. 256–512 advised</translation>
     </message>
     <message>
         <source>栅格高 (px)：</source>
-        <translation type="unfinished"></translation>
+        <translation>Raster height (px):</translation>
     </message>
     <message>
         <source>通常与宽相同，保持正方形比例</source>
-        <translation type="unfinished"></translation>
+        <translation>Usually the same as the width, to keep it square</translation>
     </message>
     <message>
         <source>字体笔画的大致宽度。粗体/黑体调大，细体调小。建议2~8</source>
-        <translation type="unfinished"></translation>
+        <translation>Approximate stroke width of the font. Larger for bold/black faces, smaller for light ones. 2–8 advised</translation>
     </message>
     <message>
         <source>预估笔画宽度 (strw)：</source>
-        <translation type="unfinished"></translation>
+        <translation>Estimated stroke width (strw):</translation>
     </message>
     <message>
         <source>扫描方向 (ngradient)：</source>
-        <translation type="unfinished"></translation>
+        <translation>Scan directions (ngradient):</translation>
     </message>
     <message>
         <source>扫描方向组数。2=8方向，4=16方向。越大曲线越平滑，但也容易产生碎线。</source>
-        <translation type="unfinished"></translation>
+        <translation>Number of scan direction groups. 2 = 8 directions, 4 = 16 directions. Larger gives smoother curves but more fragments.</translation>
     </message>
     <message>
         <source>折线抽稀容差。越大线条越简练（像手绘），越小越贴合原图（但也更碎）。</source>
-        <translation type="unfinished"></translation>
+        <translation>Polyline simplification tolerance. Larger gives simpler lines (hand-drawn look), smaller follows the original more closely (but more fragmented).</translation>
     </message>
     <message>
         <source>抽稀容差 (RDP)：</source>
-        <translation type="unfinished"></translation>
+        <translation>Simplification tolerance (RDP):</translation>
     </message>
     <message>
         <source>确认覆盖</source>
-        <translation type="unfinished"></translation>
+        <translation>Confirm Overwrite</translation>
     </message>
     <message>
         <source>单线条字库已存在：
 %1
 
 是否覆盖？</source>
-        <translation type="unfinished"></translation>
+        <translation>The single-line font already exists:
+%1
+
+Overwrite it?</translation>
     </message>
     <message>
         <source>正在转换「%1」...</source>
-        <translation type="unfinished"></translation>
+        <translation>Converting &quot;%1&quot;...</translation>
     </message>
     <message>
         <source>转换为单线条字库</source>
-        <translation type="unfinished"></translation>
+        <translation>Convert to Single-Line Font</translation>
     </message>
     <message>
         <source>转换失败</source>
-        <translation type="unfinished"></translation>
+        <translation>Conversion Failed</translation>
     </message>
     <message>
         <source>转换被取消或发生错误，未生成文件。</source>
-        <translation type="unfinished"></translation>
+        <translation>The conversion was cancelled or failed; no file was written.</translation>
     </message>
     <message>
         <source>转换完成</source>
-        <translation type="unfinished"></translation>
+        <translation>Conversion Done</translation>
     </message>
     <message>
         <source>单线条字库已保存：
 %1
 
 如需调整效果，可再次点击转换修改参数。</source>
-        <translation type="unfinished"></translation>
+        <translation>Single-line font saved:
+%1
+
+To adjust the result, click Convert again and change the parameters.</translation>
     </message>
     <message>
         <source>SHX 字体：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>SHX font: %1</translation>
     </message>
     <message>
         <source>NUV 单线：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>NUV single-line: %1</translation>
     </message>
     <message>
         <source>⚠ 缺失：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>⚠ Missing: %1</translation>
     </message>
     <message>
         <source>重新选择...</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose Again...</translation>
     </message>
     <message>
         <source>字库入库失败</source>
-        <translation type="unfinished"></translation>
+        <translation>Adding the font to the library failed</translation>
     </message>
     <message>
         <source>选择 SHX 字库</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose SHX Font</translation>
     </message>
     <message>
         <source>选择 NUV 单线条字库</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose NUV Single-Line Font</translation>
     </message>
     <message>
         <source>SHX 字体 (*.shx);;所有文件 (*.*)</source>
-        <translation type="unfinished"></translation>
+        <translation>SHX fonts (*.shx);;All files (*.*)</translation>
     </message>
     <message>
         <source>NUV 单线条字库 (*.stf);;所有文件 (*.*)</source>
-        <translation type="unfinished"></translation>
+        <translation>NUV single-line fonts (*.stf);;All files (*.*)</translation>
     </message>
     <message>
         <source>选择字体</source>
-        <translation type="unfinished"></translation>
+        <translation>Choose Font</translation>
     </message>
     <message>
         <source>未选择文件</source>
-        <translation type="unfinished"></translation>
+        <translation>No file chosen</translation>
     </message>
     <message>
         <source>%1px</source>
-        <translation type="unfinished"></translation>
+        <translation>%1px</translation>
     </message>
     <message>
         <source>预览文字 Aa</source>
-        <translation type="unfinished"></translation>
+        <translation>Preview text Aa</translation>
     </message>
 </context>
 <context>
     <name>TimerEditDialog</name>
     <message>
         <source>编辑延时</source>
-        <translation type="unfinished">Edit delay</translation>
+        <translation>Edit Delay</translation>
     </message>
     <message>
         <source>延时参数</source>
-        <translation type="unfinished"></translation>
+        <translation>Delay Parameters</translation>
     </message>
     <message>
         <source>延时对象</source>
-        <translation type="unfinished"></translation>
+        <translation>Delay step</translation>
     </message>
     <message>
         <source> ms</source>
-        <translation type="unfinished"></translation>
+        <translation> ms</translation>
     </message>
     <message>
         <source>类型：</source>
-        <translation type="unfinished">Type:</translation>
+        <translation>Type:</translation>
     </message>
     <message>
         <source>延时：</source>
-        <translation type="unfinished"></translation>
+        <translation>Delay:</translation>
     </message>
     <message>
         <source>等价：</source>
-        <translation type="unfinished"></translation>
+        <translation>Equals:</translation>
     </message>
     <message>
         <source>打标时阻塞指定毫秒数，延时期间激光关闭；延时期间可响应中止命令。</source>
-        <translation type="unfinished"></translation>
+        <translation>Marking waits this many milliseconds with the laser off; an abort is honoured during the delay.</translation>
     </message>
     <message>
         <source>（不延时）</source>
-        <translation type="unfinished"></translation>
+        <translation>(no delay)</translation>
     </message>
     <message>
         <source>≈ %1 毫秒</source>
-        <translation type="unfinished"></translation>
+        <translation>≈ %1 ms</translation>
     </message>
     <message>
         <source>≈ %1 秒</source>
-        <translation type="unfinished"></translation>
+        <translation>≈ %1 s</translation>
     </message>
 </context>
 </TS>
