@@ -1,4 +1,5 @@
 #include "cardsimthread.h"
+#include "common/cardsimrecords.h"
 #include "common/testcardpeer.h"
 #include "controller/tcpmarkcontroller.h"
 #include "controller/tcpworker.h"
@@ -9,7 +10,6 @@
 
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -24,6 +24,7 @@
 // them, or a bare peer that turns into a broken card midway.
 namespace {
 
+using CardSimRecords::readJsonLines;
 using Reason = MarkCoordinator::FinishReason;
 
 // A coordinator over one document and controller, with the records it keeps
@@ -54,19 +55,28 @@ bool connectController(TcpMarkController& tcp, quint16 port)
         5000);
 }
 
-QList<QJsonObject> readJsonLines(const QString& path)
+// The card simulator running packets as fast as it can and recording every
+// job, with the controller connected to it.
+struct RecordingCard
 {
-    QList<QJsonObject> out;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return out;
-    while (!f.atEnd()) {
-        const QByteArray line = f.readLine().trimmed();
-        if (!line.isEmpty())
-            out.append(QJsonDocument::fromJson(line).object());
+    RecordingCard()
+        : sim([this] {
+            CardSimConfig config;
+            config.port = 0;
+            config.packetsPerSecond = 0;
+            config.recordDir = records.path();
+            return config;
+        }())
+    {
     }
-    return out;
-}
+
+    bool connect() { return records.isValid() && sim.start() && connectController(tcp, sim.port()); }
+    QString record(const QString& suffix) const { return records.filePath(QStringLiteral("job-000001-task-1") + suffix); }
+
+    QTemporaryDir records;
+    CardSimThread sim;
+    TcpMarkController tcp;
+};
 
 // The end points of the SVG record's mark lines.
 QList<QPointF> svgMarkPoints(const QString& path)
@@ -178,16 +188,9 @@ private slots:
     // the send queue holds, marked to its end point.
     void slowLongLineMarksToTheEnd()
     {
-        QTemporaryDir records;
-        QVERIFY(records.isValid());
-        CardSimConfig config;
-        config.port = 0;
-        config.packetsPerSecond = 0;
-        config.recordDir = records.path();
-        CardSimThread sim(config);
-        QVERIFY(sim.start());
-        TcpMarkController tcp;
-        QVERIFY(connectController(tcp, sim.port()));
+        RecordingCard card;
+        QVERIFY(card.connect());
+        TcpMarkController& tcp = card.tcp;
 
         MarkDocument doc;
         LaserParams slow;
@@ -212,11 +215,10 @@ private slots:
         const qint64 total = built.at(0).at(1).toLongLong();
         QVERIFY(total > 16000000);
 
-        QTRY_COMPARE(sim.simulator()->counters().jobsEnded, qint64(1));
-        const CardSimulator::Counters card = sim.simulator()->counters();
+        QTRY_COMPARE(card.sim.simulator()->counters().jobsEnded, qint64(1));
         QCOMPARE(tcp.totalPacketsSent(), total);
-        QCOMPARE(card.packetsExecuted, total);
-        const QList<QJsonObject> lines = readJsonLines(records.filePath(QStringLiteral("job-000001-task-1.jsonl")));
+        QCOMPARE(card.sim.simulator()->counters().packetsExecuted, total);
+        const QList<QJsonObject> lines = readJsonLines(card.record(QStringLiteral(".jsonl")));
         QVERIFY(!lines.isEmpty());
         QCOMPARE(lines[0].value("end").toString(), QStringLiteral("done"));
         QCOMPARE(qint64(lines[0].value("packets").toDouble()), total - 2); // all but the batch head and the end
@@ -233,16 +235,9 @@ private slots:
     // above a rectangle lies above it, and reads the right way up.
     void svgRecordShowsTheDesignAsTheCanvas()
     {
-        QTemporaryDir records;
-        QVERIFY(records.isValid());
-        CardSimConfig config;
-        config.port = 0;
-        config.packetsPerSecond = 0;
-        config.recordDir = records.path();
-        CardSimThread sim(config);
-        QVERIFY(sim.start());
-        TcpMarkController tcp;
-        QVERIFY(connectController(tcp, sim.port()));
+        RecordingCard card;
+        QVERIFY(card.connect());
+        TcpMarkController& tcp = card.tcp;
 
         MarkDocument doc;
         auto owned = std::make_unique<MarkText>();
@@ -261,9 +256,9 @@ private slots:
         QVERIFY(session.coordinator.requestStart(MarkOptions(), TaskOrigin::User, false));
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
         QCOMPARE(finished.at(0).at(3).value<Reason>(), Reason::Completed);
-        QTRY_COMPARE(sim.simulator()->counters().jobsEnded, qint64(1));
+        QTRY_COMPARE(card.sim.simulator()->counters().jobsEnded, qint64(1));
 
-        const QList<QPointF> points = svgMarkPoints(records.filePath(QStringLiteral("job-000001-task-1.svg")));
+        const QList<QPointF> points = svgMarkPoints(card.record(QStringLiteral(".svg")));
         QVERIFY(points.size() > 20);
         const QRectF textArea = textBox.adjusted(-0.01, -0.01, 0.01, 0.01);
         const QRectF rectArea = rect.adjusted(-0.01, -0.01, 0.01, 0.01);
