@@ -103,7 +103,7 @@ qint64 TcpMarkController::stepCount(double len, double speed)
     if (!(step > 0.0))
         return 0;
     const double n = std::trunc(len / step + 1e-9);
-    // Beyond what any queue can take; the caller refuses the segment.
+    // Saturated: no queue takes it whole, and streamed it runs until aborted.
     if (!(n < 9.0e18))
         return std::numeric_limits<qint64>::max();
     return std::max<qint64>(1, qint64(n));
