@@ -3,6 +3,10 @@
 // drained by a second thread, and once end to end through the TCP controller
 // to a card simulator that runs packets as fast as it can. Prints packets per
 // second and their ratio to the link's 100 000 packets/s (one per 10 us).
+// Then one 80 mm line at 0.5 mm/s (16,000,000 steps in one segment) built
+// against a queue that a card drains in steps of 300 packets: prints
+// the deepest the queue got and the process's peak memory growth, beside
+// what the segment would take queued whole.
 // Figures only: nothing is asserted.
 
 #include "cardsimthread.h"
@@ -12,18 +16,23 @@
 #include "controller/tcpworker.h"
 #include "document/markdocument.h"
 #include "objects/markshape.h"
+#include "document/markparams.h"
 #include "sequence/asyncbuildworker.h"
 #include "sequence/marksequencebuilder.h"
 #include "settings/appsettings.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <deque>
 #include <memory>
 #include <thread>
 
@@ -46,6 +55,107 @@ void fill(MarkDocument& doc)
         shape->setLayerId(quint64(i % kLayers));
         doc.addObject(std::move(shape));
     }
+}
+
+// Peak resident memory of the process (kB); resetPeakMemory() starts a new
+// peak from the current size.
+qint64 peakMemoryKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+qint64 currentMemoryKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+bool resetPeakMemory()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+void longLine(QTextStream& out)
+{
+    MarkDocument doc;
+    MarkParams block = doc.params(0);
+    block.marker = MarkParams::kMarkerSet;
+    block.laser = LaserParams();
+    block.laser.speed = 0.5;
+    doc.setParams(0, block);
+    auto line = std::make_unique<MarkShape>();
+    line->setLine(QLineF(-40, 0, 40, 0));
+    doc.addObject(std::move(line));
+
+    TcpWorker sink;
+    sink.connectionState = int(MarkController::ConnectionState::Connected);
+    std::unique_ptr<Laser> laser = LaserFactory::create(0);
+    std::unique_ptr<Galvo> galvo = GalvoFactory::create(0);
+    std::atomic<bool> done{false};
+    std::atomic<qint64> drained{0};
+    std::atomic<qint64> deepest{0};
+    // 300 packets every 100 us at most: slower than the build, so the
+    // back-pressure holds it.
+    std::thread card([&] {
+        while (!done.load()) {
+            {
+                QMutexLocker lock(&sink.mutex);
+                deepest = std::max(deepest.load(), qint64(sink.txQueue.size()));
+                const size_t n = std::min<size_t>(300, sink.txQueue.size());
+                sink.txQueue.erase(sink.txQueue.begin(), sink.txQueue.begin() + std::ptrdiff_t(n));
+                drained += qint64(n);
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    });
+    BitmapToVectorHook worker(&doc, MarkOptions(), laser.get(), galvo.get(), &sink, 0);
+    worker.setPendingBundle(MarkSequence::ChunkedBuilder::prepareSnapshots(&doc, {}));
+    qint64 total = 0;
+    QString failure;
+    QObject::connect(&worker, &AsyncBuildWorker::finished, [&](quint64, qlonglong, qlonglong) {
+        QMutexLocker lock(&sink.mutex);
+        total = drained.load() + qint64(sink.txQueue.size());
+    });
+    QObject::connect(&worker, &AsyncBuildWorker::failed, [&](quint64, const QString& why) { failure = why; });
+    const qint64 before = currentMemoryKb();
+    const bool peakReset = resetPeakMemory();
+    QElapsedTimer t;
+    t.start();
+    worker.doBuild();
+    const qint64 ms = t.elapsed();
+    const qint64 peak = peakMemoryKb();
+    done = true;
+    card.join();
+    if (!failure.isEmpty()) {
+        out << "long line: build failed: " << failure << "\n";
+        return;
+    }
+    const qint64 steps = 16000000;
+    out << "long line: " << total << " packets built in " << ms << " ms against a card draining 300 every 100 us\n"
+        << "  deepest queue " << deepest.load() << " packets ("
+        << QString::number(double(deepest.load()) * TcpWorker::kPacketSize / 1048576.0, 'f', 1) << " MiB); limit "
+        << AsyncBuildWorker::kBackPressureLimit << " + one piece of " << TcpMarkController::kPiecePackets
+        << "; queue capacity " << TcpWorker::kNormalQueueCapacity << " packets ("
+        << QString::number(double(TcpWorker::kNormalQueueCapacity) * TcpWorker::kPacketSize / 1048576.0, 'f', 1)
+        << " MiB)\n";
+    if (peakReset && before >= 0 && peak >= 0)
+        out << "  peak memory " << peak / 1024 << " MiB, " << (peak - before) / 1024 << " MiB above the "
+            << before / 1024 << " MiB before the build; the segment queued whole would need "
+            << steps * TcpWorker::kPacketSize / 1048576 << " MiB\n";
+    else
+        out << "  peak memory not measurable here\n";
 }
 
 void report(QTextStream& out, const char* what, qint64 packets, qint64 ms)
@@ -144,5 +254,7 @@ int main(int argc, char** argv)
         loop.exec();
         report(out, "end to end", packets, t.elapsed());
     }
+
+    longLine(out);
     return 0;
 }

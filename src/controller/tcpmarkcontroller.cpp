@@ -23,6 +23,10 @@
 namespace {
 
 constexpr quint16 kVectorMarker = 0xA55A;
+// Output commands: uint32 port, uint32 state, uint16 duty (packet offsets).
+constexpr int kOutputPortOffset = 8;
+constexpr int kOutputStateOffset = 12;
+constexpr int kOutputDutyOffset = 16;
 
 void putU16(mc_inp_t& p, int packetOffset, quint16 v)
 {
@@ -37,6 +41,12 @@ void putU32(mc_inp_t& p, int packetOffset, quint32 v)
 void putF32(mc_inp_t& p, int packetOffset, float v)
 {
     std::memcpy(reinterpret_cast<quint8*>(&p) + packetOffset, &v, sizeof v);
+}
+
+// Only the two PWM-capable ports 14 and 15 take a duty below 100.
+int outputDuty(int port, int pwm)
+{
+    return (port == 14 || port == 15) ? std::clamp(pwm, 0, 100) : 100;
 }
 
 void redLightOverride(mc_laser_op_t& op, bool guide)
@@ -67,6 +77,17 @@ mc_inp_t TcpMarkController::makeVectorPacket(const QPointF& p, const Galvo* galv
     return pk;
 }
 
+mc_inp_t TcpMarkController::makeOutputPacket(quint16 cmd, quint16 cdn, int port, bool on, int pwm)
+{
+    mc_inp_t p{};
+    p.cmd = cmd;
+    p.cdn = cdn;
+    putU32(p, kOutputPortOffset, quint32(port));
+    putU32(p, kOutputStateOffset, on ? 1u : 0u);
+    putU16(p, kOutputDutyOffset, quint16(outputDuty(port, pwm)));
+    return p;
+}
+
 bool TcpMarkController::laserOnAfter(const mc_laser_op_t& op)
 {
     return op.laser_sw == 1 && op.laser_off == 0;
@@ -82,16 +103,45 @@ qint64 TcpMarkController::stepCount(double len, double speed)
     if (!(step > 0.0))
         return 0;
     const double n = std::trunc(len / step + 1e-9);
-    // Beyond what any queue can take; the caller refuses the segment.
+    // Saturated: no queue takes it whole, and streamed it runs until aborted.
     if (!(n < 9.0e18))
         return std::numeric_limits<qint64>::max();
     return std::max<qint64>(1, qint64(n));
 }
 
+bool TcpMarkController::queuePackets(TcpWorker* worker, qint64 count, const PacketMaker& make,
+                                     const RoomWait& wait, quint64 generation)
+{
+    if (count <= 0)
+        return true;
+    // Checked before anything is allocated: a whole segment the queue
+    // cannot take is refused whole.
+    if (!wait && count > worker->normalQueueRoom())
+        return false;
+    const qint64 piece = wait ? std::min(count, kPiecePackets) : count;
+    std::vector<mc_inp_t> packets;
+    packets.reserve(size_t(piece));
+    for (qint64 first = 0; first < count; first += piece) {
+        const qint64 last = std::min(count, first + piece);
+        packets.clear();
+        for (qint64 k = first; k < last; ++k)
+            packets.push_back(make(k));
+        if (!wait)
+            return worker->enqueueMarkPackets(packets.data(), qsizetype(packets.size()), generation);
+        // The wait ends only for room or for the end of the job, so no piece
+        // is ever queued twice or left out.
+        do {
+            if (!wait())
+                return false;
+        } while (!worker->enqueueMarkPackets(packets.data(), qsizetype(packets.size()), generation));
+    }
+    return true;
+}
+
 bool TcpMarkController::encodeSegmentToWorker(const MarkSequence::Segment& seg, Laser* laser, const Galvo* galvo,
                                               bool redMode, TcpWorker* worker, QPointF& pos, bool& laserOn,
                                               bool offAtEnd, bool simple, mc_laser_op_t* lastOp,
-                                              const AuxHook& auxHook, quint64 generation)
+                                              const AuxHook& auxHook, quint64 generation, const RoomWait& wait)
 {
     if (!laser || !galvo || !worker)
         return true;
@@ -110,28 +160,22 @@ bool TcpMarkController::encodeSegmentToWorker(const MarkSequence::Segment& seg, 
     const qint64 n = stepCount(std::hypot(delta.x(), delta.y()), speed);
     if (n <= 0)
         return true;
-    // Checked before anything is allocated: a segment the queue cannot take
-    // is refused whole.
-    if (n > worker->normalQueueRoom())
-        return false;
     const QPointF d = delta / double(n);
 
-    std::vector<mc_inp_t> packets;
-    packets.reserve(size_t(n));
     QPointF p = start;
     bool on = laserOn;
     mc_laser_op_t op{};
-    for (qint64 i = 0; i < n; ++i) {
+    const auto make = [&](qint64 i) {
         p = (i == n - 1) ? end : p + d;
         op = laser->makeLaserOp(seg, i == 0, i == n - 1, seg.isJump, seg.isAuxiliary, on, offAtEnd, simple);
         if (seg.isAuxiliary && auxHook)
             op = auxHook(op, int(std::min<qint64>(i, INT_MAX)), int(std::min<qint64>(n, INT_MAX)), seg);
         if (redMode)
             redLightOverride(op, !seg.isJump && !seg.isAuxiliary);
-        packets.push_back(makeVectorPacket(p, galvo, op));
         on = laserOnAfter(op);
-    }
-    if (!worker->enqueueMarkPackets(packets.data(), qsizetype(packets.size()), generation))
+        return makeVectorPacket(p, galvo, op);
+    };
+    if (!queuePackets(worker, n, make, wait, generation))
         return false;
     pos = end;
     laserOn = on;
@@ -451,17 +495,12 @@ bool TcpMarkController::queueOutput(quint16 cmd, int port, bool on, int pwm)
         emit logMessage(QStringLiteral("[TCP] 设置输出口失败：非法口号 %1").arg(port));
         return false;
     }
-    const int used = (port == 14 || port == 15) ? std::clamp(pwm, 0, 100) : 100;
     if (!workerConnected()) {
         emit logMessage(QStringLiteral("[TCP] 设置输出口失败：未连接"));
         return false;
     }
-    mc_inp_t p{};
-    p.cmd = cmd;
-    p.cdn = m_galvo->cdn;
-    putU32(p, 8, quint32(port));
-    putU32(p, 12, on ? 1u : 0u);
-    putU16(p, 16, quint16(used));
+    const mc_inp_t p = makeOutputPacket(cmd, m_galvo->cdn, port, on, pwm);
+    const int used = outputDuty(port, pwm);
     if (!socketWorker->enqueueUrgent(p))
         return false;
     emit logMessage(QStringLiteral("[TCP] ▶ 设置输出口 O%1 = %2 (pwm=%3)")

@@ -37,23 +37,40 @@ public:
     explicit TcpMarkController(QObject* parent = nullptr);
     ~TcpMarkController() override;
 
+    // Waits until the normal queue may take the next piece of a long
+    // segment; false stops the segment (the job is ending).
+    using RoomWait = std::function<bool()>;
+    using PacketMaker = std::function<mc_inp_t(qint64 index)>;
+    // Packets a piecewise encode builds and queues at a time.
+    static constexpr qint64 kPiecePackets = 10000;
+
     // Encoders shared by the build thread and the synchronous operations.
-    // They queue a whole segment (or dot) in one locking and move the pen;
-    // false only when it does not fit the normal queue, in which case
-    // nothing is queued and the pen stays. Missing laser, galvo or worker,
-    // or a speed not above 0, queue nothing and return true. A build passes
-    // its job's generation: once the job is retired its packets are refused
-    // (false) as well.
+    // Without a wait they queue a whole segment (or dot) in one locking and
+    // move the pen; false only when it does not fit the normal queue, in
+    // which case nothing is queued and the pen stays. With a wait (the build
+    // thread) the segment goes in pieces, each queued once the wait lets it
+    // through, so a segment of any length streams within the queue's
+    // bounds; false then means the wait stopped it midway. Missing laser,
+    // galvo or worker, or a speed not above 0, queue nothing and return
+    // true. A build passes its job's generation: once the job is retired its
+    // packets are refused (false) as well.
     static bool encodeSegmentToWorker(const MarkSequence::Segment& seg, Laser* laser, const Galvo* galvo,
                                       bool redMode, TcpWorker* worker, QPointF& pos, bool& laserOn,
                                       bool offAtEnd, bool simple, mc_laser_op_t* lastOp, const AuxHook& auxHook,
-                                      quint64 generation = 0);
+                                      quint64 generation = 0, const RoomWait& wait = RoomWait());
+    // Queues count packets, packet k made by make(k) in order: whole or
+    // pieces as the encoders above do.
+    static bool queuePackets(TcpWorker* worker, qint64 count, const PacketMaker& make, const RoomWait& wait,
+                             quint64 generation);
     static bool encodeDotToWorker(const MarkSequence::Segment& seg, Laser* laser, const Galvo* galvo,
                                   bool redMode, TcpWorker* worker, QPointF& pos, bool& laserOn, bool simple,
                                   mc_laser_op_t* lastOp, quint64 generation = 0);
     static void fillParkOperator(mc_inp_t& packet, const Galvo* galvo);
     // A C_VECTOR packet that puts the scanner at p (mm) with operation op.
     static mc_inp_t makeVectorPacket(const QPointF& p, const Galvo* galvo, const mc_laser_op_t& op);
+    // An output command (immediate or buffered) for port: on as 0/1 and the
+    // duty, which only ports 14 and 15 take below 100 (clamped to 0..100).
+    static mc_inp_t makeOutputPacket(quint16 cmd, quint16 cdn, int port, bool on, int pwm);
     // The laser is left on after a packet with this operation.
     static bool laserOnAfter(const mc_laser_op_t& op);
     // 10 us steps of a move of len mm at speed mm/s; 0 when speed is not

@@ -684,7 +684,6 @@ void TcpWorker::onSocketReadyRead()
         return;
     QElapsedTimer took;
     took.start();
-    m_lastReceive = now();
     const QByteArray bytes = m_socket->readAll();
     bytesRead += bytes.size();
     m_rxBuffer.append(bytes);
@@ -728,6 +727,9 @@ void TcpWorker::onSocketReadyRead()
             continue;
         }
         m_badStatusCount = 0;
+        // Only a valid record shows the card alive: a peer streaming garbage
+        // or failing records is as dead as a silent one.
+        m_lastReceive = now();
         handleValidStatus(pack);
     }
     m_rxBuffer.remove(0, std::min(pos, m_rxBuffer.size()));

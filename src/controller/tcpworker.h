@@ -23,7 +23,8 @@ Q_DECLARE_METATYPE(StaPack_t)
 
 // The socket side of the card link. Lives on its own thread; it alone reads
 // and writes the card connection. It asks for the card's status every 10 ms,
-// declares the link dead after 4999 ms of silence, writes an urgent queue
+// declares the link dead after 4999 ms without a valid status record (bytes
+// that frame no valid record do not count), writes an urgent queue
 // (control packets, no flow control) before a normal queue (job packets,
 // under the card's flow control), frames and validates status records and
 // keeps the per-job bookkeeping.
@@ -186,7 +187,7 @@ private:
     QByteArray m_rxBuffer;
     bool m_dropNextByte = false; // a bad record's extra byte had not arrived yet
     qint64 m_lastWriteWarning = 0;
-    std::atomic<qint64> m_lastReceive{-1};
+    std::atomic<qint64> m_lastReceive{-1}; // last valid status record; -1 none yet
     std::atomic<bool> m_linkTimedOut{false};
     QElapsedTimer m_elapsed;
     Clock m_clock;

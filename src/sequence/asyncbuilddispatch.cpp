@@ -11,8 +11,8 @@
 #include "settings/appsettings.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
-#include <vector>
 
 namespace {
 
@@ -96,23 +96,20 @@ bool AsyncBuildWorker::encodeOne(const QList<MarkSequence::Segment>& segments, i
         m_currentLayer = layer;
     }
 
-    // Marks and dots go through the controller's encoders; a segment that
-    // does not fit the queue yet waits for the card to drain it.
-    const auto encodeWaiting = [&](bool dot) {
-        const QPointF from = seg.isJump || seg.isAuxiliary ? m_penPos : seg.start;
-        const qint64 steps =
-            dot ? 1 : TcpMarkController::stepCount(std::hypot(seg.end.x() - from.x(), seg.end.y() - from.y()),
-                                                   seg.isJump && !seg.isAuxiliary ? seg.jumpSpeed : seg.speed);
+    // Marks and dots go through the controller's encoders. A mark streams
+    // in pieces under the back-pressure, whatever its length; a dot that
+    // does not fit yet waits for the card to drain the queue.
+    const auto encodeMark = [&] {
+        return TcpMarkController::encodeSegmentToWorker(seg, m_laser, m_galvo.get(), m_redLight, m_worker, m_penPos,
+                                                        m_laserOn, next.offAtEnd, seg.simpleMode, &m_lastOp, {},
+                                                        m_generation, [this] { return waitBelowLimit(); });
+    };
+    const auto encodeDot = [&] {
         while (!stopRequested()) {
-            const bool ok = dot ? TcpMarkController::encodeDotToWorker(seg, m_laser, m_galvo.get(), m_redLight,
-                                                                       m_worker, m_penPos, m_laserOn,
-                                                                       seg.simpleMode, &m_lastOp, m_generation)
-                                : TcpMarkController::encodeSegmentToWorker(
-                                      seg, m_laser, m_galvo.get(), m_redLight, m_worker, m_penPos, m_laserOn,
-                                      next.offAtEnd, seg.simpleMode, &m_lastOp, {}, m_generation);
-            if (ok)
+            if (TcpMarkController::encodeDotToWorker(seg, m_laser, m_galvo.get(), m_redLight, m_worker, m_penPos,
+                                                     m_laserOn, seg.simpleMode, &m_lastOp, m_generation))
                 return true;
-            if (stopRequested() || !waitForRoom(steps))
+            if (stopRequested() || !waitForRoom())
                 return false;
         }
         return false;
@@ -125,7 +122,7 @@ bool AsyncBuildWorker::encodeOne(const QList<MarkSequence::Segment>& segments, i
             emitHelperSegment(seg, next.offAtEnd, next.nextIsMark, next.nextIsDot);
         else if (seg.isJump)
             emitRapidSegment(seg, next.offAtEnd);
-        else if (encodeWaiting(true))
+        else if (encodeDot())
             m_penPos = seg.end;
         return !stopRequested();
     }
@@ -142,7 +139,7 @@ bool AsyncBuildWorker::encodeOne(const QList<MarkSequence::Segment>& segments, i
             return false;
         m_bitmapPhase = 2;
     }
-    if (!encodeWaiting(false))
+    if (!encodeMark())
         return false;
     m_penPos = seg.end;
     return true;
@@ -175,25 +172,21 @@ void AsyncBuildWorker::emitMove(const MarkSequence::Segment& seg, bool jump, boo
     const qint64 n = jump ? TcpMarkController::stepCount(len, seg.jumpSpeed) : 2 * std::clamp(m_galvo->syncs, 1, 100);
     if (n <= 0)
         return;
-    if (n > TcpWorker::kNormalQueueCapacity) {
-        waitForRoom(n);
-        return;
-    }
     const QPointF d = (end - start) / double(n);
-    std::vector<mc_inp_t> packets;
-    packets.reserve(size_t(n));
     bool on = m_laserOn;
     mc_laser_op_t op{};
-    for (qint64 k = 0; k < n; ++k) {
+    const auto make = [&](qint64 k) {
         const QPointF p = k == n - 1 ? end : start + d * double(k + 1);
         op = m_laser->makeLaserOp(seg, k == 0, k == n - 1, jump, !jump, on, offAtEnd, seg.simpleMode);
-        op = jump ? onRapidPacket(op, int(k), int(n), seg) : onHelperPacket(op, int(k), int(n), preheat, preheatPower, seg);
+        const int index = int(std::min<qint64>(k, INT_MAX));
+        const int count = int(std::min<qint64>(n, INT_MAX));
+        op = jump ? onRapidPacket(op, index, count, seg) : onHelperPacket(op, index, count, preheat, preheatPower, seg);
         if (m_redLight)
             guideOff(op);
-        packets.push_back(TcpMarkController::makeVectorPacket(p, m_galvo.get(), op));
         on = TcpMarkController::laserOnAfter(op);
-    }
-    if (!appendPackets(packets.data(), qsizetype(packets.size())))
+        return TcpMarkController::makeVectorPacket(p, m_galvo.get(), op);
+    };
+    if (!TcpMarkController::queuePackets(m_worker, n, make, [this] { return waitBelowLimit(); }, m_generation))
         return;
     m_laserOn = on;
     m_penPos = end;

@@ -91,18 +91,25 @@ void AsyncBuildWorker::fail(const QString& reason)
         m_failure = reason;
 }
 
-bool AsyncBuildWorker::waitForRoom(qint64 needed)
+bool AsyncBuildWorker::waitForRoom()
 {
-    if (needed > TcpWorker::kNormalQueueCapacity) {
-        fail(QStringLiteral("构建失败：单段步数超过发送队列容量（%1 步）").arg(needed));
-        return false;
-    }
     QThread::msleep(kWaitStepMs);
     if (!linkUp()) {
         fail(QStringLiteral("构建中止：与下位机的连接已断开"));
         return false;
     }
     return !stopRequested();
+}
+
+bool AsyncBuildWorker::waitBelowLimit()
+{
+    while (!stopRequested()) {
+        if (!m_worker || m_worker->pendingPackets() <= kBackPressureLimit)
+            return true;
+        if (!waitForRoom())
+            return false;
+    }
+    return false;
 }
 
 bool AsyncBuildWorker::appendPackets(const mc_inp_t* packets, qsizetype count)
@@ -112,7 +119,7 @@ bool AsyncBuildWorker::appendPackets(const mc_inp_t* packets, qsizetype count)
     while (!stopRequested()) {
         if (m_worker->enqueueMarkPackets(packets, count, m_generation))
             return true;
-        if (stopRequested() || !waitForRoom(count))
+        if (stopRequested() || !waitForRoom())
             return false;
     }
     return false;
@@ -299,15 +306,40 @@ QList<mc_inp_t> LayerSwitchHook::onLayerSwitchPackets(int fromLayer, int toLayer
 
 void LayerSwitchHook::onLayerSwitchLog(int, int) {}
 
-QList<mc_inp_t> BitmapToVectorHook::onBitmapToVectorTransition(int, int)
+MarkObject* LayerSwitchHook::queryLayerRepresentativeObject(int)
+{
+    return nullptr;
+}
+
+mc_inp_t LayerSwitchHook::makeDelayPacket(bool laserOn, int us) const
 {
     mc_laser_op_t op = lastOperation();
-    op.laser_sw = 0;
+    op.laser_sw = laserOn ? 1 : 0;
     op.laser_off = 0;
     op.power_latch = 0;
     op.power_byte = 0;
-    op.delay_us = quint16(kBitmapToVectorDwellUs);
-    const mc_inp_t pk = makeLaserPointPacket(penPosition(), op);
+    op.delay_us = quint16(std::clamp(us, 0, 65535));
+    return makeLaserPointPacket(penPosition(), op);
+}
+
+mc_inp_t LayerSwitchHook::makeLaserOffDelayPacket(int us) const
+{
+    return makeDelayPacket(false, us);
+}
+
+mc_inp_t LayerSwitchHook::makeLaserOnDelayPacket(int us) const
+{
+    return makeDelayPacket(true, us);
+}
+
+mc_inp_t LayerSwitchHook::makeOutputPortPacket(int port, bool on, int pwm) const
+{
+    return TcpMarkController::makeOutputPacket(C_SET_OUTPUT, quint16(currentCdn()), port & 0xFFFF, on, pwm);
+}
+
+QList<mc_inp_t> BitmapToVectorHook::onBitmapToVectorTransition(int, int)
+{
+    const mc_inp_t pk = makeLaserOffDelayPacket(kBitmapToVectorDwellUs);
     qDebug("bm to v in");
     return {pk, pk};
 }

@@ -14,6 +14,7 @@
 class Galvo;
 class Laser;
 class MarkDocument;
+class MarkObject;
 class TcpWorker;
 
 namespace MarkSequence {
@@ -103,7 +104,10 @@ private:
     bool appendHookPackets(const QList<mc_inp_t>& packets);
     // Waits one step for the queue to drain; false (with the failure set on
     // a dropped link) when the build must stop.
-    bool waitForRoom(qint64 needed);
+    bool waitForRoom();
+    // The back-pressure between the pieces of a long segment: returns once
+    // no more than the limit waits to be sent; false when the build must stop.
+    bool waitBelowLimit();
     bool linkUp() const;
     bool stopRequested() const;
     void resetPen();
@@ -131,7 +135,7 @@ private:
 };
 
 // Inserts nothing when the layer slot changes; the place where a layer
-// change could add packets.
+// change could add packets, with the packet builders such packets need.
 class LayerSwitchHook : public AsyncBuildWorker
 {
     Q_OBJECT
@@ -139,9 +143,23 @@ class LayerSwitchHook : public AsyncBuildWorker
 public:
     using AsyncBuildWorker::AsyncBuildWorker;
 
+    // The scanner held at the pen with the last operation's power, frequency
+    // and pulse width, no power latch, for us microseconds (0..65535): laser
+    // off, or on.
+    mc_inp_t makeLaserOffDelayPacket(int us) const;
+    mc_inp_t makeLaserOnDelayPacket(int us) const;
+    // C_SET_OUTPUT with the head's cdn; only ports 14 and 15 take a duty
+    // below 100.
+    mc_inp_t makeOutputPortPacket(int port, bool on, int pwm) const;
+
 protected:
     QList<mc_inp_t> onLayerSwitchPackets(int fromLayer, int toLayer) override;
     virtual void onLayerSwitchLog(int fromLayer, int toLayer);
+    // No layer has a representative object yet: null.
+    virtual MarkObject* queryLayerRepresentativeObject(int layer);
+
+private:
+    mc_inp_t makeDelayPacket(bool laserOn, int us) const;
 };
 
 // Holds the scanner still with the laser off for two 51 ms dwells before

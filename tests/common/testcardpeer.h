@@ -8,13 +8,15 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <cstring>
 
 // A bare card on loopback for the link tests: it keeps every packet the host
 // writes and answers each status request with one status record built from
-// its public fields. It runs nothing; tests move its fields as the card would.
+// its public fields (or, as a broken card, with random bytes or half a
+// record). It runs nothing; tests move its fields as the card would.
 class TestCardPeer : public QObject
 {
 public:
@@ -61,9 +63,13 @@ public:
             m_socket->write(bytes);
     }
 
+    // What a status request gets when answering is on.
+    enum class Answer { Record, RandomBytes, HalfRecord };
+
     QList<mc_inp_t> packets;     // every packet received, in order
     qint64 statusRequests = 0;
     bool answering = true;
+    Answer answer = Answer::Record;
     bool badAuth = false;
     quint16 curCmd = 0;
     qint32 freeNodes = 200000;
@@ -85,6 +91,23 @@ public:
     }
 
 private:
+    QByteArray reply()
+    {
+        switch (answer) {
+        case Answer::RandomBytes: {
+            QByteArray bytes(sizeof(StaPack_t), '\0');
+            for (char& b : bytes)
+                b = char(m_random.bounded(256));
+            return bytes;
+        }
+        case Answer::HalfRecord:
+            return status().left(int(sizeof(StaPack_t)) / 2);
+        case Answer::Record:
+            break;
+        }
+        return status();
+    }
+
     void readSome()
     {
         if (!m_socket)
@@ -98,7 +121,7 @@ private:
             if (p.cmd == C_GET_STATUS) {
                 ++statusRequests;
                 if (answering)
-                    m_socket->write(status());
+                    m_socket->write(reply());
             }
         }
     }
@@ -107,4 +130,5 @@ private:
     QPointer<QTcpSocket> m_socket;
     QByteArray m_buffer;
     mutable quint64 m_serial = 0;
+    QRandomGenerator m_random{72};
 };

@@ -212,6 +212,52 @@ private slots:
         QVERIFY(errors.first().first().toString().contains(QStringLiteral("链路超时")));
     }
 
+    void brokenCardTimesOutLikeASilentOne_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("badAuth");
+        QTest::newRow("random bytes") << int(TestCardPeer::Answer::RandomBytes) << false;
+        QTest::newRow("failing record") << int(TestCardPeer::Answer::Record) << true;
+        QTest::newRow("half records") << int(TestCardPeer::Answer::HalfRecord) << false;
+    }
+
+    // Bytes keep arriving, but none of them is a valid status: the link is
+    // timed from the last valid one and dies as a silent card's does. A
+    // reconnect to a sound card then works.
+    void brokenCardTimesOutLikeASilentOne()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, badAuth);
+        QVERIFY(connectWorker());
+        QTRY_VERIFY(worker->freeNodesKnown.load()); // a valid record at clock 0
+        QSignalSpy errors(worker.get(), &TcpWorker::errorOccurred);
+        peer->answer = TestCardPeer::Answer(answer);
+        peer->badAuth = badAuth;
+        // The clock moves on only once broken bytes have arrived at the
+        // previous time, so they would have restarted the timeout each time.
+        const auto advanceTo = [&](qint64 t) {
+            clockMs = t;
+            const qint64 read = worker->bytesRead.load();
+            return QTest::qWaitFor(
+                [&] { return worker->bytesRead.load() > read || worker->connectionState.load() != 2; }, 5000);
+        };
+        for (qint64 t = 1000; t <= 4000; t += 1000) {
+            QVERIFY(advanceTo(t));
+            QCOMPARE(worker->connectionState.load(), 2);
+        }
+        QVERIFY(advanceTo(5000));
+        QTRY_COMPARE(worker->connectionState.load(), 0);
+        QCOMPARE(errors.count(), 1);
+        QVERIFY2(errors.first().first().toString().contains(QStringLiteral("链路超时")),
+                 qPrintable(errors.first().first().toString()));
+
+        peer->answer = TestCardPeer::Answer::Record;
+        peer->badAuth = false;
+        worker->doConnect(QStringLiteral("127.0.0.1"), peer->port());
+        QTRY_COMPARE(worker->connectionState.load(), 2);
+        QTRY_VERIFY(worker->freeNodesKnown.load());
+    }
+
     void clearQueuesKeepsUrgentAndLogsOutsideTheLock()
     {
         TcpWorker w;

@@ -1,6 +1,7 @@
 #include "controller/galvo.h"
 #include "controller/markcontroller.h"
 #include "controller/laser.h"
+#include "controller/tcpmarkcontroller.h"
 #include "controller/tcpworker.h"
 #include "sequence/asyncbuildworker.h"
 #include "sequence/sequencetesthelpers.h"
@@ -9,8 +10,12 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <thread>
 #include <vector>
 
 // The build thread's segment dispatch, on a socket worker's queue that is
@@ -25,6 +30,17 @@ mc_laser_op_t opOf(const mc_inp_t& p)
     mc_laser_op_t op;
     std::memcpy(&op, reinterpret_cast<const quint8*>(&p) + 28, sizeof op);
     return op;
+}
+
+template <typename T>
+void put(QByteArray& bytes, int offset, T value)
+{
+    std::memcpy(bytes.data() + offset, &value, sizeof value);
+}
+
+QByteArray bytesOf(const mc_inp_t& p)
+{
+    return QByteArray(reinterpret_cast<const char*>(&p), sizeof p);
 }
 
 Segment mark(QPointF a, QPointF b, int layer = 0)
@@ -98,8 +114,11 @@ public:
         : BitmapToVectorHook(nullptr, optionsFor(red), laser, galvo, worker)
     {
     }
+    using AsyncBuildWorker::emitHelperSegment;
     using AsyncBuildWorker::emitRapidSegment;
     using AsyncBuildWorker::encodedCount;
+    using AsyncBuildWorker::lastOperation;
+    using LayerSwitchHook::queryLayerRepresentativeObject;
     using AsyncBuildWorker::encodeNewSegments;
     using AsyncBuildWorker::failure;
     using AsyncBuildWorker::penPosition;
@@ -315,14 +334,158 @@ private slots:
         QCOMPARE(failed.at(0).at(1).toString(), QStringLiteral("构建被中止"));
     }
 
-    void segmentBeyondTheQueueFails()
+    void delayPacketBytes_data()
+    {
+        QTest::addColumn<bool>("laserOn");
+        QTest::addColumn<int>("us");
+        QTest::addColumn<int>("sentUs");
+        QTest::newRow("off") << false << 300 << 300;
+        QTest::newRow("on") << true << 300 << 300;
+        QTest::newRow("off, below 0") << false << -5 << 0;
+        QTest::newRow("on, above the field") << true << 70000 << 65535;
+    }
+
+    // The scanner held at the pen with the last operation's power, frequency
+    // and pulse width: here a run-in's preheat before a dot, which latched
+    // the preheat power, so the latch must be cleared.
+    void delayPacketBytes()
+    {
+        QFETCH(bool, laserOn);
+        QFETCH(int, us);
+        QFETCH(int, sentUs);
+        galvo->cdn = 7;
+        Probe probe(laser.get(), galvo.get(), worker.get());
+        probe.emitHelperSegment(runIn({3, -2}), false, true, true);
+        const mc_laser_op_t last = probe.lastOperation();
+        QCOMPARE(int(last.power_latch), 1);
+        QVERIFY(last.power_byte != 0);
+
+        QByteArray expect(64, '\0');
+        put<quint16>(expect, 0, C_VECTOR);
+        put<quint16>(expect, 4, 7);
+        put<float>(expect, 8, 3.0f);
+        put<float>(expect, 12, -2.0f);
+        quint16 daX = 0;
+        quint16 daY = 0;
+        galvo->mapToDa16(3, -2, daX, daY);
+        put<quint16>(expect, 20, daX);
+        put<quint16>(expect, 22, daY);
+        put<quint16>(expect, 24, 0xA55A);
+        mc_laser_op_t op = last;
+        op.laser_sw = laserOn ? 1 : 0;
+        op.laser_off = 0;
+        op.power_latch = 0;
+        op.power_byte = 0;
+        op.delay_us = quint16(sentUs);
+        put<mc_laser_op_t>(expect, 28, op);
+        const mc_inp_t pk = laserOn ? probe.makeLaserOnDelayPacket(us) : probe.makeLaserOffDelayPacket(us);
+        QCOMPARE(bytesOf(pk).toHex(' '), expect.toHex(' '));
+    }
+
+    void outputPortPacketBytes_data()
+    {
+        QTest::addColumn<int>("port");
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<int>("pwm");
+        QTest::addColumn<quint32>("sentPort");
+        QTest::addColumn<int>("duty");
+        QTest::newRow("plain port ignores the duty") << 3 << true << 40 << 3u << 100;
+        QTest::newRow("port 14 takes it") << 14 << true << 40 << 14u << 40;
+        QTest::newRow("port 15 clamps above") << 15 << false << 150 << 15u << 100;
+        QTest::newRow("port 15 clamps below") << 15 << true << -3 << 15u << 0;
+        QTest::newRow("low 16 bits of the port") << 0x10002 << true << 40 << 2u << 100;
+    }
+
+    void outputPortPacketBytes()
+    {
+        QFETCH(int, port);
+        QFETCH(bool, on);
+        QFETCH(int, pwm);
+        QFETCH(quint32, sentPort);
+        QFETCH(int, duty);
+        galvo->cdn = 9;
+        Probe probe(laser.get(), galvo.get(), worker.get());
+        QByteArray expect(64, '\0');
+        put<quint16>(expect, 0, 0x401D);
+        put<quint16>(expect, 4, 9);
+        put<quint32>(expect, 8, sentPort);
+        put<quint32>(expect, 12, on ? 1u : 0u);
+        put<quint16>(expect, 16, quint16(duty));
+        QCOMPARE(bytesOf(probe.makeOutputPortPacket(port, on, pwm)).toHex(' '), expect.toHex(' '));
+    }
+
+    void noLayerHasARepresentativeObject()
     {
         Probe probe(laser.get(), galvo.get(), worker.get());
-        Segment slow = mark({0, 0}, {30, 0});
-        slow.speed = 1.0; // 3,000,000 steps
+        QCOMPARE(probe.queryLayerRepresentativeObject(0), nullptr);
+        QCOMPARE(probe.queryLayerRepresentativeObject(255), nullptr);
+    }
+
+    void longSegmentStreamsInPieces_data()
+    {
+        QTest::addColumn<bool>("isJump");
+        QTest::newRow("mark") << false;
+        QTest::newRow("jump") << true;
+    }
+
+    // 30 mm at 1 mm/s: 3,000,000 steps, more than the whole queue holds. A
+    // card drains the queue on another thread; the segment reaches it whole
+    // and in order while the queue never holds more than the back-pressure
+    // limit and one piece.
+    void longSegmentStreamsInPieces()
+    {
+        QFETCH(bool, isJump);
+        worker->connectionState = int(MarkController::ConnectionState::Connected);
+        Segment slow = isJump ? jump({30, 0}) : mark({0, 0}, {30, 0});
+        slow.speed = slow.jumpSpeed = 1.0;
+        const qint64 steps = 3000000;
+        QVERIFY(steps > TcpWorker::kNormalQueueCapacity);
+
+        std::atomic<bool> done{false};
+        qint64 drained = 0;
+        qint64 deepest = 0;
+        qint64 outOfOrder = 0;
+        float lastX = 0.0f;
+        mc_inp_t last{};
+        std::thread card([&] {
+            for (;;) {
+                const bool finished = done.load();
+                std::deque<mc_inp_t> taken;
+                {
+                    QMutexLocker lock(&worker->mutex);
+                    taken.swap(worker->txQueue);
+                }
+                // Only the build adds packets, so the queue is deepest just
+                // before each take.
+                deepest = std::max(deepest, qint64(taken.size()));
+                for (const mc_inp_t& p : taken) {
+                    float x;
+                    std::memcpy(&x, p.data, sizeof x);
+                    if (x < lastX)
+                        ++outOfOrder;
+                    lastX = x;
+                    last = p;
+                }
+                drained += qint64(taken.size());
+                if (finished && taken.empty())
+                    return;
+                std::this_thread::yield();
+            }
+        });
+        Probe probe(laser.get(), galvo.get(), worker.get());
         probe.encodeNewSegments({slow}, true);
-        QCOMPARE(probe.failure(), QStringLiteral("构建失败：单段步数超过发送队列容量（3000000 步）"));
-        QVERIFY(queued().empty());
+        done = true;
+        card.join();
+
+        QCOMPARE(probe.failure(), QString());
+        QCOMPARE(probe.encodedCount(), 1);
+        QCOMPARE(drained, steps);
+        QCOMPARE(outOfOrder, qint64(0));
+        QCOMPARE(lastX, 30.0f);
+        QVERIFY(!TcpMarkController::laserOnAfter(opOf(last))); // the last step leaves the laser off
+        QCOMPARE(probe.penPosition(), QPointF(30, 0));
+        QVERIFY2(deepest <= AsyncBuildWorker::kBackPressureLimit + 1 + TcpMarkController::kPiecePackets,
+                 qPrintable(QString::number(deepest)));
     }
 
     void buildWithoutSocketWorkerFinishes()

@@ -1,5 +1,6 @@
 #include "cardpeer.h"
 #include "cardsimthread.h"
+#include "common/cardsimrecords.h"
 #include "controller/cardauth.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <memory>
 
 using namespace CardPeerTest;
+using CardSimRecords::readJsonLines;
 
 // The card simulator on its own thread, driven over loopback by packets the
 // test builds itself.
@@ -100,20 +102,6 @@ QVector<mc_inp_t> straightMark(int steps, float y, quint16 daY)
     for (int i = 1; i <= steps; ++i)
         v << vector(0.01f * float(i), y, quint16(32768 + 7 * i), daY, true);
     return v;
-}
-
-QList<QJsonObject> readJsonLines(const QString& path)
-{
-    QList<QJsonObject> lines;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return lines;
-    while (!f.atEnd()) {
-        const QByteArray line = f.readLine().trimmed();
-        if (!line.isEmpty())
-            lines << QJsonDocument::fromJson(line).object();
-    }
-    return lines;
 }
 
 } // namespace

@@ -78,7 +78,9 @@ void TestCardSimProgram::marksAJobAndWritesItsPicture()
     const QByteArray text = f.readAll();
     QVERIFY(text.contains("<svg"));
     QVERIFY(text.contains("id=\"marks\""));
-    QVERIFY(text.contains("L2.00000 -2.00000"));
+    // The scene's frame: y downwards, as SVG's is.
+    QVERIFY(text.contains("L2.00000 2.00000"));
+    QVERIFY(!text.contains("-2.00000"));
     stop(process);
 }
 

@@ -65,11 +65,12 @@ QByteArray jsonLines(const QVector<CardSimRecorder::Segment>& segments, int jobN
     return out;
 }
 
-// Millimetres with y pointing up, as the mark area is drawn; SVG's y points
-// down, hence the sign.
+// The vector packets carry the host's mark-area millimetres, the scene's
+// own frame before the head maps them to DA codes: y points down, as in SVG,
+// so the picture shows the job as the canvas shows the design.
 QByteArray svgPoint(const QPointF& p)
 {
-    return mmText(p.x()) + ' ' + mmText(-p.y());
+    return mmText(p.x()) + ' ' + mmText(p.y());
 }
 
 QByteArray svgPath(const QVector<CardSimRecorder::Segment>& segments, CardSimRecorder::Kind kind)
@@ -101,7 +102,7 @@ QByteArray svgPicture(const QVector<CardSimRecorder::Segment>& segments)
         if (!p.mmKnown)
             return;
         const double x = p.mm.x();
-        const double y = -p.mm.y();
+        const double y = p.mm.y();
         left = any ? std::min(left, x) : x;
         right = any ? std::max(right, x) : x;
         top = any ? std::min(top, y) : y;
