@@ -2,6 +2,7 @@
 
 #include "fill/fillalgorithm.h"
 #include "fill/fillinternal.h"
+#include "fill/pathboolean.h"
 
 #include <QtGlobal>
 
@@ -100,6 +101,24 @@ Bounds boundsOf(const Paths64& paths)
         }
     }
     return b;
+}
+
+// Each area as a positively wound polygon, so that the non-zero rule unites
+// them whatever way they were drawn.
+bool areasToClipper(const QList<QPolygonF>& areas, ClipperLib::Paths& out)
+{
+    for (const QPolygonF& area : areas) {
+        const Path64 path = pointsToPath64(QList<QPointF>(area.cbegin(), area.cend()));
+        if (path.size() != area.size())
+            return false;
+        if (path.size() < 3)
+            continue;
+        ClipperLib::Path p = toClipper(path);
+        if (!ClipperLib::Orientation(p))
+            ClipperLib::ReversePath(p);
+        out.push_back(std::move(p));
+    }
+    return true;
 }
 
 void collectRings(const ClipperLib::PolyNode* node, Paths64& rings)
@@ -311,6 +330,104 @@ QList<Component> splitComponentsClipper(const QPainterPath& outline)
         components.append(component);
     }
     return components;
+}
+
+namespace {
+
+double netArea(const ClipperLib::Paths& paths)
+{
+    double sum = 0;
+    for (const ClipperLib::Path& p : paths)
+        sum += ClipperLib::Area(p);
+    return sum;
+}
+
+double length(const ClipperLib::Paths& paths)
+{
+    double sum = 0;
+    for (const ClipperLib::Path& p : paths) {
+        for (size_t i = 1; i < p.size(); ++i)
+            sum += std::hypot(double(p[i].X - p[i - 1].X), double(p[i].Y - p[i - 1].Y));
+    }
+    return sum;
+}
+
+} // namespace
+
+bool subtractAreas(const QPainterPath& outline, const QList<QPolygonF>& areas, QPainterPath* result, bool* changed)
+{
+    *result = QPainterPath();
+    if (changed)
+        *changed = false;
+    bool placed = true;
+    const Paths64 subject = painterPathToPaths64(outline, &placed);
+    ClipperLib::Paths clip;
+    if (!placed || !areasToClipper(areas, clip))
+        return false;
+    if (subject.isEmpty() || clip.empty()) {
+        *result = paths64ToPainterPath(subject);
+        return true;
+    }
+    ClipperLib::Paths solution;
+    const ClipperLib::Paths subjectPaths = toClipper(subject);
+    const bool ok = guarded("difference", [&] {
+        ClipperLib::Clipper clipper;
+        clipper.AddPaths(subjectPaths, ClipperLib::ptSubject, true);
+        clipper.AddPaths(clip, ClipperLib::ptClip, true);
+        return clipper.Execute(ClipperLib::ctDifference, solution, ClipperLib::pftNonZero,
+                               ClipperLib::pftNonZero);
+    });
+    if (!ok)
+        return false;
+    if (changed)
+        *changed = std::fabs(netArea(subjectPaths) - netArea(solution)) >= 0.5;
+    *result = paths64ToPainterPath(fromClipper(solution));
+    return true;
+}
+
+bool clipLinesOutside(const QPainterPath& lines, const QList<QPolygonF>& areas, QPainterPath* result, bool* changed)
+{
+    *result = QPainterPath();
+    if (changed)
+        *changed = false;
+    ClipperLib::Paths subject;
+    for (const QList<QPointF>& list : finitePointLists(lines)) {
+        const Path64 path = pointsToPath64(list);
+        if (path.size() != list.size())
+            return false;
+        subject.push_back(toClipper(path));
+    }
+    ClipperLib::Paths clip;
+    if (!areasToClipper(areas, clip))
+        return false;
+    ClipperLib::Paths open;
+    if (clip.empty()) {
+        open = subject;
+    } else if (!subject.empty()) {
+        const bool ok = guarded("line clip", [&] {
+            ClipperLib::Clipper clipper;
+            clipper.AddPaths(subject, ClipperLib::ptSubject, false);
+            clipper.AddPaths(clip, ClipperLib::ptClip, true);
+            ClipperLib::PolyTree tree;
+            if (!clipper.Execute(ClipperLib::ctDifference, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero))
+                return false;
+            ClipperLib::OpenPathsFromPolyTree(tree, open);
+            return true;
+        });
+        if (!ok)
+            return false;
+    }
+    if (changed)
+        *changed = std::fabs(length(subject) - length(open)) >= 0.5;
+    for (const ClipperLib::Path& p : open) {
+        if (p.size() < 2)
+            continue;
+        const Path64 path = fromClipper(p);
+        result->moveTo(gridPoint(path.first()));
+        for (qsizetype i = 1; i < path.size(); ++i)
+            result->lineTo(gridPoint(path.at(i)));
+    }
+    return true;
 }
 
 } // namespace FillAlgorithm
