@@ -1,5 +1,6 @@
 #include "import/gerberparser.h"
 
+#include "document/pathutils.h"
 #include "fill/pathboolean.h"
 #include "import/readerfile.h"
 #include "import/readerpaths.h"
@@ -7,6 +8,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QPolygonF>
+#include <QRect>
 #include <QRegularExpression>
 #include <QtMath>
 
@@ -274,6 +276,16 @@ QPainterPath apertureOutline(const Aperture& ap, const QPointF& t)
     return path;
 }
 
+// One polygon per subpath, curves flattened as the polygon bridge flattens
+// them (Qt's own flattening is too coarse at millimetre sizes).
+QList<QPolygonF> flattened(const QPainterPath& path)
+{
+    QList<QPolygonF> out;
+    for (const QList<QPointF>& points : PathUtils::pathToPoints(path))
+        out.append(QPolygonF(points));
+    return out;
+}
+
 double cross(const QPointF& o, const QPointF& a, const QPointF& b)
 {
     return (a.x() - o.x()) * (b.y() - o.y()) - (a.y() - o.y()) * (b.x() - o.x());
@@ -319,7 +331,10 @@ void sweepClearTrack(Context& ctx, int from)
             ctx.unknownClearAperture = ctx.aperture;
         return;
     }
-    const QPolygonF shape = apertureOutline(it.value(), QPointF()).toFillPolygon();
+    const QList<QPolygonF> outline = flattened(apertureOutline(it.value(), QPointF()));
+    if (outline.isEmpty())
+        return; // a zero-sized aperture clears nothing
+    const QPolygonF& shape = outline.first();
     QPointF previous = ctx.open.elementAt(std::max(0, from - 1));
     for (int k = from; k < ctx.open.elementCount(); ++k) {
         const QPointF p = ctx.open.elementAt(k);
@@ -533,65 +548,164 @@ bool overlaps(const QRectF& a, const QRectF& b)
     return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() && b.top() <= a.bottom();
 }
 
+// The dark outputs by place: a uniform grid over the whole drawing, so that
+// a clear run looks only at the outputs around it. An output over many cells
+// is kept in a list of its own that every query reads.
+class DarkIndex
+{
+public:
+    DarkIndex(const QRectF& extent, qsizetype outputs)
+        : m_extent(extent)
+    {
+        m_side = int(std::clamp(std::ceil(std::sqrt(double(outputs))), 1.0, double(kMaxSide)));
+        m_cells.resize(qsizetype(m_side) * m_side);
+    }
+
+    void insert(int id, const QRectF& box)
+    {
+        const QRect c = cells(box);
+        if (qint64(c.width()) * c.height() > kMaxCellsPerEntry) {
+            m_wide.append(id);
+            return;
+        }
+        for (int y = c.top(); y <= c.bottom(); ++y) {
+            for (int x = c.left(); x <= c.right(); ++x)
+                m_cells[qsizetype(y) * m_side + x].append(id);
+        }
+    }
+
+    // Every id whose cells meet the box, once each (and the wide ones);
+    // *visits grows by the entries read.
+    QList<int> near(const QRectF& box, QList<int>& stamps, int stamp, double* visits) const
+    {
+        QList<int> out;
+        const auto take = [&](int id) {
+            if (stamps.at(id) != stamp) {
+                stamps[id] = stamp;
+                out.append(id);
+            }
+        };
+        for (int id : m_wide)
+            take(id);
+        *visits += double(m_wide.size());
+        const QRect c = cells(box);
+        for (int y = c.top(); y <= c.bottom(); ++y) {
+            for (int x = c.left(); x <= c.right(); ++x) {
+                const QList<int>& cell = m_cells.at(qsizetype(y) * m_side + x);
+                *visits += 1.0 + double(cell.size());
+                for (int id : cell)
+                    take(id);
+            }
+        }
+        return out;
+    }
+
+private:
+    static constexpr int kMaxSide = 512;
+    static constexpr qint64 kMaxCellsPerEntry = 64;
+
+    int cell(double v, double from, double size) const
+    {
+        if (!(size > 0))
+            return 0;
+        return int(std::clamp(std::floor((v - from) / size * m_side), 0.0, double(m_side - 1)));
+    }
+    QRect cells(const QRectF& box) const
+    {
+        const int x0 = cell(box.left(), m_extent.left(), m_extent.width());
+        const int x1 = cell(box.right(), m_extent.left(), m_extent.width());
+        const int y0 = cell(box.top(), m_extent.top(), m_extent.height());
+        const int y1 = cell(box.bottom(), m_extent.top(), m_extent.height());
+        return QRect(QPoint(x0, y0), QPoint(x1, y1));
+    }
+
+    QRectF m_extent;
+    int m_side = 1;
+    QList<QList<int>> m_cells;
+    QList<int> m_wide;
+};
+
 // Each run of clear outputs is cut out of every dark output drawn before it:
 // areas lose the cleared part, centre lines the stretches that lie in it.
 // The clear outputs themselves leave the list. False when the work exceeds
 // its cap or the polygon library cannot place the points.
 bool subtractClearOutputs(QList<Context::ElementOut>& outputs)
 {
-    // A box test costs a small fraction of a point of a cut.
+    bool anyClear = false;
+    QRectF extent;
+    for (const Context::ElementOut& o : std::as_const(outputs)) {
+        anyClear = anyClear || o.clear;
+        const QRectF box = o.path.controlPointRect();
+        extent = extent.isNull() ? box : extent.united(box);
+    }
+    if (!anyClear)
+        return true;
+    // A box test costs a small fraction of a point of a cut, one call of the
+    // library as much as a thousand points.
     constexpr double kBoxTestWork = 0.05;
+    constexpr double kCutCallWork = 1000;
     double work = 0;
     QList<Context::ElementOut> dark;
     QList<QRectF> darkBounds;
+    QList<int> stamps;
+    int stamp = 0;
+    DarkIndex index(extent, outputs.size());
     for (qsizetype i = 0; i < outputs.size();) {
         if (!outputs.at(i).clear) {
+            const QRectF box = outputs.at(i).path.controlPointRect();
+            index.insert(int(dark.size()), box);
             dark.append(outputs.at(i));
-            darkBounds.append(outputs.at(i).path.controlPointRect());
+            darkBounds.append(box);
+            stamps.append(0);
             ++i;
             continue;
         }
         QList<QPolygonF> areas;
-        QList<QRectF> areaBounds;
-        QRectF runBounds;
         for (; i < outputs.size() && outputs.at(i).clear; ++i) {
             const Context::ElementOut& o = outputs.at(i);
-            for (const QPolygonF& p : o.area ? o.path.toSubpathPolygons() : o.swept) {
-                areas.append(p);
-                areaBounds.append(p.boundingRect());
-                runBounds = runBounds.isNull() ? areaBounds.last() : runBounds.united(areaBounds.last());
-            }
+            if (o.area)
+                areas << flattened(o.path);
+            else
+                areas << o.swept;
         }
-        if (areas.isEmpty())
-            continue;
-        for (qsizetype d = 0; d < dark.size(); ++d) {
-            if (!overlaps(darkBounds.at(d), runBounds))
-                continue;
-            work += kBoxTestWork * double(areas.size());
-            QList<QPolygonF> hits;
-            for (qsizetype k = 0; k < areas.size(); ++k) {
-                if (overlaps(areaBounds.at(k), darkBounds.at(d))) {
-                    hits.append(areas.at(k));
-                    work += double(areas.at(k).size());
-                }
+        QList<QList<QPolygonF>> regions;
+        if (!FillAlgorithm::uniteAreas(areas, &regions, &work, kMaxClearWork))
+            return false;
+        // The dark outputs each region may touch, gathered per output.
+        QMap<int, QList<qsizetype>> touched;
+        double visits = 0;
+        for (qsizetype k = 0; k < regions.size(); ++k) {
+            const QRectF box = regions.at(k).first().boundingRect();
+            for (int d : index.near(box, stamps, ++stamp, &visits)) {
+                if (overlaps(darkBounds.at(d), box))
+                    touched[d].append(k);
             }
+            work += kBoxTestWork * visits;
+            visits = 0;
             if (work > kMaxClearWork)
                 return false;
-            if (hits.isEmpty())
-                continue;
-            Context::ElementOut& out = dark[d];
-            work += double(out.path.elementCount());
+        }
+        for (auto it = touched.constBegin(); it != touched.constEnd(); ++it) {
+            Context::ElementOut& out = dark[it.key()];
+            QList<QPolygonF> rings;
+            for (qsizetype k : it.value())
+                rings << regions.at(k);
+            work += kCutCallWork + double(out.path.elementCount());
+            for (const QPolygonF& ring : std::as_const(rings))
+                work += double(ring.size());
+            if (work > kMaxClearWork)
+                return false;
             QPainterPath cut;
             bool changed = false;
-            const bool ok = out.area ? FillAlgorithm::subtractAreas(out.path, hits, &cut, &changed)
-                                     : FillAlgorithm::clipLinesOutside(out.path, hits, &cut, &changed);
-            if (!ok || work > kMaxClearWork)
+            const bool ok = out.area ? FillAlgorithm::subtractAreas(out.path, rings, &cut, &changed)
+                                     : FillAlgorithm::clipLinesOutside(out.path, rings, &cut, &changed);
+            if (!ok)
                 return false;
             if (!changed)
                 continue; // only near a clear area: keeps its curves and its kind
             out.path = cut;
             out.circle = false;
-            darkBounds[d] = cut.controlPointRect();
+            darkBounds[it.key()] = cut.controlPointRect();
         }
     }
     outputs = dark;
