@@ -193,6 +193,17 @@ private slots:
         QTest::newRow("coordinates before any D code only move")
             << QByteArray("X100Y100*\nX200Y300*\n")
             << QStringLiteral("Gerber 文件中无可导入的图形（共 0 段线、0 个圆弧、0 个 Flash、0 个区域）");
+        // A clear object whose extent cannot be read cannot be cut out:
+        // refused rather than imported with its copper left on.
+        const QByteArray clearHead = "%FSLAX33Y33*%\n%MOMM*%\n%ADD10C,2*%\n%AMBOX*21,1,1,1,0,0,0*%\n%ADD20BOX*%\n"
+                                     "D10*\nX0Y0D03*\n%LPC*%\n";
+        const QString refused = QStringLiteral("Gerber 文件的清除极性图形使用了无法读取的光圈 D%1，无法从图形中扣除，未导入");
+        QTest::newRow("clear macro flash") << clearHead + "D20*\nX0Y0D03*\n" << refused.arg(20);
+        QTest::newRow("clear track, undefined aperture")
+            << clearHead + "D30*\nX0Y0D02*\nX1000Y1000D01*\n" << refused.arg(30);
+        QTest::newRow("only clear drawn")
+            << QByteArray("%MOMM*%\n%ADD10C,2*%\n%LPC*%\nD10*\nX0Y0D03*\n")
+            << QStringLiteral("Gerber 文件中无可导入的图形（共 0 段线、0 个圆弧、1 个 Flash、0 个区域）");
     }
     void failures()
     {
@@ -383,29 +394,6 @@ private slots:
         QVERIFY2(r.ok, qPrintable(r.error));
         QCOMPARE(r.geometry.circleCount, 1);
         QCOMPARE(r.geometry.elements.first().type, int(ImportGeometry::Element::Circle));
-    }
-
-    void clearWithUnknownApertureRefused_data()
-    {
-        QTest::addColumn<QByteArray>("text");
-        QTest::addColumn<QString>("error");
-        const QByteArray head = "%FSLAX33Y33*%\n%MOMM*%\n%ADD10C,2*%\n%AMBOX*21,1,1,1,0,0,0*%\n%ADD20BOX*%\n"
-                                "D10*\nX0Y0D03*\n%LPC*%\n";
-        const QString refused = QStringLiteral("Gerber 文件的清除极性图形使用了无法读取的光圈 D%1，无法从图形中扣除，未导入");
-        QTest::newRow("macro flash") << head + "D20*\nX0Y0D03*\n" << refused.arg(20);
-        QTest::newRow("undefined track") << head + "D30*\nX0Y0D02*\nX1000Y1000D01*\n" << refused.arg(30);
-        QTest::newRow("only clear drawn")
-            << QByteArray("%MOMM*%\n%ADD10C,2*%\n%LPC*%\nD10*\nX0Y0D03*\n")
-            << QStringLiteral("Gerber 文件中无可导入的图形（共 0 段线、0 个圆弧、1 个 Flash、0 个区域）");
-    }
-    void clearWithUnknownApertureRefused()
-    {
-        QFETCH(QByteArray, text);
-        QFETCH(QString, error);
-        const ReaderResult r = parse(text);
-        QVERIFY(!r.ok);
-        QCOMPARE(r.error, error);
-        QVERIFY(r.geometry.elements.isEmpty());
     }
 
     void loneD01DrawsZeroLengthLine()
