@@ -96,7 +96,10 @@ void endRepeatBlock(Context& ctx)
         qint64 points = 0;
         for (qsizetype k = ctx.blockStart; k < end; ++k)
             points += ctx.outputs.at(k).path.elementCount();
-        if (!ctx.budget.charge(points * copies))
+        // In doubles: a crafted count times a large block passes 64 bits.
+        const double added = double(points) * double(copies);
+        if (!ctx.budget.charge(added > double(ReaderPaths::kMaxFilePoints) ? ReaderPaths::kMaxFilePoints + 1
+                                                                            : qint64(added)))
             return;
         for (int iy = 0; iy < ctx.repeatY; ++iy) {
             for (int ix = 0; ix < ctx.repeatX; ++ix) {

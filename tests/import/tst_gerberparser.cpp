@@ -313,9 +313,19 @@ private slots:
         QVERIFY2(nearRect(r.geometry.bounds, bounds), qPrintable(describe(r.geometry.bounds)));
     }
 
+    void stepAndRepeatPastThePointCapFails_data()
+    {
+        QTest::addColumn<QByteArray>("repeat");
+        QTest::newRow("ten billion copies") << QByteArray("%SRX100000Y100000I1J1*%");
+        QTest::newRow("counts past 64 bits together") << QByteArray("%SRX2000000000Y2000000000I1J1*%");
+    }
     void stepAndRepeatPastThePointCapFails()
     {
-        const ReaderResult r = parse("%MOMM*%\n%ADD10C,1*%\nD10*\n%SRX100000Y100000I1J1*%\nX0Y0D03*\n");
+        QFETCH(QByteArray, repeat);
+        QByteArray text = "%MOMM*%\n%ADD10C,1*%\nD10*\n" + repeat + "\n";
+        for (int i = 0; i < 1000; ++i)
+            text += "X" + QByteArray::number(i * 1000) + "Y0D03*\n";
+        const ReaderResult r = parse(text);
         QVERIFY(!r.ok);
         QCOMPARE(r.error, QStringLiteral("Gerber 文件的图形点数超过上限（%1 个），无法导入").arg(ReaderPaths::kMaxFilePoints));
     }
