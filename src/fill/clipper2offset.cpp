@@ -2,6 +2,7 @@
 
 #include "fill/fillalgorithm.h"
 #include "fill/fillinternal.h"
+#include "fill/pathboolean.h"
 
 #include <QtGlobal>
 
@@ -12,6 +13,7 @@
 #include <exception>
 #include <functional>
 #include <limits>
+#include <vector>
 
 namespace FillAlgorithm {
 
@@ -100,6 +102,48 @@ Bounds boundsOf(const Paths64& paths)
         }
     }
     return b;
+}
+
+// Rings to the library as they are wound; with orient, each is turned to a
+// positive winding first, so that the non-zero rule unites them whatever way
+// they were drawn.
+bool ringsToClipper(const QList<QPolygonF>& rings, bool orient, ClipperLib::Paths& out)
+{
+    for (const QPolygonF& ring : rings) {
+        const Path64 path = pointsToPath64(QList<QPointF>(ring.cbegin(), ring.cend()));
+        if (path.size() != ring.size())
+            return false;
+        if (path.size() < 3)
+            continue;
+        ClipperLib::Path p = toClipper(path);
+        if (orient && !ClipperLib::Orientation(p))
+            ClipperLib::ReversePath(p);
+        out.push_back(std::move(p));
+    }
+    return true;
+}
+
+QPolygonF toPolygon(const ClipperLib::Path& path)
+{
+    QPolygonF out;
+    out.reserve(qsizetype(path.size()));
+    for (const ClipperLib::IntPoint& p : path)
+        out.append(gridPoint(Point64{qint64(p.X), qint64(p.Y)}));
+    return out;
+}
+
+// Each outer ring of the tree with its holes as one region; islands inside
+// the holes are regions of their own.
+void collectRegions(const ClipperLib::PolyNode* node, QList<QList<QPolygonF>>& regions)
+{
+    for (const ClipperLib::PolyNode* outer : node->Childs) {
+        QList<QPolygonF> region{toPolygon(outer->Contour)};
+        for (const ClipperLib::PolyNode* hole : outer->Childs) {
+            region.append(toPolygon(hole->Contour));
+            collectRegions(hole, regions);
+        }
+        regions.append(region);
+    }
 }
 
 void collectRings(const ClipperLib::PolyNode* node, Paths64& rings)
@@ -311,6 +355,164 @@ QList<Component> splitComponentsClipper(const QPainterPath& outline)
         components.append(component);
     }
     return components;
+}
+
+namespace {
+
+double netArea(const ClipperLib::Paths& paths)
+{
+    double sum = 0;
+    for (const ClipperLib::Path& p : paths)
+        sum += ClipperLib::Area(p);
+    return sum;
+}
+
+double length(const ClipperLib::Paths& paths)
+{
+    double sum = 0;
+    for (const ClipperLib::Path& p : paths) {
+        for (size_t i = 1; i < p.size(); ++i)
+            sum += std::hypot(double(p[i].X - p[i - 1].X), double(p[i].Y - p[i - 1].Y));
+    }
+    return sum;
+}
+
+} // namespace
+
+bool uniteAreas(const QList<QPolygonF>& areas, QList<QList<QPolygonF>>* regions, double* work, double maxWork)
+{
+    regions->clear();
+    // Few areas per call: a stack of areas on one spot is quadratic for the
+    // library within one call, and collapses to one ring per batch here.
+    constexpr size_t kBatch = 64;
+    std::vector<ClipperLib::Paths> items;
+    items.reserve(size_t(areas.size()));
+    for (const QPolygonF& area : areas) {
+        ClipperLib::Paths one;
+        if (!ringsToClipper({area}, true, one))
+            return false;
+        if (!one.empty())
+            items.push_back(std::move(one));
+    }
+    if (items.empty())
+        return true;
+    const auto count = [](const ClipperLib::Paths& paths) {
+        double n = 0;
+        for (const ClipperLib::Path& p : paths)
+            n += double(p.size());
+        return n;
+    };
+    while (items.size() > 1) {
+        std::vector<ClipperLib::Paths> next;
+        next.reserve(items.size() / kBatch + 1);
+        for (size_t i = 0; i < items.size(); i += kBatch) {
+            const size_t end = std::min(items.size(), i + kBatch);
+            for (size_t j = i; j < end; ++j)
+                *work += count(items[j]);
+            if (*work > maxWork)
+                return false;
+            ClipperLib::Paths united;
+            const bool ok = guarded("union", [&] {
+                ClipperLib::Clipper clipper;
+                for (size_t j = i; j < end; ++j)
+                    clipper.AddPaths(items[j], ClipperLib::ptSubject, true);
+                return clipper.Execute(ClipperLib::ctUnion, united, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+            });
+            if (!ok)
+                return false;
+            next.push_back(std::move(united));
+        }
+        items.swap(next);
+    }
+    *work += count(items.front());
+    if (*work > maxWork)
+        return false;
+    ClipperLib::PolyTree tree;
+    const bool ok = guarded("regions", [&] {
+        ClipperLib::Clipper clipper;
+        clipper.AddPaths(items.front(), ClipperLib::ptSubject, true);
+        return clipper.Execute(ClipperLib::ctUnion, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    });
+    if (!ok)
+        return false;
+    collectRegions(&tree, *regions);
+    return true;
+}
+
+bool subtractAreas(const QPainterPath& outline, const QList<QPolygonF>& areas, QPainterPath* result, bool* changed)
+{
+    *result = QPainterPath();
+    if (changed)
+        *changed = false;
+    bool placed = true;
+    const Paths64 subject = painterPathToPaths64(outline, &placed);
+    ClipperLib::Paths clip;
+    if (!placed || !ringsToClipper(areas, false, clip))
+        return false;
+    if (subject.isEmpty() || clip.empty()) {
+        *result = paths64ToPainterPath(subject);
+        return true;
+    }
+    ClipperLib::Paths solution;
+    const ClipperLib::Paths subjectPaths = toClipper(subject);
+    const bool ok = guarded("difference", [&] {
+        ClipperLib::Clipper clipper;
+        clipper.AddPaths(subjectPaths, ClipperLib::ptSubject, true);
+        clipper.AddPaths(clip, ClipperLib::ptClip, true);
+        return clipper.Execute(ClipperLib::ctDifference, solution, ClipperLib::pftNonZero,
+                               ClipperLib::pftNonZero);
+    });
+    if (!ok)
+        return false;
+    if (changed)
+        *changed = std::fabs(netArea(subjectPaths) - netArea(solution)) >= 0.5;
+    *result = paths64ToPainterPath(fromClipper(solution));
+    return true;
+}
+
+bool clipLinesOutside(const QPainterPath& lines, const QList<QPolygonF>& areas, QPainterPath* result, bool* changed)
+{
+    *result = QPainterPath();
+    if (changed)
+        *changed = false;
+    ClipperLib::Paths subject;
+    for (const QList<QPointF>& list : finitePointLists(lines)) {
+        const Path64 path = pointsToPath64(list);
+        if (path.size() != list.size())
+            return false;
+        subject.push_back(toClipper(path));
+    }
+    ClipperLib::Paths clip;
+    if (!ringsToClipper(areas, false, clip))
+        return false;
+    ClipperLib::Paths open;
+    if (clip.empty()) {
+        open = subject;
+    } else if (!subject.empty()) {
+        const bool ok = guarded("line clip", [&] {
+            ClipperLib::Clipper clipper;
+            clipper.AddPaths(subject, ClipperLib::ptSubject, false);
+            clipper.AddPaths(clip, ClipperLib::ptClip, true);
+            ClipperLib::PolyTree tree;
+            if (!clipper.Execute(ClipperLib::ctDifference, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero))
+                return false;
+            ClipperLib::OpenPathsFromPolyTree(tree, open);
+            return true;
+        });
+        if (!ok)
+            return false;
+    }
+    if (changed)
+        *changed = std::fabs(length(subject) - length(open)) >= 0.5;
+    for (const ClipperLib::Path& p : open) {
+        if (p.size() < 2)
+            continue;
+        const Path64 path = fromClipper(p);
+        result->moveTo(gridPoint(path.first()));
+        for (qsizetype i = 1; i < path.size(); ++i)
+            result->lineTo(gridPoint(path.at(i)));
+    }
+    return true;
 }
 
 } // namespace FillAlgorithm

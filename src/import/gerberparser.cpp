@@ -1,10 +1,15 @@
 #include "import/gerberparser.h"
 
+#include "document/pathutils.h"
+#include "fill/pathboolean.h"
 #include "import/readerfile.h"
 #include "import/readerpaths.h"
 
 #include <QFileInfo>
 #include <QMap>
+#include <QPolygonF>
+#include <QRect>
+#include <QRegularExpression>
 #include <QtMath>
 
 #include <algorithm>
@@ -26,12 +31,19 @@ struct Aperture
     int vertices = 0;
 };
 
+// Polarity work: the points handed to the polygon library, subjects and the
+// clear areas cut from them, summed over every cut of a file.
+constexpr double kMaxClearWork = 50e6;
+
 struct Context
 {
     struct ElementOut
     {
         QPainterPath path;
         bool circle = false;
+        bool area = false;        // a flash or a region; else a track's centre line
+        bool clear = false;       // drawn under clear polarity
+        QList<QPolygonF> swept;   // a clear track: its aperture swept along it
     };
 
     bool absolute = true;
@@ -47,7 +59,16 @@ struct Context
     bool currentSet = false;
     QPainterPath open;
     bool drawing = false;
+    bool region = false; // between G36 and G37
+    bool clear = false;  // clear polarity (%LPC) in force
+    QList<QPolygonF> openSwept;
+    int unknownClearAperture = -1; // a clear draw or flash whose extent is not known
+    // The step-and-repeat block in force: its first output and its copies.
+    qsizetype blockStart = 0;
+    int repeatX = 1, repeatY = 1;
+    double stepX = 0, stepY = 0;
     QList<ElementOut> outputs;
+    ReaderPaths::PointBudget budget;
     int linear = 0, circular = 0, flashes = 0, regions = 0;
 };
 
@@ -55,10 +76,73 @@ void flushCurrentPath(Context& ctx)
 {
     if (!ctx.drawing)
         return;
-    if (!ctx.open.isEmpty())
-        ctx.outputs.append({ctx.open, false});
+    if (!ctx.open.isEmpty()) {
+        ctx.budget.charge(ctx.open.elementCount());
+        ctx.outputs.append({ctx.open, false, ctx.region, ctx.clear, ctx.openSwept});
+    }
     ctx.open = QPainterPath();
+    ctx.openSwept.clear();
     ctx.drawing = false;
+}
+
+// Closes the step-and-repeat block in force: its outputs are copied to every
+// further position, row after row, in the order they were drawn.
+void endRepeatBlock(Context& ctx)
+{
+    flushCurrentPath(ctx);
+    const qsizetype end = ctx.outputs.size();
+    const qint64 copies = qint64(ctx.repeatX) * ctx.repeatY - 1;
+    if (copies > 0 && end > ctx.blockStart) {
+        qint64 points = 0;
+        for (qsizetype k = ctx.blockStart; k < end; ++k)
+            points += ctx.outputs.at(k).path.elementCount();
+        // In doubles: a crafted count times a large block passes 64 bits.
+        const double added = double(points) * double(copies);
+        if (!ctx.budget.charge(added > double(ReaderPaths::kMaxFilePoints) ? ReaderPaths::kMaxFilePoints + 1
+                                                                            : qint64(added)))
+            return;
+        for (int iy = 0; iy < ctx.repeatY; ++iy) {
+            for (int ix = 0; ix < ctx.repeatX; ++ix) {
+                if (ix == 0 && iy == 0)
+                    continue;
+                const QPointF shift(ix * ctx.stepX, iy * ctx.stepY);
+                for (qsizetype k = ctx.blockStart; k < end; ++k) {
+                    Context::ElementOut copy = ctx.outputs.at(k);
+                    copy.path.translate(shift);
+                    for (QPolygonF& p : copy.swept)
+                        p.translate(shift);
+                    ctx.outputs.append(copy);
+                }
+            }
+        }
+    }
+    ctx.blockStart = ctx.outputs.size();
+    ctx.repeatX = ctx.repeatY = 1;
+    ctx.stepX = ctx.stepY = 0;
+}
+
+// %SRX<n>Y<m>I<dx>J<dy>: a missing count is 1, a missing step 0.
+void parseSR(Context& ctx, const QString& s)
+{
+    endRepeatBlock(ctx);
+    static const QRegularExpression re(QStringLiteral("([XYIJ])([+-]?[0-9.]+)"));
+    auto it = re.globalMatch(s);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const QChar axis = m.captured(1).at(0);
+        bool ok = false;
+        const double v = m.captured(2).toDouble(&ok);
+        if (!ok || !std::isfinite(v))
+            continue;
+        if (axis == QLatin1Char('X'))
+            ctx.repeatX = int(std::clamp(v, 1.0, 1e9));
+        else if (axis == QLatin1Char('Y'))
+            ctx.repeatY = int(std::clamp(v, 1.0, 1e9));
+        else if (axis == QLatin1Char('I'))
+            ctx.stepX = v * ctx.unit;
+        else
+            ctx.stepY = v * ctx.unit;
+    }
 }
 
 void parseFS(Context& ctx, QString s)
@@ -146,27 +230,36 @@ void parseExtended(Context& ctx, QString cmd)
             ctx.unit = kMmPerInch;
     } else if (cmd.startsWith(QLatin1String("AD"))) {
         parseAD(ctx, cmd);
+    } else if (cmd.startsWith(QLatin1String("LP"))) {
+        flushCurrentPath(ctx);
+        ctx.clear = cmd.mid(2).startsWith(QLatin1Char('C'));
+    } else if (cmd.startsWith(QLatin1String("SR"))) {
+        parseSR(ctx, cmd.mid(2));
     }
 }
 
-void flash(Context& ctx, const QPointF& t)
+// One block between percent signs. An aperture macro is one definition
+// whatever its asterisks; other blocks may hold several commands.
+void parseExtendedBlock(Context& ctx, const QString& block)
 {
-    flushCurrentPath(ctx);
-    const auto it = ctx.apertures.constFind(ctx.aperture);
-    if (it == ctx.apertures.constEnd())
+    if (block.startsWith(QLatin1String("AM")))
         return;
-    const Aperture& ap = it.value();
-    Context::ElementOut out;
+    for (const QString& part : block.split(QLatin1Char('*'), Qt::SkipEmptyParts))
+        parseExtended(ctx, part.trimmed());
+}
+
+QPainterPath apertureOutline(const Aperture& ap, const QPointF& t)
+{
+    QPainterPath path;
     switch (ap.shape) {
     case 0:
-        out.path.addEllipse(QRectF(t.x() - ap.size1 / 2, t.y() - ap.size1 / 2, ap.size1, ap.size1));
-        out.circle = true;
+        path.addEllipse(QRectF(t.x() - ap.size1 / 2, t.y() - ap.size1 / 2, ap.size1, ap.size1));
         break;
     case 1:
-        out.path.addRect(QRectF(t.x() - ap.size1 / 2, t.y() - ap.size2 / 2, ap.size1, ap.size2));
+        path.addRect(QRectF(t.x() - ap.size1 / 2, t.y() - ap.size2 / 2, ap.size1, ap.size2));
         break;
     case 2:
-        out.path.addEllipse(QRectF(t.x() - ap.size1 / 2, t.y() - ap.size2 / 2, ap.size1, ap.size2));
+        path.addEllipse(QRectF(t.x() - ap.size1 / 2, t.y() - ap.size2 / 2, ap.size1, ap.size2));
         break;
     default: {
         const int n = std::max(kMinPolygonVertices, ap.vertices);
@@ -175,14 +268,100 @@ void flash(Context& ctx, const QPointF& t)
             const double a = k * 2 * M_PI / n - M_PI / 2;
             const QPointF p = t + r * QPointF(std::cos(a), std::sin(a));
             if (k == 0)
-                out.path.moveTo(p);
+                path.moveTo(p);
             else
-                out.path.lineTo(p);
+                path.lineTo(p);
         }
-        out.path.closeSubpath();
+        path.closeSubpath();
         break;
     }
     }
+    return path;
+}
+
+// One polygon per subpath, curves flattened as the polygon bridge flattens
+// them (Qt's own flattening is too coarse at millimetre sizes).
+QList<QPolygonF> flattened(const QPainterPath& path)
+{
+    QList<QPolygonF> out;
+    for (const QList<QPointF>& points : PathUtils::pathToPoints(path))
+        out.append(QPolygonF(points));
+    return out;
+}
+
+double cross(const QPointF& o, const QPointF& a, const QPointF& b)
+{
+    return (a.x() - o.x()) * (b.y() - o.y()) - (a.y() - o.y()) * (b.x() - o.x());
+}
+
+// Every aperture outline is convex, so the area it sweeps along a straight
+// segment is the hull of its two end positions.
+QPolygonF sweptHull(const QPolygonF& shape, const QPointF& from, const QPointF& to)
+{
+    QList<QPointF> pts;
+    pts.reserve(2 * shape.size());
+    for (const QPointF& p : shape)
+        pts << p + from << p + to;
+    std::sort(pts.begin(), pts.end(), [](const QPointF& a, const QPointF& b) {
+        return a.x() < b.x() || (a.x() == b.x() && a.y() < b.y());
+    });
+    QPolygonF hull;
+    if (pts.size() < 3)
+        return hull;
+    hull.resize(2 * pts.size());
+    qsizetype k = 0;
+    for (qsizetype i = 0; i < pts.size(); ++i) {
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0)
+            --k;
+        hull[k++] = pts[i];
+    }
+    for (qsizetype i = pts.size() - 2, lower = k + 1; i >= 0; --i) {
+        while (k >= lower && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0)
+            --k;
+        hull[k++] = pts[i];
+    }
+    hull.resize(k - 1);
+    return hull;
+}
+
+// The clear area a track drew since element `from` of the open path: the
+// current aperture swept along each of its segments.
+void sweepClearTrack(Context& ctx, int from)
+{
+    const auto it = ctx.apertures.constFind(ctx.aperture);
+    if (it == ctx.apertures.constEnd()) {
+        if (ctx.unknownClearAperture < 0)
+            ctx.unknownClearAperture = ctx.aperture;
+        return;
+    }
+    const QList<QPolygonF> outline = flattened(apertureOutline(it.value(), QPointF()));
+    if (outline.isEmpty())
+        return; // a zero-sized aperture clears nothing
+    const QPolygonF& shape = outline.first();
+    QPointF previous = ctx.open.elementAt(std::max(0, from - 1));
+    for (int k = from; k < ctx.open.elementCount(); ++k) {
+        const QPointF p = ctx.open.elementAt(k);
+        ctx.openSwept.append(sweptHull(shape, previous, p));
+        previous = p;
+    }
+    ctx.budget.charge(qint64(ctx.openSwept.size()) * shape.size());
+}
+
+void flash(Context& ctx, const QPointF& t)
+{
+    flushCurrentPath(ctx);
+    const auto it = ctx.apertures.constFind(ctx.aperture);
+    if (it == ctx.apertures.constEnd()) {
+        if (ctx.clear && ctx.unknownClearAperture < 0)
+            ctx.unknownClearAperture = ctx.aperture;
+        return;
+    }
+    Context::ElementOut out;
+    out.path = apertureOutline(it.value(), t);
+    out.circle = it.value().shape == 0;
+    out.area = true;
+    out.clear = ctx.clear;
+    ctx.budget.charge(out.path.elementCount());
     ctx.outputs.append(out);
     ++ctx.flashes;
 }
@@ -296,11 +475,12 @@ void coordinateData(Context& ctx, const QString& cmd)
     case 2:
         flushCurrentPath(ctx);
         break;
-    case 1:
+    case 1: {
         if (!ctx.drawing) {
             ctx.open.moveTo(ctx.current);
             ctx.drawing = true;
         }
+        const int from = ctx.open.elementCount();
         if (ctx.mode == 2 || ctx.mode == 3) {
             appendArc(ctx, ctx.current, target, i, j);
             ++ctx.circular;
@@ -308,7 +488,10 @@ void coordinateData(Context& ctx, const QString& cmd)
             ctx.open.lineTo(target);
             ++ctx.linear;
         }
+        if (ctx.clear && !ctx.region)
+            sweepClearTrack(ctx, from);
         break;
+    }
     case 3:
         flash(ctx, target);
         break;
@@ -333,15 +516,20 @@ void parseCommand(Context& ctx, QString cmd)
             ctx.mode = code;
         } else if (code == 36) {
             flushCurrentPath(ctx);
+            ctx.region = true;
             ++ctx.regions;
         } else if (code == 37) {
             flushCurrentPath(ctx);
+            ctx.region = false;
+        } else if (code == 70) {
+            ctx.unit = kMmPerInch;
+        } else if (code == 71) {
+            ctx.unit = 1.0;
         }
-        // What follows the code is an ordinary word: coordinates, or an
-        // aperture select as in "G54D10".
-        cmd = cmd.mid(3);
-        if (cmd.isEmpty())
-            return;
+        // What follows the code is a word of its own: another G code as in
+        // "G75G03X…D01", coordinates, or an aperture select as in "G54D10".
+        parseCommand(ctx, cmd.mid(3));
+        return;
     }
     if (cmd.at(0) == QLatin1Char('D') && cmd.size() > 1 && !cmd.contains(QLatin1Char('X'))
         && !cmd.contains(QLatin1Char('Y'))) {
@@ -355,6 +543,176 @@ void parseCommand(Context& ctx, QString cmd)
     if (cmd.at(0) == QLatin1Char('M'))
         return;
     coordinateData(ctx, cmd);
+}
+
+// Closed test, so that the zero-width box of a straight vertical track counts.
+bool overlaps(const QRectF& a, const QRectF& b)
+{
+    return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() && b.top() <= a.bottom();
+}
+
+// The dark outputs by place: a uniform grid over the whole drawing, so that
+// a clear run looks only at the outputs around it. An output over many cells
+// is kept in a list of its own that every query reads.
+class DarkIndex
+{
+public:
+    DarkIndex(const QRectF& extent, qsizetype outputs)
+        : m_extent(extent)
+    {
+        m_side = int(std::clamp(std::ceil(std::sqrt(double(outputs))), 1.0, double(kMaxSide)));
+        m_cells.resize(qsizetype(m_side) * m_side);
+    }
+
+    void insert(int id, const QRectF& box)
+    {
+        const QRect c = cells(box);
+        if (qint64(c.width()) * c.height() > kMaxCellsPerEntry) {
+            m_wide.append(id);
+            return;
+        }
+        for (int y = c.top(); y <= c.bottom(); ++y) {
+            for (int x = c.left(); x <= c.right(); ++x)
+                m_cells[qsizetype(y) * m_side + x].append(id);
+        }
+    }
+
+    // Every id whose cells meet the box, once each (and the wide ones);
+    // *visits grows by the entries read.
+    QList<int> near(const QRectF& box, QList<int>& stamps, int stamp, double* visits) const
+    {
+        QList<int> out;
+        const auto take = [&](int id) {
+            if (stamps.at(id) != stamp) {
+                stamps[id] = stamp;
+                out.append(id);
+            }
+        };
+        for (int id : m_wide)
+            take(id);
+        *visits += double(m_wide.size());
+        const QRect c = cells(box);
+        for (int y = c.top(); y <= c.bottom(); ++y) {
+            for (int x = c.left(); x <= c.right(); ++x) {
+                const QList<int>& cell = m_cells.at(qsizetype(y) * m_side + x);
+                *visits += 1.0 + double(cell.size());
+                for (int id : cell)
+                    take(id);
+            }
+        }
+        return out;
+    }
+
+private:
+    static constexpr int kMaxSide = 512;
+    static constexpr qint64 kMaxCellsPerEntry = 64;
+
+    int cell(double v, double from, double size) const
+    {
+        if (!(size > 0))
+            return 0;
+        return int(std::clamp(std::floor((v - from) / size * m_side), 0.0, double(m_side - 1)));
+    }
+    QRect cells(const QRectF& box) const
+    {
+        const int x0 = cell(box.left(), m_extent.left(), m_extent.width());
+        const int x1 = cell(box.right(), m_extent.left(), m_extent.width());
+        const int y0 = cell(box.top(), m_extent.top(), m_extent.height());
+        const int y1 = cell(box.bottom(), m_extent.top(), m_extent.height());
+        return QRect(QPoint(x0, y0), QPoint(x1, y1));
+    }
+
+    QRectF m_extent;
+    int m_side = 1;
+    QList<QList<int>> m_cells;
+    QList<int> m_wide;
+};
+
+// Each run of clear outputs is cut out of every dark output drawn before it:
+// areas lose the cleared part, centre lines the stretches that lie in it.
+// The clear outputs themselves leave the list. False when the work exceeds
+// its cap or the polygon library cannot place the points.
+bool subtractClearOutputs(QList<Context::ElementOut>& outputs)
+{
+    bool anyClear = false;
+    QRectF extent;
+    for (const Context::ElementOut& o : std::as_const(outputs)) {
+        anyClear = anyClear || o.clear;
+        const QRectF box = o.path.controlPointRect();
+        extent = extent.isNull() ? box : extent.united(box);
+    }
+    if (!anyClear)
+        return true;
+    // A box test costs a small fraction of a point of a cut, one call of the
+    // library as much as a thousand points.
+    constexpr double kBoxTestWork = 0.05;
+    constexpr double kCutCallWork = 1000;
+    double work = 0;
+    QList<Context::ElementOut> dark;
+    QList<QRectF> darkBounds;
+    QList<int> stamps;
+    int stamp = 0;
+    DarkIndex index(extent, outputs.size());
+    for (qsizetype i = 0; i < outputs.size();) {
+        if (!outputs.at(i).clear) {
+            const QRectF box = outputs.at(i).path.controlPointRect();
+            index.insert(int(dark.size()), box);
+            dark.append(outputs.at(i));
+            darkBounds.append(box);
+            stamps.append(0);
+            ++i;
+            continue;
+        }
+        QList<QPolygonF> areas;
+        for (; i < outputs.size() && outputs.at(i).clear; ++i) {
+            const Context::ElementOut& o = outputs.at(i);
+            if (o.area)
+                areas << flattened(o.path);
+            else
+                areas << o.swept;
+        }
+        QList<QList<QPolygonF>> regions;
+        if (!FillAlgorithm::uniteAreas(areas, &regions, &work, kMaxClearWork))
+            return false;
+        // The dark outputs each region may touch, gathered per output.
+        QMap<int, QList<qsizetype>> touched;
+        double visits = 0;
+        for (qsizetype k = 0; k < regions.size(); ++k) {
+            const QRectF box = regions.at(k).first().boundingRect();
+            for (int d : index.near(box, stamps, ++stamp, &visits)) {
+                if (overlaps(darkBounds.at(d), box))
+                    touched[d].append(k);
+            }
+            work += kBoxTestWork * visits;
+            visits = 0;
+            if (work > kMaxClearWork)
+                return false;
+        }
+        for (auto it = touched.constBegin(); it != touched.constEnd(); ++it) {
+            Context::ElementOut& out = dark[it.key()];
+            QList<QPolygonF> rings;
+            for (qsizetype k : it.value())
+                rings << regions.at(k);
+            work += kCutCallWork + double(out.path.elementCount());
+            for (const QPolygonF& ring : std::as_const(rings))
+                work += double(ring.size());
+            if (work > kMaxClearWork)
+                return false;
+            QPainterPath cut;
+            bool changed = false;
+            const bool ok = out.area ? FillAlgorithm::subtractAreas(out.path, rings, &cut, &changed)
+                                     : FillAlgorithm::clipLinesOutside(out.path, rings, &cut, &changed);
+            if (!ok)
+                return false;
+            if (!changed)
+                continue; // only near a clear area: keeps its curves and its kind
+            out.path = cut;
+            out.circle = false;
+            darkBounds[it.key()] = cut.controlPointRect();
+        }
+    }
+    outputs = dark;
+    return true;
 }
 
 QString decodeText(const QByteArray& data)
@@ -388,29 +746,43 @@ ReaderResult GerberParser::parseContent(const QByteArray& data, const QString& s
     }
 
     Context ctx;
-    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString& raw : lines) {
-        const QString line = raw.trimmed();
-        if (line.isEmpty())
-            continue;
-        if (line.startsWith(QLatin1Char('%'))) {
-            int from = 0;
-            while (true) {
-                const int open = line.indexOf(QLatin1Char('%'), from);
-                if (open < 0)
-                    break;
-                const int close = line.indexOf(QLatin1Char('%'), open + 1);
-                if (close < 0)
-                    break;
-                parseExtended(ctx, line.mid(open + 1, close - open - 1));
-                from = close + 1;
-            }
-            continue;
+    // Words end at an asterisk and extended blocks at their closing percent
+    // sign; line breaks separate nothing, so a command may span lines.
+    QString word;
+    for (qsizetype k = 0; k < text.size() && !ctx.budget.exceeded(); ++k) {
+        const QChar c = text.at(k);
+        if (c == QLatin1Char('%')) {
+            parseCommand(ctx, word.trimmed());
+            word.clear();
+            const qsizetype close = text.indexOf(QLatin1Char('%'), k + 1);
+            if (close < 0)
+                break; // an unclosed block: nothing after it is read
+            QString block = text.mid(k + 1, close - k - 1);
+            block.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+            parseExtendedBlock(ctx, block.trimmed());
+            k = close;
+        } else if (c == QLatin1Char('*')) {
+            parseCommand(ctx, word.trimmed());
+            word.clear();
+        } else if (c != QLatin1Char('\n') && c != QLatin1Char('\r')) {
+            word.append(c);
         }
-        for (const QString& part : line.split(QLatin1Char('*'), Qt::SkipEmptyParts))
-            parseCommand(ctx, part.trimmed());
     }
-    flushCurrentPath(ctx);
+    parseCommand(ctx, word.trimmed());
+    endRepeatBlock(ctx);
+    if (ctx.budget.exceeded()) {
+        result.error = QStringLiteral("Gerber 文件的图形点数超过上限（%1 个），无法导入").arg(ReaderPaths::kMaxFilePoints);
+        return result;
+    }
+    if (ctx.unknownClearAperture >= 0) {
+        result.error = QStringLiteral("Gerber 文件的清除极性图形使用了无法读取的光圈 D%1，无法从图形中扣除，未导入")
+                           .arg(ctx.unknownClearAperture);
+        return result;
+    }
+    if (!subtractClearOutputs(ctx.outputs)) {
+        result.error = QStringLiteral("Gerber 文件的清除极性图形无法从图形中扣除（超出运算上限或坐标范围），未导入");
+        return result;
+    }
 
     if (ctx.outputs.isEmpty()) {
         result.error = QStringLiteral("Gerber 文件中无可导入的图形（共 %1 段线、%2 个圆弧、%3 个 Flash、%4 个区域）")

@@ -4,6 +4,9 @@
 #include "import/readerpaths.h"
 #include "import/svgparserpath.h"
 
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QList>
 #include <QPair>
 #include <QRegularExpression>
@@ -21,6 +24,9 @@ constexpr double kDefaultFontSize = 12;
 constexpr double kMaxFontSize = 1e5;
 // Elements nest at most this deep; each level is one call of processElement.
 constexpr int kMaxDepth = 512;
+// The widest and tallest shape the document takes (mm); a drawing beyond it
+// (a viewBox of 1e-300, say) has no size that can be marked or saved.
+constexpr double kMaxExtentMm = 100000.0;
 
 const QRegularExpression& listSeparator()
 {
@@ -159,8 +165,8 @@ QTransform rootTransform(const QXmlStreamAttributes& a)
     }
     if (viewBoxUsable)
         return QTransform().scale(kMmPerPx, kMmPerPx).translate(-vx, -vy);
-    if (sizeUsable)
-        return QTransform();
+    // Without a viewBox the user unit is the CSS pixel; width and height
+    // only size the viewport.
     return QTransform::fromScale(kMmPerPx, kMmPerPx);
 }
 
@@ -296,28 +302,112 @@ struct Context
     bool failed() const { return !error.isEmpty(); }
 };
 
-// Every character token up to the matching end tag, children's text
-// included; walked with a depth count, since nested children may be deep.
-QString collectText(QXmlStreamReader& xml)
+// One line of a text: its characters, where its baseline starts (user
+// units) and its font size.
+struct TextRun
 {
     QString text;
-    int depth = 1;
-    while (depth > 0 && !xml.atEnd()) {
+    QPointF at;
+    double size = 0;
+};
+
+// The characters as drawn: line breaks go and tabs are spaces, as in SVG's
+// default white-space handling.
+QString drawnText(const QString& text)
+{
+    QString out = text;
+    out.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    out.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    return out;
+}
+
+// The advance of a run in the font ReaderPaths::textOutline draws with; 0
+// without a QGuiApplication, where nothing is drawn either.
+double advance(const QString& text, double size)
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()) || text.isEmpty())
+        return 0;
+    constexpr int kMeasurePixels = 100;
+    QFont font;
+    font.setPixelSize(kMeasurePixels);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return QFontMetricsF(font).horizontalAdvance(drawnText(text)) * size / kMeasurePixels;
+}
+
+// The first length of a coordinate list ("10 20 30" gives 10), in user
+// units; em and ex count in the font size in force ("1.2em" is a line).
+bool firstLength(const QXmlStreamAttributes& a, const char* name, double fontSize, double* value)
+{
+    const QStringList parts = splitList(a.value(QLatin1String(name)).toString());
+    if (parts.isEmpty())
+        return false;
+    double number = 0;
+    QString unit;
+    if (splitLength(parts.first(), &number, &unit) && (unit == QLatin1String("em") || unit == QLatin1String("ex")))
+        *value = number * fontSize * (unit == QLatin1String("ex") ? 0.5 : 1.0);
+    else
+        *value = userLength(parts.first(), 0);
+    return true;
+}
+
+double fontSize(const QXmlStreamAttributes& a, double inherited)
+{
+    const double size = userLength(a.value(QLatin1String("font-size")).toString(), 0);
+    return size > 0 ? std::min(size, kMaxFontSize) : inherited;
+}
+
+// The text element's runs, up to its end tag: a child (tspan) with its own
+// x, y, dx or dy starts a new line there, one with another font size a new
+// run; others continue where the text before them ended. Walked with a depth
+// count, since nested children may be deep.
+QList<TextRun> collectRuns(QXmlStreamReader& xml, const QPointF& start, double size)
+{
+    QList<TextRun> runs{{QString(), start, size}};
+    QList<double> sizes{size};
+    const auto pen = [&runs]() {
+        const TextRun& r = runs.last();
+        return r.at + QPointF(advance(r.text, r.size), 0);
+    };
+    const auto startRun = [&runs](const QPointF& at, double runSize) {
+        if (runs.last().text.isEmpty())
+            runs.last() = {QString(), at, runSize};
+        else
+            runs.append({QString(), at, runSize});
+    };
+    while (!sizes.isEmpty() && !xml.atEnd()) {
         switch (xml.readNext()) {
-        case QXmlStreamReader::StartElement:
-            ++depth;
+        case QXmlStreamReader::StartElement: {
+            const QXmlStreamAttributes a = xml.attributes();
+            const double childSize = fontSize(a, sizes.last());
+            double x = 0, y = 0, dx = 0, dy = 0;
+            const bool hasX = firstLength(a, "x", childSize, &x);
+            const bool hasY = firstLength(a, "y", childSize, &y);
+            const bool hasDx = firstLength(a, "dx", childSize, &dx);
+            const bool hasDy = firstLength(a, "dy", childSize, &dy);
+            if (hasX || hasY || hasDx || hasDy || childSize != sizes.last()) {
+                QPointF at = pen();
+                if (hasX)
+                    at.setX(x);
+                if (hasY)
+                    at.setY(y);
+                startRun(at + QPointF(dx, dy), childSize);
+            }
+            sizes.append(childSize);
             break;
+        }
         case QXmlStreamReader::EndElement:
-            --depth;
+            sizes.removeLast();
+            if (!sizes.isEmpty() && runs.last().size != sizes.last())
+                startRun(pen(), sizes.last());
             break;
         case QXmlStreamReader::Characters:
-            text += xml.text();
+            runs.last().text += xml.text();
             break;
         default:
             break;
         }
     }
-    return text;
+    return runs;
 }
 
 QString tooManyPoints()
@@ -352,20 +442,23 @@ void processElement(Context& ctx, const QTransform& parent, QPainterPath& out, i
 
     if (name == QLatin1String("text")) {
         // Written with a unit ("24px", "3mm") they are that length, not 0 or 12.
-        const double x = userLength(a.value(QLatin1String("x")).toString(), 0);
-        const double y = userLength(a.value(QLatin1String("y")).toString(), 0);
-        double size = userLength(a.value(QLatin1String("font-size")).toString(), 0);
-        if (!(size > 0))
-            size = kDefaultFontSize;
-        size = std::min(size, kMaxFontSize);
-        const QString text = collectText(xml);
-        if (text.trimmed().isEmpty())
-            return;
-        if (!ctx.budget.roomForText(text)) {
-            ctx.error = tooManyPoints();
-            return;
+        const double size = fontSize(a, kDefaultFontSize);
+        double x = 0, y = 0;
+        firstLength(a, "x", size, &x);
+        firstLength(a, "y", size, &y);
+        const QList<TextRun> runs = collectRuns(xml, QPointF(x, y), size);
+        for (const TextRun& run : runs) {
+            if (ctx.failed())
+                return;
+            if (run.text.trimmed().isEmpty())
+                continue;
+            const QString text = drawnText(run.text);
+            if (!ctx.budget.roomForText(text)) {
+                ctx.error = tooManyPoints();
+                return;
+            }
+            addMapped(ctx, out, ReaderPaths::textOutline(text, run.size).translated(run.at), local);
         }
-        addMapped(ctx, out, ReaderPaths::textOutline(text, size).translated(x, y), local);
         return;
     }
     if (isShapeTag(name)) {
@@ -375,6 +468,18 @@ void processElement(Context& ctx, const QTransform& parent, QPainterPath& out, i
     }
     while (!ctx.failed() && xml.readNextStartElement())
         processElement(ctx, local, out, depth + 1);
+}
+
+bool isFinite(const QTransform& t)
+{
+    return std::isfinite(t.m11()) && std::isfinite(t.m12()) && std::isfinite(t.m13()) && std::isfinite(t.m21())
+           && std::isfinite(t.m22()) && std::isfinite(t.m23()) && std::isfinite(t.dx()) && std::isfinite(t.dy())
+           && std::isfinite(t.m33());
+}
+
+QString tooLarge()
+{
+    return QStringLiteral("SVG 文件的图形尺寸超出范围（上限 %1 mm），无法导入").arg(kMaxExtentMm);
 }
 
 ReaderResult failure(const QString& error)
@@ -409,6 +514,8 @@ ReaderResult SvgParser::parseContent(const QByteArray& data)
         return failure(QStringLiteral("找不到 <svg> 根元素（不是有效的 SVG 文件）"));
 
     const QTransform root = rootTransform(xml.attributes());
+    if (!isFinite(root))
+        return failure(tooLarge());
     Context ctx{xml, {}, {}};
     QList<QPair<QString, QPainterPath>> layers;
     QPainterPath loose;
@@ -456,6 +563,8 @@ ReaderResult SvgParser::parseContent(const QByteArray& data)
         return failure(QStringLiteral("SVG 文件中无可导入的图形"));
     g.format = QStringLiteral("SVG");
     g.bounds = g.combinedPath.boundingRect();
+    if (!(g.bounds.width() <= kMaxExtentMm && g.bounds.height() <= kMaxExtentMm))
+        return failure(tooLarge());
     result.ok = true;
     return result;
 }

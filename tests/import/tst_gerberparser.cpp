@@ -1,4 +1,5 @@
 #include "import/gerberparser.h"
+#include "import/readerpaths.h"
 
 #include <QtTest>
 
@@ -65,6 +66,20 @@ private slots:
             << QByteArray("%FSTAX24Y24*%\n%MOMM*%\nX1Y1D02*\nX2Y1D01*\nX2Y2D01*\n") << QRectF(10, -20, 10, 10);
         QTest::newRow("trailing zeros with sign") << QByteArray("%FSTAX23Y23*%\nX-1Y-1D02*\nX+1Y+1D01*\n")
                                                   << QRectF(-10, -10, 20, 20);
+        // The older word forms of %MOIN and %MOMM.
+        QTest::newRow("G70 inches") << QByteArray("G70*\n%FSLAX24Y24*%\nX0Y0D02*\nX10000Y10000D01*\n")
+                                    << QRectF(0, -25.4, 25.4, 25.4);
+        QTest::newRow("G71 millimetres after G70")
+            << QByteArray("G70*\nG71*\n%FSLAX24Y24*%\nX0Y0D02*\nX10000Y10000D01*\n") << QRectF(0, -1, 1, 1);
+        QTest::newRow("G70 scales later apertures")
+            << QByteArray("%FSLAX24Y24*%\nG70*\n%ADD10C,0.1*%\nD10*\nX0Y0D03*\n") << QRectF(-1.27, -1.27, 2.54, 2.54);
+        // Words end at the asterisk and blocks at the percent sign, wherever
+        // the lines break.
+        QTest::newRow("commands split across lines")
+            << QByteArray("%FSLA\nX33Y33*%\n%MO\r\nIN*%\nX1000Y10\n00D02*\nX2000\nY2000D0\n1*\n")
+            << QRectF(25.4, -50.8, 25.4, 25.4);
+        QTest::newRow("two commands in one block")
+            << QByteArray("%FSLAX33Y33*MOIN*%\nX1000Y1000D02*\nX2000Y2000D01*\n") << QRectF(25.4, -50.8, 25.4, 25.4);
     }
     void unitsAndFormat()
     {
@@ -130,6 +145,13 @@ private slots:
             << QByteArray("G03*\nX1000000Y0D02*\nX0Y1000000I-1000000J0D01*\n") << 18 << QRectF(0, -1, 1, 1);
         QTest::newRow("ten degrees") << QByteArray("G03*\nX1000000Y0D02*\nX984808Y173648I-1000000J0D01*\n") << 3
                                      << QRectF(0.984808, -0.173648, 0.015192, 0.173648);
+        // Two G codes in one word, as some board tools write every arc: the
+        // second sets the arc mode for the draw that follows.
+        QTest::newRow("G75 and G03 in one word")
+            << QByteArray("X1000000Y0D02*\nG75G03X0Y1000000I-1000000J0D01*\n") << 18 << QRectF(0, -1, 1, 1);
+        QTest::newRow("G54, G02 and a draw in one word")
+            << QByteArray("%ADD10C,0.1*%\nX1000000Y0D02*\nG54D10*G02X0Y-1000000I-1000000J0D01*\n") << 18
+            << QRectF(0, 0, 1, 1);
     }
     void arcs()
     {
@@ -171,6 +193,17 @@ private slots:
         QTest::newRow("coordinates before any D code only move")
             << QByteArray("X100Y100*\nX200Y300*\n")
             << QStringLiteral("Gerber 文件中无可导入的图形（共 0 段线、0 个圆弧、0 个 Flash、0 个区域）");
+        // A clear object whose extent cannot be read cannot be cut out:
+        // refused rather than imported with its copper left on.
+        const QByteArray clearHead = "%FSLAX33Y33*%\n%MOMM*%\n%ADD10C,2*%\n%AMBOX*21,1,1,1,0,0,0*%\n%ADD20BOX*%\n"
+                                     "D10*\nX0Y0D03*\n%LPC*%\n";
+        const QString refused = QStringLiteral("Gerber 文件的清除极性图形使用了无法读取的光圈 D%1，无法从图形中扣除，未导入");
+        QTest::newRow("clear macro flash") << clearHead + "D20*\nX0Y0D03*\n" << refused.arg(20);
+        QTest::newRow("clear track, undefined aperture")
+            << clearHead + "D30*\nX0Y0D02*\nX1000Y1000D01*\n" << refused.arg(30);
+        QTest::newRow("only clear drawn")
+            << QByteArray("%MOMM*%\n%ADD10C,2*%\n%LPC*%\nD10*\nX0Y0D03*\n")
+            << QStringLiteral("Gerber 文件中无可导入的图形（共 0 段线、0 个圆弧、1 个 Flash、0 个区域）");
     }
     void failures()
     {
@@ -208,6 +241,7 @@ private slots:
         QTest::newRow("crlf") << QByteArray(kLShape).replace("\n", "\r\n");
         QTest::newRow("utf-8 bom") << QByteArray("\xEF\xBB\xBF") + kLShape;
         QTest::newRow("one line") << QByteArray(kLShape).replace("\n", "");
+        QTest::newRow("breaks inside words") << QByteArray(kLShape).replace("00", "0\n0").replace("D0", "D\r\n0");
     }
     void encodingsReadAlike()
     {
@@ -248,6 +282,128 @@ private slots:
         // A word without coordinates does not repeat the flash.
         const ReaderResult words = parse("%MOMM*%\n%ADD10C,0.5*%\nD10*\nX0Y0D03*\n1,1,0.5,0,0*\n");
         QCOMPARE(words.geometry.elements.size(), 1);
+    }
+
+    void stepAndRepeat_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("elements");
+        QTest::addColumn<QRectF>("bounds");
+        const QByteArray head = "%FSLAX33Y33*%\n%MOMM*%\n%ADD10C,1*%\nD10*\n";
+        QTest::newRow("2 x 3 block") << head + "%SRX2Y3I10J5*%\nX0Y0D03*\n" << 6 << QRectF(-0.5, -10.5, 11, 11);
+        QTest::newRow("missing count is one") << head + "%SRX3I2*%\nX0Y0D03*\n" << 3 << QRectF(-0.5, -0.5, 5, 1);
+        QTest::newRow("SR without counts ends the block")
+            << head + "%SRX2Y1I10J0*%\nX0Y0D03*\n%SR*%\nX0Y20000D03*\n" << 3 << QRectF(-0.5, -20.5, 11, 21);
+        QTest::newRow("a new SR ends the block before it")
+            << head + "%SRX2I10*%\nX0Y0D03*\n%SRY2J10*%\nX5000Y0D03*\n" << 4 << QRectF(-0.5, -10.5, 11, 11);
+        QTest::newRow("tracks repeat too")
+            << head + "%SRX2Y2I10J10*%\nX0Y0D02*\nX1000Y1000D01*\n" << 4 << QRectF(0, -11, 11, 11);
+        QTest::newRow("steps in inches")
+            << QByteArray("%FSLAX33Y33*%\n%MOIN*%\n%ADD10C,0.1*%\nD10*\n%SRX2I1*%\nX0Y0D03*\n") << 2
+                                         << QRectF(-1.27, -1.27, 27.94, 2.54);
+    }
+    void stepAndRepeat()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, elements);
+        QFETCH(QRectF, bounds);
+        const ReaderResult r = parse(text);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.elements.size(), elements);
+        QVERIFY2(nearRect(r.geometry.bounds, bounds), qPrintable(describe(r.geometry.bounds)));
+    }
+
+    void stepAndRepeatPastThePointCapFails_data()
+    {
+        QTest::addColumn<QByteArray>("repeat");
+        QTest::newRow("ten billion copies") << QByteArray("%SRX100000Y100000I1J1*%");
+        QTest::newRow("counts past 64 bits together") << QByteArray("%SRX2000000000Y2000000000I1J1*%");
+    }
+    void stepAndRepeatPastThePointCapFails()
+    {
+        QFETCH(QByteArray, repeat);
+        QByteArray text = "%MOMM*%\n%ADD10C,1*%\nD10*\n" + repeat + "\n";
+        for (int i = 0; i < 1000; ++i)
+            text += "X" + QByteArray::number(i * 1000) + "Y0D03*\n";
+        const ReaderResult r = parse(text);
+        QVERIFY(!r.ok);
+        QCOMPARE(r.error, QStringLiteral("Gerber 文件的图形点数超过上限（%1 个），无法导入").arg(ReaderPaths::kMaxFilePoints));
+    }
+
+    // A clear object takes its area away from what was drawn before it: a
+    // region or a flash loses the cleared part, a track's centre line the
+    // stretch inside it; the clear object is not drawn itself.
+    void clearPolarity_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("elements");
+        QTest::addColumn<QList<QPointF>>("inside");
+        QTest::addColumn<QList<QPointF>>("outside");
+        const QByteArray head = "%FSLAX33Y33*%\n%MOMM*%\n%ADD10C,2*%\n%ADD11C,1*%\n%ADD12R,10X10*%\n";
+        const QByteArray square = "G36*\nX0Y0D02*\nX10000Y0D01*\nX10000Y10000D01*\nX0Y10000D01*\nX0Y0D01*\nG37*\n";
+        QTest::newRow("hole flashed into a region")
+            << head + square + "%LPC*%\nD10*\nX5000Y5000D03*\n" << 1 << QList<QPointF>{{1, -1}, {5, -7}}
+            << QList<QPointF>{{5, -5}, {5.9, -5}};
+        QTest::newRow("track cuts a flash in two")
+            << head + "D12*\nX5000Y5000D03*\n%LPC*%\nD11*\nX-1000Y5000D02*\nX11000Y5000D01*\n" << 1
+            << QList<QPointF>{{5, -2}, {5, -8}} << QList<QPointF>{{5, -5}, {0.5, -5.4}};
+        QTest::newRow("region cleared by a region")
+            << head + square + "%LPC*%\nG36*\nX5000Y0D02*\nX10000Y0D01*\nX10000Y10000D01*\nX5000Y10000D01*\nX5000Y0D01*\nG37*\n"
+            << 1 << QList<QPointF>{{2.5, -5}} << QList<QPointF>{{7.5, -5}};
+        QTest::newRow("dark after clear stays whole")
+            << head + square + "%LPC*%\nD10*\nX5000Y5000D03*\n%LPD*%\nD11*\nX5000Y5000D03*\n" << 2
+            << QList<QPointF>{{1, -1}} << QList<QPointF>{{5.9, -5}};
+        QTest::newRow("clear step and repeat")
+            << head + square + "%LPC*%\n%SRX2I5*%\nD11*\nX2500Y5000D03*\n" << 1 << QList<QPointF>{{5, -5}, {1, -1}}
+            << QList<QPointF>{{2.5, -5}, {7.5, -5}};
+    }
+    void clearPolarity()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, elements);
+        QFETCH(QList<QPointF>, inside);
+        QFETCH(QList<QPointF>, outside);
+        const ReaderResult r = parse(text);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.elements.size(), elements);
+        const ImportGeometry::Element& e = r.geometry.elements.first();
+        const QPainterPath path = e.localPath.translated(e.center);
+        for (const QPointF& p : inside)
+            QVERIFY2(path.contains(p), qPrintable(QStringLiteral("(%1, %2) cleared").arg(p.x()).arg(p.y())));
+        for (const QPointF& p : outside)
+            QVERIFY2(!path.contains(p), qPrintable(QStringLiteral("(%1, %2) kept").arg(p.x()).arg(p.y())));
+    }
+
+    void clearCutsTrackCentreLines()
+    {
+        // A diagonal track through a clear circle of diameter 2 keeps its two
+        // ends, 2 mm of its length gone.
+        const ReaderResult r = parse("%FSLAX33Y33*%\n%MOMM*%\n%ADD10C,2*%\n%ADD11C,0.1*%\nD11*\nX0Y0D02*\n"
+                                     "X10000Y10000D01*\n%LPC*%\nD10*\nX5000Y5000D03*\n");
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.elements.size(), 1);
+        const QPainterPath& path = r.geometry.elements.first().localPath;
+        double length = 0;
+        int moves = 0;
+        for (int i = 0; i < path.elementCount(); ++i) {
+            if (path.elementAt(i).isMoveTo())
+                ++moves;
+            else
+                length += QLineF(path.elementAt(i - 1), path.elementAt(i)).length();
+        }
+        QCOMPARE(moves, 2);
+        QVERIFY2(qAbs(length - (10 * std::sqrt(2.0) - 2)) < 0.01, qPrintable(QString::number(length)));
+        QVERIFY(nearRect(r.geometry.bounds, QRectF(0, -10, 10, 10)));
+    }
+
+    void clearNearButApartKeepsTheFlash()
+    {
+        // The boxes touch, the shapes do not: the circle stays a circle.
+        const ReaderResult r = parse("%FSLAX33Y33*%\n%MOMM*%\n%ADD10C,2*%\n%ADD11R,1X1*%\nD10*\nX0Y0D03*\n"
+                                     "%LPC*%\nD11*\nX1300Y1300D03*\n");
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.circleCount, 1);
+        QCOMPARE(r.geometry.elements.first().type, int(ImportGeometry::Element::Circle));
     }
 
     void loneD01DrawsZeroLengthLine()

@@ -41,7 +41,9 @@ bool isReaderText(Reader reader, const QString& error)
                  << QStringLiteral("DST 文件中无可导入的图形");
         break;
     default:
-        prefixes << QStringLiteral("Gerber 文件内容为空") << QStringLiteral("Gerber 文件中无可导入的图形");
+        prefixes << QStringLiteral("Gerber 文件内容为空") << QStringLiteral("Gerber 文件中无可导入的图形")
+                 << QStringLiteral("Gerber 文件的图形点数超过上限（")
+                 << QStringLiteral("Gerber 文件的清除极性图形");
         break;
     }
     for (const QString& p : prefixes) {
@@ -128,6 +130,81 @@ private slots:
     {
         const ReaderResult r = GerberParser::parseFile(samplePath(QStringLiteral("hellboard/hellboard.front.gbr")));
         QCOMPARE(r.geometry.layerNames, QStringList{QStringLiteral("hellboard.front")});
+    }
+
+    // Sizes an independent Gerber viewer gives these files (the extent of its
+    // centre lines and flash outlines, in mm).
+    void gerberSizesMatchReference_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("height");
+        // Units set by G70 (inches) in a word, not by %MOIN.
+        QTest::newRow("eaglecad1/top-cop.gbx") << QStringLiteral("eaglecad1/top-cop.gbx") << 99.060 << 78.740;
+        QTest::newRow("jj/l1-orig.grb") << QStringLiteral("jj/l1-orig.grb") << 89.170 << 56.050;
+    }
+    void gerberSizesMatchReference()
+    {
+        QFETCH(QString, name);
+        QFETCH(double, width);
+        QFETCH(double, height);
+        const ReaderResult r = GerberParser::parseFile(samplePath(name));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        const QSizeF size = r.geometry.bounds.size();
+        QVERIFY2(qAbs(size.width() - width) < 0.05 && qAbs(size.height() - height) < 0.05,
+                 qPrintable(QStringLiteral("%1 x %2 mm").arg(size.width()).arg(size.height())));
+    }
+
+    // The board tool behind these writes its arcs as "G75G03I…J…X…Y…D01".
+    void gerberArcsInTwoCodeWords_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("arcs");
+        QTest::newRow("cslk") << QStringLiteral("cslk/cslk.gbx") << 15;
+        QTest::newRow("componentsilk") << QStringLiteral("numpres/numpres.pcb.output_componentsilk.grb") << 3;
+    }
+    void gerberArcsInTwoCodeWords()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, arcs);
+        const ReaderResult r = GerberParser::parseFile(samplePath(name));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.arcCount, arcs);
+    }
+
+    // top_sr.gbx is top.gbx under "%SRX2Y3I4.000J3.000*%"; the reference
+    // viewer shows it 101.6 mm wider and 152.4 mm taller.
+    void gerberStepAndRepeatSample()
+    {
+        const ReaderResult one = GerberParser::parseFile(samplePath(QStringLiteral("dan/top.gbx")));
+        const ReaderResult six = GerberParser::parseFile(samplePath(QStringLiteral("dan/top_sr.gbx")));
+        QVERIFY2(one.ok && six.ok, qPrintable(one.error + six.error));
+        QCOMPARE(six.geometry.elements.size(), 6 * one.geometry.elements.size());
+        const QSizeF grown = six.geometry.bounds.size() - one.geometry.bounds.size();
+        QVERIFY2(qAbs(grown.width() - 101.6) < 1e-6 && qAbs(grown.height() - 152.4) < 1e-6,
+                 qPrintable(QStringLiteral("%1 x %2 mm").arg(grown.width()).arg(grown.height())));
+    }
+
+    // l1-orig.grb carves circles (clear regions) out of its first copper
+    // areas: the first area loses the circle around (7.14, 2.738) in.
+    void gerberClearRegionsCarveSample()
+    {
+        const ReaderResult r = GerberParser::parseFile(samplePath(QStringLiteral("jj/l1-orig.grb")));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        const QRectF area(6.9150 * 25.4, -2.8677 * 25.4, (7.2847 - 6.9150) * 25.4, (2.8677 - 2.4228) * 25.4);
+        const QPointF hole(7.14 * 25.4, -2.738 * 25.4);
+        int found = 0;
+        for (const ImportGeometry::Element& e : r.geometry.elements) {
+            const QRectF b = e.localBounds.translated(e.center);
+            if (QLineF(b.topLeft(), area.topLeft()).length() > 0.01
+                || QLineF(b.bottomRight(), area.bottomRight()).length() > 0.01)
+                continue;
+            ++found;
+            const QPainterPath path = e.localPath.translated(e.center);
+            QVERIFY(!path.contains(hole));
+            QVERIFY(path.contains(hole + QPointF(0.6, 0)));
+        }
+        QCOMPARE(found, 1);
     }
 
     // acad.hp draws with "PU;PA x,y;PD;PA x,y,…": only the pen state makes it a drawing.

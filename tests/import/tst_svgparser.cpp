@@ -63,7 +63,12 @@ QByteArray svg(const QByteArray& rootAttributes, const QByteArray& body)
 }
 
 // User units are millimetres under this root.
-QByteArray mm(const QByteArray& body) { return svg("width=\"100mm\" height=\"100mm\"", body); }
+QByteArray mm(const QByteArray& body)
+{
+    return svg("width=\"100mm\" height=\"100mm\" viewBox=\"0 0 100 100\"", body);
+}
+
+constexpr double kPx = 25.4 / 96; // mm per CSS pixel
 
 QRectF boundsOf(const QByteArray& data)
 {
@@ -222,9 +227,16 @@ private slots:
         QTest::newRow("viewBox only") << QByteArray("viewBox=\"10,20,100,100\"")
                                       << QByteArray("<rect x=\"10\" y=\"20\" width=\"96\" height=\"96\"/>")
                                       << QRectF(0, 0, 25.4, 25.4);
+        // Without a viewBox the user unit is the CSS pixel whatever the size.
         QTest::newRow("size only") << QByteArray("width=\"100mm\" height=\"100mm\"")
                                    << QByteArray("<rect x=\"1\" y=\"2\" width=\"10\" height=\"10\"/>")
-                                   << QRectF(1, 2, 10, 10);
+                                   << QRectF(kPx, 2 * kPx, 10 * kPx, 10 * kPx);
+        QTest::newRow("icon of 16 by 16") << QByteArray("width=\"16\" height=\"16\"")
+                                          << QByteArray("<rect width=\"16\" height=\"16\"/>")
+                                          << QRectF(0, 0, 16 * kPx, 16 * kPx);
+        QTest::newRow("100mm size, 100-unit drawing") << QByteArray("width=\"100mm\" height=\"100mm\"")
+                                                      << QByteArray("<rect width=\"100\" height=\"100\"/>")
+                                                      << QRectF(0, 0, 100 * kPx, 100 * kPx);
         QTest::newRow("neither") << QByteArray() << QByteArray("<rect width=\"96\" height=\"48\"/>")
                                  << QRectF(0, 0, 25.4, 12.7);
         QTest::newRow("inches") << QByteArray("width=\"1in\" height=\"1in\" viewBox=\"0 0 10 10\"")
@@ -233,7 +245,8 @@ private slots:
                                            << QByteArray("<rect width=\"100\" height=\"100\"/>")
                                            << QRectF(0, 0, 50, 50);
         QTest::newRow("bad viewBox") << QByteArray("width=\"10mm\" height=\"10mm\" viewBox=\"0 0 0 10\"")
-                                     << QByteArray("<rect width=\"4\" height=\"4\"/>") << QRectF(0, 0, 4, 4);
+                                     << QByteArray("<rect width=\"4\" height=\"4\"/>")
+                                     << QRectF(0, 0, 4 * kPx, 4 * kPx);
         QTest::newRow("bad width") << QByteArray("width=\"1.2.3px\" height=\"10mm\"")
                                    << QByteArray("<rect width=\"96\" height=\"96\"/>") << QRectF(0, 0, 25.4, 25.4);
     }
@@ -450,9 +463,93 @@ private slots:
 
     void textOfChildrenCollected()
     {
-        const QRectF b = boundsOf(mm("<text x=\"0\" y=\"10\" font-size=\"10\">A<tspan x=\"500\">B</tspan>C</text>"));
+        const QRectF b = boundsOf(mm("<text x=\"0\" y=\"10\" font-size=\"10\">A<tspan>B</tspan>C</text>"));
         const QRectF expected = ReaderPaths::textOutline(QStringLiteral("ABC"), 10).translated(0, 10).boundingRect();
         QVERIFY2(sameRect(b, expected), qPrintable(rectText(b)));
+    }
+
+    // A tspan with its own x, y, dx or dy starts a line there; one with none
+    // goes on where the text before it ended.
+    void textLinesFromTspans_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QList<QPointF>>("at");
+        QTest::addColumn<double>("size");
+        const QStringList abcd{QStringLiteral("AB"), QStringLiteral("CD")};
+        QTest::newRow("x and y") << QByteArray("<text font-size=\"10\"><tspan x=\"10\" y=\"20\">AB</tspan>"
+                                               "<tspan x=\"10\" y=\"35\">CD</tspan></text>")
+                                 << abcd << QList<QPointF>{{10, 20}, {10, 35}} << 10.0;
+        QTest::newRow("dy in em, indented source")
+            << QByteArray("<text x=\"5\" y=\"0\" font-size=\"10\">\n  <tspan x=\"5\" dy=\"1.2em\">AB</tspan>\n"
+                          "  <tspan x=\"5\" dy=\"1.2em\">CD</tspan>\n</text>")
+            << abcd << QList<QPointF>{{5, 12}, {5, 24}} << 10.0;
+        QTest::newRow("tspan font size") << QByteArray("<text font-size=\"10\"><tspan x=\"0\" y=\"20\">AB</tspan>"
+                                                       "<tspan x=\"0\" y=\"50\" font-size=\"20\">CD</tspan></text>")
+                                         << abcd << QList<QPointF>{{0, 20}, {0, 50}} << 0.0;
+        QTest::newRow("nested tspans") << QByteArray("<text font-size=\"10\"><tspan x=\"0\" y=\"10\"><tspan>AB</tspan>"
+                                                     "</tspan><tspan x=\"0\" y=\"30\"><tspan>CD</tspan></tspan></text>")
+                                       << abcd << QList<QPointF>{{0, 10}, {0, 30}} << 10.0;
+    }
+    void textLinesFromTspans()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QStringList, lines);
+        QFETCH(QList<QPointF>, at);
+        QFETCH(double, size);
+        const ReaderResult r = SvgParser::parseContent(mm(body));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QRectF expected;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const double lineSize = size > 0 ? size : 10.0 * (i + 1);
+            expected |= ReaderPaths::textOutline(lines.at(i), lineSize).translated(at.at(i)).boundingRect();
+        }
+        QVERIFY2(sameRect(r.geometry.bounds, expected, 1e-6), qPrintable(rectText(r.geometry.bounds) + rectText(expected)));
+    }
+
+    void tspanWithDyOnlyGoesOnAfterTheText()
+    {
+        const ReaderResult r = SvgParser::parseContent(mm("<text x=\"10\" y=\"20\" font-size=\"10\">AB<tspan dy=\"15\">CD</tspan></text>"));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        const QRectF ab = ReaderPaths::textOutline(QStringLiteral("AB"), 10).translated(10, 20).boundingRect();
+        const QRectF cd = ReaderPaths::textOutline(QStringLiteral("CD"), 10).translated(10, 35).boundingRect();
+        const QRectF& b = r.geometry.bounds;
+        QVERIFY2(std::abs(b.top() - ab.top()) < 1e-6 && std::abs(b.bottom() - cd.bottom()) < 1e-6, qPrintable(rectText(b)));
+        // CD starts past the end of AB, not under it.
+        QVERIFY2(b.right() > ab.right() + cd.width() * 0.9, qPrintable(rectText(b)));
+    }
+
+    // A drawing the document cannot hold: refused by the reader itself.
+    void oversizeRefused_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<bool>("refused");
+        const QByteArray rect = "<rect width=\"5\" height=\"5\"/>";
+        QTest::newRow("viewBox of 1e-300") << svg("width=\"100mm\" height=\"100mm\" viewBox=\"0 0 1e-300 1e-300\"", rect)
+                                          << true;
+        QTest::newRow("root scale not finite")
+            << svg("width=\"100mm\" height=\"100mm\" viewBox=\"0 0 1e-320 1e-320\"", rect) << true;
+        QTest::newRow("group scaled past the limit") << mm("<g transform=\"scale(1e200)\">" + rect + "</g>") << true;
+        QTest::newRow("just above the limit")
+            << svg("width=\"100001mm\" height=\"100001mm\" viewBox=\"0 0 1 1\"", "<rect width=\"1\" height=\"1\"/>")
+            << true;
+        QTest::newRow("at the limit")
+            << svg("width=\"100000mm\" height=\"100000mm\" viewBox=\"0 0 1 1\"", "<rect width=\"1\" height=\"1\"/>")
+            << false;
+    }
+    void oversizeRefused()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(bool, refused);
+        const ReaderResult r = SvgParser::parseContent(data);
+        if (refused) {
+            QVERIFY(!r.ok);
+            QCOMPARE(r.error, QStringLiteral("SVG 文件的图形尺寸超出范围（上限 100000 mm），无法导入"));
+            QVERIFY(r.geometry.elements.isEmpty());
+        } else {
+            QVERIFY2(r.ok, qPrintable(r.error));
+            QVERIFY(std::abs(r.geometry.bounds.width() - 100000) < 1e-6);
+        }
     }
 
     // Sizes and places written with a unit are that length in user units,
@@ -476,7 +573,8 @@ private slots:
         QFETCH(QByteArray, attributes);
         QFETCH(double, size);
         QFETCH(QPointF, at);
-        const QRectF got = boundsOf(svg("width=\"1000mm\" height=\"1000mm\"", "<text " + attributes + ">H</text>"));
+        const QRectF got = boundsOf(
+            svg("width=\"1000mm\" height=\"1000mm\" viewBox=\"0 0 1000 1000\"", "<text " + attributes + ">H</text>"));
         const QRectF expected = ReaderPaths::textOutline(QStringLiteral("H"), size).translated(at).boundingRect();
         QVERIFY2(sameRect(got, expected, 1e-6 * size), qPrintable(rectText(got) + rectText(expected)));
     }

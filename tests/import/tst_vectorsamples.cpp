@@ -65,7 +65,8 @@ bool isReaderText(const QString& path, const QString& error)
 {
     const QStringList svgTexts{QStringLiteral("找不到 <svg> 根元素（不是有效的 SVG 文件）"),
                                QStringLiteral("SVG 解析错误："), QStringLiteral("SVG 文件中无可导入的图形"),
-                               QStringLiteral("SVG 文件的图形点数超过上限（"), QStringLiteral("SVG 元素嵌套过深（")};
+                               QStringLiteral("SVG 文件的图形点数超过上限（"), QStringLiteral("SVG 元素嵌套过深（"),
+                               QStringLiteral("SVG 文件的图形尺寸超出范围（")};
     const QStringList dxfTexts{QStringLiteral("DXF 内容为空"), QStringLiteral("DXF 文件不含 ENTITIES 段或段内无实体"),
                                QStringLiteral("DXF 文件中无可导入的几何（共 "),
                                QStringLiteral("DXF 文件的图形点数超过上限（")};
@@ -172,6 +173,54 @@ private slots:
             used.insert(e.layerIndex);
         }
         QVERIFY(used.size() >= 2);
+    }
+
+    // Drawing sizes an independent SVG renderer gives these files (the
+    // extent of its outlines, mm). Neither root has a viewBox: user units
+    // are CSS pixels however the width and height are written.
+    void svgSizesMatchReference_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("height");
+        QTest::newRow("scale_01.svg (width 210mm)") << kClipart + QStringLiteral("science/scale_01.svg") << 189.677
+                                                    << 79.568;
+        QTest::newRow("718-rect-negative-rx-ry.svg (width 300)")
+            << kRsvg + QStringLiteral("reftests/bugs/718-rect-negative-rx-ry.svg") << 74.083 << 21.167;
+    }
+    void svgSizesMatchReference()
+    {
+        QFETCH(QString, path);
+        QFETCH(double, width);
+        QFETCH(double, height);
+        REQUIRE_FILE(path);
+        const ReaderResult r = SvgParser::parseFile(path);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        const QSizeF size = r.geometry.bounds.size();
+        QVERIFY2(qAbs(size.width() - width) < 0.05 && qAbs(size.height() - height) < 0.05,
+                 qPrintable(QStringLiteral("%1 x %2 mm").arg(size.width()).arg(size.height())));
+    }
+
+    // Three lines per text, each a tspan with its own x, y and dy; the
+    // reference renderer's lowest ink lies at 240.28 px (63.574 mm), on the
+    // last baseline. The white backdrop is left out so the texts are the
+    // drawing; their font size sits in a style, so the glyphs are smaller
+    // here than there, which moves the lowest ink by a fraction of a pixel.
+    void svgTspanLinesSample()
+    {
+        const QString path = kRsvg + QStringLiteral("reftests/bugs/642-nested-tspan-dx-dy.svg");
+        REQUIRE_FILE(path);
+        QByteArray bytes = TestFiles::readFile(path);
+        const qsizetype rect = bytes.indexOf("<rect");
+        QVERIFY(rect > 0);
+        bytes.remove(rect, bytes.indexOf("/>", rect) + 2 - rect);
+        const ReaderResult r = SvgParser::parseContent(bytes);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        const QRectF b = r.geometry.bounds;
+        QVERIFY2(qAbs(b.bottom() - 63.574) < 0.1, qPrintable(QString::number(b.bottom())));
+        QVERIFY2(qAbs(b.left() - 26.458) < 0.2, qPrintable(QString::number(b.left())));
+        // Six lines of at most "three": narrow, not one long line.
+        QVERIFY2(b.width() < 15, qPrintable(QString::number(b.width())));
     }
 
     void malformedFixturesEndCleanly_data()

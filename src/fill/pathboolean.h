@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QList>
+#include <QPainterPath>
+#include <QPolygonF>
+
+// Cutting areas out of outlines on the fill module's integer grid (1000
+// units per mm), for readers whose files clear what was drawn before. Curves
+// are flattened. The only road from outside src/fill/ to the polygon library.
+namespace FillAlgorithm {
+
+// The union of the areas (each read as positively wound, whatever way it was
+// drawn) as connected regions: per region its outer ring, then its holes,
+// wound opposite ways so that the non-zero rule reads them back. work grows
+// by the points handed to the library; false once it passes maxWork, when a
+// point lies beyond the grid or the library fails.
+bool uniteAreas(const QList<QPolygonF>& areas, QList<QList<QPolygonF>>* regions, double* work, double maxWork);
+
+// The closed outline (even-odd) minus the rings of united regions (as
+// uniteAreas gives them). False when a point lay beyond the grid or the
+// library failed; result is then empty. An outline wholly covered gives true
+// and an empty result. changed tells whether anything was cut off (the result
+// is then still the polygon form).
+bool subtractAreas(const QPainterPath& outline, const QList<QPolygonF>& rings, QPainterPath* result,
+                   bool* changed = nullptr);
+
+// Open polylines (one per subpath) with their parts inside the united rings
+// removed; what is left of each line comes back as open subpaths.
+bool clipLinesOutside(const QPainterPath& lines, const QList<QPolygonF>& rings, QPainterPath* result,
+                      bool* changed = nullptr);
+
+} // namespace FillAlgorithm
