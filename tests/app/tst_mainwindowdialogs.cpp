@@ -287,7 +287,7 @@ private slots:
         Window w;
         w.controller.conn = MarkController::ConnectionState(state);
         w.prompts.dialogAnswer = [](QDialog*) { return int(QDialog::Accepted); };
-        w.action(QStringLiteral("网络连接...(&N)"))->trigger();
+        w.action(QStringLiteral("网络连接...(&T)"))->trigger();
         QVERIFY(w.status().startsWith(QStringLiteral("网络设置已保存：本地 ")));
         QCOMPARE(w.prompts.calls.size(), box ? 2 : 1);
         if (box) {
@@ -336,7 +336,7 @@ private slots:
     {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("className");
-        QTest::newRow("field size") << "打标幅面...(&F)" << "FieldSizeDialog";
+        QTest::newRow("field size") << "打标幅面...(&A)" << "FieldSizeDialog";
         QTest::newRow("numbering") << "跳号数据(&N)..." << "NumberingSourceDialog";
         QTest::newRow("number sources") << "跳号数据源管理..." << "NumberingSourceDialog";
     }
