@@ -549,8 +549,9 @@ void MainWindow::onActionImportFont()
         parent = this;
     Prompts& prompts = Prompts::instance();
     const QString path = prompts.openFileName(
-        parent, tr("导入字库"), QString(),
-        tr("字库文件 (*.jsf *.shx *.stf *.ttf *.otf);;所有文件 (*)"));
+        parent, tr("导入字库（请确保您已获得合法使用许可）"), QString(),
+        tr("字库文件 (*.jsf *.shx *.stf *.ttf *.otf);;TrueType / OpenType 字体 (*.ttf *.otf);;JSF 单线字库 (*.jsf);;"
+           "SHX 字库 (*.shx);;TARVEX 单线字库 (*.stf);;所有文件 (*)"));
     if (path.isEmpty())
         return;
     const FontImporter::Outcome outcome = FontImporter::importFile(path);
