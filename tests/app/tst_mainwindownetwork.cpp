@@ -22,18 +22,11 @@ public:
     int runDialog(QDialog* dialog) override { return Prompts::runDialog(dialog); }
 };
 
-struct ExecWindow
+// The main window with its dialogs run for real: the double installed after
+// the window's own recording one takes every prompt.
+struct ExecWindow : Window
 {
-    ExecPrompts prompts;
-    MarkDocument doc;
-    FakeMarkController controller;
-    std::unique_ptr<MainWindow> window;
-
-    ExecWindow()
-    {
-        controller.conn = MarkController::ConnectionState::Disconnected;
-        window = std::make_unique<MainWindow>(&doc, &controller);
-    }
+    ExecPrompts execPrompts;
 };
 
 QByteArray configBytes()
@@ -101,11 +94,7 @@ private slots:
         ExecWindow w;
         Seen seen;
         acceptWhenShown(&seen);
-        QAction* entry = nullptr;
-        for (QAction* a : w.window->findChildren<QAction*>()) {
-            if (a->text() == QStringLiteral("网络连接...(&T)"))
-                entry = a;
-        }
+        QAction* entry = w.action(QStringLiteral("网络连接...(&T)"));
         QVERIFY(entry);
         entry->trigger();
         QVERIFY(seen.opened);
@@ -113,7 +102,7 @@ private slots:
         QCOMPARE(seen.local, local);
         QCOMPARE(configBytes(), before);
         QCOMPARE(AppSettings::instance()->controllerIp(), controller);
-        QCOMPARE(w.window->statusBar()->currentMessage(),
+        QCOMPARE(w.status(),
                  QStringLiteral("网络设置已保存：本地 %1 → 控制卡 %2:8888")
                      .arg(local.isEmpty() ? QStringLiteral("（不绑定）") : local, controller));
     }
@@ -134,7 +123,7 @@ private slots:
         QCOMPARE(seen.address, QStringLiteral("127.0.0.1"));
         QCOMPARE(seen.local, QString());
         QCOMPARE(configBytes(), before);
-        QCOMPARE(w.window->statusBar()->currentMessage(), QStringLiteral("网络设置已更新，正在重新连接 127.0.0.1:8888 ..."));
+        QCOMPARE(w.status(), QStringLiteral("网络设置已更新，正在重新连接 127.0.0.1:8888 ..."));
     }
 
     void linkErrorsKeepTheAttemptCount()

@@ -1,11 +1,7 @@
 // The main window on a screen of a given size (TARVEX_TEST_SCREEN, "WxH"):
 // every field and button of the docks can be reached, whatever layout was
 // stored by an earlier run, and the window fits the screen.
-#include "app/mainwindow.h"
-#include "common/fakemarkcontroller.h"
-#include "common/recordingprompts.h"
-#include "document/markdocument.h"
-#include "settings/appsettings.h"
+#include "mainwindowfixture.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -135,19 +131,8 @@ void settle(MainWindow& window)
     }
 }
 
-struct Window
-{
-    RecordingPrompts prompts;
-    MarkDocument doc;
-    FakeMarkController controller;
-    std::unique_ptr<MainWindow> window;
 
-    Window()
-    {
-        controller.conn = MarkController::ConnectionState::Disconnected;
-        window = std::make_unique<MainWindow>(&doc, &controller);
-    }
-};
+using AppTest::Window;
 
 } // namespace
 
