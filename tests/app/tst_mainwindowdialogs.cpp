@@ -97,10 +97,8 @@ private slots:
         QTest::newRow("stroke font") << "Mine.stf" << QByteArray(R"({"U+0042": [[[0,0],[1,1]]]})")
                                      << QByteArray(R"({"U+0041": [[[0,0],[1,1]]]})");
         QTest::newRow("shx") << "Mine.shx"
-                             << ShxBuilder::shapeFile({{0x42, QByteArray::fromHex("848000")}},
-                                                      ShxBuilder::shapeDescription(8, 2))
-                             << ShxBuilder::shapeFile({{0x41, QByteArray::fromHex("848000")}},
-                                                      ShxBuilder::shapeDescription(8, 2));
+                             << ShxBuilder::oneGlyphFont(0x42)
+                             << ShxBuilder::oneGlyphFont(0x41);
     }
     void sameNamedLibraryFontIsReplaced()
     {
@@ -153,8 +151,7 @@ private slots:
         QFETCH(QString, reason);
         const QString target = StrokeFontConverter::defaultFontDir() + QLatin1Char('/') + name;
         const QByteArray good = name.endsWith(QLatin1String(".shx"))
-                                    ? ShxBuilder::shapeFile({{0x41, QByteArray::fromHex("848000")}},
-                                                            ShxBuilder::shapeDescription(8, 2))
+                                    ? ShxBuilder::oneGlyphFont(0x41)
                                     : QByteArray(R"({"U+0041": [[[0,0],[1,1]]]})");
         if (libraryHasOne) {
             QDir().mkpath(StrokeFontConverter::defaultFontDir());

@@ -69,8 +69,7 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("stf") << QStringLiteral("Mine.stf") << QByteArray(R"({"U+0041": [[[0,0],[1,1]]], "_family": "Mine Hei"})");
         QTest::newRow("upper-case shx") << QStringLiteral("Shapes.SHX")
-                                        << ShxBuilder::shapeFile({{0x41, QByteArray::fromHex("848000")}},
-                                                                 ShxBuilder::shapeDescription(8, 2));
+                                        << ShxBuilder::oneGlyphFont(0x41);
     }
     void strokeAndShxFilesAreCopiedAndRegistered()
     {

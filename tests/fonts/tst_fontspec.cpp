@@ -30,8 +30,7 @@ QByteArray fontBytes(const QString& name, bool other = false)
 {
     if (name.endsWith(QLatin1String(".stf"), Qt::CaseInsensitive))
         return other ? QByteArray(R"({"U+0042": [[[0,0],[1,1]]]})") : QByteArray(R"({"U+0041": [[[0,0],[1,1]]]})");
-    return ShxBuilder::shapeFile({{quint16(other ? 0x42 : 0x41), QByteArray::fromHex("848000")}},
-                                 ShxBuilder::shapeDescription(8, 2));
+    return ShxBuilder::oneGlyphFont(other ? 0x42 : 0x41);
 }
 
 QJsonObject json(const char* text)

@@ -306,8 +306,7 @@ private slots:
         const QString path = m_dir.filePath(fileName);
         // A usable font of the kind the suffix names: an unusable one is refused.
         const QByteArray bytes = fileName.endsWith(QLatin1String(".shx"))
-                                     ? ShxBuilder::shapeFile({{0x41, QByteArray::fromHex("848000")}},
-                                                             ShxBuilder::shapeDescription(8, 2))
+                                     ? ShxBuilder::oneGlyphFont(0x41)
                                      : QByteArray(R"({"U+0041": [[[0,0],[1,1]]]})");
         QVERIFY(writeFile(path, bytes));
         QJsonObject params{{"font", QJsonObject{{"pixelSize", 12.4}}}};
