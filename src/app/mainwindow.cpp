@@ -354,8 +354,7 @@ void MainWindow::setupController()
             [this](MarkController::ConnectionState s) { onControllerConnectionChanged(int(s)); });
     connect(c, &MarkController::operationStateChanged, this,
             [this](MarkController::OperationState s) { onControllerOperationChanged(int(s)); });
-    connect(c, &MarkController::errorOccurred, this,
-            [this](const QString& message) { statusBar()->showMessage(message, 5000); });
+    connect(c, &MarkController::errorOccurred, this, &MainWindow::showControllerError);
     connect(c, &MarkController::controllerLaserTypeChanged, this, &MainWindow::onControllerLaserTypeReported);
     connect(c, &MarkController::galvaPosChanged, this, &MainWindow::onGalvaPosChanged);
     connectRpcEvents();
@@ -500,6 +499,22 @@ void MainWindow::autoConnectController()
     m_controller->connectToDevice(ip, port);
 }
 
+void MainWindow::showControllerError(const QString& message)
+{
+    // The link reports a failed attempt first and its reason after it; the
+    // reason joins the attempt count instead of replacing it.
+    QString text = message;
+    if (m_autoConnectAttempts > 0) {
+        if (m_autoConnectSuspended)
+            text = tr("⚠ 自动连接控制器失败（已尝试 %1 次）：%2，请检查网络设置").arg(m_autoConnectAttempts).arg(message);
+        else if (m_autoConnectAttempts < 3)
+            text = tr("连接失败（第 %1/%2 次）：%3，%4 秒后重试...").arg(m_autoConnectAttempts).arg(3).arg(message).arg(3);
+        else
+            text = tr("连接失败（第 %1/%2 次）：%3").arg(m_autoConnectAttempts).arg(3).arg(message);
+    }
+    statusBar()->showMessage(text, 5000);
+}
+
 void MainWindow::onAutoConnectFailed()
 {
     if (m_autoConnectSuspended)
@@ -510,8 +525,11 @@ void MainWindow::onAutoConnectFailed()
     statusBar()->showMessage(tr("⚠ 自动连接控制器失败（已尝试 %1 次），请检查网络设置").arg(m_autoConnectAttempts), 5000);
     // The dialog stores what the operator accepts; the retry reads it back.
     NetworkSettingsDialog dialog(this);
-    if (Prompts::instance().runDialog(&dialog) != QDialog::Accepted)
+    if (Prompts::instance().runDialog(&dialog) != QDialog::Accepted) {
+        // The series is over; later link errors carry no attempt count.
+        m_autoConnectAttempts = 0;
         return;
+    }
     AppSettings* settings = AppSettings::instance();
     statusBar()->showMessage(
         tr("网络设置已更新，正在重新连接 %1:%2 ...").arg(settings->controllerIp()).arg(settings->controllerPort()), 3000);
@@ -531,8 +549,9 @@ void MainWindow::onActionImportFont()
         parent = this;
     Prompts& prompts = Prompts::instance();
     const QString path = prompts.openFileName(
-        parent, tr("导入字库"), QString(),
-        tr("字库文件 (*.jsf *.shx *.stf *.ttf *.otf);;所有文件 (*)"));
+        parent, tr("导入字库（请确保您已获得合法使用许可）"), QString(),
+        tr("字库文件 (*.jsf *.shx *.stf *.ttf *.otf);;TrueType / OpenType 字体 (*.ttf *.otf);;JSF 单线字库 (*.jsf);;"
+           "SHX 字库 (*.shx);;TARVEX 单线字库 (*.stf);;所有文件 (*)"));
     if (path.isEmpty())
         return;
     const FontImporter::Outcome outcome = FontImporter::importFile(path);

@@ -80,6 +80,7 @@ public slots:
     void onControllerLaserTypeReported(ushort type);
     void autoConnectController();
     void onAutoConnectFailed();
+    void showControllerError(const QString& message);
     void applyLaserTypeToController();
 
     // Laser types a card may report: 8, 9 and 0x8000..0xFFFE; anything else

@@ -34,8 +34,9 @@ void MainWindow::onActionNetworkSettings()
     NetworkSettingsDialog dialog(this);
     if (Prompts::instance().runDialog(&dialog) != QDialog::Accepted)
         return;
+    const QString local = dialog.localBindIp().isEmpty() ? tr("（不绑定）") : dialog.localBindIp();
     statusBar()->showMessage(tr("网络设置已保存：本地 %1 → 控制卡 %2:%3")
-                                 .arg(dialog.localBindIp(), dialog.controllerIp())
+                                 .arg(local, dialog.controllerIp())
                                  .arg(dialog.controllerPort()),
                              4000);
     // The running link keeps its address until the operator reconnects.

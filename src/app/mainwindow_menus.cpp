@@ -287,13 +287,13 @@ void MainWindow::setupMenus()
                                "建议先调整容差再执行，避免焊接失败"));
     connect(m_weldAction, &QAction::triggered, this, &MainWindow::onActionWeld);
     edit->addSeparator();
-    m_centerAction = addEntry(edit, tr("居中(&C)"), "center",
+    m_centerAction = addEntry(edit, tr("居中(&N)"), "center",
                               tr("把选中对象的整体几何中心移到原点 (0, 0) (Ctrl+Shift+C)"));
     m_centerAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+C")));
     connect(m_centerAction, &QAction::triggered, this, &MainWindow::onActionCenter);
     m_mirrorAction = addEntry(edit, tr("镜像复制(&M)"), "mirror", tr("关于指定直线镜像并保留原对象"));
     connect(m_mirrorAction, &QAction::triggered, this, &MainWindow::onActionMirror);
-    m_convertToPolylineAction = addEntry(edit, tr("转多段线(&C)"), "convert_polyline",
+    m_convertToPolylineAction = addEntry(edit, tr("转多段线(&P)"), "convert_polyline",
                                          tr("将选中的文字、条码等对象打散为可微调节点的多段线"));
     connect(m_convertToPolylineAction, &QAction::triggered, this, &MainWindow::onActionConvertToShape);
     m_extractFillAction = addEntry(edit, tr("提取填充(&F)"), "extract_fill",
@@ -397,7 +397,7 @@ void MainWindow::setupMenus()
     }
     view->addSeparator();
     QAction* resetLayout =
-        addEntry(view, tr("重置界面布局(&L)"), "reset_view", tr("将面板宽度、浮动状态恢复为系统默认"));
+        addEntry(view, tr("重置界面布局(&Y)"), "reset_view", tr("将面板宽度、浮动状态恢复为系统默认"));
     connect(resetLayout, &QAction::triggered, this, &MainWindow::onActionResetLayout);
 
     // ---- Settings ----
@@ -416,7 +416,7 @@ void MainWindow::setupMenus()
                                 "影响打标/模拟时的路径生成，不改动原始数据"));
     connect(path, &QAction::triggered, this, &MainWindow::onActionPathPrecision);
     m_settingsMenu->addSeparator();
-    QAction* network = addEntry(m_settingsMenu, tr("网络连接...(&N)"), "network",
+    QAction* network = addEntry(m_settingsMenu, tr("网络连接...(&T)"), "network",
                                 tr("设置本地绑定网卡和控制卡 IP/端口\n多网卡场景下必须选择正确的本地网卡"));
     connect(network, &QAction::triggered, this, &MainWindow::onActionNetworkSettings);
     m_settingsMenu->addSeparator();
@@ -428,7 +428,7 @@ void MainWindow::setupMenus()
                            tr("查看输入口 / 输出回读状态\n设置 16 路输出口"));
     connect(io, &QAction::triggered, this, &MainWindow::onActionIoSettings);
     m_settingsMenu->addSeparator();
-    QAction* fieldSize = addEntry(m_settingsMenu, tr("打标幅面...(&F)"), "field_size",
+    QAction* fieldSize = addEntry(m_settingsMenu, tr("打标幅面...(&A)"), "field_size",
                                   tr("设置打标幅面的宽度与高度\n保存后立即生效"));
     connect(fieldSize, &QAction::triggered, this, &MainWindow::onActionFieldSize);
     m_settingsMenu->addSeparator();
@@ -442,7 +442,7 @@ void MainWindow::setupMenus()
     QAction* advanced = addEntry(m_settingsMenu, tr("高级设置..."), "advanced", tr("打标控制、调试等高级选项"));
     connect(advanced, &QAction::triggered, this, &MainWindow::onActionAdvancedSettings);
     m_settingsMenu->addSeparator();
-    QMenu* language = m_settingsMenu->addMenu(tr("语言(&L)"));
+    QMenu* language = m_settingsMenu->addMenu(tr("语言(&U)"));
     auto* languages = new QActionGroup(this);
     languages->setExclusive(true);
     const QString current = TranslationManager::normalizeSetting(AppSettings::instance()->uiLanguage());

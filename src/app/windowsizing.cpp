@@ -15,6 +15,12 @@ WindowSizing WindowSizing::forScreen(const QSize& available)
     s.toolBarIcon = icons[tier];
     s.debugPanelHeight = debugHeights[tier];
     s.windowSize = QSize(std::clamp(w * 92 / 100, 1024, 1400), std::clamp(h * 92 / 100, 640, 900));
+    // A window larger than its screen hides its own edges: on a small screen
+    // neither size may pass what the screen offers.
+    if (!noScreen) {
+        s.windowSize = s.windowSize.boundedTo(QSize(w, h));
+        s.minimumSize = s.minimumSize.boundedTo(QSize(w, h));
+    }
     s.graphicListWidth = std::clamp(w * 22 / 100, 200, 340);
     s.layerPanelWidth = std::clamp(w * 18 / 100, 180, 280);
     return s;

@@ -626,13 +626,40 @@ void TcpWorker::onSocketDisconnected()
     emit logMessage(QStringLiteral("[TCP] 已断开"));
 }
 
-void TcpWorker::onSocketError(int)
+QString TcpWorker::socketErrorText(int error)
 {
-    const QString text = m_socket ? m_socket->errorString() : QStringLiteral("unknown");
+    // The socket's own text is the platform's English; the operator reads
+    // the UI language.
+    static const struct
+    {
+        QAbstractSocket::SocketError error;
+        const char* text;
+    } texts[] = {
+        {QAbstractSocket::ConnectionRefusedError, QT_TR_NOOP("连接被拒绝（控制卡未在该地址和端口监听）")},
+        {QAbstractSocket::RemoteHostClosedError, QT_TR_NOOP("控制卡关闭了连接")},
+        {QAbstractSocket::HostNotFoundError, QT_TR_NOOP("找不到控制卡地址")},
+        {QAbstractSocket::SocketAccessError, QT_TR_NOOP("无权访问网络")},
+        {QAbstractSocket::SocketResourceError, QT_TR_NOOP("网络资源不足")},
+        {QAbstractSocket::SocketTimeoutError, QT_TR_NOOP("连接超时")},
+        {QAbstractSocket::NetworkError, QT_TR_NOOP("网络错误（网线或网卡断开？）")},
+        {QAbstractSocket::AddressInUseError, QT_TR_NOOP("本地地址已被占用")},
+        {QAbstractSocket::SocketAddressNotAvailableError, QT_TR_NOOP("本地地址不可用")},
+    };
+    for (const auto& entry : texts) {
+        if (entry.error == error)
+            return tr(entry.text);
+    }
+    return tr("网络错误（代码 %1）").arg(error);
+}
+
+void TcpWorker::onSocketError(int error)
+{
+    const QString native = m_socket ? m_socket->errorString() : QStringLiteral("unknown");
+    const QString text = socketErrorText(error);
     connectionState = kConnError;
     emit connectionStateChanged(kConnError);
     emit errorOccurred(QStringLiteral("[TCP] %1").arg(text));
-    emit logMessage(QStringLiteral("[TCP] ❌ %1").arg(text));
+    emit logMessage(QStringLiteral("[TCP] ❌ %1 (%2)").arg(text, native));
     m_linkTimedOut = false;
     m_lastReceive = -1;
     m_badStatusCount = 0;

@@ -59,6 +59,10 @@ public:
     explicit TcpWorker(QObject* parent = nullptr);
     ~TcpWorker() override;
 
+    // The operator's text for a QAbstractSocket::SocketError, in the UI
+    // language.
+    static QString socketErrorText(int error);
+
     // Replaces the time base of the link timeout; an empty clock restores
     // the built-in one. Set it before the worker runs.
     void setClock(Clock clock);

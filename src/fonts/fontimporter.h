@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 // Brings one font file chosen by the user into the system: TrueType/OpenType
@@ -8,6 +9,8 @@
 // message; nothing here talks to the user.
 class FontImporter
 {
+    Q_DECLARE_TR_FUNCTIONS(FontImporter)
+
 public:
     struct Outcome
     {
@@ -19,4 +22,7 @@ public:
     };
 
     static Outcome importFile(const QString& sourcePath);
+
+private:
+    static Outcome importLibraryFont(const QString& sourcePath, const QString& suffix);
 };

@@ -1,6 +1,8 @@
 #include "fonts/fontspec.h"
 
 #include "fonts/fontpaths.h"
+#include "fonts/nuvfont.h"
+#include "fonts/shxfont.h"
 
 #include <QDir>
 #include <QFile>
@@ -92,6 +94,9 @@ QString FontSpec::ensureLibraryFile(const QString& sourcePath, const QString& ex
                             .arg(expectedSuffix, source.suffix()));
         return {};
     }
+    const qint32 kind = expectedSuffix.compare(QLatin1String("shx"), Qt::CaseInsensitive) == 0 ? kShx : kNuv;
+    if (!checkFontFile(sourcePath, kind, error))
+        return {};
     const QString dir = FontPaths::libraryDir();
     if (!QDir().mkpath(dir)) {
         setError(error, QStringLiteral("无法创建字库目录：%1").arg(dir));
@@ -114,6 +119,24 @@ QString FontSpec::ensureLibraryFile(const QString& sourcePath, const QString& ex
         return {};
     }
     return name;
+}
+
+bool FontSpec::checkFontFile(const QString& path, qint32 kind, QString* error)
+{
+    // A fresh load, not the caches: the file may have changed since.
+    bool usable = false;
+    if (kind == kShx) {
+        ShxFont font;
+        usable = font.load(path) && !font.availableCodes().isEmpty();
+    } else if (kind == kNuv) {
+        NuvFont font;
+        usable = font.load(path) && !font.glyphs.isEmpty();
+    }
+    if (!usable) {
+        setError(error, kind == kShx ? QStringLiteral("不是可用的 SHX 字库文件（无法读出字形）：%1").arg(path)
+                                     : QStringLiteral("不是可用的单线字库文件（无法读出字形）：%1").arg(path));
+    }
+    return usable;
 }
 
 QString FontSpec::displayName() const

@@ -27,10 +27,15 @@ struct FontSpec
     static FontSpec makeNuv(const QString& stfPath, int emHeight, QString* error = nullptr);
 
     // Brings a font file into the library folder (copying it when it is not
-    // there yet) and returns its file name there; empty on failure. A library
-    // file is never overwritten.
+    // there yet) and returns its file name there; empty on failure. A file
+    // that does not load as the font its suffix names is refused before
+    // anything is copied. A library file is never overwritten.
     static QString ensureLibraryFile(const QString& sourcePath, const QString& expectedSuffix,
                                      QString* error = nullptr);
+
+    // True when the file loads as a font of that kind (kShx or kNuv) with at
+    // least one glyph; otherwise false and a message for the user.
+    static bool checkFontFile(const QString& path, qint32 kind, QString* error = nullptr);
 
     QString displayName() const;
     void setPixelSize(int pixelSize);

@@ -462,6 +462,11 @@ QSharedPointer<ShxFont> ShxFontCache::findOrLoad(const QString& path)
     return font;
 }
 
+void ShxFontCache::reload(const QString& path)
+{
+    s_cache.remove(QFileInfo(path).absoluteFilePath());
+}
+
 void ShxFontCache::clear()
 {
     s_cache.clear();

@@ -66,6 +66,8 @@ class ShxFontCache
 {
 public:
     static QSharedPointer<ShxFont> findOrLoad(const QString& path);
+    // Forgets the font of that file, so its next use reads the file again.
+    static void reload(const QString& path);
     static void clear();
 
 private:

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -209,7 +210,16 @@ void DebugPanel::setupUi()
 
     if (document)
         connect(document, &MarkDocument::editableChanged, this, &DebugPanel::onEditableChanged);
-    setWidget(content);
+    // The button row is wider than the space between the side docks on a
+    // small screen; it scrolls instead of pushing the side docks narrower.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("debugScrollArea"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setWidget(content);
+    setWidget(scroll);
 
     statsTimer = new QTimer(this);
     statsTimer->setInterval(kStatsIntervalMs);

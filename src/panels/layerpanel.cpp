@@ -25,7 +25,9 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -35,6 +37,7 @@ using Field = LayerPanel::Field;
 const char* const kWarningStyle = "QDoubleSpinBox {  color: #c82020;  font-weight: bold;  background: #ffebe9;}";
 constexpr int kSwatchSize = 14;
 constexpr int kQuickSwatchSize = 20;
+constexpr int kVerticalBarWidth = 8;
 
 // The double fields of the "激光参数" group, in the order of its rows.
 struct DoubleFieldSpec
@@ -335,11 +338,17 @@ void LayerPanel::setupUi()
     scroll->setWidgetResizable(true);
     scroll->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollBar:vertical{width:8px;margin:0;}"
+    scroll->setStyleSheet(QStringLiteral("QScrollBar:vertical{width:%1px;margin:0;}"
                                          "QScrollBar::handle:vertical{min-height:50px;}"
-                                         "QScrollBar:horizontal{height:0px;}"));
+                                         "QScrollBar:horizontal{height:0px;}")
+                              .arg(kVerticalBarWidth));
     scroll->setWidget(container);
     setWidget(scroll);
+    // The content never scrolls sideways, so the dock may not get narrower
+    // than the content with the vertical bar beside it (the fields' sizes
+    // come from the font, and so does this width).
+    const int frame = style()->pixelMetric(QStyle::PM_DockWidgetFrameWidth, nullptr, this);
+    setMinimumWidth(std::max(minimumWidth(), container->minimumSizeHint().width() + kVerticalBarWidth + 2 * frame));
 
     layerCombo->setContextMenuPolicy(Qt::CustomContextMenu);
     colorButton->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -1,11 +1,15 @@
 #include "mainwindowfixture.h"
 
+#include "../fonts/shxbuilder.h"
+
 #include "dialogs/settings/pathprecisiondialog.h"
 #include "ftheta/fieldsizedialog.h"
 #include "numbering/numbersourcedialog.h"
 #include "serial/nuvmonitordialog.h"
 #include "fonts/appfontloader.h"
 #include "fonts/fontmanagerdialog.h"
+#include "fonts/nuvfont.h"
+#include "fonts/shxfont.h"
 #include "fonts/strokefontconverter.h"
 #include "serial/serialportconfig.h"
 #include "serial/serialportsettingsdialog.h"
@@ -67,8 +71,107 @@ private slots:
         w.prompts.fileNames << path;
         w.action(QStringLiteral("导入字库(&F)..."))->trigger();
         QCOMPARE(w.prompts.calls.last(), message(QMessageBox::Information, QStringLiteral("导入字库"),
-                                                 QStringLiteral("字库已导入：Menu.stf")));
+                                                 QStringLiteral("字库已导入：Menu")));
         QVERIFY(folder(StrokeFontConverter::defaultFontDir()).contains(QStringLiteral("Menu.stf")));
+    }
+
+    void fontImportAsksWithEveryFilter()
+    {
+        Window w;
+        w.action(QStringLiteral("导入字库(&F)..."))->trigger();
+        const QString filter = QStringLiteral(
+            "字库文件 (*.jsf *.shx *.stf *.ttf *.otf);;TrueType / OpenType 字体 (*.ttf *.otf);;JSF 单线字库 (*.jsf);;"
+            "SHX 字库 (*.shx);;TARVEX 单线字库 (*.stf);;所有文件 (*)");
+        QCOMPARE(w.prompts.calls,
+                 QStringList{QStringLiteral("openFileName|导入字库（请确保您已获得合法使用许可）|") + filter});
+        QCOMPARE(filter.split(QStringLiteral(";;")).size(), 6);
+    }
+
+    // The import replaces a library font of the same name, whole, says so,
+    // and the next use reads the new file.
+    void sameNamedLibraryFontIsReplaced_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("old");
+        QTest::addColumn<QByteArray>("fresh");
+        QTest::newRow("stroke font") << "Mine.stf" << QByteArray(R"({"U+0042": [[[0,0],[1,1]]]})")
+                                     << QByteArray(R"({"U+0041": [[[0,0],[1,1]]]})");
+        QTest::newRow("shx") << "Mine.shx"
+                             << ShxBuilder::oneGlyphFont(0x42)
+                             << ShxBuilder::oneGlyphFont(0x41);
+    }
+    void sameNamedLibraryFontIsReplaced()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, old);
+        QFETCH(QByteArray, fresh);
+        QDir().mkpath(StrokeFontConverter::defaultFontDir());
+        const QString target = StrokeFontConverter::defaultFontDir() + QLatin1Char('/') + name;
+        QVERIFY(!writeFile(target, old).isEmpty());
+        const bool shx = name.endsWith(QLatin1String(".shx"));
+        // Loaded before the import, as a text in use would have it.
+        if (shx)
+            QVERIFY(ShxFontCache::findOrLoad(target)->hasGlyph(0x42));
+        else
+            QVERIFY(NuvFontCache::findOrLoad(target)->glyphs.contains(0x42));
+        Window w;
+        w.prompts.fileNames << writeFile(m_dir.filePath(name), fresh);
+        w.action(QStringLiteral("导入字库(&F)..."))->trigger();
+        QCOMPARE(w.prompts.calls.last(), message(QMessageBox::Information, QStringLiteral("导入字库"),
+                                                 QStringLiteral("字库已导入：Mine\n已替换字库目录中的同名文件。")));
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), fresh);
+        QCOMPARE(folder(StrokeFontConverter::defaultFontDir()), QStringList{name});
+        if (shx)
+            QVERIFY(ShxFontCache::findOrLoad(target)->hasGlyph(0x41));
+        else
+            QVERIFY(NuvFontCache::findOrLoad(target)->glyphs.contains(0x41));
+    }
+
+    // A file that does not load as the font its suffix names is refused and
+    // nothing in the library changes.
+    void unusableFontIsRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("libraryHasOne");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("5-byte shx") << "my.shx" << QByteArray("12345") << false << "不是可用的 SHX 字库文件";
+        QTest::newRow("5-byte shx over a good one") << "my.shx" << QByteArray("12345") << true
+                                                    << "不是可用的 SHX 字库文件";
+        QTest::newRow("stroke font without glyphs") << "my.stf" << QByteArray("{}") << false << "不是可用的单线字库文件";
+        QTest::newRow("stroke font not JSON") << "my.stf" << QByteArray("junk") << true << "不是可用的单线字库文件";
+    }
+    void unusableFontIsRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, libraryHasOne);
+        QFETCH(QString, reason);
+        const QString target = StrokeFontConverter::defaultFontDir() + QLatin1Char('/') + name;
+        const QByteArray good = name.endsWith(QLatin1String(".shx"))
+                                    ? ShxBuilder::oneGlyphFont(0x41)
+                                    : QByteArray(R"({"U+0041": [[[0,0],[1,1]]]})");
+        if (libraryHasOne) {
+            QDir().mkpath(StrokeFontConverter::defaultFontDir());
+            QVERIFY(!writeFile(target, good).isEmpty());
+        }
+        Window w;
+        const QString source = writeFile(m_dir.filePath(name), bytes);
+        w.prompts.fileNames << source;
+        w.action(QStringLiteral("导入字库(&F)..."))->trigger();
+        QCOMPARE(w.prompts.calls.size(), 2);
+        const QString prefix = message(QMessageBox::Warning, QStringLiteral("导入字库"), QStringLiteral("导入失败："));
+        QVERIFY2(w.prompts.calls.last().startsWith(prefix + reason), qPrintable(w.prompts.calls.last()));
+        QVERIFY(w.prompts.calls.last().endsWith(source));
+        if (libraryHasOne) {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), good);
+        } else {
+            QVERIFY(!QFile::exists(target));
+        }
     }
 
     void fontNamesShowAsPlainText()
@@ -96,7 +199,7 @@ private slots:
         answer.start(5);
         window.onActionImportFont();
         Prompts::install(nullptr);
-        QCOMPARE(text, QStringLiteral("字库已导入：<b>Bold.stf"));
+        QCOMPARE(text, QStringLiteral("字库已导入：<b>Bold"));
         QCOMPARE(format, Qt::PlainText);
     }
 
@@ -143,7 +246,7 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), before);
         QCOMPARE(w.prompts.calls.last(),
-                 message(QMessageBox::Information, QStringLiteral("导入字库"), QStringLiteral("字库已导入：Own.stf")));
+                 message(QMessageBox::Information, QStringLiteral("导入字库"), QStringLiteral("字库已导入：Own")));
     }
 
     void fontManagerImportRefreshesItsList()
@@ -167,7 +270,7 @@ private slots:
         QCOMPARE(rowsAfter, 1);
         QVERIFY(w.prompts.calls.first().startsWith(QStringLiteral("runDialog|")));
         QCOMPARE(w.prompts.calls.last(), message(QMessageBox::Information, QStringLiteral("导入字库"),
-                                                 QStringLiteral("字库已导入：Listed.stf")));
+                                                 QStringLiteral("字库已导入：Listed")));
     }
 
     void pathPrecisionSummary_data()
@@ -287,7 +390,7 @@ private slots:
         Window w;
         w.controller.conn = MarkController::ConnectionState(state);
         w.prompts.dialogAnswer = [](QDialog*) { return int(QDialog::Accepted); };
-        w.action(QStringLiteral("网络连接...(&N)"))->trigger();
+        w.action(QStringLiteral("网络连接...(&T)"))->trigger();
         QVERIFY(w.status().startsWith(QStringLiteral("网络设置已保存：本地 ")));
         QCOMPARE(w.prompts.calls.size(), box ? 2 : 1);
         if (box) {
@@ -336,7 +439,7 @@ private slots:
     {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("className");
-        QTest::newRow("field size") << "打标幅面...(&F)" << "FieldSizeDialog";
+        QTest::newRow("field size") << "打标幅面...(&A)" << "FieldSizeDialog";
         QTest::newRow("numbering") << "跳号数据(&N)..." << "NumberingSourceDialog";
         QTest::newRow("number sources") << "跳号数据源管理..." << "NumberingSourceDialog";
     }

@@ -133,7 +133,7 @@ private slots:
         QCOMPARE(fileParent, &window);
         QCOMPARE(boxParent, &window);
         QCOMPARE(icon, QMessageBox::Information);
-        QCOMPARE(text, QStringLiteral("字库已导入：Mine.stf"));
+        QCOMPARE(text, QStringLiteral("字库已导入：Mine"));
         QVERIFY(QFile::exists(StrokeFontConverter::defaultFontDir() + QStringLiteral("/Mine.stf")));
     }
 
@@ -154,7 +154,7 @@ private slots:
         window.onActionImportFont();
         QCOMPARE(script.done, 2);
         QCOMPARE(icon, QMessageBox::Warning);
-        QCOMPARE(text, QStringLiteral("不是有效的 JSF 字库文件"));
+        QCOMPARE(text, QStringLiteral("导入失败：不是有效的 JSF 字库文件"));
     }
 
     void cancellingDoesNothing()

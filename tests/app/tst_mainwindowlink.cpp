@@ -166,6 +166,10 @@ private slots:
         QCOMPARE(log.count(QStringLiteral("连接失败（第 1/3 次），3 秒后重试...")), 1);
         QCOMPARE(log.count(QStringLiteral("连接失败（第 2/3 次），3 秒后重试...")), 1);
         QCOMPARE(log.count(QStringLiteral("⚠ 自动连接控制器失败（已尝试 3 次），请检查网络设置")), 1);
+        // The socket's reason in the UI language, with the attempt it ended.
+        QCOMPARE(log.count(QStringLiteral("Connection refused")), 0);
+        QCOMPARE(log.count(QStringLiteral("连接失败（第 1/3 次）：[TCP] 连接被拒绝")), 1);
+        QCOMPARE(log.count(QStringLiteral("连接失败（第 2/3 次）：[TCP] 连接被拒绝")), 1);
         // Accepting starts a new series.
         QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("(第 1/3 次)")), 2, 5000);
         prompts.dialogResult = QDialog::Rejected;

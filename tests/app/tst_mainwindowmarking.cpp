@@ -177,7 +177,7 @@ private slots:
         QVERIFY(mw->debugPanel()->isVisible());
         mw->removeDockWidget(mw->layerPanel());
         mw->addDockWidget(Qt::LeftDockWidgetArea, mw->layerPanel());
-        w.action(QStringLiteral("重置界面布局(&L)"))->trigger();
+        w.action(QStringLiteral("重置界面布局(&Y)"))->trigger();
         QVERIFY(!QSettings().contains(QStringLiteral("MainWindow/windowState")));
         QCOMPARE(mw->dockWidgetArea(mw->layerPanel()), Qt::RightDockWidgetArea);
         QVERIFY(mw->layerPanel()->isVisible());

@@ -104,11 +104,11 @@ private slots:
         QTest::newRow("ungroup") << "打散(&U)" << 1 << "请先选中一个或多个组合";
         QTest::newRow("array") << "阵列(&A)..." << 0 << "请先选中要阵列的对象";
         QTest::newRow("weld") << "图形焊接(&W)" << 1 << "请至少选中 2 个对象进行焊接";
-        QTest::newRow("convert") << "转多段线(&C)" << 0 << "请先选中要转换的对象";
+        QTest::newRow("convert") << "转多段线(&P)" << 0 << "请先选中要转换的对象";
         QTest::newRow("extract") << "提取填充(&F)" << 0 << "请先选中要提取填充的对象";
         QTest::newRow("align") << "左对齐" << 1 << "请至少选中 2 个对象";
         QTest::newRow("distribute") << "水平分布" << 2 << "请至少选中 3 个对象";
-        QTest::newRow("centre") << "居中(&C)" << 0 << "请先选中要居中的对象";
+        QTest::newRow("centre") << "居中(&N)" << 0 << "请先选中要居中的对象";
         QTest::newRow("mirror") << "镜像复制(&M)" << 0 << "请先选中要镜像的对象";
         QTest::newRow("layer") << "layer" << 0 << "请先选中要移动的对象";
     }
@@ -136,9 +136,9 @@ private slots:
         QTest::newRow("group") << "组合(&G)";
         QTest::newRow("ungroup") << "打散(&U)";
         QTest::newRow("weld") << "图形焊接(&W)";
-        QTest::newRow("convert") << "转多段线(&C)";
+        QTest::newRow("convert") << "转多段线(&P)";
         QTest::newRow("extract") << "提取填充(&F)";
-        QTest::newRow("centre") << "居中(&C)";
+        QTest::newRow("centre") << "居中(&N)";
         QTest::newRow("layer") << "layer";
     }
     void refusedEditsClaimNothing()

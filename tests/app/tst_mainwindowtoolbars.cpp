@@ -174,8 +174,8 @@ private slots:
                               "保存(&S)", "另存为(&A)...", "关闭文件(&W)", "-", "退出(&X)", "-", "最近打开(&R)"}));
         QCOMPARE(entries(w.menu(QStringLiteral("编辑(&E)"))),
                  QStringList({"撤销", "重做", "-", "复制(&C)", "粘贴(&V)", "-", "删除(&D)", "-", "组合(&G)",
-                              "打散(&U)", "-", "阵列(&A)...", "-", "裁剪", "-", "图形焊接(&W)", "-", "居中(&C)",
-                              "镜像复制(&M)", "转多段线(&C)", "提取填充(&F)"}));
+                              "打散(&U)", "-", "阵列(&A)...", "-", "裁剪", "-", "图形焊接(&W)", "-", "居中(&N)",
+                              "镜像复制(&M)", "转多段线(&P)", "提取填充(&F)"}));
         QCOMPARE(entries(w.menu(QStringLiteral("工具(&T)"))),
                  QStringList({"选择", "-", "方框", "圆", "直线", "多段线", "多边形", "贝塞尔", "绕点旋转", "文字",
                               "条码", "-", "测量", "框选缩放", "-", "输出", "输入", "延时", "跳号数据源管理...",
@@ -183,18 +183,47 @@ private slots:
         QCOMPARE(entries(w.menu(QStringLiteral("视图(&V)"))),
                  QStringList({"放大(&I)", "缩小(&O)", "适应窗口(&F)", "重置视图(&R)", "-", "显示网格(&G)", "-",
                               "显示振镜位置(&L)", "-", "端点捕捉(&E)", "网格捕捉(&S)", "中心捕捉(&C)", "-",
-                              "重置界面布局(&L)"}));
+                              "重置界面布局(&Y)"}));
         QCOMPARE(entries(w.menu(QStringLiteral("设置(&S)"))),
                  QStringList({"跳号数据(&N)...", "字库管理(&F)...", "圆精度...(&C)", "加工精度...(&P)", "-",
-                              "网络连接...(&N)", "-", "激光器设置...(&L)", "-", "IO 口设置...(&I)", "-",
-                              "打标幅面...(&F)", "-", "激光器监控串口...(&M)", "通用串口...(&G)", "-", "高级设置...",
-                              "-", "语言(&L)"}));
+                              "网络连接...(&T)", "-", "激光器设置...(&L)", "-", "IO 口设置...(&I)", "-",
+                              "打标幅面...(&A)", "-", "激光器监控串口...(&M)", "通用串口...(&G)", "-", "高级设置...",
+                              "-", "语言(&U)"}));
         QCOMPARE(entries(w.menu(QStringLiteral("监控(&M)"))), QStringList({"nuv_mopa_laser"}));
         QCOMPARE(entries(w.menu(QStringLiteral("帮助(&H)"))),
                  QStringList({"绘图指南(&D)", "工艺调节指南(&P)", "-", "关于(&A)"}));
-        for (const char* launcher : {"跳号数据源管理...", "跳号数据(&N)...", "打标幅面...(&F)", "nuv_mopa_laser"})
+        for (const char* launcher : {"跳号数据源管理...", "跳号数据(&N)...", "打标幅面...(&A)", "nuv_mopa_laser"})
             QVERIFY2(w.action(QString::fromUtf8(launcher))->isEnabled(), launcher);
         QVERIFY(w.action(QStringLiteral("阵列(&A)..."))->isEnabled());
+    }
+
+    void everyMenuHasUniqueMnemonics()
+    {
+        Window w;
+        // The menu bar and every menu of the window, submenus included.
+        QList<QWidget*> menus{w.window->menuBar()};
+        for (QMenu* menu : w.window->findChildren<QMenu*>())
+            menus << menu;
+        QVERIFY(menus.size() > 8);
+        QStringList clashes;
+        for (QWidget* menu : std::as_const(menus)) {
+            QHash<QKeySequence, QString> seen;
+            for (const QAction* action : menu->actions()) {
+                if (action->isSeparator() || !action->isVisible())
+                    continue;
+                const QKeySequence key = QKeySequence::mnemonic(action->text());
+                if (key.isEmpty())
+                    continue;
+                if (seen.contains(key))
+                    clashes << QStringLiteral("%1: \"%2\" and \"%3\"")
+                                   .arg(qobject_cast<QMenu*>(menu) ? qobject_cast<QMenu*>(menu)->title()
+                                                                   : QStringLiteral("menu bar"),
+                                        seen.value(key), action->text());
+                else
+                    seen.insert(key, action->text());
+            }
+        }
+        QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QLatin1Char('\n'))));
     }
 
     void standardShortcutsFollowThePlatform_data()
@@ -231,7 +260,7 @@ private slots:
         QTest::newRow("group") << "组合(&G)" << "Ctrl+G";
         QTest::newRow("ungroup") << "打散(&U)" << "Ctrl+Shift+G";
         QTest::newRow("array") << "阵列(&A)..." << "Ctrl+Shift+A";
-        QTest::newRow("centre") << "居中(&C)" << "Ctrl+Shift+C";
+        QTest::newRow("centre") << "居中(&N)" << "Ctrl+Shift+C";
         QTest::newRow("play order") << "播放打标顺序(&P)" << "Ctrl+P";
         QTest::newRow("measure") << "测量" << "Ctrl+M";
         QTest::newRow("timer") << "延时" << "D";
@@ -287,7 +316,7 @@ private slots:
     void languageChoiceIsStoredForTheNextStart()
     {
         Window w;
-        QMenu* language = w.action(QStringLiteral("语言(&L)"))->menu();
+        QMenu* language = w.action(QStringLiteral("语言(&U)"))->menu();
         QVERIFY(language);
         const QList<QAction*> choices = language->actions();
         QCOMPARE(choices.size(), 3);

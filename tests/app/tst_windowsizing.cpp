@@ -20,8 +20,10 @@ private slots:
                                    << 160;
         QTest::newRow("1366x728") << QSize(1366, 728) << QSize(1024, 628) << 16 << QSize(1256, 669) << 300 << 245
                                   << 120;
-        QTest::newRow("1024x600") << QSize(1024, 600) << QSize(924, 500) << 16 << QSize(1024, 640) << 225 << 184
+        // The window never passes the screen.
+        QTest::newRow("1024x600") << QSize(1024, 600) << QSize(924, 500) << 16 << QSize(1024, 600) << 225 << 184
                                   << 120;
+        QTest::newRow("640x480") << QSize(640, 480) << QSize(640, 480) << 16 << QSize(640, 480) << 200 << 180 << 120;
         QTest::newRow("no screen") << QSize() << QSize(1024, 640) << 18 << QSize(1177, 736) << 281 << 230 << 140;
         QTest::newRow("800 high") << QSize(1280, 800) << QSize(1024, 640) << 18 << QSize(1177, 736) << 281 << 230
                                   << 140;

@@ -150,6 +150,12 @@ inline QByteArray uniFont(const QList<Shape>& shapes, quint8 above, quint8 below
     return out;
 }
 
+// A usable shape file of one glyph: a short stroke for the given code.
+inline QByteArray oneGlyphFont(quint16 code = 0x41)
+{
+    return shapeFile({{code, QByteArray::fromHex("848000")}}, shapeDescription(8, 2));
+}
+
 inline bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);

@@ -1,4 +1,5 @@
 #include "jsfbuilder.h"
+#include "shxbuilder.h"
 
 #include "fonts/appfontloader.h"
 #include "fonts/fontimporter.h"
@@ -67,7 +68,8 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("stf") << QStringLiteral("Mine.stf") << QByteArray(R"({"U+0041": [[[0,0],[1,1]]], "_family": "Mine Hei"})");
-        QTest::newRow("upper-case shx") << QStringLiteral("Shapes.SHX") << QByteArray("AutoCAD-86 shapes 1.0\r\n\x1a");
+        QTest::newRow("upper-case shx") << QStringLiteral("Shapes.SHX")
+                                        << ShxBuilder::oneGlyphFont(0x41);
     }
     void strokeAndShxFilesAreCopiedAndRegistered()
     {
@@ -87,25 +89,34 @@ private slots:
         }
     }
 
-    void sameNamedDifferentLibraryFileIsKept()
+    // The user's import replaces a library font of that name, and says so.
+    void sameNamedDifferentLibraryFileIsReplaced()
     {
         const QByteArray existing = R"({"U+0042": [[[0,0],[1,1]]]})";
+        const QByteArray fresh = R"({"U+0041": [[[0,0],[1,1]]]})";
         QDir().mkpath(StrokeFontConverter::defaultFontDir());
         {
             QFile file(libraryFile(QStringLiteral("Mine.stf")));
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(existing);
         }
-        const FontImporter::Outcome outcome =
-            FontImporter::importFile(source(QStringLiteral("Mine.stf"), R"({"U+0041": [[[0,0],[1,1]]]})"));
-        QVERIFY(!outcome.ok);
-        QVERIFY(outcome.message.startsWith(QStringLiteral("字库目录中已存在同名但内容不同的文件")));
-        QCOMPARE(readBytes(libraryFile(QStringLiteral("Mine.stf"))), existing);
+        const FontImporter::Outcome outcome = FontImporter::importFile(source(QStringLiteral("Mine.stf"), fresh));
+        QVERIFY2(outcome.ok, qPrintable(outcome.message));
+        QCOMPARE(outcome.message, QStringLiteral("字库已导入：Mine\n已替换字库目录中的同名文件。"));
+        QCOMPARE(readBytes(libraryFile(QStringLiteral("Mine.stf"))), fresh);
+        // No temporary file of the atomic write is left behind.
+        QCOMPARE(QDir(StrokeFontConverter::defaultFontDir()).entryList(QDir::Files), QStringList{"Mine.stf"});
 
-        // The same content again is simply reused.
-        const FontImporter::Outcome again = FontImporter::importFile(source(QStringLiteral("Mine.stf"), existing));
+        // The same content again changes nothing and replaces nothing.
+        const FontImporter::Outcome again = FontImporter::importFile(source(QStringLiteral("Mine.stf"), fresh));
         QVERIFY(again.ok);
-        QCOMPARE(readBytes(libraryFile(QStringLiteral("Mine.stf"))), existing);
+        QCOMPARE(again.message, QStringLiteral("字库已导入：Mine"));
+        QCOMPARE(readBytes(libraryFile(QStringLiteral("Mine.stf"))), fresh);
+
+        // Chosen from the library itself: kept as it is.
+        const FontImporter::Outcome itself = FontImporter::importFile(libraryFile(QStringLiteral("Mine.stf")));
+        QVERIFY(itself.ok);
+        QCOMPARE(readBytes(libraryFile(QStringLiteral("Mine.stf"))), fresh);
     }
 
     void otherSuffixesGoThroughJsfConversion()
@@ -113,8 +124,7 @@ private slots:
         const FontImporter::Outcome outcome = FontImporter::importFile(source(QStringLiteral("Single.jsf"), jsfFont()));
         QVERIFY2(outcome.ok, qPrintable(outcome.message));
         QCOMPARE(outcome.path, libraryFile(QStringLiteral("Single.stf")));
-        QVERIFY(outcome.message.contains(QStringLiteral("Single.stf")));
-        QVERIFY(outcome.message.contains(QStringLiteral("4")));
+        QCOMPARE(outcome.message, QStringLiteral("字库已导入：Single"));
         QCOMPARE(NuvFontCache::filePathForFamily(QStringLiteral("Imported")), outcome.path);
     }
 
@@ -123,8 +133,10 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("message");
-        QTest::newRow("not a font") << QStringLiteral("notes.txt") << QByteArray("hello") << QStringLiteral("不是有效的 JSF 字库文件");
-        QTest::newRow("no suffix") << QStringLiteral("font") << QByteArray(600, 'x') << QStringLiteral("不是有效的 JSF 字库文件");
+        QTest::newRow("not a font") << QStringLiteral("notes.txt") << QByteArray("hello")
+                                    << QStringLiteral("导入失败：不是有效的 JSF 字库文件");
+        QTest::newRow("no suffix") << QStringLiteral("font") << QByteArray(600, 'x')
+                                   << QStringLiteral("导入失败：不是有效的 JSF 字库文件");
     }
     void jsfFailureShowsItsText()
     {
@@ -140,7 +152,7 @@ private slots:
     {
         const FontImporter::Outcome outcome = FontImporter::importFile(m_dir.filePath(QStringLiteral("gone.jsf")));
         QVERIFY(!outcome.ok);
-        QCOMPARE(outcome.message, QStringLiteral("找不到文件"));
+        QCOMPARE(outcome.message, QStringLiteral("导入失败：找不到文件"));
     }
 
     void trueTypeGoesToTheApplicationFonts()

@@ -1,5 +1,6 @@
 #include "fonts/fontpaths.h"
 #include "fonts/fontspec.h"
+#include "shxbuilder.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,15 @@ QByteArray readFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A usable font of the kind the name's suffix says; "other" gives one of
+// the same kind with other content.
+QByteArray fontBytes(const QString& name, bool other = false)
+{
+    if (name.endsWith(QLatin1String(".stf"), Qt::CaseInsensitive))
+        return other ? QByteArray(R"({"U+0042": [[[0,0],[1,1]]]})") : QByteArray(R"({"U+0041": [[[0,0],[1,1]]]})");
+    return ShxBuilder::oneGlyphFont(other ? 0x42 : 0x41);
 }
 
 QJsonObject json(const char* text)
@@ -47,10 +57,10 @@ private:
     std::unique_ptr<QTemporaryDir> m_source;
 
     QString library(const QString& name) const { return FontPaths::libraryDir() + QLatin1Char('/') + name; }
-    QString source(const QString& name, const QByteArray& content = "font bytes")
+    QString source(const QString& name, const QByteArray& content = QByteArray())
     {
         const QString path = m_source->filePath(name);
-        return writeFile(path, content) ? path : QString();
+        return writeFile(path, content.isEmpty() ? fontBytes(name) : content) ? path : QString();
     }
 
 private slots:
@@ -230,7 +240,7 @@ private slots:
         QCOMPARE(spec.fileName, QStringLiteral("a.SHX"));
         QCOMPARE(spec.font.pixelSize(), 24);
         QCOMPARE(error, QStringLiteral("untouched"));
-        QCOMPARE(readFile(library(QStringLiteral("a.SHX"))), QByteArray("font bytes"));
+        QCOMPARE(readFile(library(QStringLiteral("a.SHX"))), fontBytes(QStringLiteral("a.SHX")));
         QCOMPARE(spec.resolveFilePath(), library(QStringLiteral("a.SHX")));
         QVERIFY(spec.isResolvable());
     }
@@ -266,7 +276,7 @@ private slots:
         const QString path = source(QStringLiteral("a.shx"));
         QCOMPARE(FontSpec::ensureLibraryFile(path, QStringLiteral("shx")), QStringLiteral("a.shx"));
         QVERIFY(QFile::remove(path));
-        QVERIFY(writeFile(path, "font bytes"));
+        QVERIFY(writeFile(path, fontBytes(path)));
         QCOMPARE(FontSpec::ensureLibraryFile(path, QStringLiteral("shx")), QStringLiteral("a.shx"));
         QCOMPARE(QDir(FontPaths::libraryDir()).entryList(QDir::Files), QStringList{QStringLiteral("a.shx")});
     }
@@ -277,20 +287,61 @@ private slots:
                  QStringLiteral("a.shx"));
         QTemporaryDir other;
         const QString path = other.filePath(QStringLiteral("a.shx"));
-        QVERIFY(writeFile(path, "other bytes"));
+        QVERIFY(writeFile(path, fontBytes(path, true)));
         QString error;
         QVERIFY(FontSpec::ensureLibraryFile(path, QStringLiteral("shx"), &error).isEmpty());
         QCOMPARE(error, QStringLiteral("字库目录中已存在同名但内容不同的文件：\n  %1\n\n请重命名源文件后再选。")
                             .arg(library(QStringLiteral("a.shx"))));
-        QCOMPARE(readFile(library(QStringLiteral("a.shx"))), QByteArray("font bytes"));
+        QCOMPARE(readFile(library(QStringLiteral("a.shx"))), fontBytes(QStringLiteral("a.shx")));
     }
 
     void libraryFileItselfIsReturnedAsIs()
     {
         QVERIFY(QDir().mkpath(FontPaths::libraryDir()));
-        QVERIFY(writeFile(library(QStringLiteral("in.stf")), "x"));
+        QVERIFY(writeFile(library(QStringLiteral("in.stf")), fontBytes(QStringLiteral("in.stf"))));
         QCOMPARE(FontSpec::ensureLibraryFile(library(QStringLiteral("in.stf")), QStringLiteral("stf")),
                  QStringLiteral("in.stf"));
+    }
+
+    // A file that does not load as the font its suffix names is refused
+    // before anything is copied, also when it already sits in the library.
+    void unusableFontFileIsRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("inLibrary");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("5-byte shx") << "my.shx" << QByteArray("12345") << false << "不是可用的 SHX 字库文件（无法读出字形）：%1";
+        QTest::newRow("shx without shapes") << "my.shx" << QByteArray("AutoCAD-86 shapes 1.0\r\n\x1a") << false
+                                            << "不是可用的 SHX 字库文件（无法读出字形）：%1";
+        QTest::newRow("stroke font not JSON") << "my.stf" << QByteArray("font bytes") << false
+                                              << "不是可用的单线字库文件（无法读出字形）：%1";
+        QTest::newRow("stroke font without glyphs") << "my.stf" << QByteArray("{}") << false
+                                                    << "不是可用的单线字库文件（无法读出字形）：%1";
+        QTest::newRow("broken file in the library") << "in.shx" << QByteArray("12345") << true
+                                                    << "不是可用的 SHX 字库文件（无法读出字形）：%1";
+    }
+    void unusableFontFileIsRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, inLibrary);
+        QFETCH(QString, message);
+        QVERIFY(QDir().mkpath(FontPaths::libraryDir()));
+        QString path = library(name);
+        if (inLibrary)
+            QVERIFY(writeFile(path, bytes));
+        else
+            path = source(name, bytes);
+        const QString suffix = QFileInfo(name).suffix();
+        QString error;
+        QVERIFY(FontSpec::ensureLibraryFile(path, suffix, &error).isEmpty());
+        QCOMPARE(error, message.arg(path));
+        QCOMPARE(QDir(FontPaths::libraryDir()).entryList(QDir::Files), inLibrary ? QStringList{name} : QStringList());
+        const FontSpec spec = suffix == QLatin1String("shx") ? FontSpec::makeShx(path, 12, &error)
+                                                             : FontSpec::makeNuv(path, 12, &error);
+        QVERIFY(spec.fileName.isEmpty());
+        QVERIFY(!spec.isResolvable());
     }
 
     void libraryFolderThatCannotBeCreatedIsReported()

@@ -1,6 +1,7 @@
 #include "objects/texttesthelpers.h"
 #include "rpc/rpctextforms.h"
 
+#include "../fonts/shxbuilder.h"
 #include "fonts/fontpaths.h"
 
 #include <QDir>
@@ -302,7 +303,11 @@ private slots:
         QFETCH(QString, fileName);
         QFETCH(int, kind);
         const QString path = m_dir.filePath(fileName);
-        QVERIFY(writeFile(path, "font bytes"));
+        // A usable font of the kind the suffix names: an unusable one is refused.
+        const QByteArray bytes = fileName.endsWith(QLatin1String(".shx"))
+                                     ? ShxBuilder::oneGlyphFont(0x41)
+                                     : QByteArray(R"({"U+0041": [[[0,0],[1,1]]]})");
+        QVERIFY(writeFile(path, bytes));
         QJsonObject params{{"font", QJsonObject{{"pixelSize", 12.4}}}};
         if (keys != QLatin1String("nuv")) {
             params.insert("isShx", true);

@@ -289,6 +289,40 @@ private slots:
         QCOMPARE(rig.ask("textPixelSize", R"({"id":@id})", id).value("result").toInt(), expectedSize);
     }
 
+    // A file that does not load as the font its suffix names would leave
+    // the text with a font that draws nothing: refused, not copied.
+    void unusableFontFileRefused_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("errorStart");
+        QTest::newRow("5-byte shx") << "rpc-tiny.shx" << QByteArray("12345") << 1 << "不是可用的 SHX 字库文件";
+        QTest::newRow("shx header only") << "rpc-empty.shx" << QByteArray("AutoCAD-86 shapes 1.0\r\n\x1a") << 1
+                                         << "不是可用的 SHX 字库文件";
+        QTest::newRow("stroke font not JSON") << "rpc-junk.stf" << QByteArray("junk") << 2 << "不是可用的单线字库文件";
+        QTest::newRow("stroke font without glyphs") << "rpc-none.stf" << QByteArray("{}") << 2
+                                                    << "不是可用的单线字库文件";
+    }
+    void unusableFontFileRefused()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, kind);
+        QFETCH(QString, errorStart);
+        const QString path = clientFile(fileName, bytes);
+        TextRig rig;
+        const quint64 id = rig.addText();
+        const QByteArray params = put(R"({"id":@id,"kind":@k,"path":"@p"})", "@k", QByteArray::number(kind));
+        const QJsonObject reply = rig.ask("setTextFontFile", put(params, "@p", path.toUtf8()), id);
+        QVERIFY2(errorOf(reply).startsWith(errorStart), qPrintable(errorOf(reply)));
+        QVERIFY(errorOf(reply).endsWith(path));
+        QCOMPARE(codeOf(reply), 4);
+        QVERIFY(!QFileInfo::exists(FontPaths::libraryDir() + '/' + fileName));
+        QCOMPARE(rig.text(id)->fontSpec().kind, FontSpec::kSystem);
+        QCOMPARE(rig.undoCount(), 0);
+    }
+
     // A library file of that name with other content is neither used nor overwritten.
     void fontFileNameClash()
     {

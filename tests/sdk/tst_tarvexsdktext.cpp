@@ -124,6 +124,17 @@ private slots:
         addCase("missing font file", Modes::Both, {},
                 [](TarvexSDK& s) { return QVariant(s.setTextFontFile(kText, Kind::Shx, "/nonexistent/x.shx", 9)); },
                 false, 4, "字库文件不存在：/nonexistent/x.shx", 0, {});
+        // A file that does not load as the font its suffix names is refused
+        // and not copied.
+        const QString tinyShx = m_dir.filePath(QStringLiteral("tiny.shx"));
+        {
+            QFile tiny(tinyShx);
+            QVERIFY(tiny.open(QIODevice::WriteOnly) && tiny.write("12345") == 5);
+        }
+        addCase("unusable SHX font file", Modes::Both, {},
+                [=](TarvexSDK& s) { return QVariant(s.setTextFontFile(kText, Kind::Shx, tinyShx, 9)); }, false, 4,
+                QStringLiteral("不是可用的 SHX 字库文件（无法读出字形）：%1").arg(tinyShx), 0,
+                [](MarkDocument&) { QVERIFY(!QFile::exists(FontPaths::libraryDir() + QStringLiteral("/tiny.shx"))); });
         addCase("font file of kind System", Modes::Both, {},
                 [=](TarvexSDK& s) { return QVariant(s.setTextFontFile(kText, Kind::System, shx, 9)); }, false, 4,
                 "System 字体请用 setTextFontSystem", 0, {});

@@ -7,7 +7,9 @@
 #include <QDialogButtonBox>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHostAddress>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -95,6 +97,13 @@ void NetworkSettingsDialog::setupUi()
 
     auto* row5 = new QHBoxLayout;
     row5->setSpacing(4);
+    m_controllerIpEdit = new QLineEdit;
+    m_controllerIpEdit->setObjectName(QStringLiteral("controllerIpEdit"));
+    m_controllerIpEdit->setMinimumWidth(140);
+    m_controllerIpEdit->setToolTip(tr("控制卡的 IP 地址（本机模拟器为 127.0.0.1）"));
+    // Cards on the usual subnet: only the last octet changes.
+    auto* row5b = new QHBoxLayout;
+    row5b->setSpacing(4);
     auto* prefix = new QLabel(QStringLiteral("192.168.0."));
     prefix->setStyleSheet(QStringLiteral("font-family: Consolas, monospace; font-size: 13px;"));
     m_lastOctetBox = new QSpinBox;
@@ -115,12 +124,18 @@ void NetworkSettingsDialog::setupUi()
     m_previewLabel->setStyleSheet(
         QStringLiteral("font-family: Consolas, monospace; color: #2a6; margin-left: 8px;font-size: 11px;"));
     row5->addWidget(cardLabel);
-    row5->addWidget(prefix);
-    row5->addWidget(m_lastOctetBox);
+    row5->addWidget(m_controllerIpEdit);
     row5->addWidget(portLabel);
     row5->addWidget(m_controllerPortBox);
     row5->addWidget(m_previewLabel, 1);
     outer->addLayout(row5);
+    row5b->addSpacing(labelWidth + 8 + row5->spacing());
+    row5b->addWidget(prefix);
+    row5b->addWidget(m_lastOctetBox);
+    auto* octetHint = new QLabel(tr("192.168.0.x 网段的控制卡：选最后一段"));
+    octetHint->setStyleSheet(QStringLiteral("color: #666; font-size: 11px;"));
+    row5b->addWidget(octetHint, 1);
+    outer->addLayout(row5b);
 
     auto* row6 = new QHBoxLayout;
     row6->setSpacing(4);
@@ -157,7 +172,8 @@ void NetworkSettingsDialog::setupUi()
     outer->addWidget(buttons);
 
     connect(m_interfaceBox, &QComboBox::currentIndexChanged, this, &NetworkSettingsDialog::onInterfaceChanged);
-    connect(m_lastOctetBox, &QSpinBox::valueChanged, this, &NetworkSettingsDialog::onControllerIpChanged);
+    connect(m_lastOctetBox, &QSpinBox::valueChanged, this, &NetworkSettingsDialog::onLastOctetChanged);
+    connect(m_controllerIpEdit, &QLineEdit::textEdited, this, &NetworkSettingsDialog::onControllerIpEdited);
     connect(m_controllerPortBox, &QSpinBox::valueChanged, this, &NetworkSettingsDialog::onControllerIpChanged);
     connect(m_refreshButton, &QPushButton::clicked, this, &NetworkSettingsDialog::onRefreshClicked);
     connect(m_listenAddressBox, &QComboBox::currentIndexChanged, this,
@@ -168,18 +184,24 @@ void NetworkSettingsDialog::setupUi()
 
 bool NetworkSettingsDialog::isValidIndex(int index) const
 {
-    return index >= 0 && index < m_interfaces.size();
+    return index >= 0 && index < m_interfaceBox->count();
+}
+
+const NetworkInterfaceInfo* NetworkSettingsDialog::recordAt(int index) const
+{
+    const int record = index - m_recordOffset;
+    return record >= 0 && record < m_interfaces.size() ? &m_interfaces.at(record) : nullptr;
 }
 
 QString NetworkSettingsDialog::localBindIp() const
 {
     const int index = m_interfaceBox->currentIndex();
-    return isValidIndex(index) ? m_interfaces.at(index).ip : QString();
+    return isValidIndex(index) ? m_interfaceBox->itemData(index).toString() : QString();
 }
 
 QString NetworkSettingsDialog::controllerIp() const
 {
-    return buildControllerIp();
+    return m_controllerIpEdit->text().trimmed();
 }
 
 quint16 NetworkSettingsDialog::controllerPort() const
@@ -194,10 +216,16 @@ QString NetworkSettingsDialog::buildControllerIp() const
 
 void NetworkSettingsDialog::setControllerIpFromString(const QString& text)
 {
+    m_controllerIpEdit->setText(text.trimmed());
     const QStringList parts = text.split(QLatin1Char('.'));
     bool ok = false;
     const int octet = parts.size() == 4 ? parts.at(3).toInt(&ok, 10) : 0;
-    m_lastOctetBox->setValue(ok && octet >= 1 && octet <= 254 ? octet : kDefaultOctet);
+    {
+        // The address stays as given; only the helper follows it.
+        const QSignalBlocker block(m_lastOctetBox);
+        m_lastOctetBox->setValue(ok && octet >= 1 && octet <= 254 ? octet : kDefaultOctet);
+    }
+    onControllerIpChanged();
 }
 
 bool NetworkSettingsDialog::isInTargetSubnet(const QString& ip)
@@ -211,29 +239,29 @@ void NetworkSettingsDialog::loadInterfaces(bool fromSettings)
 {
     const AppSettings* settings = AppSettings::instance();
     const QString remembered = localBindIp();
+    const QString saved = settings->localBindIp();
     m_interfaces = usableInterfaces(m_cards());
 
     const bool wasBlocked = m_interfaceBox->blockSignals(true);
     m_interfaceBox->clear();
-    if (m_interfaces.isEmpty()) {
-        m_interfaceBox->addItem(tr("（未找到可用网卡）"), QString());
-        m_interfaceBox->setEnabled(false);
-        m_okButton->setEnabled(false);
-    } else {
-        for (const NetworkInterfaceInfo& info : std::as_const(m_interfaces))
-            m_interfaceBox->addItem(QStringLiteral("%1  —  %2").arg(info.displayName, info.ip), info.ip);
-        m_interfaceBox->setEnabled(true);
-    }
+    // Binding is optional: without it the system picks the card, which is
+    // what a card simulator on this machine needs.
+    m_interfaceBox->addItem(tr("（不绑定网卡，由系统选择）"), QString());
+    const bool savedListed = saved.isEmpty() || std::any_of(m_interfaces.cbegin(), m_interfaces.cend(),
+                                                            [&](const NetworkInterfaceInfo& i) { return i.ip == saved; });
+    if (!savedListed)
+        m_interfaceBox->addItem(tr("%1  —  已保存的地址").arg(saved), saved);
+    m_recordOffset = m_interfaceBox->count();
+    for (const NetworkInterfaceInfo& info : std::as_const(m_interfaces))
+        m_interfaceBox->addItem(QStringLiteral("%1  —  %2").arg(info.displayName, info.ip), info.ip);
+    m_interfaceBox->setEnabled(true);
     const auto indexOfIp = [this](const QString& ip) {
-        for (int i = 0; i < m_interfaces.size(); ++i)
-            if (m_interfaces.at(i).ip == ip)
-                return i;
-        return -1;
+        return m_interfaceBox->findData(ip, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
     };
-    int index = fromSettings ? indexOfIp(settings->localBindIp()) : indexOfIp(remembered);
+    int index = indexOfIp(fromSettings ? saved : remembered);
     if (!fromSettings && index < 0)
-        index = indexOfIp(settings->localBindIp());
-    if (index < 0 && m_interfaceBox->count() > 0)
+        index = indexOfIp(saved);
+    if (index < 0)
         index = 0;
     m_interfaceBox->setCurrentIndex(index);
     onInterfaceChanged(m_interfaceBox->currentIndex());
@@ -248,7 +276,15 @@ void NetworkSettingsDialog::loadInterfaces(bool fromSettings)
         m_listenAddressBox->addItem(tr("0.0.0.0 (局域网)"), QStringLiteral("0.0.0.0"));
         for (const NetworkInterfaceInfo& info : std::as_const(m_interfaces))
             m_listenAddressBox->addItem(tr("绑定网卡: %1").arg(info.ip), info.ip);
-        const int listen = m_listenAddressBox->findData(wanted, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        const QString savedListen = settings->rpcListenIp();
+        const auto findListen = [this](const QString& ip) {
+            return m_listenAddressBox->findData(ip, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        };
+        // A saved address of a card that is gone stays what it is until the
+        // operator chooses another.
+        if (!savedListen.isEmpty() && findListen(savedListen) < 0)
+            m_listenAddressBox->addItem(tr("%1（已保存）").arg(savedListen), savedListen);
+        const int listen = findListen(wanted);
         m_listenAddressBox->setCurrentIndex(listen >= 0 ? listen : 0);
     }
     onListenAddressChanged();
@@ -257,7 +293,6 @@ void NetworkSettingsDialog::loadInterfaces(bool fromSettings)
         setControllerIpFromString(settings->controllerIp());
         m_controllerPortBox->setValue(settings->controllerPort());
         m_listenPortBox->setValue(settings->rpcListenPort());
-        onControllerIpChanged();
     }
     m_interfaceBox->blockSignals(wasBlocked);
 }
@@ -276,32 +311,50 @@ void NetworkSettingsDialog::showEvent(QShowEvent* event)
 
 void NetworkSettingsDialog::onInterfaceChanged(int index)
 {
-    if (isValidIndex(index)) {
-        const NetworkInterfaceInfo& info = m_interfaces.at(index);
-        m_infoLabel->setText(tr("IP: %1   掩码: %2   MAC: %3").arg(info.ip, info.netmask, info.mac));
-        refreshWarning();
-    } else {
+    if (const NetworkInterfaceInfo* info = recordAt(index))
+        m_infoLabel->setText(tr("IP: %1   掩码: %2   MAC: %3").arg(info->ip, info->netmask, info->mac));
+    else if (m_interfaces.isEmpty())
+        m_infoLabel->setText(tr("（未找到可用网卡）"));
+    else
         m_infoLabel->setText(QStringLiteral("—"));
-        m_warningLabel->hide();
-    }
+    refreshWarning();
     refreshOkState();
 }
 
 void NetworkSettingsDialog::refreshWarning()
 {
-    const int index = m_interfaceBox->currentIndex();
-    if (!isValidIndex(index) || isInTargetSubnet(m_interfaces.at(index).ip)) {
+    // Only a card on the usual subnet needs a local card on it too.
+    const NetworkInterfaceInfo* info = recordAt(m_interfaceBox->currentIndex());
+    if (!info || isInTargetSubnet(info->ip) || !isInTargetSubnet(controllerIp())) {
         m_warningLabel->hide();
         return;
     }
-    m_warningLabel->setText(
-        tr("⚠ 本地网卡 IP %1 不在 192.168.0.x 网段，可能无法连接控制卡。").arg(m_interfaces.at(index).ip));
+    m_warningLabel->setText(tr("⚠ 本地网卡 IP %1 不在 192.168.0.x 网段，可能无法连接控制卡。").arg(info->ip));
     m_warningLabel->show();
+}
+
+void NetworkSettingsDialog::onLastOctetChanged()
+{
+    m_controllerIpEdit->setText(buildControllerIp());
+    onControllerIpChanged();
+}
+
+void NetworkSettingsDialog::onControllerIpEdited()
+{
+    const QStringList parts = controllerIp().split(QLatin1Char('.'));
+    bool ok = false;
+    const int octet = parts.size() == 4 ? parts.at(3).toInt(&ok, 10) : 0;
+    if (isInTargetSubnet(controllerIp()) && ok && octet >= 1 && octet <= 254) {
+        const QSignalBlocker block(m_lastOctetBox);
+        m_lastOctetBox->setValue(octet);
+    }
+    onControllerIpChanged();
 }
 
 void NetworkSettingsDialog::onControllerIpChanged()
 {
-    m_previewLabel->setText(QStringLiteral("→ %1").arg(buildControllerIp()));
+    m_previewLabel->setText(QStringLiteral("→ %1").arg(controllerIp()));
+    refreshWarning();
     refreshOkState();
 }
 
@@ -317,6 +370,14 @@ void NetworkSettingsDialog::onListenAddressChanged()
     m_listenWarningLabel->show();
 }
 
+bool NetworkSettingsDialog::addressConflict() const
+{
+    // A card cannot share the local card's address; on the loopback both
+    // ends legitimately have the same one.
+    const QString local = localBindIp();
+    return !local.isEmpty() && controllerIp() == local && !QHostAddress(local).isLoopback();
+}
+
 void NetworkSettingsDialog::refreshOkState()
 {
     if (!m_okButton)
@@ -327,9 +388,9 @@ void NetworkSettingsDialog::refreshOkState()
         m_okButton->setToolTip(tr("未选择有效网卡"));
         return;
     }
-    if (buildControllerIp() == m_interfaces.at(index).ip) {
+    if (addressConflict()) {
         m_okButton->setEnabled(false);
-        m_okButton->setToolTip(tr("控制卡 IP (%1) 与本地网卡 IP 冲突，请修改").arg(buildControllerIp()));
+        m_okButton->setToolTip(tr("控制卡 IP (%1) 与本地网卡 IP 冲突，请修改").arg(controllerIp()));
         return;
     }
     m_okButton->setEnabled(true);
@@ -349,15 +410,21 @@ void NetworkSettingsDialog::validateAndAccept()
         prompts.warning(this, tr("网络设置"), tr("请选择一个有效的本地网卡。"));
         return;
     }
-    const QString local = m_interfaces.at(index).ip;
-    if (buildControllerIp() == local) {
+    const QString local = localBindIp();
+    if (addressConflict()) {
         prompts.warning(this, tr("网络设置"),
-                        tr("控制卡 IP (%1) 与本地网卡 IP 冲突，\n请修改控制卡最后一段。").arg(buildControllerIp()));
+                        tr("控制卡 IP (%1) 与本地网卡 IP 冲突，\n请修改控制卡最后一段。").arg(controllerIp()));
         return;
     }
     AppSettings* settings = AppSettings::instance();
+    // An unchanged address is written back exactly as it was stored.
+    const bool addressChanged = controllerIp() != settings->controllerIp().trimmed();
+    if (addressChanged && QHostAddress(controllerIp()).protocol() != QAbstractSocket::IPv4Protocol) {
+        prompts.warning(this, tr("网络设置"), tr("控制卡 IP 地址无效：%1\n请输入形如 192.168.0.108 的地址。").arg(controllerIp()));
+        return;
+    }
     settings->setLocalBindIp(local);
-    settings->setControllerIp(buildControllerIp());
+    settings->setControllerIp(addressChanged ? controllerIp() : settings->controllerIp());
     settings->setControllerPort(controllerPort());
     settings->setRpcListenIp(m_listenAddressBox->currentData().toString());
     settings->setRpcListenPort(quint16(m_listenPortBox->value()));

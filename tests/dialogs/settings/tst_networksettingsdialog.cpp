@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QtTest>
@@ -65,7 +66,7 @@ private slots:
         m_cards.clear();
     }
 
-    void noUsableCard();
+    void noUsableCardStillAllowsNoBinding();
     void recordsPerIpv4Address();
     void subnetTest_data();
     void subnetTest();
@@ -78,28 +79,33 @@ private slots:
     void listenWarning_data();
     void listenWarning();
     void okWritesCancelDoesNot();
+    void savedAddressesShownAndKept_data();
+    void savedAddressesShownAndKept();
+    void lastOctetHelper();
+    void invalidAddressRefused();
 };
 
-void TestNetworkSettingsDialog::noUsableCard()
+void TestNetworkSettingsDialog::noUsableCardStillAllowsNoBinding()
 {
+    // Without a usable card the link can still go to a card simulator on
+    // this machine: no binding, the system picks the route.
     m_cards = {card("lo", "lo", kUsable | QNetworkInterface::IsLoopBack, {entry("127.0.0.1", "255.0.0.0")}),
                card("down", "eth1", QNetworkInterface::IsUp, {entry("192.168.0.9")}),
                card("off", "eth2", QNetworkInterface::IsRunning, {entry("192.168.0.10")})};
     NetworkSettingsDialog d(nullptr, provider());
     auto* box = child<QComboBox>(&d, "interfaceBox");
-    QCOMPARE(items(box), QStringList{"（未找到可用网卡）"});
-    QVERIFY(!box->isEnabled());
-    QCOMPARE(child<QLabel>(&d, "infoLabel")->text(), QStringLiteral("—"));
+    QCOMPARE(items(box), QStringList{"（不绑定网卡，由系统选择）"});
+    QVERIFY(box->isEnabled());
+    QCOMPARE(child<QLabel>(&d, "infoLabel")->text(), QStringLiteral("（未找到可用网卡）"));
     QVERIFY(child<QLabel>(&d, "warningLabel")->isHidden());
     QCOMPARE(child<QComboBox>(&d, "listenAddressBox")->count(), 2);
-    QVERIFY(!okButton(&d)->isEnabled());
-    QCOMPARE(okButton(&d)->toolTip(), QStringLiteral("未选择有效网卡"));
+    QVERIFY(okButton(&d)->isEnabled());
     QCOMPARE(d.localBindIp(), QString());
 
     RecordingPrompts prompts;
     QMetaObject::invokeMethod(&d, "validateAndAccept");
-    QCOMPARE(prompts.calls, QStringList{"message2|网络设置|请选择一个有效的本地网卡。"});
-    QCOMPARE(d.result(), int(QDialog::Rejected));
+    QCOMPARE(prompts.calls, QStringList());
+    QCOMPARE(d.result(), int(QDialog::Accepted));
 }
 
 void TestNetworkSettingsDialog::recordsPerIpv4Address()
@@ -109,8 +115,9 @@ void TestNetworkSettingsDialog::recordsPerIpv4Address()
                card("v6", "wl0", kUsable, {entry("fe80::2", "ffff::")})};
     NetworkSettingsDialog d(nullptr, provider());
     auto* box = child<QComboBox>(&d, "interfaceBox");
-    QCOMPARE(items(box), (QStringList{"以太网  —  192.168.0.20", "以太网  —  10.0.0.5", "usb0  —  192.168.0.30"}));
-    box->setCurrentIndex(2);
+    QCOMPARE(items(box), (QStringList{"（不绑定网卡，由系统选择）", "以太网  —  192.168.0.20", "以太网  —  10.0.0.5",
+                                      "usb0  —  192.168.0.30"}));
+    box->setCurrentIndex(3);
     QCOMPARE(child<QLabel>(&d, "infoLabel")->text(),
              QStringLiteral("IP: 192.168.0.30   掩码: 255.255.0.0   MAC: AA:BB:CC:00:11:22"));
     QCOMPARE(items(child<QComboBox>(&d, "listenAddressBox")).mid(2),
@@ -140,15 +147,22 @@ void TestNetworkSettingsDialog::subnetWarningDoesNotBlock()
     m_cards = {card("eth", "eth0", kUsable, {entry("10.0.0.5")})};
     NetworkSettingsDialog d(nullptr, provider());
     auto* warning = child<QLabel>(&d, "warningLabel");
+    QVERIFY(warning->isHidden()); // no binding
+    child<QComboBox>(&d, "interfaceBox")->setCurrentIndex(1);
     QVERIFY(!warning->isHidden());
     QCOMPARE(warning->text(), QStringLiteral("⚠ 本地网卡 IP 10.0.0.5 不在 192.168.0.x 网段，可能无法连接控制卡。"));
     QVERIFY(okButton(&d)->isEnabled());
+    // A card elsewhere needs no local card on 192.168.0.x.
+    child<QLineEdit>(&d, "controllerIpEdit")->clear();
+    QTest::keyClicks(child<QLineEdit>(&d, "controllerIpEdit"), QStringLiteral("10.0.0.9"));
+    QVERIFY(warning->isHidden());
 }
 
 void TestNetworkSettingsDialog::conflictDisablesOk()
 {
     m_cards = {card("eth", "eth0", kUsable, {entry("192.168.0.20")})};
     NetworkSettingsDialog d(nullptr, provider());
+    child<QComboBox>(&d, "interfaceBox")->setCurrentIndex(1);
     QVERIFY(child<QLabel>(&d, "warningLabel")->isHidden());
     auto* octet = child<QSpinBox>(&d, "lastOctetBox");
     octet->setValue(20);
@@ -185,7 +199,9 @@ void TestNetworkSettingsDialog::savedControllerAddress()
     d.setControllerIpFromString(QStringLiteral("192.168.0.50"));
     d.setControllerIpFromString(saved);
     QCOMPARE(child<QSpinBox>(&d, "lastOctetBox")->value(), octet);
-    QCOMPARE(d.controllerIp(), QStringLiteral("192.168.0.%1").arg(octet));
+    // The address itself stays as saved; the octet is only the helper's.
+    QCOMPARE(d.controllerIp(), saved);
+    QCOMPARE(d.buildControllerIp(), QStringLiteral("192.168.0.%1").arg(octet));
 }
 
 void TestNetworkSettingsDialog::refreshKeepsOrFallsBack()
@@ -195,7 +211,8 @@ void TestNetworkSettingsDialog::refreshKeepsOrFallsBack()
                card("c", "eth2", kUsable, {entry("192.168.0.40")})};
     NetworkSettingsDialog d(nullptr, provider());
     QCOMPARE(d.localBindIp(), QStringLiteral("192.168.0.30"));
-    child<QComboBox>(&d, "interfaceBox")->setCurrentIndex(2);
+    auto* box = child<QComboBox>(&d, "interfaceBox");
+    box->setCurrentIndex(3);
     child<QPushButton>(&d, "refreshButton")->click();
     QCOMPARE(d.localBindIp(), QStringLiteral("192.168.0.40")); // kept
     m_cards.removeLast();
@@ -203,7 +220,12 @@ void TestNetworkSettingsDialog::refreshKeepsOrFallsBack()
     QCOMPARE(d.localBindIp(), QStringLiteral("192.168.0.30")); // the saved one
     m_cards.removeLast();
     d.refreshInterfacesPreserveSelection();
-    QCOMPARE(d.localBindIp(), QStringLiteral("192.168.0.20")); // the first
+    // The saved address stays offered (and chosen) while its card is away.
+    QCOMPARE(d.localBindIp(), QStringLiteral("192.168.0.30"));
+    QCOMPARE(box->currentText(), QStringLiteral("192.168.0.30  —  已保存的地址"));
+    box->setCurrentIndex(0);
+    d.refreshInterfacesPreserveSelection();
+    QCOMPARE(d.localBindIp(), QString()); // no binding, kept
 }
 
 void TestNetworkSettingsDialog::savedListenAddress()
@@ -214,9 +236,10 @@ void TestNetworkSettingsDialog::savedListenAddress()
         NetworkSettingsDialog d(nullptr, provider());
         QCOMPARE(child<QComboBox>(&d, "listenAddressBox")->currentText(), QStringLiteral("0.0.0.0 (局域网)"));
     }
+    // The address of a card that is gone stays what was saved.
     AppSettings::instance()->setRpcListenIp(QStringLiteral("192.168.0.99"));
     NetworkSettingsDialog d(nullptr, provider());
-    QCOMPARE(child<QComboBox>(&d, "listenAddressBox")->currentText(), QStringLiteral("127.0.0.1 (仅本机)"));
+    QCOMPARE(child<QComboBox>(&d, "listenAddressBox")->currentText(), QStringLiteral("192.168.0.99（已保存）"));
 }
 
 void TestNetworkSettingsDialog::listenWarning_data()
@@ -259,7 +282,7 @@ void TestNetworkSettingsDialog::okWritesCancelDoesNot()
     };
     const QStringList before = snapshot();
     const auto edit = [](NetworkSettingsDialog& d) {
-        child<QComboBox>(&d, "interfaceBox")->setCurrentIndex(1);
+        child<QComboBox>(&d, "interfaceBox")->setCurrentIndex(2);
         child<QSpinBox>(&d, "lastOctetBox")->setValue(77);
         child<QSpinBox>(&d, "controllerPortBox")->setValue(9000);
         child<QComboBox>(&d, "listenAddressBox")->setCurrentIndex(1);
@@ -278,6 +301,86 @@ void TestNetworkSettingsDialog::okWritesCancelDoesNot()
     QCOMPARE(snapshot(), (QStringList{"10.0.0.5", "192.168.0.77", "9000", "0.0.0.0", "20001"}));
     QCOMPARE(d.localBindIp(), QStringLiteral("10.0.0.5"));
     QCOMPARE(d.controllerPort(), quint16(9000));
+}
+
+void TestNetworkSettingsDialog::savedAddressesShownAndKept_data()
+{
+    QTest::addColumn<QString>("controller");
+    QTest::addColumn<QString>("local");
+    QTest::addColumn<QString>("listen");
+    QTest::addColumn<QString>("localText");
+    QTest::newRow("simulator, no binding") << "127.0.0.1" << "" << "127.0.0.1" << "（不绑定网卡，由系统选择）";
+    QTest::newRow("loopback bound") << "127.0.0.1" << "127.0.0.1" << "0.0.0.0" << "127.0.0.1  —  已保存的地址";
+    QTest::newRow("other subnet, card listed") << "10.1.2.3" << "10.0.0.5" << "10.0.0.5" << "b  —  10.0.0.5";
+    QTest::newRow("card gone") << "192.168.0.7" << "192.168.0.66" << "192.168.0.66" << "192.168.0.66  —  已保存的地址";
+}
+
+void TestNetworkSettingsDialog::savedAddressesShownAndKept()
+{
+    QFETCH(QString, controller);
+    QFETCH(QString, local);
+    QFETCH(QString, listen);
+    QFETCH(QString, localText);
+    m_cards = {card("a", "eth0", kUsable, {entry("192.0.2.2")}), card("b", "eth1", kUsable, {entry("10.0.0.5")})};
+    AppSettings* s = AppSettings::instance();
+    s->setControllerIp(controller);
+    s->setControllerPort(8888);
+    s->setLocalBindIp(local);
+    s->setRpcListenIp(listen);
+    QFile file(AppSettings::configFilePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    QVERIFY(before.contains(controller.toLatin1()));
+
+    NetworkSettingsDialog d(nullptr, provider());
+    QCOMPARE(child<QLineEdit>(&d, "controllerIpEdit")->text(), controller);
+    QCOMPARE(child<QLabel>(&d, "previewLabel")->text(), QStringLiteral("→ ") + controller);
+    QCOMPARE(child<QComboBox>(&d, "interfaceBox")->currentText(), localText);
+    QCOMPARE(d.localBindIp(), local);
+    QCOMPARE(child<QComboBox>(&d, "listenAddressBox")->currentData().toString(), listen);
+    QVERIFY(okButton(&d)->isEnabled());
+    okButton(&d)->click();
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    QCOMPARE(s->controllerIp(), controller);
+    QCOMPARE(s->localBindIp(), local);
+}
+
+void TestNetworkSettingsDialog::lastOctetHelper()
+{
+    AppSettings::instance()->setControllerIp(QStringLiteral("127.0.0.1"));
+    NetworkSettingsDialog d(nullptr, provider());
+    auto* edit = child<QLineEdit>(&d, "controllerIpEdit");
+    auto* octet = child<QSpinBox>(&d, "lastOctetBox");
+    QCOMPARE(edit->text(), QStringLiteral("127.0.0.1"));
+    octet->setValue(50);
+    QCOMPARE(d.controllerIp(), QStringLiteral("192.168.0.50"));
+    QCOMPARE(edit->text(), QStringLiteral("192.168.0.50"));
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("192.168.0.77"));
+    QCOMPARE(octet->value(), 77);
+    QCOMPARE(child<QLabel>(&d, "previewLabel")->text(), QStringLiteral("→ 192.168.0.77"));
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("127.0.0.1"));
+    QCOMPARE(octet->value(), 77); // off the subnet the helper keeps its value
+    okButton(&d)->click();
+    QCOMPARE(AppSettings::instance()->controllerIp(), QStringLiteral("127.0.0.1"));
+}
+
+void TestNetworkSettingsDialog::invalidAddressRefused()
+{
+    NetworkSettingsDialog d(nullptr, provider());
+    auto* edit = child<QLineEdit>(&d, "controllerIpEdit");
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("192.168.0.x"));
+    RecordingPrompts prompts;
+    okButton(&d)->click();
+    QCOMPARE(prompts.calls,
+             QStringList{"message2|网络设置|控制卡 IP 地址无效：192.168.0.x\n请输入形如 192.168.0.108 的地址。"});
+    QCOMPARE(d.result(), int(QDialog::Rejected));
+    QCOMPARE(AppSettings::instance()->controllerIp(), QStringLiteral("192.168.0.108"));
 }
 
 QTEST_MAIN(TestNetworkSettingsDialog)

@@ -1,0 +1,272 @@
+// The main window on a screen of a given size (TARVEX_TEST_SCREEN, "WxH"):
+// every field and button of the docks can be reached, whatever layout was
+// stored by an earlier run, and the window fits the screen.
+#include "mainwindowfixture.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QFile>
+#include <QLineEdit>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const char* const kLayoutKey = "MainWindow/windowState";
+const char* const kSideDocks[] = {"GraphicListDock", "LayerPanelDock"};
+
+bool barShown(const QScrollBar* bar)
+{
+    return bar && bar->isVisible() && bar->width() > 0 && bar->height() > 0 && bar->maximum() > bar->minimum();
+}
+
+QRect rectIn(const QWidget* widget, const QWidget* window)
+{
+    return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
+}
+
+// Why the operator cannot reach this widget, or empty when it can: the
+// widget must lie inside every ancestor up to the window, except where a
+// scroll area cuts it and shows the bar that brings the rest in.
+QString unreachable(const QWidget* widget, const QWidget* window)
+{
+    QRect shown = rectIn(widget, window);
+    for (const QWidget* p = widget->parentWidget(); p; p = p->parentWidget()) {
+        const QRect area = rectIn(p, window);
+        const bool cutH = shown.left() < area.left() || shown.right() > area.right();
+        const bool cutV = shown.top() < area.top() || shown.bottom() > area.bottom();
+        if (cutH || cutV) {
+            const auto* scroll = qobject_cast<const QAbstractScrollArea*>(p->parentWidget());
+            const bool scrolls = scroll && scroll->viewport() == p && (!cutH || barShown(scroll->horizontalScrollBar()))
+                                 && (!cutV || barShown(scroll->verticalScrollBar()));
+            if (!scrolls) {
+                return QStringLiteral("%1 \"%2\" %3 cut by %4 %5")
+                    .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName())
+                    .arg(QStringLiteral("(%1,%2 %3x%4)")
+                             .arg(shown.x())
+                             .arg(shown.y())
+                             .arg(shown.width())
+                             .arg(shown.height()))
+                    .arg(QString::fromLatin1(p->metaObject()->className()))
+                    .arg(QStringLiteral("(%1,%2 %3x%4)")
+                             .arg(area.x())
+                             .arg(area.y())
+                             .arg(area.width())
+                             .arg(area.height()));
+            }
+            shown &= area;
+            // Scrolled out of sight entirely: the bar brings it back.
+            if (shown.isEmpty())
+                return QString();
+        }
+        if (p == window)
+            break;
+    }
+    return QString();
+}
+
+bool isField(const QWidget* w)
+{
+    return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QAbstractSpinBox*>(w)
+           || qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractItemView*>(w)
+           || (qobject_cast<const QLineEdit*>(w) && !qobject_cast<const QAbstractSpinBox*>(w->parentWidget())
+               && !qobject_cast<const QComboBox*>(w->parentWidget()));
+}
+
+// Every field or button of the docks the operator cannot reach.
+QStringList cutFields(MainWindow& window, int* fields)
+{
+    QStringList cut;
+    *fields = 0;
+    for (QDockWidget* dock : window.findChildren<QDockWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!dock->isVisible())
+            continue;
+        for (QWidget* w : dock->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(&window) || !isField(w) || qobject_cast<QScrollBar*>(w))
+                continue;
+            // The dock's own title buttons are not the panel's content.
+            if (w->parentWidget() == dock && qobject_cast<QAbstractButton*>(w))
+                continue;
+            ++*fields;
+            const QString why = unreachable(w, &window);
+            if (!why.isEmpty())
+                cut << dock->objectName() + QStringLiteral(": ") + why;
+        }
+    }
+    return cut;
+}
+
+QAction* debugPanelAction(MainWindow& window)
+{
+    for (QAction* action : window.actions()) {
+        if (action->shortcut() == QKeySequence(QStringLiteral("Ctrl+Shift+D")))
+            return action;
+    }
+    return nullptr;
+}
+
+int dockWidth(MainWindow& window, const char* name)
+{
+    auto* dock = window.findChild<QDockWidget*>(QLatin1String(name), Qt::FindDirectChildrenOnly);
+    return dock ? dock->width() : -1;
+}
+
+void settle(MainWindow& window)
+{
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // Dock layouts apply on the next passes of the event loop.
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+        QTest::qWait(10);
+    }
+}
+
+
+using AppTest::Window;
+
+} // namespace
+
+class TestMainWindowScreens : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        QVERIFY(screen);
+        qInfo() << "[Screens] available" << screen->availableGeometry();
+        QVERIFY(!qEnvironmentVariableIsEmpty("TARVEX_TEST_SCREEN"));
+    }
+
+    void init()
+    {
+        QFile::remove(AppSettings::configFilePath());
+        AppSettings::instance()->resetForTest();
+        QSettings().remove(QLatin1String(kLayoutKey));
+    }
+
+    void windowFitsTheScreen()
+    {
+        Window w;
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY2(w.window->width() <= available.width() && w.window->height() <= available.height(),
+                 qPrintable(QStringLiteral("%1x%2").arg(w.window->width()).arg(w.window->height())));
+        QVERIFY(w.window->minimumWidth() <= available.width());
+        QVERIFY(w.window->minimumHeight() <= available.height());
+    }
+
+    void debugPanelGivesTheSideDocksBack()
+    {
+        Window w;
+        w.window->show();
+        settle(*w.window);
+        QAction* debug = debugPanelAction(*w.window);
+        QVERIFY(debug);
+        const int list = dockWidth(*w.window, "GraphicListDock");
+        const int layers = dockWidth(*w.window, "LayerPanelDock");
+        debug->trigger();
+        settle(*w.window);
+        QVERIFY(w.window->findChild<QDockWidget*>(QStringLiteral("DebugPanelDock"))->isVisible());
+        debug->trigger();
+        settle(*w.window);
+        QTRY_COMPARE(dockWidth(*w.window, "GraphicListDock"), list);
+        QTRY_COMPARE(dockWidth(*w.window, "LayerPanelDock"), layers);
+    }
+
+    void dockFieldsReachable_data()
+    {
+        QTest::addColumn<bool>("squeezed");
+        QTest::addColumn<bool>("maximized");
+        QTest::addColumn<bool>("debugShown");
+        QTest::newRow("after a debug-panel toggle") << false << false << false;
+        QTest::newRow("after a debug-panel toggle, maximized") << false << true << false;
+        QTest::newRow("side docks at their minimum") << true << false << false;
+        QTest::newRow("side docks at their minimum, maximized") << true << true << false;
+        QTest::newRow("debug panel shown") << false << false << true;
+        QTest::newRow("debug panel shown, docks at their minimum") << true << true << true;
+    }
+    void dockFieldsReachable()
+    {
+        QFETCH(bool, squeezed);
+        QFETCH(bool, maximized);
+        QFETCH(bool, debugShown);
+        {
+            // An earlier run: the operator shows and hides the debug panel
+            // (or narrows the side docks as far as they go) and closes.
+            Window first;
+            first.window->show();
+            settle(*first.window);
+            QAction* debug = debugPanelAction(*first.window);
+            QVERIFY(debug);
+            debug->trigger();
+            settle(*first.window);
+            debug->trigger();
+            settle(*first.window);
+            if (squeezed) {
+                QList<QDockWidget*> docks;
+                for (const char* name : kSideDocks)
+                    docks << first.window->findChild<QDockWidget*>(QLatin1String(name));
+                first.window->resizeDocks(docks, {1, 1}, Qt::Horizontal);
+                settle(*first.window);
+            }
+            QVERIFY(first.window->close());
+        }
+        QVERIFY(QSettings().contains(QLatin1String(kLayoutKey)));
+
+        Window w;
+        if (maximized)
+            w.window->showMaximized();
+        else
+            w.window->show();
+        settle(*w.window);
+        if (debugShown) {
+            debugPanelAction(*w.window)->trigger();
+            settle(*w.window);
+        }
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY(w.window->width() <= available.width() && w.window->height() <= available.height());
+        int fields = 0;
+        const QStringList cut = cutFields(*w.window, &fields);
+        qInfo() << "[Screens]" << fields << "fields," << cut.size() << "cut; window" << w.window->size() << "docks"
+                << dockWidth(*w.window, "GraphicListDock") << dockWidth(*w.window, "LayerPanelDock");
+        QVERIFY(fields > 40);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    // The offscreen platform takes its screen from a configuration file.
+    const QByteArray size = qgetenv("TARVEX_TEST_SCREEN");
+    const QList<QByteArray> parts = size.split('x');
+    QTemporaryDir dir;
+    if (parts.size() == 2 && dir.isValid()) {
+        const QString config = dir.filePath(QStringLiteral("screen.json"));
+        QFile file(config);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(R"({"screens": [{"name": "test", "x": 0, "y": 0, "width": )" + parts[0] + R"(, "height": )"
+                       + parts[1] + R"(, "logicalDpi": 96}]})");
+            file.close();
+            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toLocal8Bit());
+        }
+    }
+    QApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication::setOrganizationName(QStringLiteral("TarvexTest"));
+    QApplication::setApplicationName(QStringLiteral("tst_mainwindowscreens_") + QString::fromLatin1(size));
+    TestMainWindowScreens test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mainwindowscreens.moc"
