@@ -76,9 +76,8 @@ QList<GroupPair> readPairs(QString text)
     };
     QStringView codeLine, valueLine;
     while (nextLine(&codeLine) && nextLine(&valueLine)) {
-        bool ok = false;
-        const int code = codeLine.trimmed().toInt(&ok, 10);
-        if (ok)
+        int code = 0;
+        if (toInt(codeLine, &code))
             pairs.append({code, valueLine.toString()});
     }
     return pairs;
@@ -297,7 +296,7 @@ ReaderResult DxfParser::parseContent(const QString& text)
         g.elements.append(e);
         // One after another, not united: a union would close or erase open
         // centre lines and takes long on large drawings.
-        g.combinedPath.addPath(scenePath);
+        ReaderPaths::appendPath(g.combinedPath, scenePath);
     }
     if (g.elements.isEmpty()) {
         result.error = QStringLiteral("DXF 文件中无可导入的几何（共 %1 个实体，%2 个填充被忽略）")

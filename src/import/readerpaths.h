@@ -13,6 +13,11 @@ namespace ReaderPaths {
 // Y-up source coordinates to the scene's Y-down frame.
 inline QTransform flipY() { return QTransform::fromScale(1, -1); }
 
+// to.addPath(from), with room grown by half as much again when it runs out:
+// QPainterPath grows to the exact size, so adding one outline after another
+// to a growing path would copy it over and over.
+void appendPath(QPainterPath& to, const QPainterPath& from);
+
 // One path per subpath (move, then its lines); curves are skipped and
 // subpaths without a line dropped.
 QList<QPainterPath> splitIntoSubpaths(const QPainterPath& path);
