@@ -14,6 +14,7 @@
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QGraphicsView>
+#include <QSet>
 #include <QTimer>
 
 MarkScene::MarkScene(QObject* parent)
@@ -204,8 +205,35 @@ void MarkScene::clearAllItems()
     m_deferredRefreshIds.clear();
     destroyDeferredDeletes();
     const QHash<quint64, PathItem*> items = std::exchange(m_itemsById, {});
-    for (PathItem* item : items)
-        destroyItem(item);
+    if (items.isEmpty())
+        return;
+    constexpr qsizetype kBulkRemoval = 1000;
+    if (items.size() < kBulkRemoval) {
+        for (PathItem* item : items)
+            destroyItem(item);
+        return;
+    }
+    // Item by item, every removal searched and shifted the scene's lists and
+    // its index, and clearing grew with the square of the objects. The
+    // scene's own clear() empties its index first and its list from the
+    // head, in linear time; the few other items (the view's markers) step
+    // out of the scene meanwhile and come back unchanged.
+    const QSet<const QGraphicsItem*> mine(items.cbegin(), items.cend());
+    QList<QGraphicsItem*> others;
+    for (QGraphicsItem* item : this->items(Qt::AscendingOrder)) {
+        if (!item->parentItem() && !mine.contains(item))
+            others.append(item);
+    }
+    for (QGraphicsItem* item : std::as_const(others))
+        removeItem(item);
+    for (PathItem* item : items) {
+        forgetItem(item);
+        if (item->scene() != this)
+            delete item;
+    }
+    clear();
+    for (QGraphicsItem* item : std::as_const(others))
+        addItem(item);
 }
 
 void MarkScene::rebuildAll()
