@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QTimer>
 #include <QSemaphore>
 #include <QThreadPool>
 #include <QTemporaryDir>
@@ -280,6 +282,40 @@ private slots:
         const QJsonObject after = w.window->handleRpcRequest(addRect);
         QVERIFY2(!after.contains(QStringLiteral("error")), qPrintable(after.value(QStringLiteral("error")).toString()));
         QCOMPARE(int(w.doc.objects().size()), before + 1);
+    }
+
+    // An RPC client's import runs the same way: other clients' edits get the
+    // busy reply meanwhile, and the import answers with its objects when done.
+    void rpcImportAnswersWhenDoneAndRefusesEditsMeanwhile()
+    {
+        Window w;
+        HeldReader cad;
+        cad.parsed.ok = true;
+        cad.parsed.format = QStringLiteral("DXF");
+        ImportGeometry::Element e;
+        e.localPath.addRect(0, 0, 1, 1);
+        cad.parsed.geometry.elements << e;
+        cad.result.ok = true;
+        cad.result.objectIds = {41, 42};
+        w.window->setCadImportServices(&cad);
+        const QString path = m_dir.filePath(QStringLiteral("held.plt"));
+        writeLineDxf(path); // any regular file: the double reads it
+        QJsonObject refused;
+        QTimer::singleShot(0, [&] {
+            cad.entered.acquire(); // the import is reading now
+            refused = w.window->handleRpcRequest(
+                {{QStringLiteral("method"), QStringLiteral("addRect")},
+                 {QStringLiteral("params"), QJsonObject{{QStringLiteral("w"), 5}, {QStringLiteral("h"), 5}}}});
+            cad.release.release();
+        });
+        const QJsonObject reply = w.window->handleRpcRequest(
+            {{QStringLiteral("method"), QStringLiteral("importCad")},
+             {QStringLiteral("params"), QJsonObject{{QStringLiteral("path"), path}}}});
+        cad.finished.acquire();
+        QCOMPARE(refused.value(QStringLiteral("errorCode")).toInt(), 7);
+        QCOMPARE(reply.value(QStringLiteral("result")).toArray(), (QJsonArray{41, 42}));
+        QCOMPARE(cad.calls, (QStringList{QStringLiteral("parse|held.plt"), QStringLiteral("import")}));
+        QVERIFY(!w.window->isImportRunning());
     }
 
     void dwgEndsInTheParseWarning()
