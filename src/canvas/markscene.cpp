@@ -104,13 +104,62 @@ void MarkScene::setDocument(MarkDocument* document)
 
 QGraphicsItem* MarkScene::itemForObject(quint64 id) const
 {
+    if (isPendingItem(id))
+        makePendingItems();
     return m_itemsById.value(id, nullptr);
+}
+
+// A top-level object without an item while slices are still to come.
+bool MarkScene::isPendingItem(quint64 id) const
+{
+    if (m_pendingNext >= m_pendingItemIds.size() || !m_document || m_itemsById.contains(id))
+        return false;
+    const MarkObject* object = m_document->findById(id);
+    return object && object->parentGroupId() == 0;
+}
+
+void MarkScene::makePendingItemsSlice()
+{
+    if (!m_document) {
+        m_pendingItemIds.clear();
+        m_pendingNext = 0;
+        return;
+    }
+    const qint64 start = sliceNow();
+    while (m_pendingNext < m_pendingItemIds.size()) {
+        // An object gone or grouped meanwhile is skipped by createItemFor.
+        createItemFor(m_document->findById(m_pendingItemIds.at(m_pendingNext++)));
+        if ((m_pendingNext & 63) == 0 && sliceNow() - start > kFillSliceBudgetMs)
+            break;
+    }
+    if (m_pendingNext < m_pendingItemIds.size()) {
+        QTimer::singleShot(0, this, &MarkScene::makePendingItemsSlice);
+        return;
+    }
+    m_pendingItemIds.clear();
+    m_pendingNext = 0;
+    announceContentChange();
+    scheduleFillPrecompute();
+}
+
+void MarkScene::makePendingItems() const
+{
+    if (m_pendingNext >= m_pendingItemIds.size())
+        return;
+    // Logically const: the items mirror the document, made now instead of
+    // in the slices to come.
+    auto* self = const_cast<MarkScene*>(this);
+    while (m_pendingNext < m_pendingItemIds.size() && m_document)
+        self->createItemFor(m_document->findById(m_pendingItemIds.at(m_pendingNext++)));
+    m_pendingItemIds.clear();
+    m_pendingNext = 0;
 }
 
 PathItem* MarkScene::findTopLevelItemFor(MarkObject* object) const
 {
     if (!object || !m_document)
         return nullptr;
+    makePendingItems();
     if (object->parentGroupId() == 0)
         return m_itemsById.value(object->id(), nullptr);
     QSet<quint64> visited{object->id()};
@@ -201,6 +250,8 @@ void MarkScene::destroyDeferredDeletes()
 
 void MarkScene::clearAllItems()
 {
+    m_pendingItemIds.clear();
+    m_pendingNext = 0;
     m_deferredAddIds.clear();
     m_deferredRefreshIds.clear();
     destroyDeferredDeletes();
@@ -365,6 +416,8 @@ void MarkScene::onObjectChanged(qulonglong id)
     MarkObject* object = m_document->findById(id);
     if (!object)
         return;
+    if (isPendingItem(id))
+        makePendingItems(); // the change may concern its group or its order
     const bool child = object->parentGroupId() != 0;
     PathItem* own = m_itemsById.value(id, nullptr);
 
@@ -467,6 +520,17 @@ void MarkScene::onDocumentReset()
     m_refreshPending = false;
     m_deferredRefreshIds.clear();
     clearAllItems();
+    if (m_document && qsizetype(m_document->objects().size()) >= kSlicedItemsFrom) {
+        m_pendingItemIds.reserve(qsizetype(m_document->objects().size()));
+        for (const auto& object : m_document->objects()) {
+            if (object->parentGroupId() == 0)
+                m_pendingItemIds.append(object->id());
+        }
+        rebuildSubObjectGeometryAndRefreshAll();
+        makePendingItemsSlice();
+        emit sceneContentChanged();
+        return;
+    }
     if (m_document) {
         for (const auto& object : m_document->objects())
             createItemFor(object.get());
@@ -482,6 +546,7 @@ void MarkScene::setFrozen(bool frozen)
 {
     if (frozen == m_frozen)
         return;
+    makePendingItems();
     m_frozen = frozen;
     if (frozen)
         return;
