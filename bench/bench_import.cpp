@@ -248,7 +248,11 @@ int childImport(const QString& path)
         parsedMb = (statusKb("VmHWM:") - rssBefore) / 1024;
         bool cancelled = false;
         result = ImportTask::importInBackground(&doc, parsed.geometry, options, waiter, &cancelled);
+        ImportTask::releaseAside(std::move(parsed)); // as the window does
         scene.refreshAfterImport();
+        // The canvas makes a large import's items in slices: until the last.
+        while (scene.pendingItemCount() > 0)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QCoreApplication::processEvents();
         stall = meter.longestMs();
     }

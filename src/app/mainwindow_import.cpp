@@ -14,6 +14,7 @@
 #include "objects/markimage.h"
 
 #include <QAction>
+#include <QScopeGuard>
 #include <QElapsedTimer>
 #include <QSet>
 #include <QStatusBar>
@@ -114,6 +115,8 @@ void MainWindow::onActionImportCad()
     // busy reply to their edits.
     ImportProgressWaiter waiter(this, tr("导入 CAD"));
     GeometryImporter::ParseResult parsed;
+    // A large model takes long to free: not on the GUI thread.
+    const auto releaseParsed = qScopeGuard([&parsed] { ImportTask::releaseAside(std::move(parsed)); });
     CadImportServices* services = m_cadImport;
     {
         const ImportRunning running(&m_importsRunning);

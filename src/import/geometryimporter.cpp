@@ -162,32 +162,44 @@ public:
         ImportGeometry work = m_p.geometry;
         work.texts.clear(); // texts travel through their plans
         GeometryImporterDetail::cleanUpElements(work, m_p.geometry, m_p.plans, m_options, m_p.warnings);
-        const QList<Group> groups = GeometryImporterDetail::buildGroups(work, m_options.mode);
-        work = ImportGeometry(); // the copy's elements go before the shapes come
+        // One object per element: each element's group is made as its shape
+        // is, so that a large file never holds every group at once.
+        const bool perElement = m_options.mode == ImportOptions::PerElement;
+        const QList<Group> groups =
+            perElement ? QList<Group>() : GeometryImporterDetail::buildGroups(work, m_options.mode);
+        qsizetype groupCount = groups.size();
+        if (perElement) {
+            groupCount = std::count_if(work.elements.cbegin(), work.elements.cend(),
+                                       [](const ImportGeometry::Element& e) { return !e.localPath.isEmpty(); });
+        }
         const bool anyPlaced = std::any_of(m_p.plans.cbegin(), m_p.plans.cend(),
                                            [](const GeometryImporterDetail::TextPlan& p) { return p.hasBounds; });
-        if (groups.isEmpty() && !anyPlaced && m_p.geometry.controls.isEmpty() && m_p.geometry.images.isEmpty()) {
+        if (groupCount == 0 && !anyPlaced && m_p.geometry.controls.isEmpty() && m_p.geometry.images.isEmpty()) {
             m_p.nothingToPlace = true;
             return true;
         }
-        m_p.groupCount = int(groups.size());
-        m_p.offset = placementOffset(groups);
-        m_p.batch = groups.size() >= kBatchThreshold;
-        m_p.shapes.reserve(size_t(groups.size()));
+        m_p.groupCount = int(groupCount);
+        m_p.offset = perElement ? placementOffset(work.elements) : placementOffset(groups);
+        m_p.batch = groupCount >= kBatchThreshold;
+        m_p.shapes.reserve(size_t(groupCount));
         if (m_total)
-            m_total->store(int(groups.size()));
+            m_total->store(int(groupCount));
         constexpr int kCancelEvery = 256;
-        for (int i = 0; i < groups.size(); ++i) {
+        const qsizetype n = perElement ? work.elements.size() : groups.size();
+        for (qsizetype i = 0; i < n; ++i) {
             if (i % kCancelEvery == 0) {
                 if (m_cancel && m_cancel->load())
                     return false;
                 if (m_done)
-                    m_done->store(i);
+                    m_done->store(int(i));
             }
-            addShape(groups.at(i));
+            if (perElement)
+                addShape(GeometryImporterDetail::groupOfElement(work.elements.at(i)));
+            else
+                addShape(groups.at(i));
         }
         if (m_done)
-            m_done->store(int(groups.size()));
+            m_done->store(int(groupCount));
         return !(m_cancel && m_cancel->load());
     }
 
@@ -195,23 +207,42 @@ private:
     // Moves the union of the shapes' scene bounds onto the target centre.
     QPointF placementOffset(const QList<Group>& groups) const
     {
+        Union u;
+        for (const Group& g : groups) {
+            if (!g.path.isEmpty())
+                u.add(g.path.boundingRect());
+        }
+        return u.offset(m_options);
+    }
+    // The same for one object per element, whose groups are the elements.
+    QPointF placementOffset(const QList<ImportGeometry::Element>& elements) const
+    {
+        Union u;
+        for (const ImportGeometry::Element& e : elements) {
+            if (!e.localPath.isEmpty())
+                u.add(e.localPath.boundingRect().translated(e.center));
+        }
+        return u.offset(m_options);
+    }
+
+    struct Union
+    {
         QRectF united;
         bool any = false;
-        for (const Group& g : groups) {
-            if (g.path.isEmpty())
-                continue;
-            QRectF r = g.path.boundingRect();
-            if (m_options.mode == ImportOptions::PerElement)
-                r.translate(g.center);
+        void add(const QRectF& r)
+        {
             if (r.width() == 0 && r.height() == 0)
-                continue;
+                return;
             united = any ? united.united(r) : r;
             any = true;
         }
-        if (!any || !(united.width() > 0 && united.height() > 0) || m_options.preservePosition)
-            return QPointF(0, 0);
-        return QPointF(m_options.targetCenterX, m_options.targetCenterY) - united.center();
-    }
+        QPointF offset(const ImportOptions& options) const
+        {
+            if (!any || !(united.width() > 0 && united.height() > 0) || options.preservePosition)
+                return QPointF(0, 0);
+            return QPointF(options.targetCenterX, options.targetCenterY) - united.center();
+        }
+    };
 
     void addShape(const Group& g)
     {
@@ -551,20 +582,24 @@ QList<Group> buildGroups(const ImportGeometry& geometry, ImportOptions::Mode mod
     }
     case ImportOptions::PerElement:
         for (const ImportGeometry::Element& e : geometry.elements) {
-            if (e.localPath.isEmpty())
-                continue;
-            Group g;
-            copyParametricFields(g, e);
-            g.path = e.localPath;
-            if (e.type == ImportGeometry::Element::Circle) {
-                g.isCircle = true;
-                g.circleBounds = e.localPath.boundingRect();
-            }
-            out.append(g);
+            if (!e.localPath.isEmpty())
+                out.append(groupOfElement(e));
         }
         break;
     }
     return out;
+}
+
+Group groupOfElement(const ImportGeometry::Element& e)
+{
+    Group g;
+    copyParametricFields(g, e);
+    g.path = e.localPath;
+    if (e.type == ImportGeometry::Element::Circle) {
+        g.isCircle = true;
+        g.circleBounds = e.localPath.boundingRect();
+    }
+    return g;
 }
 
 void applyFillRule(MarkObject& object, const QList<FillParams>& fills)

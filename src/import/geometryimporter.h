@@ -60,6 +60,8 @@ struct Group
 // Outlines of one layer are added one after the other, never united (a union
 // would close open lines).
 QList<Group> buildGroups(const ImportGeometry& geometry, ImportOptions::Mode mode);
+// The group of one element in PerElement mode (its path not empty).
+Group groupOfElement(const ImportGeometry::Element& element);
 
 // Of the first three fill groups, each active one is set on the object, and
 // the last active one decides whether the outline is marked as well.

@@ -104,6 +104,18 @@ GeometryImporter::Result importInBackground(MarkDocument* document, const Import
     return GeometryImporter::commitImport(document, *prepared);
 }
 
+void releaseAside(GeometryImporter::ParseResult&& parsed)
+{
+    constexpr qsizetype kAsideFrom = 1000;
+    if (parsed.geometry.elements.size() < kAsideFrom) {
+        parsed = GeometryImporter::ParseResult();
+        return;
+    }
+    auto held = std::make_shared<GeometryImporter::ParseResult>(std::move(parsed));
+    parsed = GeometryImporter::ParseResult();
+    QThreadPool::globalInstance()->start([held]() mutable { held.reset(); });
+}
+
 Outcome importFile(MarkDocument* document, const QString& path, const ImportOptions& options, Waiter& waiter)
 {
     Outcome outcome;

@@ -25,14 +25,13 @@ void appendPath(QPainterPath& to, const QPainterPath& from)
     to.addPath(from);
 }
 
-QList<QPainterPath> splitIntoSubpaths(const QPainterPath& path)
+void forEachSubpath(const QPainterPath& path, const std::function<void(const QPainterPath&)>& take)
 {
-    QList<QPainterPath> out;
     QPainterPath sub;
     bool started = false;
     const auto emitSub = [&]() {
         if (started && !sub.isEmpty())
-            out.append(sub);
+            take(sub);
         sub = QPainterPath();
     };
     for (int i = 0; i < path.elementCount(); ++i) {
@@ -52,6 +51,12 @@ QList<QPainterPath> splitIntoSubpaths(const QPainterPath& path)
         }
     }
     emitSub();
+}
+
+QList<QPainterPath> splitIntoSubpaths(const QPainterPath& path)
+{
+    QList<QPainterPath> out;
+    forEachSubpath(path, [&out](const QPainterPath& sub) { out.append(sub); });
     return out;
 }
 

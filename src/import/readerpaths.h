@@ -7,6 +7,8 @@
 #include <QString>
 #include <QTransform>
 
+#include <functional>
+
 // Path helpers the vector readers share.
 namespace ReaderPaths {
 
@@ -21,6 +23,9 @@ void appendPath(QPainterPath& to, const QPainterPath& from);
 // One path per subpath (move, then its lines); curves are skipped and
 // subpaths without a line dropped.
 QList<QPainterPath> splitIntoSubpaths(const QPainterPath& path);
+// The same subpaths one at a time, so that a path of many need not be held
+// twice.
+void forEachSubpath(const QPainterPath& path, const std::function<void(const QPainterPath&)>& take);
 
 // A Polyline element of a scene path: centred on its bounding box.
 ImportGeometry::Element centredElement(const QPainterPath& scenePath);
