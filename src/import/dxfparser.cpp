@@ -253,6 +253,8 @@ ReaderResult DxfParser::parseContent(const QString& text)
     ImportGeometry g;
     const QList<RawEntity> entities = readEntities(pairs, &g.layerNames);
     g.elements.reserve(entities.size());
+    QList<QPainterPath> scenePaths; // joined once at the end
+    scenePaths.reserve(entities.size());
     if (entities.isEmpty()) {
         result.error = QStringLiteral("DXF 文件不含 ENTITIES 段或段内无实体");
         return result;
@@ -301,7 +303,7 @@ ReaderResult DxfParser::parseContent(const QString& text)
         g.elements.append(std::move(e));
         // One after another, not united: a union would close or erase open
         // centre lines and takes long on large drawings.
-        ReaderPaths::appendPath(g.combinedPath, scenePath);
+        scenePaths.append(scenePath);
     }
     if (g.elements.isEmpty()) {
         result.error = QStringLiteral("DXF 文件中无可导入的几何（共 %1 个实体，%2 个填充被忽略）")
@@ -309,6 +311,8 @@ ReaderResult DxfParser::parseContent(const QString& text)
                            .arg(g.fillCount);
         return result;
     }
+    g.combinedPath = ReaderPaths::joinedPaths(scenePaths);
+    scenePaths.clear();
     g.bounds = g.combinedPath.boundingRect();
     g.format = QStringLiteral("DXF");
     result.geometry = std::move(g);

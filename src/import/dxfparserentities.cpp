@@ -230,13 +230,13 @@ QPainterPath placeText(const QStringList& lines, double h, double rotationDeg, c
                        ReaderPaths::PointBudget& budget)
 {
     h = std::min(h, kMaxTextHeight);
-    QPainterPath glyphs;
+    QList<QPainterPath> outlines;
     for (int i = 0; i < lines.size(); ++i) {
         if (!budget.roomForText(lines.at(i)))
             return QPainterPath();
-        ReaderPaths::appendPath(glyphs,
-                                ReaderPaths::textOutline(lines.at(i), h).translated(0, kMTextLineSpacing * h * i));
+        outlines.append(ReaderPaths::textOutline(lines.at(i), h).translated(0, kMTextLineSpacing * h * i));
     }
+    const QPainterPath glyphs = ReaderPaths::joinedPaths(outlines);
     const QTransform t
         = ReaderPaths::flipY() * QTransform().rotate(rotationDeg) * QTransform::fromTranslate(at.x(), at.y());
     return t.map(glyphs);

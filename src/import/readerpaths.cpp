@@ -53,6 +53,19 @@ void forEachSubpath(const QPainterPath& path, const std::function<void(const QPa
     emitSub();
 }
 
+QPainterPath joinedPaths(const QList<QPainterPath>& paths)
+{
+    qsizetype total = 0;
+    for (const QPainterPath& p : paths)
+        total += p.elementCount();
+    QPainterPath out;
+    if (total > 0)
+        out.reserve(int(std::min<qsizetype>(total, std::numeric_limits<int>::max())));
+    for (const QPainterPath& p : paths)
+        out.addPath(p);
+    return out;
+}
+
 QList<QPainterPath> splitIntoSubpaths(const QPainterPath& path)
 {
     QList<QPainterPath> out;
@@ -180,10 +193,10 @@ QPainterPath textOutline(const QString& text, double pixelSize)
     layout.beginLayout();
     const QTextLine line = layout.createLine();
     layout.endLayout();
-    QPainterPath path;
     if (!line.isValid())
-        return path;
+        return QPainterPath();
     const double ascent = line.ascent();
+    QList<QPainterPath> placed;
     for (const QGlyphRun& run : line.glyphRuns()) {
         GlyphCache cache(run.rawFont());
         const QList<quint32> glyphs = run.glyphIndexes();
@@ -191,9 +204,10 @@ QPainterPath textOutline(const QString& text, double pixelSize)
         for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
             const QPainterPath glyph = cache.outline(glyphs.at(i));
             if (!glyph.isEmpty())
-                appendPath(path, glyph.translated(positions.at(i).x(), positions.at(i).y() - ascent));
+                placed.append(glyph.translated(positions.at(i).x(), positions.at(i).y() - ascent));
         }
     }
+    const QPainterPath path = joinedPaths(placed);
     const double s = pixelSize / kOutlinePixels;
     return QTransform::fromScale(s, s).map(path);
 }

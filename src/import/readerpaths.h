@@ -19,6 +19,8 @@ inline QTransform flipY() { return QTransform::fromScale(1, -1); }
 // QPainterPath grows to the exact size, so adding one outline after another
 // to a growing path would copy it over and over.
 void appendPath(QPainterPath& to, const QPainterPath& from);
+// The paths one after another in one path, its room taken once.
+QPainterPath joinedPaths(const QList<QPainterPath>& paths);
 
 // One path per subpath (move, then its lines); curves are skipped and
 // subpaths without a line dropped.
