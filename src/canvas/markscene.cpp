@@ -118,6 +118,17 @@ bool MarkScene::isPendingItem(quint64 id) const
     return object && object->parentGroupId() == 0;
 }
 
+void MarkScene::createPendingItem(quint64 id)
+{
+    MarkObject* object = m_document ? m_document->findById(id) : nullptr;
+    if (!object)
+        return;
+    // What a reset of a smaller document rebuilds before its items are made.
+    if (object->parentGroupId() == 0 && object->hasFill() && !object->isGeometryCacheValid())
+        object->rebuildGeometryCache();
+    createItemFor(object);
+}
+
 void MarkScene::makePendingItemsSlice()
 {
     if (!m_document) {
@@ -128,7 +139,7 @@ void MarkScene::makePendingItemsSlice()
     const qint64 start = sliceNow();
     while (m_pendingNext < m_pendingItemIds.size()) {
         // An object gone or grouped meanwhile is skipped by createItemFor.
-        createItemFor(m_document->findById(m_pendingItemIds.at(m_pendingNext++)));
+        createPendingItem(m_pendingItemIds.at(m_pendingNext++));
         if ((m_pendingNext & 63) == 0 && sliceNow() - start > kFillSliceBudgetMs)
             break;
     }
@@ -150,7 +161,7 @@ void MarkScene::makePendingItems() const
     // in the slices to come.
     auto* self = const_cast<MarkScene*>(this);
     while (m_pendingNext < m_pendingItemIds.size() && m_document)
-        self->createItemFor(m_document->findById(m_pendingItemIds.at(m_pendingNext++)));
+        self->createPendingItem(m_pendingItemIds.at(m_pendingNext++));
     m_pendingItemIds.clear();
     m_pendingNext = 0;
 }
@@ -526,8 +537,8 @@ void MarkScene::onDocumentReset()
             if (object->parentGroupId() == 0)
                 m_pendingItemIds.append(object->id());
         }
-        rebuildSubObjectGeometryAndRefreshAll();
-        makePendingItemsSlice();
+        // Hatched objects get their geometry as their items are made.
+        QTimer::singleShot(0, this, &MarkScene::makePendingItemsSlice);
         emit sceneContentChanged();
         return;
     }

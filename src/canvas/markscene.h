@@ -345,6 +345,7 @@ private:
     // A large document's items are made in slices after a reset, so that
     // the event loop runs on; whatever needs them all makes the rest at once.
     static constexpr qsizetype kSlicedItemsFrom = 2000;
+    void createPendingItem(quint64 id);
     void makePendingItemsSlice();
     void makePendingItems() const;
     bool isPendingItem(quint64 id) const;
