@@ -1,28 +1,128 @@
-// Reads the largest DXF and SVG samples of the test packages several times
-// and prints, per file, entities per second (DXF: the elements made; SVG: the
-// shape and text elements of the file) and megabytes per second. Figures
-// only: nothing is asserted.
+// Import figures; nothing is asserted.
+//
+// dxf:   every DXF sheet below read several times, best time, beside the time
+//        Debian's python3-ezdxf takes to read the same sheet and flatten its
+//        entities (block references expanded) in the same run, and the ratio.
+// svg:   the largest SVG samples, entities and megabytes per second.
+// plt:   a 15 MB HPGL file of 400,000 strokes, made here, imported one object
+//        per stroke the way the window imports it (read and converted off the
+//        GUI thread, added in one step, the canvas attached); in a child
+//        process: the longest stall of the event loop while it runs, the time
+//        and the growth of the peak resident size.
+// clear: documents of 40,000 and 400,000 shapes with the canvas attached,
+//        each cleared as the window clears it; the time and the ratio.
+//
+// With no argument every part runs; name parts to run only those.
+// "--repeat FILE N" reads one DXF file N times, "--clear N" clears one
+// document of N shapes, "--write-plt FILE" writes the HPGL file and
+// "--child-import FILE" imports it: for a profiler.
 
+#include "canvas/markscene.h"
+#include "commands/commandexecutor.h"
+#include "document/markdocument.h"
 #include "import/dxfparser.h"
+#include "import/importtask.h"
 #include "import/svgparser.h"
+#include "objects/markshape.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
+#include <QGraphicsView>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 #include <QXmlStreamReader>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <vector>
 
 namespace {
 
 constexpr int kRounds = 5;
+constexpr int kEzdxfRounds = 3;
+constexpr int kStrokes = 400000;
 
-const char* const kFiles[] = {
-    "/usr/share/librecad/library/sheets/A0H.dxf",
+const char* const kSheetFolder = "/usr/share/librecad/library/sheets/";
+const char* const kSheets[] = {
+    "A0H.dxf",       "A0V.dxf",       "A1H.dxf",       "A4H.dxf",    "A1_1_draw.dxf",
+    "A1_2_draw.dxf", "A2_1_draw.dxf", "A3_1_draw.dxf", "A4_1_text.dxf", "A4_2_text.dxf",
+};
+
+const char* const kSvgFiles[] = {
     "/usr/share/inkscape/tutorials/tutorial-tracing-pixelart.svg",
     "/usr/share/openclipart/svg/people/clothing/hats/jacob_leisler_mo_01.svg",
     "/usr/share/openclipart/svg/plants/bamboo_01.svg",
 };
+
+// The yardstick: read, then every entity of the model space (references
+// expanded) made a path and flattened. Best of the rounds, in ms.
+const char* const kEzdxfScript = R"(
+import sys, time
+import ezdxf
+from ezdxf import path as ezpath
+from ezdxf.disassemble import recursive_decompose
+best = None
+for _ in range(int(sys.argv[2])):
+    t = time.perf_counter()
+    doc = ezdxf.readfile(sys.argv[1])
+    n = 0
+    for e in recursive_decompose(doc.modelspace()):
+        try:
+            p = ezpath.make_path(e)
+        except (TypeError, ValueError):
+            continue
+        for _v in p.flattening(0.01):
+            n += 1
+    ms = (time.perf_counter() - t) * 1000
+    best = ms if best is None else min(best, ms)
+print("%.3f %d" % (best, n))
+)";
+
+double ezdxfMs(const QString& path)
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QString::fromLatin1(kEzdxfScript), path, QString::number(kEzdxfRounds)});
+    if (!python.waitForFinished(600000) || python.exitCode() != 0)
+        return -1;
+    return QString::fromLatin1(python.readAllStandardOutput()).split(QLatin1Char(' ')).value(0).toDouble();
+}
+
+void benchDxf(QTextStream& out)
+{
+    out << "## DXF against ezdxf (readfile + flattening)\n";
+    out << "sheet | KB | elements | ms per read | ezdxf ms | ratio\n";
+    for (const char* name : kSheets) {
+        const QString path = QString::fromLatin1(kSheetFolder) + QString::fromLatin1(name);
+        if (!QFileInfo(path).isFile()) {
+            out << path << ": missing (run scripts/packages.sh)\n";
+            continue;
+        }
+        double best = std::numeric_limits<double>::max();
+        qsizetype elements = 0;
+        for (int i = 0; i < kRounds; ++i) {
+            QElapsedTimer t;
+            t.start();
+            const ReaderResult r = DxfParser::parseFile(path);
+            best = std::min(best, t.nsecsElapsed() / 1e6);
+            elements = r.geometry.elements.size();
+        }
+        const double reference = ezdxfMs(path);
+        out << name << " | " << QFileInfo(path).size() / 1024 << " | " << elements << " | "
+            << QString::number(best, 'f', 2) << " | ";
+        if (reference < 0)
+            out << "n/a (apt-get install python3-ezdxf) | n/a\n";
+        else
+            out << QString::number(reference, 'f', 1) << " | " << QString::number(reference / best, 'f', 1) << "x\n";
+        out.flush();
+    }
+}
 
 // Counted apart from the timed reads: the reader merges them into layers.
 qint64 svgEntities(const QString& path)
@@ -42,6 +142,189 @@ qint64 svgEntities(const QString& path)
     return n;
 }
 
+void benchSvg(QTextStream& out)
+{
+    out << "## SVG\nfile | MB | entities | ms per read | entities/s | MB/s\n";
+    for (const char* name : kSvgFiles) {
+        const QString path = QString::fromLatin1(name);
+        const QFileInfo info(path);
+        if (!info.isFile()) {
+            out << path << ": missing (run scripts/packages.sh)\n";
+            continue;
+        }
+        const qint64 entities = svgEntities(path);
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < kRounds; ++i) {
+            const ReaderResult r = SvgParser::parseFile(path);
+            if (!r.ok) {
+                out << path << ": " << r.error << "\n";
+                break;
+            }
+        }
+        const double seconds = qMax(timer.nsecsElapsed(), qint64(1)) / 1e9;
+        const double mb = info.size() / 1e6;
+        out << info.fileName() << " | " << QString::number(mb, 'f', 2) << " | " << entities << " | "
+            << QString::number(seconds * 1000 / kRounds, 'f', 1) << " | "
+            << QString::number(entities * kRounds / seconds, 'f', 0) << " | "
+            << QString::number(mb * kRounds / seconds, 'f', 1) << "\n";
+    }
+}
+
+// Resident and peak resident size, kB, from the kernel's own account.
+qint64 statusKb(const char* key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+// Strokes of three points scattered over a 500 mm field (0.025 mm a unit).
+void writePlt(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    QRandomGenerator random(75);
+    QByteArray text = "IN;SP1;\n";
+    text.reserve(16 * 1024 * 1024);
+    for (int i = 0; i < kStrokes; ++i) {
+        const int x = 10000 + int(random.bounded(10000));
+        const int y = 10000 + int(random.bounded(10000));
+        text += "PU" + QByteArray::number(x) + ',' + QByteArray::number(y) + ";PD" + QByteArray::number(x + 17) + ','
+                + QByteArray::number(y + 9) + ',' + QByteArray::number(x + 30) + ',' + QByteArray::number(y - 4)
+                + ";\n";
+    }
+    f.write(text);
+}
+
+// Watches the event loop: the longest gap between two ticks of a 10 ms timer.
+class StallMeter
+{
+public:
+    StallMeter()
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, m_clock.restart());
+        });
+        m_clock.start();
+        m_timer.start();
+    }
+    qint64 longestMs() const { return std::max(m_longest, m_clock.elapsed()); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_longest = 0;
+};
+
+// The child: one import the window's way, its figures on one line.
+int childImport(const QString& path)
+{
+    MarkDocument doc;
+    MarkScene scene;
+    QGraphicsView view(&scene);
+    scene.setDocument(&doc);
+    const qint64 rssBefore = statusKb("VmRSS:");
+    QElapsedTimer wall;
+    wall.start();
+    ImportOptions options;
+    options.mode = ImportOptions::PerElement;
+    options.preservePosition = true;
+    ImportTask::Waiter waiter;
+    qint64 stall = 0;
+    GeometryImporter::Result result;
+    qint64 parsedMb = 0;
+    {
+        StallMeter meter;
+        GeometryImporter::ParseResult parsed;
+        ImportTask::parseInBackground([path] { return GeometryImporter::parseFile(path); }, waiter, &parsed);
+        parsedMb = (statusKb("VmHWM:") - rssBefore) / 1024;
+        bool cancelled = false;
+        result = ImportTask::importInBackground(&doc, parsed.geometry, options, waiter, &cancelled);
+        ImportTask::releaseAside(std::move(parsed)); // as the window does
+        scene.refreshAfterImport();
+        // The canvas makes a large import's items in slices: until the last.
+        while (scene.pendingItemCount() > 0)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QCoreApplication::processEvents();
+        stall = meter.longestMs();
+    }
+    const qint64 ms = wall.elapsed();
+    QTextStream(stdout) << result.objectCount << ' ' << ms << ' ' << stall << ' '
+                        << (statusKb("VmHWM:") - rssBefore) / 1024 << ' ' << parsedMb << '\n';
+    return result.ok ? 0 : 1;
+}
+
+void benchPlt(QTextStream& out, const QString& program)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("strokes.plt"));
+    writePlt(path);
+    out << "## PLT of " << kStrokes << " strokes, one object each (" << QFileInfo(path).size() / 1e6 << " MB)\n";
+    QProcess child;
+    child.start(program, {QStringLiteral("--child-import"), path});
+    if (!child.waitForFinished(1800000)) {
+        out << "child did not finish\n";
+        return;
+    }
+    const QStringList f = QString::fromLatin1(child.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
+    if (f.size() < 5) {
+        out << "child failed: " << child.readAllStandardError() << "\n";
+        return;
+    }
+    out << "objects " << f.at(0) << " | total ms " << f.at(1) << " | longest event-loop stall ms " << f.at(2)
+        << " | peak memory growth MB " << f.at(3) << " (after reading " << f.value(4) << ")\n";
+}
+
+std::vector<std::unique_ptr<MarkObject>> shapes(int count)
+{
+    std::vector<std::unique_ptr<MarkObject>> out;
+    out.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        auto shape = std::make_unique<MarkShape>();
+        const double x = (i % 1000) * 0.1;
+        const double y = (i / 1000) * 0.1;
+        shape->setPolyline({QPointF(0, 0), QPointF(0.4, 0.2), QPointF(0.7, -0.1)});
+        shape->setPosition(QPointF(x, y));
+        out.push_back(std::move(shape));
+    }
+    return out;
+}
+
+// The time to clear a document of that many shapes, canvas attached, ms.
+qint64 clearMs(int count)
+{
+    MarkDocument doc;
+    MarkScene scene;
+    QGraphicsView view(&scene);
+    scene.setDocument(&doc);
+    doc.executor()->importObjectsBatch(shapes(count));
+    QCoreApplication::processEvents();
+    QElapsedTimer t;
+    t.start();
+    doc.reset();
+    QCoreApplication::processEvents();
+    return t.elapsed();
+}
+
+void benchClear(QTextStream& out)
+{
+    out << "## Clearing a document, canvas attached\n";
+    const qint64 small = clearMs(40000);
+    out << "40000 objects: " << small << " ms\n";
+    out.flush();
+    const qint64 large = clearMs(400000);
+    out << "400000 objects: " << large << " ms\n";
+    out << "ratio 400000/40000: " << QString::number(double(large) / std::max<qint64>(small, 1), 'f', 1) << "\n";
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -49,35 +332,33 @@ int main(int argc, char** argv)
     // Text outlines need the font machinery of a GUI application.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QTextStream out(stdout);
-    out << "file | MB | entities | ms per read | entities/s | MB/s\n";
-    for (const char* name : kFiles) {
-        const QString path = QString::fromLatin1(name);
-        const QFileInfo info(path);
-        if (!info.isFile()) {
-            out << path << ": missing (run scripts/packages.sh)\n";
-            continue;
-        }
-        const bool svg = path.endsWith(QLatin1String(".svg"));
-        qint64 elements = 0;
-        const qint64 entities = svg ? svgEntities(path) : -1;
-        QElapsedTimer timer;
-        timer.start();
-        for (int i = 0; i < kRounds; ++i) {
-            const ReaderResult r = svg ? SvgParser::parseFile(path) : DxfParser::parseFile(path);
-            if (!r.ok) {
-                out << path << ": " << r.error << "\n";
-                break;
-            }
-            elements += svg ? entities : r.geometry.elements.size();
-        }
-        const double seconds = qMax(timer.nsecsElapsed(), qint64(1)) / 1e9;
-        const double mb = info.size() / 1e6;
-        out << info.fileName() << " | " << QString::number(mb, 'f', 2) << " | " << elements / kRounds << " | "
-            << QString::number(seconds * 1000 / kRounds, 'f', 1) << " | "
-            << QString::number(elements / seconds, 'f', 0) << " | "
-            << QString::number(mb * kRounds / seconds, 'f', 1) << "\n";
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.value(0) == QLatin1String("--child-import"))
+        return childImport(args.value(1));
+    // For a profiler: one file read over and over.
+    if (args.value(0) == QLatin1String("--write-plt")) {
+        writePlt(args.value(1));
+        return 0;
     }
+    if (args.value(0) == QLatin1String("--clear")) {
+        QTextStream(stdout) << clearMs(args.value(1).toInt()) << " ms\n";
+        return 0;
+    }
+    if (args.value(0) == QLatin1String("--repeat")) {
+        for (int i = 0; i < args.value(2).toInt(); ++i)
+            DxfParser::parseFile(args.value(1));
+        return 0;
+    }
+    const auto wanted = [&](const char* part) { return args.isEmpty() || args.contains(QLatin1String(part)); };
+    QTextStream out(stdout);
+    if (wanted("dxf"))
+        benchDxf(out);
+    if (wanted("svg"))
+        benchSvg(out);
+    if (wanted("plt"))
+        benchPlt(out, app.applicationFilePath());
+    if (wanted("clear"))
+        benchClear(out);
     return 0;
 }

@@ -31,6 +31,13 @@ public:
         return m_backend.importToDocument(document, geometry, options);
     }
 
+    GeometryImporter::Result importInBackground(MarkDocument* document, const ImportGeometry& geometry,
+                                                const ImportOptions& options, ImportTask::Waiter& waiter,
+                                                bool* cancelled) override
+    {
+        return ImportTask::importInBackground(document, geometry, options, waiter, cancelled);
+    }
+
     EzdParser::Result parseEzd(const QString& path) override { return m_backend.parseEzd(path); }
     LaserParams toLaserParams(const EzdPen& pen, const LaserParams& base) override
     {

@@ -2,13 +2,15 @@
 
 #include "import/ezd/ezdparser.h"
 #include "import/importgeometry.h"
+#include "import/importtask.h"
 
 class MarkDocument;
 class QWidget;
 
 // What the CAD import action needs of the vector importer and its options
 // dialog, and of the EZD reader. The main window holds one that is not its
-// own; tests hand it a double.
+// own; tests hand it a double. parseFile and parseEzd are called on a worker
+// thread, everything else on the GUI thread.
 class CadImportServices
 {
 public:
@@ -30,6 +32,18 @@ public:
                                          const ImportGeometry& geometry, QWidget* parent) = 0;
     virtual GeometryImporter::Result importToDocument(MarkDocument* document, const ImportGeometry& geometry,
                                                       const ImportOptions& options) = 0;
+    // The same import with its long part off the GUI thread while `waiter`
+    // keeps the event loop running; `*cancelled` when given up on, and then
+    // nothing changed. Unless overridden it is importToDocument.
+    virtual GeometryImporter::Result importInBackground(MarkDocument* document, const ImportGeometry& geometry,
+                                                        const ImportOptions& options, ImportTask::Waiter& waiter,
+                                                        bool* cancelled)
+    {
+        Q_UNUSED(waiter);
+        if (cancelled)
+            *cancelled = false;
+        return importToDocument(document, geometry, options);
+    }
 
     // The EZD reader is the landed one unless a test replaces it.
     virtual EzdParser::Result parseEzd(const QString& path) { return EzdParser::parseFile(path); }

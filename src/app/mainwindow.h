@@ -135,6 +135,18 @@ private:
     struct RpcContext rpcContext();
     // Rebuilds the canvas after an import, with the timing line in the file log.
     void refreshSceneAfterImport();
+    // Counts an import for its scope.
+    class ImportRunning
+    {
+    public:
+        explicit ImportRunning(int* counter);
+        ~ImportRunning();
+        ImportRunning(const ImportRunning&) = delete;
+        ImportRunning& operator=(const ImportRunning&) = delete;
+
+    private:
+        int* m_counter;
+    };
     // The marking session the RPC start uses while the window has none.
     class RpcMarkStart* m_rpcMarkStart = nullptr;
     quint32 m_lastSentIoInput = 0xFFFFFFFFu;
@@ -303,6 +315,8 @@ public:
     // last start error tells why.
     bool doStartMarking(const MarkOptions& options);
     int lastStartErrorCode() const { return m_lastStartErrorCode; }
+    // An import is reading or converting off the GUI thread.
+    bool isImportRunning() const;
     QString lastStartErrorText() const { return m_lastStartErrorText; }
     bool loopActive() const { return m_loopActive; }
     bool loopAborted() const { return m_loopAborted; }
@@ -385,5 +399,8 @@ private:
     QList<QAction*> m_recentActions;
     QList<QAction*> m_cadImportActions;
     CadImportServices* m_cadImport = nullptr;
+    // Imports reading or converting off the GUI thread (the window's or an
+    // RPC client's); while there are any, RPC edits get the busy reply.
+    int m_importsRunning = 0;
     std::unique_ptr<CadImportServices> m_ownCadImport; // the real one, until a test sets another
 };

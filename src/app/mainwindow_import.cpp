@@ -9,9 +9,12 @@
 #include "commands/commandexecutor.h"
 #include "document/markdocument.h"
 #include "import/ezd/ezdfilelog.h"
+#include "import/importprogressdialog.h"
+#include "import/importtask.h"
 #include "objects/markimage.h"
 
 #include <QAction>
+#include <QScopeGuard>
 #include <QElapsedTimer>
 #include <QSet>
 #include <QStatusBar>
@@ -22,9 +25,16 @@ namespace {
 
 // Writes the laser parameters of the pens the file's shapes and texts use
 // into the layers of the same number; returns the slots written.
-int syncEzdPens(CadImportServices* services, MarkDocument* document, const QString& path, int startLayer)
+int syncEzdPens(CadImportServices* services, MarkDocument* document, const QString& path, int startLayer,
+                ImportTask::Waiter& waiter)
 {
-    const EzdParser::Result ezd = services->parseEzd(path);
+    // The second reading runs off the GUI thread as the first did; given up
+    // on, no pen is written.
+    auto read = std::make_shared<EzdParser::Result>();
+    ImportTask::Job job([services, path, read](ImportTask::Progress&) { *read = services->parseEzd(path); });
+    if (!waiter.wait(job, QStringLiteral("reading")))
+        return 0;
+    const EzdParser::Result ezd = *read;
     if (!ezd.ok || ezd.pens.isEmpty())
         return 0;
     QSet<int> used;
@@ -50,6 +60,22 @@ int syncEzdPens(CadImportServices* services, MarkDocument* document, const QStri
 }
 
 } // namespace
+
+MainWindow::ImportRunning::ImportRunning(int* counter)
+    : m_counter(counter)
+{
+    ++*m_counter;
+}
+
+MainWindow::ImportRunning::~ImportRunning()
+{
+    --*m_counter;
+}
+
+bool MainWindow::isImportRunning() const
+{
+    return m_importsRunning > 0;
+}
 
 void MainWindow::setCadImportServices(CadImportServices* services)
 {
@@ -85,7 +111,18 @@ void MainWindow::onActionImportCad()
            "所有文件 (*)"));
     if (path.isEmpty())
         return;
-    const GeometryImporter::ParseResult parsed = m_cadImport->parseFile(path);
+    // Read and converted off the GUI thread; meanwhile RPC clients get the
+    // busy reply to their edits.
+    ImportProgressWaiter waiter(this, tr("导入 CAD"));
+    GeometryImporter::ParseResult parsed;
+    // A large model takes long to free: not on the GUI thread.
+    const auto releaseParsed = qScopeGuard([&parsed] { ImportTask::releaseAside(std::move(parsed)); });
+    CadImportServices* services = m_cadImport;
+    {
+        const ImportRunning running(&m_importsRunning);
+        if (!ImportTask::parseInBackground([services, path] { return services->parseFile(path); }, waiter, &parsed))
+            return; // given up on: nothing changed
+    }
     if (!parsed.ok) {
         prompts.warning(this, tr("导入 CAD"), tr("解析失败：\n%1").arg(parsed.error));
         return;
@@ -112,7 +149,14 @@ void MainWindow::onActionImportCad()
     options.preservePosition = true;
     options.undoText = tr("导入 %1").arg(parsed.format);
 
-    const GeometryImporter::Result result = m_cadImport->importToDocument(m_document, parsed.geometry, options);
+    bool cancelled = false;
+    GeometryImporter::Result result;
+    {
+        const ImportRunning running(&m_importsRunning);
+        result = m_cadImport->importInBackground(m_document, parsed.geometry, options, waiter, &cancelled);
+    }
+    if (cancelled)
+        return; // nothing was added
     // What was added before a failure is in the document: show it either way.
     refreshSceneAfterImport();
     if (!result.ok) {
@@ -128,7 +172,8 @@ void MainWindow::onActionImportCad()
         m_document->setDocumentParams(params);
     }
     if (parsed.format == QLatin1String("EZD") && options.mapLayerToLayer) {
-        const int synced = syncEzdPens(m_cadImport, m_document, path, options.startLayer);
+        const ImportRunning running(&m_importsRunning);
+        const int synced = syncEzdPens(m_cadImport, m_document, path, options.startLayer, waiter);
         if (synced > 0)
             message += tr("，已同步 %1 个层的笔参数").arg(synced);
     }

@@ -6,6 +6,7 @@
 #include "canvas/markview.h"
 #include "controller/markcontroller.h"
 #include "document/markdocument.h"
+#include "import/importtask.h"
 #include "rpc/rpccontext.h"
 #include "rpc/rpcdispatcher.h"
 #include "rpc/rpcmarkstart.h"
@@ -59,11 +60,23 @@ RpcContext MainWindow::rpcContext()
         };
         context.refreshAfterImport = [this] { refreshSceneAfterImport(); };
     }
+    context.importRunning = [this] { return isImportRunning(); };
     if (CadImportServices* cad = m_cadImport) {
-        context.parseCadFile = [cad](const QString& path) { return cad->parseFile(path); };
-        context.importCadGeometry = [cad](MarkDocument* document, const ImportGeometry& geometry,
-                                          const ImportOptions& options) {
-            return cad->importToDocument(document, geometry, options);
+        // Off the GUI thread as the window's own import, without a dialog:
+        // the answer goes out when the objects are in.
+        context.parseCadFile = [this, cad](const QString& path) {
+            const ImportRunning running(&m_importsRunning);
+            ImportTask::Waiter waiter;
+            GeometryImporter::ParseResult parsed;
+            ImportTask::parseInBackground([cad, path] { return cad->parseFile(path); }, waiter, &parsed);
+            return parsed;
+        };
+        context.importCadGeometry = [this, cad](MarkDocument* document, const ImportGeometry& geometry,
+                                                const ImportOptions& options) {
+            const ImportRunning running(&m_importsRunning);
+            ImportTask::Waiter waiter;
+            bool cancelled = false;
+            return cad->importInBackground(document, geometry, options, waiter, &cancelled);
         };
     }
     if (MarkView* view = m_view) {

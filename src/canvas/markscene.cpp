@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QGraphicsView>
 #include <QMainWindow>
+#include <QSet>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -105,13 +106,73 @@ void MarkScene::setDocument(MarkDocument* document)
 
 QGraphicsItem* MarkScene::itemForObject(quint64 id) const
 {
+    if (isPendingItem(id))
+        makePendingItems();
     return m_itemsById.value(id, nullptr);
+}
+
+// A top-level object without an item while slices are still to come.
+bool MarkScene::isPendingItem(quint64 id) const
+{
+    if (m_pendingNext >= m_pendingItemIds.size() || !m_document || m_itemsById.contains(id))
+        return false;
+    const MarkObject* object = m_document->findById(id);
+    return object && object->parentGroupId() == 0;
+}
+
+void MarkScene::createPendingItem(quint64 id)
+{
+    MarkObject* object = m_document ? m_document->findById(id) : nullptr;
+    if (!object)
+        return;
+    // What a reset of a smaller document rebuilds before its items are made.
+    if (object->parentGroupId() == 0 && object->hasFill() && !object->isGeometryCacheValid())
+        object->rebuildGeometryCache();
+    createItemFor(object);
+}
+
+void MarkScene::makePendingItemsSlice()
+{
+    if (!m_document) {
+        m_pendingItemIds.clear();
+        m_pendingNext = 0;
+        return;
+    }
+    const qint64 start = sliceNow();
+    while (m_pendingNext < m_pendingItemIds.size()) {
+        // An object gone or grouped meanwhile is skipped by createItemFor.
+        createPendingItem(m_pendingItemIds.at(m_pendingNext++));
+        if ((m_pendingNext & 63) == 0 && sliceNow() - start > kFillSliceBudgetMs)
+            break;
+    }
+    if (m_pendingNext < m_pendingItemIds.size()) {
+        QTimer::singleShot(0, this, &MarkScene::makePendingItemsSlice);
+        return;
+    }
+    m_pendingItemIds.clear();
+    m_pendingNext = 0;
+    announceContentChange();
+    scheduleFillPrecompute();
+}
+
+void MarkScene::makePendingItems() const
+{
+    if (m_pendingNext >= m_pendingItemIds.size())
+        return;
+    // Logically const: the items mirror the document, made now instead of
+    // in the slices to come.
+    auto* self = const_cast<MarkScene*>(this);
+    while (m_pendingNext < m_pendingItemIds.size() && m_document)
+        self->createPendingItem(m_pendingItemIds.at(m_pendingNext++));
+    m_pendingItemIds.clear();
+    m_pendingNext = 0;
 }
 
 PathItem* MarkScene::findTopLevelItemFor(MarkObject* object) const
 {
     if (!object || !m_document)
         return nullptr;
+    makePendingItems();
     if (object->parentGroupId() == 0)
         return m_itemsById.value(object->id(), nullptr);
     QSet<quint64> visited{object->id()};
@@ -202,12 +263,41 @@ void MarkScene::destroyDeferredDeletes()
 
 void MarkScene::clearAllItems()
 {
+    m_pendingItemIds.clear();
+    m_pendingNext = 0;
     m_deferredAddIds.clear();
     m_deferredRefreshIds.clear();
     destroyDeferredDeletes();
     const QHash<quint64, PathItem*> items = std::exchange(m_itemsById, {});
-    for (PathItem* item : items)
-        destroyItem(item);
+    if (items.isEmpty())
+        return;
+    constexpr qsizetype kBulkRemoval = 1000;
+    if (items.size() < kBulkRemoval) {
+        for (PathItem* item : items)
+            destroyItem(item);
+        return;
+    }
+    // Item by item, every removal searched and shifted the scene's lists and
+    // its index, and clearing grew with the square of the objects. The
+    // scene's own clear() empties its index first and its list from the
+    // head, in linear time; the few other items (the view's markers) step
+    // out of the scene meanwhile and come back unchanged.
+    const QSet<const QGraphicsItem*> mine(items.cbegin(), items.cend());
+    QList<QGraphicsItem*> others;
+    for (QGraphicsItem* item : this->items(Qt::AscendingOrder)) {
+        if (!item->parentItem() && !mine.contains(item))
+            others.append(item);
+    }
+    for (QGraphicsItem* item : std::as_const(others))
+        removeItem(item);
+    for (PathItem* item : items) {
+        forgetItem(item);
+        if (item->scene() != this)
+            delete item;
+    }
+    clear();
+    for (QGraphicsItem* item : std::as_const(others))
+        addItem(item);
 }
 
 void MarkScene::rebuildAll()
@@ -339,6 +429,8 @@ void MarkScene::onObjectChanged(qulonglong id)
     MarkObject* object = m_document->findById(id);
     if (!object)
         return;
+    if (isPendingItem(id))
+        makePendingItems(); // the change may concern its group or its order
     const bool child = object->parentGroupId() != 0;
     PathItem* own = m_itemsById.value(id, nullptr);
 
@@ -441,6 +533,17 @@ void MarkScene::onDocumentReset()
     m_refreshPending = false;
     m_deferredRefreshIds.clear();
     clearAllItems();
+    if (m_document && qsizetype(m_document->objects().size()) >= kSlicedItemsFrom) {
+        m_pendingItemIds.reserve(qsizetype(m_document->objects().size()));
+        for (const auto& object : m_document->objects()) {
+            if (object->parentGroupId() == 0)
+                m_pendingItemIds.append(object->id());
+        }
+        // Hatched objects get their geometry as their items are made.
+        QTimer::singleShot(0, this, &MarkScene::makePendingItemsSlice);
+        emit sceneContentChanged();
+        return;
+    }
     if (m_document) {
         for (const auto& object : m_document->objects())
             createItemFor(object.get());
@@ -456,6 +559,7 @@ void MarkScene::setFrozen(bool frozen)
 {
     if (frozen == m_frozen)
         return;
+    makePendingItems();
     m_frozen = frozen;
     if (frozen)
         return;

@@ -111,6 +111,8 @@ public:
     void requestFillCompute(quint64 id);
     void scheduleFillPrecompute();
     const QList<quint64>& fillQueue() const { return m_fillQueue; }
+    // Objects of a large reset whose items are still to be made.
+    qsizetype pendingItemCount() const { return m_pendingItemIds.size() - m_pendingNext; }
     // An empty clock restores the monotonic one.
     void setFillSliceClock(SliceClock clock);
 
@@ -344,4 +346,14 @@ private:
     QPainterPath m_trimHoverPath;
     SliceClock m_sliceClock;
     QList<QMetaObject::Connection> m_documentConnections;
+
+    // A large document's items are made in slices after a reset, so that
+    // the event loop runs on; whatever needs them all makes the rest at once.
+    static constexpr qsizetype kSlicedItemsFrom = 2000;
+    void createPendingItem(quint64 id);
+    void makePendingItemsSlice();
+    void makePendingItems() const;
+    bool isPendingItem(quint64 id) const;
+    mutable QList<quint64> m_pendingItemIds; // in document order
+    mutable qsizetype m_pendingNext = 0;     // those before it are made
 };

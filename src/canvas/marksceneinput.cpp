@@ -111,6 +111,7 @@ QList<PathItem*> MarkScene::pathItemsAt(const QPointF& p) const
 
 void MarkScene::mousePressEvent(QGraphicsSceneMouseEvent* event)
 {
+    makePendingItems(); // a press may land on any object
     if (event->button() != Qt::LeftButton || (m_document && !m_document->isEditable())) {
         QGraphicsScene::mousePressEvent(event);
         return;

@@ -336,6 +336,8 @@ void MarkScene::pushSelectionToExecutor()
 
 void MarkScene::onExecutorSelectionChanged(const QList<quint64>& ids)
 {
+    if (!ids.isEmpty())
+        makePendingItems();
     QSet<quint64> current;
     for (const PathItem* item : selectedObjectItems())
         current.insert(item->object()->id());

@@ -47,21 +47,38 @@ PathItem::PathItem(MarkObject* object)
     : m_object(object)
 {
     setFlags(ItemIsSelectable | ItemIsMovable | ItemSendsGeometryChanges | ItemUsesExtendedStyleOption);
-    m_simplifyTimer = new QTimer;
-    m_simplifyTimer->setSingleShot(true);
-    m_simplifyTimer->setInterval(g_simplifyIntervalMs);
-    QObject::connect(m_simplifyTimer, &QTimer::timeout, [this] {
-        m_simplifiedActive = false;
-        update();
-    });
     refresh();
 }
 
 PathItem::~PathItem()
 {
-    m_simplifyTimer->stop();
-    QObject::disconnect(m_simplifyTimer, nullptr, nullptr, nullptr);
-    delete m_simplifyTimer;
+    if (m_simplifyTimer) {
+        m_simplifyTimer->stop();
+        QObject::disconnect(m_simplifyTimer, nullptr, nullptr, nullptr);
+        delete m_simplifyTimer;
+    }
+}
+
+// Made when first started: a canvas of many objects would otherwise hold a
+// timer for each.
+QTimer* PathItem::simplifyTimer()
+{
+    if (!m_simplifyTimer) {
+        m_simplifyTimer = new QTimer;
+        m_simplifyTimer->setSingleShot(true);
+        m_simplifyTimer->setInterval(g_simplifyIntervalMs);
+        QObject::connect(m_simplifyTimer, &QTimer::timeout, [this] {
+            m_simplifiedActive = false;
+            update();
+        });
+    }
+    return m_simplifyTimer;
+}
+
+void PathItem::stopSimplifyTimer()
+{
+    if (m_simplifyTimer)
+        m_simplifyTimer->stop();
 }
 
 void PathItem::setSimplifyIntervalMs(int ms)
@@ -82,7 +99,7 @@ void PathItem::detachObject()
     // being destroyed), and the geometry change asks for the bounds.
     m_object = nullptr;
     prepareGeometryChange();
-    m_simplifyTimer->stop();
+    stopSimplifyTimer();
     m_simplifiedPath = QPainterPath();
     m_elementCount = 0;
     m_shapeCache = QPainterPath();
@@ -143,7 +160,7 @@ void PathItem::refresh()
             buildSimplifiedPath();
         if (isHeavy()) {
             m_simplifiedActive = true;
-            m_simplifyTimer->start(g_simplifyIntervalMs);
+            simplifyTimer()->start(g_simplifyIntervalMs);
         }
     }
     setPos(m_object->position());
@@ -334,7 +351,7 @@ void PathItem::beginSceneDrag()
     if (m_sceneDragging)
         return;
     m_sceneDragging = true;
-    m_simplifyTimer->stop();
+    stopSimplifyTimer();
     m_simplifiedActive = true;
     updateCacheMode(-1);
     update();
@@ -346,7 +363,7 @@ void PathItem::endSceneDrag()
         return;
     m_sceneDragging = false;
     m_simplifiedActive = false;
-    m_simplifyTimer->stop();
+    stopSimplifyTimer();
     updateCacheMode(-1);
     update();
 }
@@ -384,7 +401,7 @@ void PathItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
                 d *= firstViewScale();
             if (d >= QApplication::startDragDistance()) {
                 m_moving = true;
-                m_simplifyTimer->stop();
+                stopSimplifyTimer();
                 m_simplifiedActive = true;
                 updateCacheMode(-1);
             }
@@ -421,7 +438,7 @@ void PathItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
             view->unsetCursor();
     }
     m_simplifiedActive = false;
-    m_simplifyTimer->stop();
+    stopSimplifyTimer();
     updateCacheMode(-1);
     if (MarkScene* ms = markScene())
         ms->refreshSelectionBounds();

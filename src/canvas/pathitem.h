@@ -110,7 +110,9 @@ private:
     bool m_zRaised = false;
     FillLineCache m_fillCaches[3];
     bool m_simplifiedActive = false;
-    QTimer* m_simplifyTimer = nullptr;
+    QTimer* simplifyTimer();
+    void stopSimplifyTimer();
+    QTimer* m_simplifyTimer = nullptr; // made on first use
     int m_elementCount = 0;
     QPainterPath m_simplifiedPath;
     quint64 m_seenGeometryRevision = 0;

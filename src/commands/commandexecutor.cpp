@@ -354,6 +354,8 @@ QList<quint64> CommandExecutor::importObjectsBatch(std::vector<std::unique_ptr<M
         return added;
     MarkDocument::BatchGuard batch(m_document);
     m_document->beginBatchImport();
+    m_document->reserveObjects(qsizetype(objects.size()));
+    added.reserve(qsizetype(objects.size()));
     for (auto& object : objects) {
         if (!object)
             continue;

@@ -645,6 +645,14 @@ void MarkDocument::beginBatchImport()
     m_batchImport = true;
 }
 
+void MarkDocument::reserveObjects(qsizetype count)
+{
+    if (count <= 0)
+        return;
+    m_index.reserve(m_index.size() + count);
+    m_objects.reserve(m_objects.size() + std::size_t(count));
+}
+
 void MarkDocument::endBatchImport()
 {
     m_batchImport = false;

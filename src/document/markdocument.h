@@ -126,6 +126,8 @@ public:
     void endBatch();
     void beginBatchImport();
     void endBatchImport();
+    // Room for that many more objects, before a batch adds them.
+    void reserveObjects(qsizetype count);
 
     // ---- deferred geometry rebuild ------------------------------------------------
     // Queues the object's geometry-cache rebuild behind the debounce interval;

@@ -55,30 +55,33 @@ QList<GroupPair> readUntilNextEntity(Reader& r)
 }
 
 // Lines taken two at a time; a pair whose code line is no 32-bit integer is
-// dropped without resynchronising.
-QList<GroupPair> readPairs(QString text)
+// dropped without resynchronising. A line ends at CR LF, CR or LF.
+QList<GroupPair> readPairs(const QString& text)
 {
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     // Walked in place: a list of every line of a large file would cost far
-    // more than the file.
+    // more than the file, and so would a copy with the line ends made one.
     QList<GroupPair> pairs;
+    pairs.reserve(text.size() / 24);
     const QStringView all(text);
+    const qsizetype size = all.size();
+    const char16_t* data = all.utf16();
     qsizetype pos = 0;
     const auto nextLine = [&](QStringView* line) {
-        if (pos > all.size())
+        if (pos > size)
             return false;
-        qsizetype end = all.indexOf(QLatin1Char('\n'), pos);
-        if (end < 0)
-            end = all.size();
-        *line = all.mid(pos, end - pos);
+        qsizetype end = pos;
+        while (end < size && data[end] != u'\n' && data[end] != u'\r')
+            ++end;
+        *line = all.sliced(pos, end - pos);
         pos = end + 1;
+        if (end < size && data[end] == u'\r' && end + 1 < size && data[end + 1] == u'\n')
+            ++pos;
         return true;
     };
     QStringView codeLine, valueLine;
     while (nextLine(&codeLine) && nextLine(&valueLine)) {
-        bool ok = false;
-        const int code = codeLine.trimmed().toInt(&ok, 10);
-        if (ok)
+        int code = 0;
+        if (toInt(codeLine, &code))
             pairs.append({code, valueLine.toString()});
     }
     return pairs;
@@ -249,6 +252,9 @@ ReaderResult DxfParser::parseContent(const QString& text)
     const BlockMap blocks = readBlocks(pairs);
     ImportGeometry g;
     const QList<RawEntity> entities = readEntities(pairs, &g.layerNames);
+    g.elements.reserve(entities.size());
+    QList<QPainterPath> scenePaths; // joined once at the end
+    scenePaths.reserve(entities.size());
     if (entities.isEmpty()) {
         result.error = QStringLiteral("DXF 文件不含 ENTITIES 段或段内无实体");
         return result;
@@ -294,10 +300,10 @@ ReaderResult DxfParser::parseContent(const QString& text)
             ++g.textCount;
         else
             ++g.polylineCount;
-        g.elements.append(e);
+        g.elements.append(std::move(e));
         // One after another, not united: a union would close or erase open
         // centre lines and takes long on large drawings.
-        g.combinedPath.addPath(scenePath);
+        scenePaths.append(scenePath);
     }
     if (g.elements.isEmpty()) {
         result.error = QStringLiteral("DXF 文件中无可导入的几何（共 %1 个实体，%2 个填充被忽略）")
@@ -305,9 +311,11 @@ ReaderResult DxfParser::parseContent(const QString& text)
                            .arg(g.fillCount);
         return result;
     }
+    g.combinedPath = ReaderPaths::joinedPaths(scenePaths);
+    scenePaths.clear();
     g.bounds = g.combinedPath.boundingRect();
     g.format = QStringLiteral("DXF");
-    result.geometry = g;
+    result.geometry = std::move(g);
     result.ok = true;
     return result;
 }

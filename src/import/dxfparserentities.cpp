@@ -4,7 +4,9 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <type_traits>
 
 namespace DxfEntities {
 
@@ -228,12 +230,13 @@ QPainterPath placeText(const QStringList& lines, double h, double rotationDeg, c
                        ReaderPaths::PointBudget& budget)
 {
     h = std::min(h, kMaxTextHeight);
-    QPainterPath glyphs;
+    QList<QPainterPath> outlines;
     for (int i = 0; i < lines.size(); ++i) {
         if (!budget.roomForText(lines.at(i)))
             return QPainterPath();
-        glyphs.addPath(ReaderPaths::textOutline(lines.at(i), h).translated(0, kMTextLineSpacing * h * i));
+        outlines.append(ReaderPaths::textOutline(lines.at(i), h).translated(0, kMTextLineSpacing * h * i));
     }
+    const QPainterPath glyphs = ReaderPaths::joinedPaths(outlines);
     const QTransform t
         = ReaderPaths::flipY() * QTransform().rotate(rotationDeg) * QTransform::fromTranslate(at.x(), at.y());
     return t.map(glyphs);
@@ -276,7 +279,7 @@ QPainterPath insert(const QList<GroupPair>& pairs, const BlockMap& blocks, int d
         if (budget.exceeded())
             return QPainterPath();
         if (!part.isEmpty())
-            collected.addPath(part.translated(-it->basePoint));
+            ReaderPaths::appendPath(collected, part.translated(-it->basePoint));
     }
     if (!budget.charge(collected.elementCount()))
         return QPainterPath();
@@ -317,22 +320,71 @@ QPainterPath shape(const QString& type, const QList<GroupPair>& pairs, const Blo
     return path;
 }
 
+// The plain forms a drawing writes (ASCII digits, a minus, a point, an
+// exponent, blanks around) read straight from the characters. Whatever else
+// (a leading plus, a far exponent, letters, other blanks) is left to Qt's
+// reading, so the value is always the one QString would give.
+template <typename T>
+bool plainNumber(QStringView value, T* out)
+{
+    constexpr qsizetype kMaxChars = 64;
+    const auto blank = [](char16_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
+    qsizetype begin = 0;
+    qsizetype end = value.size();
+    while (begin < end && blank(value[begin].unicode()))
+        ++begin;
+    while (end > begin && blank(value[end - 1].unicode()))
+        --end;
+    const qsizetype n = end - begin;
+    if (n == 0 || n > kMaxChars)
+        return false;
+    char chars[kMaxChars];
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = value[begin + i].unicode();
+        const bool digit = c >= '0' && c <= '9';
+        if (!digit && c != '-' && c != '+' && c != '.' && c != 'e' && c != 'E')
+            return false;
+        chars[i] = char(c);
+    }
+    T v{};
+    std::from_chars_result r;
+    if constexpr (std::is_floating_point_v<T>)
+        r = std::from_chars(chars, chars + n, v, std::chars_format::general);
+    else
+        r = std::from_chars(chars, chars + n, v, 10);
+    if (r.ec != std::errc() || r.ptr != chars + n)
+        return false;
+    *out = v;
+    return true;
+}
+
 } // namespace
 
-double toReal(const QString& value)
+double toReal(QStringView value)
 {
+    double v = 0;
+    if (plainNumber(value, &v))
+        return std::isfinite(v) ? v : 0.0;
     bool ok = false;
-    const double v = value.toDouble(&ok);
+    v = value.toDouble(&ok);
     return ok && std::isfinite(v) ? v : 0.0;
+}
+
+bool toInt(QStringView value, int* out)
+{
+    if (plainNumber(value, out))
+        return true;
+    bool ok = false;
+    *out = value.trimmed().toInt(&ok, 10);
+    return ok;
 }
 
 int getInt(const QList<GroupPair>& pairs, int code, int fallback)
 {
     for (const GroupPair& p : pairs) {
         if (p.code == code) {
-            bool ok = false;
-            const int v = p.value.trimmed().toInt(&ok, 10);
-            return ok ? v : 0;
+            int v = 0;
+            return toInt(p.value, &v) ? v : 0;
         }
     }
     return fallback;

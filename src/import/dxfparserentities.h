@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QPointF>
 #include <QString>
+#include <QStringView>
 
 // The entity geometry of the DXF reader, shared by its two files and its tests.
 namespace DxfEntities {
@@ -36,8 +37,10 @@ constexpr int kMaxSplineDegree = 25;
 constexpr double kMaxTextHeight = 1e5;
 
 // A C-locale number, white space around it allowed; 0 when it is none or not
-// finite.
-double toReal(const QString& value);
+// finite. Read as QString::toDouble reads it, the common forms without it.
+double toReal(QStringView value);
+// A decimal int, white space around it allowed, as QString::toInt reads it.
+bool toInt(QStringView value, int* out);
 
 int getInt(const QList<GroupPair>& pairs, int code, int fallback);
 double getReal(const QList<GroupPair>& pairs, int code, double fallback);

@@ -25,6 +25,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -54,9 +55,10 @@ ReaderResult readVectorFile(const QString& format, const QString& path)
 }
 
 // One counter for the whole process, never reset: the first name carries 1.
+// Shapes are named on whichever thread prepares an import.
 QString autoNameForShape(int type)
 {
-    static int s_counter = 0;
+    static std::atomic<int> s_counter{0};
     QString base;
     switch (type) {
     case ImportGeometry::Element::Circle:
@@ -82,11 +84,15 @@ QString autoNameForShape(int type)
 class ImportTimingLog
 {
 public:
-    ImportTimingLog(const ImportGeometry& geometry, const GeometryImporter::Result& result)
+    ImportTimingLog(const ImportGeometry& geometry, const GeometryImporter::Result& result,
+                    const QElapsedTimer* startedAt = nullptr)
         : m_geometry(geometry)
         , m_result(result)
     {
-        m_timer.start();
+        if (startedAt && startedAt->isValid())
+            m_timer = *startedAt;
+        else
+            m_timer.start();
     }
     ~ImportTimingLog()
     {
@@ -134,110 +140,109 @@ void writePointsDump(const MarkDocument& document, const QString& path)
     file.commit();
 }
 
-// The working state of one importToDocument call.
-class ImportRun
+// The first half of an import: everything that needs no document and no
+// font, so that it may run on a worker thread. The shapes are made here and
+// held until the second half adds them.
+class PrepareRun
 {
 public:
-    ImportRun(MarkDocument* document, const ImportGeometry& geometry, const ImportOptions& options,
-              GeometryImporter::Result& result)
-        : m_document(document)
-        , m_executor(document->executor())
-        , m_geometry(geometry)
-        , m_options(options)
-        , m_result(result)
-        , m_undoText(options.undoText.isEmpty() ? kDefaultUndoText : options.undoText)
+    PrepareRun(GeometryImporter::Prepared& prepared, const std::atomic<bool>* cancel,
+               std::atomic<int>* done, std::atomic<int>* total)
+        : m_p(prepared)
+        , m_options(prepared.options)
+        , m_cancel(cancel)
+        , m_done(done)
+        , m_total(total)
     {
-        m_created.imageIds = QList<quint64>(geometry.images.size(), 0);
-        m_created.controlIds = QList<quint64>(geometry.controls.size(), 0);
     }
 
-    // False (with the error set) when nothing can be placed.
+    // False when cancelled.
     bool run()
     {
-        const QList<GeometryImporterDetail::TextPlan> plans = GeometryImporterDetail::planTexts(m_geometry, m_options);
-        addWarning(GeometryImporterDetail::missingFontNotice(plans));
-        ImportGeometry work = m_geometry;
+        ImportGeometry work = m_p.geometry;
         work.texts.clear(); // texts travel through their plans
-        QStringList notes;
-        GeometryImporterDetail::cleanUpElements(work, m_geometry, plans, m_options, notes);
-        for (const QString& note : std::as_const(notes))
-            addWarning(note);
-        const QList<Group> groups = GeometryImporterDetail::buildGroups(work, m_options.mode);
-        const bool anyPlaced = std::any_of(plans.cbegin(), plans.cend(),
-                                           [](const GeometryImporterDetail::TextPlan& p) { return p.hasBounds; });
-        if (groups.isEmpty() && !anyPlaced && m_geometry.controls.isEmpty() && m_geometry.images.isEmpty()) {
-            m_result.error = QStringLiteral("无可导入的图元");
-            return false;
+        GeometryImporterDetail::cleanUpElements(work, m_p.geometry, m_p.plans, m_options, m_p.warnings);
+        // One object per element: each element's group is made as its shape
+        // is, so that a large file never holds every group at once.
+        const bool perElement = m_options.mode == ImportOptions::PerElement;
+        const QList<Group> groups =
+            perElement ? QList<Group>() : GeometryImporterDetail::buildGroups(work, m_options.mode);
+        qsizetype groupCount = groups.size();
+        if (perElement) {
+            groupCount = std::count_if(work.elements.cbegin(), work.elements.cend(),
+                                       [](const ImportGeometry::Element& e) { return !e.localPath.isEmpty(); });
         }
-        m_offset = placementOffset(groups);
-
-        m_batch = groups.size() >= kBatchThreshold;
-        if (m_batch)
-            m_batchObjects.reserve(size_t(groups.size()));
-        else
-            m_executor->beginMacro(m_undoText);
-
-        for (const Group& group : groups)
-            addShape(group);
-        for (const GeometryImporterDetail::TextPlan& plan : plans)
-            addPlanned(plan);
-        for (int i = 0; i < m_geometry.controls.size(); ++i)
-            m_created.controlIds[i] = addControl(m_geometry.controls.at(i));
-        for (int i = 0; i < m_geometry.images.size(); ++i)
-            m_created.imageIds[i] = addImage(m_geometry.images.at(i));
-
-        if (m_batch)
-            addBatch();
-        else
-            m_executor->endMacro();
-
-        GeometryImporterDetail::rebuildSourceGroups(m_document, m_geometry, m_options, m_created);
-        if (qEnvironmentVariableIsSet("EZD_POINTS_DUMP"))
-            writePointsDump(*m_document, qEnvironmentVariable("EZD_POINTS_DUMP"));
-        return true;
+        const bool anyPlaced = std::any_of(m_p.plans.cbegin(), m_p.plans.cend(),
+                                           [](const GeometryImporterDetail::TextPlan& p) { return p.hasBounds; });
+        if (groupCount == 0 && !anyPlaced && m_p.geometry.controls.isEmpty() && m_p.geometry.images.isEmpty()) {
+            m_p.nothingToPlace = true;
+            return true;
+        }
+        m_p.groupCount = int(groupCount);
+        m_p.offset = perElement ? placementOffset(work.elements) : placementOffset(groups);
+        m_p.batch = groupCount >= kBatchThreshold;
+        m_p.shapes.reserve(size_t(groupCount));
+        if (m_total)
+            m_total->store(int(groupCount));
+        constexpr int kCancelEvery = 256;
+        const qsizetype n = perElement ? work.elements.size() : groups.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            if (i % kCancelEvery == 0) {
+                if (m_cancel && m_cancel->load())
+                    return false;
+                if (m_done)
+                    m_done->store(int(i));
+            }
+            if (perElement)
+                addShape(GeometryImporterDetail::groupOfElement(work.elements.at(i)));
+            else
+                addShape(groups.at(i));
+        }
+        if (m_done)
+            m_done->store(int(groupCount));
+        return !(m_cancel && m_cancel->load());
     }
 
 private:
     // Moves the union of the shapes' scene bounds onto the target centre.
     QPointF placementOffset(const QList<Group>& groups) const
     {
+        Union u;
+        for (const Group& g : groups) {
+            if (!g.path.isEmpty())
+                u.add(g.path.boundingRect());
+        }
+        return u.offset(m_options);
+    }
+    // The same for one object per element, whose groups are the elements.
+    QPointF placementOffset(const QList<ImportGeometry::Element>& elements) const
+    {
+        Union u;
+        for (const ImportGeometry::Element& e : elements) {
+            if (!e.localPath.isEmpty())
+                u.add(e.localPath.boundingRect().translated(e.center));
+        }
+        return u.offset(m_options);
+    }
+
+    struct Union
+    {
         QRectF united;
         bool any = false;
-        for (const Group& g : groups) {
-            if (g.path.isEmpty())
-                continue;
-            QRectF r = g.path.boundingRect();
-            if (m_options.mode == ImportOptions::PerElement)
-                r.translate(g.center);
+        void add(const QRectF& r)
+        {
             if (r.width() == 0 && r.height() == 0)
-                continue;
+                return;
             united = any ? united.united(r) : r;
             any = true;
         }
-        if (!any || !(united.width() > 0 && united.height() > 0) || m_options.preservePosition)
-            return QPointF(0, 0);
-        return QPointF(m_options.targetCenterX, m_options.targetCenterY) - united.center();
-    }
-
-    quint64 layerFor(int layerIndex, bool mappingApplies)
-    {
-        if (!m_options.mapLayerToLayer || !mappingApplies)
-            return m_options.defaultLayerId;
-        ++m_result.layerMappedCount;
-        return quint64(std::clamp<qint64>(qint64(layerIndex) + m_options.startLayer, 0, kLayerCount - 1));
-    }
-
-    quint64 addRule(std::unique_ptr<MarkObject> object, int srcId)
-    {
-        const quint64 id = m_executor->addObject(std::move(object), m_undoText);
-        if (id == 0)
-            return 0;
-        ++m_result.objectCount;
-        m_result.objectIds.append(id);
-        if (srcId != 0)
-            m_created.bySrcId.insert(srcId, id);
-        return id;
-    }
+        QPointF offset(const ImportOptions& options) const
+        {
+            if (!any || !(united.width() > 0 && united.height() > 0) || options.preservePosition)
+                return QPointF(0, 0);
+            return QPointF(options.targetCenterX, options.targetCenterY) - united.center();
+        }
+    };
 
     void addShape(const Group& g)
     {
@@ -247,7 +252,7 @@ private:
         auto shape = std::make_unique<MarkShape>();
         // Placed first, so that an outline not centred on its origin is
         // compensated rather than shifted.
-        shape->setPosition(g.center + m_offset);
+        shape->setPosition(g.center + m_p.offset);
         bool parametric = false; // built again from its parameters, not from the path
         if (m_options.mode != ImportOptions::PerElement) {
             shape->setPath(g.path.translated(-g.center));
@@ -269,7 +274,7 @@ private:
         } else if (m_options.circleAsEllipse && g.isCircle) {
             const QSizeF size = g.circleBounds.size();
             shape->setEllipse(QRectF(-size.width() / 2, -size.height() / 2, size.width(), size.height()));
-            ++m_result.circleCount;
+            ++m_p.circleCount;
         } else {
             shape->setPath(g.path);
         }
@@ -277,7 +282,11 @@ private:
             shape->setRotation(g.rotationDeg);
 
         const bool mapping = m_options.mode == ImportOptions::PerLayer || m_options.mode == ImportOptions::PerElement;
-        const quint64 layer = layerFor(g.layerIndex, mapping);
+        quint64 layer = m_options.defaultLayerId;
+        if (m_options.mapLayerToLayer && mapping) {
+            ++m_p.layerMappedCount;
+            layer = quint64(std::clamp<qint64>(qint64(g.layerIndex) + m_options.startLayer, 0, kLayerCount - 1));
+        }
         // A path taken from the file already holds the source's mirror;
         // only a shape built from its parameters needs it again.
         if (parametric && !g.mirror.isIdentity())
@@ -285,14 +294,92 @@ private:
         shape->setLayerId(layer);
         shape->setName(g.name.isEmpty() ? autoNameForShape(g.type) : g.name);
         GeometryImporterDetail::applyFillRule(*shape, g.fills);
+        m_p.shapes.push_back(std::move(shape));
+        m_p.shapeSrcIds.append(g.srcId);
+    }
 
-        if (m_batch) {
-            m_batchObjects.push_back(std::move(shape));
-            m_batchSrcIds.append(g.srcId);
-            ++m_result.objectCount;
-        } else {
-            addRule(std::move(shape), g.srcId);
+    GeometryImporter::Prepared& m_p;
+    const ImportOptions& m_options;
+    const std::atomic<bool>* m_cancel;
+    std::atomic<int>* m_done;
+    std::atomic<int>* m_total;
+};
+
+// The second half, on the GUI thread: texts, barcodes, steps and images are
+// made, and everything goes into the document.
+class CommitRun
+{
+public:
+    CommitRun(MarkDocument* document, GeometryImporter::Prepared& prepared, GeometryImporter::Result& result)
+        : m_document(document)
+        , m_executor(document->executor())
+        , m_p(prepared)
+        , m_geometry(prepared.geometry)
+        , m_options(prepared.options)
+        , m_result(result)
+        , m_undoText(prepared.options.undoText.isEmpty() ? kDefaultUndoText : prepared.options.undoText)
+    {
+        m_created.imageIds = QList<quint64>(m_geometry.images.size(), 0);
+        m_created.controlIds = QList<quint64>(m_geometry.controls.size(), 0);
+    }
+
+    // False (with the error set) when nothing can be placed.
+    bool run()
+    {
+        for (const QString& note : std::as_const(m_p.warnings))
+            addWarning(note);
+        if (m_p.nothingToPlace) {
+            m_result.error = QStringLiteral("无可导入的图元");
+            return false;
         }
+        m_result.circleCount += m_p.circleCount;
+        m_result.layerMappedCount += m_p.layerMappedCount;
+        if (!m_p.batch)
+            m_executor->beginMacro(m_undoText);
+        if (m_p.batch) {
+            m_result.objectCount += int(m_p.shapes.size());
+        } else {
+            for (size_t i = 0; i < m_p.shapes.size(); ++i)
+                addRule(std::move(m_p.shapes[i]), m_p.shapeSrcIds.at(qsizetype(i)));
+            m_p.shapes.clear();
+        }
+        for (const GeometryImporterDetail::TextPlan& plan : std::as_const(m_p.plans))
+            addPlanned(plan);
+        for (int i = 0; i < m_geometry.controls.size(); ++i)
+            m_created.controlIds[i] = addControl(m_geometry.controls.at(i));
+        for (int i = 0; i < m_geometry.images.size(); ++i)
+            m_created.imageIds[i] = addImage(m_geometry.images.at(i));
+
+        if (m_p.batch)
+            addBatch();
+        else
+            m_executor->endMacro();
+
+        GeometryImporterDetail::rebuildSourceGroups(m_document, m_geometry, m_options, m_created);
+        if (qEnvironmentVariableIsSet("EZD_POINTS_DUMP"))
+            writePointsDump(*m_document, qEnvironmentVariable("EZD_POINTS_DUMP"));
+        return true;
+    }
+
+private:
+    quint64 layerFor(int layerIndex)
+    {
+        if (!m_options.mapLayerToLayer)
+            return m_options.defaultLayerId;
+        ++m_result.layerMappedCount;
+        return quint64(std::clamp<qint64>(qint64(layerIndex) + m_options.startLayer, 0, kLayerCount - 1));
+    }
+
+    quint64 addRule(std::unique_ptr<MarkObject> object, int srcId)
+    {
+        const quint64 id = m_executor->addObject(std::move(object), m_undoText);
+        if (id == 0)
+            return 0;
+        ++m_result.objectCount;
+        m_result.objectIds.append(id);
+        if (srcId != 0)
+            m_created.bySrcId.insert(srcId, id);
+        return id;
     }
 
     void addWarning(const QString& line)
@@ -308,12 +395,12 @@ private:
     {
         QStringList notes;
         std::unique_ptr<MarkObject> object =
-            GeometryImporterDetail::makePlannedObject(plan, m_geometry, m_options, m_offset, notes);
+            GeometryImporterDetail::makePlannedObject(plan, m_geometry, m_options, m_p.offset, notes);
         for (const QString& note : std::as_const(notes))
             addWarning(note);
         if (!object)
             return;
-        object->setLayerId(layerFor(plan.element.layerIndex, true));
+        object->setLayerId(layerFor(plan.element.layerIndex));
         addRule(std::move(object), plan.element.srcId);
     }
 
@@ -332,8 +419,8 @@ private:
             io->setValue(c.level);
             object = std::move(io);
         }
-        object->setPosition(c.center + m_offset);
-        object->setLayerId(layerFor(c.layerIndex, true));
+        object->setPosition(c.center + m_p.offset);
+        object->setLayerId(layerFor(c.layerIndex));
         if (!c.name.isEmpty())
             object->setName(c.name);
         return addRule(std::move(object), 0);
@@ -354,8 +441,8 @@ private:
         if (!(sy > 0))
             sy = sx;
         image->setScale(QPointF(sx, sy));
-        image->setPosition(e.center + m_offset);
-        image->setLayerId(layerFor(e.layerIndex, true));
+        image->setPosition(e.center + m_p.offset);
+        image->setLayerId(layerFor(e.layerIndex));
         if (!e.name.isEmpty())
             image->setName(e.name);
         return addRule(std::move(image), 0);
@@ -363,27 +450,46 @@ private:
 
     void addBatch()
     {
-        const QList<quint64> ids = m_executor->importObjectsBatch(std::move(m_batchObjects));
-        m_batchObjects.clear();
+        const QList<quint64> ids = m_executor->importObjectsBatch(std::move(m_p.shapes));
+        m_p.shapes.clear();
         m_result.objectIds += ids;
-        for (int i = 0; i < ids.size() && i < m_batchSrcIds.size(); ++i) {
-            if (ids.at(i) != 0 && m_batchSrcIds.at(i) != 0)
-                m_created.bySrcId.insert(m_batchSrcIds.at(i), ids.at(i));
+        for (int i = 0; i < ids.size() && i < m_p.shapeSrcIds.size(); ++i) {
+            if (ids.at(i) != 0 && m_p.shapeSrcIds.at(i) != 0)
+                m_created.bySrcId.insert(m_p.shapeSrcIds.at(i), ids.at(i));
         }
     }
 
     MarkDocument* m_document;
     CommandExecutor* m_executor;
+    GeometryImporter::Prepared& m_p;
     const ImportGeometry& m_geometry;
     const ImportOptions& m_options;
     GeometryImporter::Result& m_result;
     const QString m_undoText;
-    QPointF m_offset;
-    bool m_batch = false;
-    std::vector<std::unique_ptr<MarkObject>> m_batchObjects;
-    QList<int> m_batchSrcIds;
     GeometryImporterDetail::CreatedObjects m_created;
 };
+
+// The refusals before anything is added; the error is set on a refusal.
+bool refused(GeometryImporter::Result& result, MarkDocument* document, const ImportGeometry& geometry)
+{
+    if (!document) {
+        result.error = QStringLiteral("MarkDocument 为空");
+        return true;
+    }
+    if (!document->executor()) {
+        result.error = QStringLiteral("CommandExecutor 未初始化");
+        return true;
+    }
+    if (!document->isEditable()) {
+        result.error = QStringLiteral("文档已锁定，无法导入");
+        return true;
+    }
+    if (!hasImportableContent(geometry)) {
+        result.error = QStringLiteral("无可导入的图元");
+        return true;
+    }
+    return false;
+}
 
 void copyParametricFields(Group& g, const ImportGeometry::Element& e)
 {
@@ -476,20 +582,24 @@ QList<Group> buildGroups(const ImportGeometry& geometry, ImportOptions::Mode mod
     }
     case ImportOptions::PerElement:
         for (const ImportGeometry::Element& e : geometry.elements) {
-            if (e.localPath.isEmpty())
-                continue;
-            Group g;
-            copyParametricFields(g, e);
-            g.path = e.localPath;
-            if (e.type == ImportGeometry::Element::Circle) {
-                g.isCircle = true;
-                g.circleBounds = e.localPath.boundingRect();
-            }
-            out.append(g);
+            if (!e.localPath.isEmpty())
+                out.append(groupOfElement(e));
         }
         break;
     }
     return out;
+}
+
+Group groupOfElement(const ImportGeometry::Element& e)
+{
+    Group g;
+    copyParametricFields(g, e);
+    g.path = e.localPath;
+    if (e.type == ImportGeometry::Element::Circle) {
+        g.isCircle = true;
+        g.circleBounds = e.localPath.boundingRect();
+    }
+    return g;
 }
 
 void applyFillRule(MarkObject& object, const QList<FillParams>& fills)
@@ -565,41 +675,57 @@ bool GeometryImporter::isFontAvailable(const QString& family)
         || !GeometryImporterDetail::nuvFontPathForFamily(name).isEmpty();
 }
 
-namespace {
+GeometryImporter::Prepared::Prepared() = default;
+GeometryImporter::Prepared::~Prepared() = default;
+GeometryImporter::Prepared::Prepared(Prepared&&) noexcept = default;
+GeometryImporter::Prepared& GeometryImporter::Prepared::operator=(Prepared&&) noexcept = default;
 
-// The refusals, then the import; the error is set on a refusal.
-void importInto(GeometryImporter::Result& result, MarkDocument* document, const ImportGeometry& geometry,
-                const ImportOptions& options)
+GeometryImporter::Prepared GeometryImporter::planImport(const ImportGeometry& geometry, const ImportOptions& options)
 {
-    if (!document) {
-        result.error = QStringLiteral("MarkDocument 为空");
-        return;
-    }
-    if (!document->executor()) {
-        result.error = QStringLiteral("CommandExecutor 未初始化");
-        return;
-    }
-    if (!document->isEditable()) {
-        result.error = QStringLiteral("文档已锁定，无法导入");
-        return;
-    }
-    if (!hasImportableContent(geometry)) {
-        result.error = QStringLiteral("无可导入的图元");
-        return;
-    }
-    ImportRun run(document, geometry, options, result);
-    result.ok = run.run();
+    Prepared p;
+    p.clock.start();
+    p.geometry = geometry;
+    p.options = options;
+    if (!hasImportableContent(geometry))
+        return p;
+    p.plans = GeometryImporterDetail::planTexts(geometry, options);
+    const QString notice = GeometryImporterDetail::missingFontNotice(p.plans);
+    if (!notice.isEmpty())
+        p.warnings.append(notice);
+    return p;
 }
 
-} // namespace
+bool GeometryImporter::prepareShapes(Prepared& prepared, const std::atomic<bool>* cancel, std::atomic<int>* done,
+                                     std::atomic<int>* total)
+{
+    if (!hasImportableContent(prepared.geometry))
+        return true;
+    return PrepareRun(prepared, cancel, done, total).run();
+}
+
+GeometryImporter::Result GeometryImporter::commitImport(MarkDocument* document, Prepared& prepared)
+{
+    Result result;
+    {
+        const ImportTimingLog timing(prepared.geometry, result, &prepared.clock);
+        if (!refused(result, document, prepared.geometry))
+            result.ok = CommitRun(document, prepared, result).run();
+    }
+    prepared.shapes.clear();
+    return result;
+}
 
 GeometryImporter::Result GeometryImporter::importToDocument(MarkDocument* document, const ImportGeometry& geometry,
                                                             const ImportOptions& options)
 {
-    Result result;
-    {
-        const ImportTimingLog timing(geometry, result);
-        importInto(result, document, geometry, options);
+    // Refused before any text is planned; the line is written before the
+    // result is handed back.
+    Result refusal;
+    if (refused(refusal, document, geometry)) {
+        { const ImportTimingLog timing(geometry, refusal); }
+        return refusal;
     }
-    return result;
+    Prepared prepared = planImport(geometry, options);
+    prepareShapes(prepared, nullptr, nullptr, nullptr);
+    return commitImport(document, prepared);
 }

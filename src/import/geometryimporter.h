@@ -2,6 +2,7 @@
 
 #include "import/importgeometry.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QPainterPath>
@@ -12,6 +13,7 @@
 #include <QTransform>
 
 #include <memory>
+#include <vector>
 
 class MarkObject;
 class MarkText;
@@ -58,6 +60,8 @@ struct Group
 // Outlines of one layer are added one after the other, never united (a union
 // would close open lines).
 QList<Group> buildGroups(const ImportGeometry& geometry, ImportOptions::Mode mode);
+// The group of one element in PerElement mode (its path not empty).
+Group groupOfElement(const ImportGeometry::Element& element);
 
 // Of the first three fill groups, each active one is set on the object, and
 // the last active one decides whether the outline is marked as well.
@@ -127,3 +131,27 @@ std::unique_ptr<MarkObject> makePlannedObject(const TextPlan& plan, const Import
                                               QStringList& warnings);
 
 } // namespace GeometryImporterDetail
+
+// The import between its steps: the model and options, the text plans, the
+// notes so far and the shapes made but not yet added.
+struct GeometryImporter::Prepared
+{
+    Prepared();
+    ~Prepared();
+    Prepared(Prepared&&) noexcept;
+    Prepared& operator=(Prepared&&) noexcept;
+
+    ImportGeometry geometry;
+    ImportOptions options;
+    QList<GeometryImporterDetail::TextPlan> plans;
+    QStringList warnings;
+    bool nothingToPlace = false; // the clean-up left nothing: "无可导入的图元"
+    int groupCount = 0;
+    QPointF offset;
+    bool batch = false; // from 1000 shape groups on: one batch without undo
+    std::vector<std::unique_ptr<MarkObject>> shapes;
+    QList<int> shapeSrcIds; // parallel to shapes
+    int circleCount = 0;
+    int layerMappedCount = 0;
+    QElapsedTimer clock; // from the planning on, for the timing line
+};

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 #include <QTransform>
+
+#include <atomic>
 #include <memory>
 
 class MarkDocument;
@@ -261,6 +263,17 @@ public:
     // 1000 shape groups, a batch without undo for the shapes from 1000 on.
     static Result importToDocument(MarkDocument* document, const ImportGeometry& geometry,
                                    const ImportOptions& options);
+
+    // The same import in three steps, so that the middle one can leave the
+    // GUI thread (geometryimporter.h has the record). planImport plans the
+    // texts (GUI thread: fonts); prepareShapes makes the shape objects on
+    // any thread, false when `cancel` was set; commitImport adds everything
+    // on the GUI thread, with the refusals checked again.
+    struct Prepared;
+    static Prepared planImport(const ImportGeometry& geometry, const ImportOptions& options);
+    static bool prepareShapes(Prepared& prepared, const std::atomic<bool>* cancel, std::atomic<int>* done,
+                              std::atomic<int>* total);
+    static Result commitImport(MarkDocument* document, Prepared& prepared);
 
     struct ParseResult
     {

@@ -293,16 +293,24 @@ ReaderResult PltParser::parseContent(const QString& text)
     g.format = QStringLiteral("PLT");
 
     QMap<int, QString> layers;
-    const auto layerName = [](int pen) { return QStringLiteral("SP%1").arg(pen); };
+    // One shared name per pen: a file of many strokes would otherwise hold
+    // one copy per element.
+    QMap<int, QString> names;
+    const auto layerName = [&names](int pen) {
+        auto it = names.find(pen);
+        if (it == names.end())
+            it = names.insert(pen, QStringLiteral("SP%1").arg(pen));
+        return *it;
+    };
     for (const PenPath& pp : std::as_const(st.penPaths)) {
         const QPainterPath mapped = toScene.map(pp.path);
-        for (const QPainterPath& sub : ReaderPaths::splitIntoSubpaths(mapped)) {
+        ReaderPaths::forEachSubpath(mapped, [&](const QPainterPath& sub) {
             ImportGeometry::Element e = ReaderPaths::centredElement(sub);
             e.layerIndex = pp.pen - 1;
             e.layerName = layerName(pp.pen);
             layers.insert(e.layerIndex, e.layerName);
             g.elements.append(e);
-        }
+        });
     }
     for (const PenCircle& c : std::as_const(st.circles)) {
         ImportGeometry::Element e = c.element;

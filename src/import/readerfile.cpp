@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace ReaderFile {
 
 namespace {
@@ -36,8 +38,24 @@ bool readAll(const QString& path, QByteArray* bytes, QString* error)
         *error = cannotOpen;
         return false;
     }
-    // The file may have grown since it was looked at: never take past the cap.
-    *bytes = file.read(kMaxFileBytes + 1);
+    // The file may have grown since it was looked at: never take past the
+    // cap. The buffer is sized by the file, not by the cap, and one byte
+    // more shows growth; what is left after that is read in steps.
+    const qint64 wanted = std::min(std::max(info.size(), file.size()), kMaxFileBytes) + 1;
+    bytes->resize(wanted);
+    qint64 got = 0;
+    while (got < wanted) {
+        const qint64 n = file.read(bytes->data() + got, wanted - got);
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    bytes->resize(got);
+    if (got == wanted && got <= kMaxFileBytes) {
+        // Grown past its first size but perhaps still below the cap.
+        const QByteArray rest = file.read(kMaxFileBytes + 1 - got);
+        bytes->append(rest);
+    }
     if (bytes->size() > kMaxFileBytes) {
         const qint64 size = qMax(file.size(), qint64(bytes->size()));
         bytes->clear();

@@ -7,15 +7,27 @@
 #include <QString>
 #include <QTransform>
 
+#include <functional>
+
 // Path helpers the vector readers share.
 namespace ReaderPaths {
 
 // Y-up source coordinates to the scene's Y-down frame.
 inline QTransform flipY() { return QTransform::fromScale(1, -1); }
 
+// to.addPath(from), with room grown by half as much again when it runs out:
+// QPainterPath grows to the exact size, so adding one outline after another
+// to a growing path would copy it over and over.
+void appendPath(QPainterPath& to, const QPainterPath& from);
+// The paths one after another in one path, its room taken once.
+QPainterPath joinedPaths(const QList<QPainterPath>& paths);
+
 // One path per subpath (move, then its lines); curves are skipped and
 // subpaths without a line dropped.
 QList<QPainterPath> splitIntoSubpaths(const QPainterPath& path);
+// The same subpaths one at a time, so that a path of many need not be held
+// twice.
+void forEachSubpath(const QPainterPath& path, const std::function<void(const QPainterPath&)>& take);
 
 // A Polyline element of a scene path: centred on its bounding box.
 ImportGeometry::Element centredElement(const QPainterPath& scenePath);

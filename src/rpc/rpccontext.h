@@ -61,4 +61,7 @@ struct RpcContext
                                            const ImportOptions& options)>
         importCadGeometry;
     std::function<void()> refreshAfterImport;
+    // True while an import reads or converts off the GUI thread: edits are
+    // then refused with the busy reply, as while marking (empty: never).
+    std::function<bool()> importRunning;
 };

@@ -98,6 +98,10 @@ QJsonObject dispatch(RpcContext& context, const QJsonObject& request)
         RpcMethods::setError(reply, QStringLiteral("Document is busy (marking in progress)"), 7);
         return reply;
     }
+    if (context.importRunning && context.importRunning() && mutationMethods().contains(method)) {
+        RpcMethods::setError(reply, QStringLiteral("Document is busy (import in progress)"), 7);
+        return reply;
+    }
 
     const RpcHandler handler = methodTable().value(method, nullptr);
     if (!handler) {

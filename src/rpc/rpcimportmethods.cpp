@@ -5,10 +5,12 @@
 
 #include "document/markdocument.h"
 #include "import/importgeometry.h"
+#include "import/importtask.h"
 #include "objects/markimage.h"
 #include "platform/regularfile.h"
 
 #include <QJsonArray>
+#include <QScopeGuard>
 
 #include <memory>
 
@@ -71,8 +73,10 @@ void importCad(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
     // The client names any path; opening a FIFO or a device would stall the
     // GUI thread until someone writes to it, so only regular files are read.
     if (c.document && RegularFile::isRegular(path)) {
-        const GeometryImporter::ParseResult parsed =
+        GeometryImporter::ParseResult parsed =
             c.parseCadFile ? c.parseCadFile(path) : GeometryImporter::parseFile(path);
+        // A large model takes long to free: not on the GUI thread.
+        const auto releaseParsed = qScopeGuard([&parsed] { ImportTask::releaseAside(std::move(parsed)); });
         if (parsed.ok) {
             // No success check: what an import added before it failed is in
             // the document, so it is shown and answered all the same.

@@ -7,8 +7,15 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTimer>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 using AppTest::Window;
 
@@ -54,6 +61,66 @@ public:
     EzdParser::Result ezd;
     ImportOptions options;
 };
+
+// A reader that holds its worker until the test lets it go: the window is
+// then importing for as long as the test needs.
+class HeldReader : public CadImportDouble
+{
+public:
+    GeometryImporter::ParseResult parseFile(const QString& path) override
+    {
+        entered.release();
+        release.acquire();
+        GeometryImporter::ParseResult r = CadImportDouble::parseFile(path);
+        finished.release();
+        return r;
+    }
+    // Lets the worker go and waits until it is done with this double.
+    void letGo()
+    {
+        release.release();
+        finished.acquire();
+    }
+
+    QSemaphore entered;
+    QSemaphore release;
+    QSemaphore finished;
+};
+
+// Occupies every pool thread until released: work handed to the pool then
+// waits, as a long conversion would.
+class PoolHold
+{
+public:
+    PoolHold()
+        : m_max(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+        QThreadPool::globalInstance()->start([this] {
+            m_started.release();
+            m_gate.acquire();
+        });
+        m_started.acquire();
+    }
+    ~PoolHold()
+    {
+        m_gate.release();
+        QThreadPool::globalInstance()->waitForDone();
+        QThreadPool::globalInstance()->setMaxThreadCount(m_max);
+    }
+
+private:
+    int m_max;
+    QSemaphore m_started;
+    QSemaphore m_gate;
+};
+
+void writeLineDxf(const QString& path)
+{
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write("0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n30\n21\n10\n0\nENDSEC\n0\nEOF\n");
+}
 
 EzdPen pen(int index, bool valid, double speed)
 {
@@ -117,6 +184,138 @@ private slots:
         QCOMPARE(w.stack()->undoText(), QStringLiteral("导入 DXF"));
         w.stack()->undo();
         QCOMPARE(int(w.doc.objects().size()), before);
+    }
+
+    // The file is read off the GUI thread; giving up on the progress dialog
+    // ends the import with nothing read into the document.
+    void cancelWhileReadingChangesNothing()
+    {
+        Window w;
+        HeldReader cad;
+        cad.parsed.ok = true;
+        cad.parsed.format = QStringLiteral("DXF");
+        cad.choice = {true, 0, false, false, false};
+        cad.result.ok = true;
+        w.window->setCadImportServices(&cad);
+        w.prompts.fileNames = {QStringLiteral("/tmp/big.dxf")};
+        QStringList shown;
+        w.prompts.dialogAnswer = [&](QDialog* dialog) {
+            shown << QString::fromLatin1(dialog->metaObject()->className());
+            return int(QDialog::Rejected);
+        };
+        const int before = int(w.doc.objects().size());
+        const int steps = w.stack()->count();
+        w.action(QStringLiteral("导入 CAD 文件(&C)..."))->trigger();
+        QCOMPARE(shown, QStringList{QStringLiteral("QProgressDialog")});
+        QVERIFY(w.prompts.calls.contains(QStringLiteral("runDialog|导入 CAD|")));
+        QCOMPARE(int(w.doc.objects().size()), before);
+        QCOMPARE(w.stack()->count(), steps);
+        QVERIFY(!w.status().startsWith(QStringLiteral("已导入")));
+        cad.letGo();
+        QCOMPARE(cad.calls, QStringList{QStringLiteral("parse|big.dxf")}); // no dialog, no import
+    }
+
+    // The shapes are made off the GUI thread; giving up while they are made
+    // adds nothing and records no undo step.
+    void cancelWhileConvertingChangesNothing()
+    {
+        Window w;
+        const QString path = m_dir.filePath(QStringLiteral("held.dxf"));
+        writeLineDxf(path);
+        w.prompts.fileNames = {path};
+        std::unique_ptr<PoolHold> hold;
+        QStringList shown;
+        w.prompts.dialogAnswer = [&](QDialog* dialog) {
+            const QString name = QString::fromLatin1(dialog->metaObject()->className());
+            shown << name;
+            if (name == QLatin1String("CadImportDialog")) {
+                hold = std::make_unique<PoolHold>(); // the conversion waits for a thread
+                return int(QDialog::Accepted);
+            }
+            return int(QDialog::Rejected);
+        };
+        const int before = int(w.doc.objects().size());
+        const int steps = w.stack()->count();
+        w.action(QStringLiteral("导入 CAD 文件(&C)..."))->trigger();
+        QCOMPARE(shown, (QStringList{QStringLiteral("CadImportDialog"), QStringLiteral("QProgressDialog")}));
+        hold.reset();
+        QCOMPARE(int(w.doc.objects().size()), before);
+        QCOMPARE(w.stack()->count(), steps);
+        QVERIFY(!w.status().startsWith(QStringLiteral("已导入")));
+        // The same file imported to its end, for contrast.
+        w.prompts.fileNames = {path};
+        w.prompts.dialogAnswer = [](QDialog*) { return int(QDialog::Accepted); };
+        w.action(QStringLiteral("导入 CAD 文件(&C)..."))->trigger();
+        QCOMPARE(int(w.doc.objects().size()), before + 1);
+    }
+
+    // While the window imports, RPC edits get the busy reply and queries are
+    // answered; afterwards edits go through again.
+    void rpcEditsAreRefusedWhileImporting()
+    {
+        Window w;
+        HeldReader cad;
+        cad.parsed.ok = true;
+        cad.parsed.format = QStringLiteral("DXF");
+        cad.choice = {false, 0, false, false, false}; // the options dialog is cancelled
+        w.window->setCadImportServices(&cad);
+        w.prompts.fileNames = {QStringLiteral("/tmp/big.dxf")};
+        const QJsonObject addRect{{QStringLiteral("method"), QStringLiteral("addRect")},
+                                  {QStringLiteral("params"), QJsonObject{{QStringLiteral("w"), 5}, {QStringLiteral("h"), 5}}}};
+        const QJsonObject count{{QStringLiteral("method"), QStringLiteral("objectCount")}};
+        QJsonObject refused;
+        QJsonObject answered;
+        w.prompts.dialogAnswer = [&](QDialog*) {
+            refused = w.window->handleRpcRequest(addRect);
+            answered = w.window->handleRpcRequest(count);
+            cad.release.release(); // the reading may end now
+            return int(QDialog::Accepted);
+        };
+        const int before = int(w.doc.objects().size());
+        w.action(QStringLiteral("导入 CAD 文件(&C)..."))->trigger();
+        cad.finished.acquire();
+        QCOMPARE(refused.value(QStringLiteral("errorCode")).toInt(), 7);
+        QCOMPARE(refused.value(QStringLiteral("error")).toString(), QStringLiteral("Document is busy (import in progress)"));
+        QVERIFY(!answered.contains(QStringLiteral("error")));
+        QCOMPARE(answered.value(QStringLiteral("result")).toInt(), before);
+        QCOMPARE(int(w.doc.objects().size()), before);
+        const QJsonObject after = w.window->handleRpcRequest(addRect);
+        QVERIFY2(!after.contains(QStringLiteral("error")), qPrintable(after.value(QStringLiteral("error")).toString()));
+        QCOMPARE(int(w.doc.objects().size()), before + 1);
+    }
+
+    // An RPC client's import runs the same way: other clients' edits get the
+    // busy reply meanwhile, and the import answers with its objects when done.
+    void rpcImportAnswersWhenDoneAndRefusesEditsMeanwhile()
+    {
+        Window w;
+        HeldReader cad;
+        cad.parsed.ok = true;
+        cad.parsed.format = QStringLiteral("DXF");
+        ImportGeometry::Element e;
+        e.localPath.addRect(0, 0, 1, 1);
+        cad.parsed.geometry.elements << e;
+        cad.result.ok = true;
+        cad.result.objectIds = {41, 42};
+        w.window->setCadImportServices(&cad);
+        const QString path = m_dir.filePath(QStringLiteral("held.plt"));
+        writeLineDxf(path); // any regular file: the double reads it
+        QJsonObject refused;
+        QTimer::singleShot(0, [&] {
+            cad.entered.acquire(); // the import is reading now
+            refused = w.window->handleRpcRequest(
+                {{QStringLiteral("method"), QStringLiteral("addRect")},
+                 {QStringLiteral("params"), QJsonObject{{QStringLiteral("w"), 5}, {QStringLiteral("h"), 5}}}});
+            cad.release.release();
+        });
+        const QJsonObject reply = w.window->handleRpcRequest(
+            {{QStringLiteral("method"), QStringLiteral("importCad")},
+             {QStringLiteral("params"), QJsonObject{{QStringLiteral("path"), path}}}});
+        cad.finished.acquire();
+        QCOMPARE(refused.value(QStringLiteral("errorCode")).toInt(), 7);
+        QCOMPARE(reply.value(QStringLiteral("result")).toArray(), (QJsonArray{41, 42}));
+        QCOMPARE(cad.calls, (QStringList{QStringLiteral("parse|held.plt"), QStringLiteral("import")}));
+        QVERIFY(!w.window->isImportRunning());
     }
 
     void dwgEndsInTheParseWarning()

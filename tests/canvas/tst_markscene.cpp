@@ -2,9 +2,12 @@
 #include "canvas/pathitem.h"
 #include "canvastesthelpers.h"
 #include "commands/commandexecutor.h"
+#include "objects/markshape.h"
 #include "settings/appsettings.h"
 #include "common/testobjects.h"
 
+#include <QGraphicsEllipseItem>
+#include <QGraphicsRectItem>
 #include <QGraphicsView>
 #include <QSignalSpy>
 #include <QtTest>
@@ -52,6 +55,8 @@ private slots:
     void fillQueueRepaintsOnlyReadyItems();
     void resetQueuesStaleFills();
     void documentDestroyedFirstLeavesNoDanglingItems();
+    void clearingManyObjectsKeepsOtherItems();
+    void manyObjectsGetTheirItemsInSlices();
 };
 
 void TestMarkScene::init()
@@ -442,6 +447,80 @@ void TestMarkScene::documentDestroyedFirstLeavesNoDanglingItems()
     }
     QCOMPARE(pathItemCount(scene), 0);
     QVERIFY(!scene.document());
+}
+
+// A large document is cleared in bulk: every object item goes, the view's
+// own items stay where they were, and the scene takes new objects after.
+void TestMarkScene::clearingManyObjectsKeepsOtherItems()
+{
+    MarkDocument doc;
+    MarkScene scene;
+    scene.setDocument(&doc);
+    auto* below = new QGraphicsRectItem(0, 0, 1, 1);
+    below->setZValue(-5);
+    scene.addItem(below);
+    std::vector<std::unique_ptr<MarkObject>> shapes;
+    for (int i = 0; i < 1500; ++i) {
+        auto shape = std::make_unique<MarkShape>();
+        shape->setRect(QRectF(0, 0, 1, 1));
+        shape->setPosition(QPointF(i % 50, i / 50));
+        shapes.push_back(std::move(shape));
+    }
+    QCOMPARE(doc.executor()->importObjectsBatch(std::move(shapes)).size(), 1500);
+    auto* above = new QGraphicsEllipseItem(0, 0, 2, 2);
+    above->setZValue(7);
+    scene.addItem(above);
+    QCOMPARE(pathItemCount(scene), 1500);
+
+    doc.reset();
+    QCOMPARE(pathItemCount(scene), 0);
+    QCOMPARE(below->scene(), &scene);
+    QCOMPARE(above->scene(), &scene);
+    QCOMPARE(below->zValue(), -5.0);
+    QCOMPARE(scene.items(Qt::AscendingOrder), (QList<QGraphicsItem*>{below, above}));
+
+    const quint64 id = addRect(doc, 3, 3);
+    QCOMPARE(pathItemCount(scene), 1);
+    QVERIFY(scene.itemForObject(id));
+}
+
+// After a large import the items come in slices, the event loop running
+// between them; an item asked for before its slice is made at once.
+void TestMarkScene::manyObjectsGetTheirItemsInSlices()
+{
+    MarkDocument doc;
+    MarkScene scene;
+    scene.setDocument(&doc);
+    std::vector<std::unique_ptr<MarkObject>> shapes;
+    for (int i = 0; i < 5000; ++i) {
+        auto shape = std::make_unique<MarkShape>();
+        shape->setRect(QRectF(0, 0, 1, 1));
+        shape->setPosition(QPointF(i % 50, i / 50));
+        shapes.push_back(std::move(shape));
+    }
+    qint64 now = 0;
+    scene.setFillSliceClock([&now] { return now += 1; }); // 1 ms per look: short slices
+    const QList<quint64> ids = doc.executor()->importObjectsBatch(std::move(shapes));
+    QCOMPARE(ids.size(), 5000);
+    QVERIFY(scene.pendingItemCount() > 0);
+    QVERIFY(pathItemCount(scene) < 5000);
+    doc.removeObject(ids.at(4998)); // gone before its slice: never made
+    QVERIFY(scene.itemForObject(ids.last()));
+    QCOMPARE(scene.pendingItemCount(), 0);
+    QCOMPARE(pathItemCount(scene), 4999);
+    QVERIFY(!scene.itemForObject(ids.at(4998)));
+
+    doc.reset();
+    std::vector<std::unique_ptr<MarkObject>> again;
+    for (int i = 0; i < 3000; ++i) {
+        auto shape = std::make_unique<MarkShape>();
+        shape->setRect(QRectF(0, 0, 1, 1));
+        again.push_back(std::move(shape));
+    }
+    doc.executor()->importObjectsBatch(std::move(again));
+    QVERIFY(scene.pendingItemCount() > 0);
+    QTRY_COMPARE(scene.pendingItemCount(), 0);
+    QCOMPARE(pathItemCount(scene), 3000);
 }
 
 QTEST_MAIN(TestMarkScene)

@@ -4,13 +4,17 @@
 
 #include "common/filetesthelpers.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFontInfo>
+#include <QRegularExpression>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QtMath>
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
 
 using namespace DxfEntities;
 
@@ -95,6 +99,20 @@ double referenceHeightH()
     return p.boundingRect().height();
 }
 
+// The reading the reader had before it read numbers from the characters
+// itself: the reference every value must still match, bit for bit.
+double referenceReal(const QString& value)
+{
+    bool ok = false;
+    const double v = value.toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0.0;
+}
+
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
 } // namespace
 
 class TestDxfParser : public QObject
@@ -105,6 +123,67 @@ private slots:
     {
         QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
         QCOMPARE(QFontInfo(QFont()).family(), QStringLiteral("DejaVu Sans"));
+    }
+
+    // ---- numbers ---------------------------------------------------------
+
+    void numbersReadAsQtReadsThem_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const char* t : {"1e3", "-.5", " 12.0 ", "\t7\r", "1.#QNAN", "+3", "0x10", "1e400", "-1e400", "4e-320",
+                              "1e-400", "-0", "-0.0", "5.", ".", "-", "", "  ", "1e", "1e+03", "1E-3", "+1e3",
+                              "0.1000000000000000055511151231257827", "123456789012345678901234567890",
+                              "nan", "inf", "-INF", "1,5", "1.5.2", "--1", "1e3e4", "00012", "  -0012.500  ",
+                              "2.2250738585072011e-308", "1.7976931348623157e308", "1.7976931348623159e308",
+                              "9007199254740993", "\u00a012", "１２"})
+            QTest::newRow(t) << QString::fromUtf8(t);
+    }
+    void numbersReadAsQtReadsThem()
+    {
+        QFETCH(QString, text);
+        const double expected = referenceReal(text);
+        const double got = toReal(text);
+        QVERIFY2(sameBits(got, expected), qPrintable(QStringLiteral("%1 gave %2, not %3")
+                                                         .arg(text)
+                                                         .arg(got, 0, 'g', 17)
+                                                         .arg(expected, 0, 'g', 17)));
+        bool okExpected = false;
+        const int intExpected = text.trimmed().toInt(&okExpected, 10);
+        int intGot = 0;
+        QCOMPARE(toInt(text, &intGot), okExpected);
+        if (okExpected)
+            QCOMPARE(intGot, intExpected);
+    }
+
+    // Every value line of every sample sheet, read both ways.
+    void sampleSheetValuesReadAsBefore()
+    {
+        const QDir sheets(QStringLiteral("/usr/share/librecad/library/sheets"));
+        const QStringList files = sheets.entryList({QStringLiteral("*.dxf")}, QDir::Files, QDir::Name);
+        if (files.isEmpty())
+            QSKIP("librecad-data is not installed");
+        qint64 checked = 0;
+        for (const QString& name : files) {
+            QFile f(sheets.filePath(name));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QString text = DxfParser::decode(f.readAll());
+            for (const QString& lineText : text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) {
+                const double expected = referenceReal(lineText);
+                const double got = toReal(lineText);
+                if (!sameBits(got, expected))
+                    QFAIL(qPrintable(QStringLiteral("%1: \"%2\" gave %3, not %4")
+                                         .arg(name, lineText)
+                                         .arg(got, 0, 'g', 17)
+                                         .arg(expected, 0, 'g', 17)));
+                bool okExpected = false;
+                const int intExpected = lineText.trimmed().toInt(&okExpected, 10);
+                int intGot = 0;
+                if (toInt(lineText, &intGot) != okExpected || (okExpected && intGot != intExpected))
+                    QFAIL(qPrintable(QStringLiteral("%1: code \"%2\"").arg(name, lineText)));
+                ++checked;
+            }
+        }
+        QVERIFY(checked > 100000);
     }
 
     // ---- structure -------------------------------------------------------

@@ -86,6 +86,21 @@ private slots:
         QCOMPARE(bytes.size(), ReaderFile::kMaxFileBytes);
     }
 
+    // The buffer follows the file's size, not the cap: a reader of a small
+    // file must not hold the cap's worth of memory.
+    void smallFileTakesMemoryForItsOwnSize()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("small.plt"));
+        const QByteArray content = QByteArray("IN;PU0,0;PD400,0,400,400;\n").repeated(200);
+        TestFiles::writeFile(path, content);
+        QByteArray bytes;
+        QString error;
+        QVERIFY(ReaderFile::readAll(path, &bytes, &error));
+        QCOMPARE(bytes, content);
+        QVERIFY2(bytes.capacity() <= 2 * content.size() + 64, qPrintable(QString::number(bytes.capacity())));
+    }
+
     void pltRecordsPathOnlyThroughParseFile()
     {
         QTemporaryDir dir;

@@ -55,6 +55,14 @@ public:
         options << o;
         return BackendCadImportServices::importToDocument(document, geometry, o);
     }
+    // The road the window takes: converted off the GUI thread.
+    GeometryImporter::Result importInBackground(MarkDocument* document, const ImportGeometry& geometry,
+                                                const ImportOptions& o, ImportTask::Waiter& waiter,
+                                                bool* cancelled) override
+    {
+        options << o;
+        return BackendCadImportServices::importInBackground(document, geometry, o, waiter, cancelled);
+    }
 
     QStringList parsed;
     QList<ImportOptions> options;

@@ -239,33 +239,50 @@ EzdParser::Result EzdParser::parseFile(const QString& path)
             result.error = QStringLiteral("无法打开文件：%1").arg(QFileInfo(path).fileName());
         return result;
     }
-    const qint64 readMs = timer.elapsed();
+    parseBytes(file, path, timer, timer.elapsed(), result);
+    return result;
+}
 
+EzdParser::Result EzdParser::parseContent(const QByteArray& data, const QString& sourceName)
+{
+    Result result;
+    QElapsedTimer timer;
+    timer.start();
+    const ParseTimingLog guard(sourceName, timer, result);
+    parseBytes(data, sourceName, timer, 0, result);
+    return result;
+}
+
+// Everything after the file's bytes are in memory; `path` only names the
+// source in the log lines and the source dump.
+void EzdParser::parseBytes(const QByteArray& file, const QString& path, const QElapsedTimer& timer, qint64 readMs,
+                           Result& result)
+{
     if (!looksLikeEzd(file)) {
         result.error = notEzd();
-        return result;
+        return;
     }
     const qint64 size = file.size();
     if (size < kMinFileBytes) {
         result.error = damaged();
-        return result;
+        return;
     }
     const qint64 s = qint32(peekU32(file, kStreamOffsetAt));
     if (s < 1 || size <= s + kStreamHeaderBytes) {
         result.error = damaged();
-        return result;
+        return;
     }
     Reader head(file, s);
     const quint32 decodedSize = head.u32();
     head.skip(16);
     if (decodedSize == 0 || decodedSize > kMaxDecodedSize) {
         result.error = damaged();
-        return result;
+        return;
     }
     QByteArray stream;
     if (!decodeHuffman(head, decodedSize, stream)) {
         result.error = damaged();
-        return result;
+        return;
     }
     const qint64 decodeMs = timer.elapsed();
 
@@ -327,7 +344,7 @@ EzdParser::Result EzdParser::parseFile(const QString& path)
 
     if (!hasImportableContent(geometry)) {
         result.error = result.warning.isEmpty() ? QStringLiteral("文件中不含可导入的图形") : result.warning;
-        return result;
+        return;
     }
     ezdFileLog(QStringLiteral("[TIME] EZD parse phases file=\"%1\" read_ms=%2 decode_ms=%3 filltokens_ms=%4 "
                               "parse_ms=%5 post_ms=%6")
@@ -336,5 +353,4 @@ EzdParser::Result EzdParser::parseFile(const QString& path)
                         QString::number(timer.elapsed() - parseMs)));
     result.geometry = std::move(geometry);
     result.ok = true;
-    return result;
 }

@@ -4,6 +4,7 @@
 #include "import/importgeometry.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 
@@ -44,6 +45,13 @@ public:
     };
 
     static Result parseFile(const QString& path);
+    // The same reading of a file's bytes already in memory; `sourceName`
+    // only names them in the log lines and the source dump.
+    static Result parseContent(const QByteArray& data, const QString& sourceName = QString());
     static bool looksLikeEzd(const QByteArray& data);
     static LaserParams toLaserParams(const EzdPen& pen, const LaserParams& base);
+
+private:
+    static void parseBytes(const QByteArray& file, const QString& path, const QElapsedTimer& timer, qint64 readMs,
+                           Result& result);
 };

@@ -125,6 +125,35 @@ private slots:
         QVERIFY(!r.ok);
         QCOMPARE(r.error, error);
         QVERIFY(r.geometry.controls.isEmpty());
+        // The bytes in memory are read by the same rules.
+        const EzdParser::Result fromContent = EzdParser::parseContent(bytes);
+        QVERIFY(!fromContent.ok);
+        QCOMPARE(fromContent.error, error);
+    }
+
+    // The content entry is the file's reading without the file: the same
+    // model, pens and notes, and the source named in the log.
+    void contentEntryReadsAsTheFile()
+    {
+        QTemporaryDir dir;
+        File f;
+        f.stream = delay(5) + delay(7);
+        f.pens = {penStruct({})};
+        const QByteArray bytes = f.build();
+        const EzdParser::Result fromFile = parseBytes(dir, bytes);
+        QVERIFY2(fromFile.ok, qPrintable(fromFile.error));
+        const QString log = dir.filePath(QStringLiteral("ezd.log"));
+        qputenv("EZD_LOG_FILE", QFile::encodeName(log));
+        const EzdParser::Result fromContent = EzdParser::parseContent(bytes, QStringLiteral("memory.ezd"));
+        QVERIFY2(fromContent.ok, qPrintable(fromContent.error));
+        QCOMPARE(fromContent.geometry.controls.size(), 2);
+        QCOMPARE(fromContent.geometry.controls.at(1).delayMs, fromFile.geometry.controls.at(1).delayMs);
+        QCOMPARE(fromContent.pens.size(), fromFile.pens.size());
+        QCOMPARE(fromContent.warning, fromFile.warning);
+        const QStringList lines = logLines(log);
+        QVERIFY(!lines.isEmpty());
+        QVERIFY2(lines.last().contains(QStringLiteral("[TIME] EZD parse file=\"memory.ezd\" ok=1")),
+                 qPrintable(lines.last()));
     }
 
     void acceptsSmallestHeader()
