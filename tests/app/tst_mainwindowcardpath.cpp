@@ -435,37 +435,20 @@ private slots:
     // at the end it shows 100 % and the elapsed time.
     void heldBackBuildShowsTheMarkingAgainstItsEstimate()
     {
-        QFile::remove(AppSettings::configFilePath());
-        AppSettings::instance()->resetForTest();
-        CardSimConfig config;
-        config.port = 0;
-        config.packetsPerSecond = 2000;
-        CardSimThread sim(config);
-        QVERIFY(sim.start());
-        AppSettings::instance()->setControllerIp(QStringLiteral("127.0.0.1"));
-        AppSettings::instance()->setControllerPort(sim.port());
-        AppSettings::instance()->setRpcListenIp(QStringLiteral("127.0.0.1"));
-        AppSettings::instance()->setRpcListenPort(0);
         RecordingPrompts prompts;
-        MarkDocument doc;
-        TcpMarkController tcp;
-        tcp.connectToDevice(QStringLiteral("127.0.0.1"), sim.port());
-        QTRY_VERIFY_WITH_TIMEOUT(tcp.connectionState() == MarkController::ConnectionState::Connected
-                                     && tcp.worker()->freeNodesKnown.load(),
-                                 5000);
-        MainWindow window(&doc, &tcp);
+        SlowCardWindow card;
+        QVERIFY(card.open());
+        MainWindow& window = *card.window;
+        CardSimThread& sim = card.sim;
+        TcpMarkController& tcp = card.tcp;
         qint64 now = 1000;
         window.processBar()->setClock([&now] { return now; });
-        window.show();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        // 20 x 20 mm hatched every 0.05 mm: 8 m of marks, about 800000 packets.
-        auto shape = std::make_unique<MarkShape>();
-        shape->setRect(QRectF(-10, -10, 20, 20));
+        // The 20 mm square hatched every 0.05 mm: 8 m of marks, over a
+        // million packets.
         FillParams hatch;
         hatch.type = FillParams::Parallel;
         hatch.spacing = 0.05;
-        shape->setFillParams(0, hatch);
-        doc.executor()->addObject(std::move(shape), QStringLiteral("add"));
+        card.doc.objects().front()->setFillParams(0, hatch);
 
         QProgressBar* bar = window.processBar()->findChild<QProgressBar*>(QStringLiteral("progressBar"));
         QLabel* time = window.processBar()->findChild<QLabel*>(QStringLiteral("timeLabel"));
@@ -480,7 +463,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(bar->format() == QLatin1String("%p%"), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(estimated.count(), 1, 10000);
         QCOMPARE(coordinator->state(), MarkCoordinator::State::Building);
-        QVERIFY(sim.simulator()->counters().packetsExecuted > 0);
+        QTRY_VERIFY(sim.simulator()->counters().packetsExecuted > 0);
         const qint64 expected = estimated.first().at(0).toLongLong();
         QVERIFY2(expected > 5000, qPrintable(QString::number(expected)));
         QCOMPARE(bar->value(), 0); // the clock has not moved
