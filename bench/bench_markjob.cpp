@@ -2,7 +2,8 @@
 // 8 layers) into card packets: once with the build worker alone, its queue
 // drained by a second thread, and once end to end through the TCP controller
 // to a card simulator that runs packets as fast as it can. Prints packets per
-// second and their ratio to the link's 100 000 packets/s (one per 10 us).
+// second and their ratio to the link's 100 000 packets/s (one per 10 us),
+// and when the job's time estimate was known.
 // Then one 80 mm line at 0.5 mm/s (16,000,000 steps in one segment) built
 // against a queue that a card drains in steps of 300 packets: prints
 // the deepest the queue got and the process's peak memory growth, beside
@@ -237,14 +238,19 @@ int main(int argc, char** argv)
         limit.start(200); // first status: free nodes known
         loop.exec();
         qint64 packets = 0;
-        QObject::connect(&mc, &MarkController::markingBuildFinished,
-                         [&](qlonglong, qlonglong total) { packets = total; });
+        QElapsedTimer t;
+        qint64 estimatedAt = -1;
+        qint64 builtAt = -1;
+        QObject::connect(&mc, &MarkController::markingTimeEstimated, [&](qlonglong) { estimatedAt = t.elapsed(); });
+        QObject::connect(&mc, &MarkController::markingBuildFinished, [&](qlonglong, qlonglong total) {
+            packets = total;
+            builtAt = t.elapsed();
+        });
         QObject::connect(&mc, &MarkController::markingFinished, &loop, &QEventLoop::quit);
         QObject::connect(&mc, &MarkController::markingBuildFailed, &loop, [&](const QString& reason) {
             out << "build failed: " << reason << "\n";
             loop.quit();
         });
-        QElapsedTimer t;
         t.start();
         if (!mc.startMarkingAsync(&doc, MarkOptions())) {
             out << "job refused\n";
@@ -253,6 +259,9 @@ int main(int argc, char** argv)
         limit.start(600000);
         loop.exec();
         report(out, "end to end", packets, t.elapsed());
+        // A build held back by the card knows the job's time before its end.
+        out << "time estimate known at " << (estimatedAt >= 0 ? estimatedAt : builtAt) << " ms, build ended at "
+            << builtAt << " ms\n";
     }
 
     longLine(out);

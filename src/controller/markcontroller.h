@@ -75,6 +75,9 @@ signals:
     void markingStarted();
     void markingFinished();
     void markingBuildFinished(qlonglong totalMs, qlonglong totalPackets);
+    // The job's estimated time, known before its build ends (a build held
+    // back by the card); markingBuildFinished repeats it.
+    void markingTimeEstimated(qlonglong totalMs);
     void markingBuildFailed(QString reason);
     void markingDataCollected();
     void laserInputPortChanged(uchar value);

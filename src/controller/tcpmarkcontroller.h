@@ -164,6 +164,7 @@ protected:
 private:
     void onBuildFinished(quint64 generation, qlonglong totalMs, qlonglong totalPackets);
     void onBuildFailed(quint64 generation, const QString& reason);
+    void onBuildEstimated(quint64 generation, qlonglong totalMs);
     // Ends the current build job: its later packets and reports are refused.
     void retireJob();
     // A build still reads the laser model or the corrected head's pair.

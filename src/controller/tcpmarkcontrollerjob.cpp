@@ -216,6 +216,7 @@ bool TcpMarkController::startMarkingAsync(MarkDocument* doc, const MarkOptions& 
     connect(buildThread, &QThread::started, buildWorker, &AsyncBuildWorker::doBuild);
     connect(buildWorker, &AsyncBuildWorker::finished, this, &TcpMarkController::onBuildFinished);
     connect(buildWorker, &AsyncBuildWorker::failed, this, &TcpMarkController::onBuildFailed);
+    connect(buildWorker, &AsyncBuildWorker::estimated, this, &TcpMarkController::onBuildEstimated);
     buildWorker->setPendingBundle(std::move(bundle));
     buildWorker->setTaskNumber(taskNo);
     emit logMessage(QStringLiteral("[TCP] ▶ 开始分片构建打标（独立线程（首次创建））"));
@@ -234,6 +235,12 @@ void TcpMarkController::onBuildFinished(quint64 generation, qlonglong totalMs, q
     buildRunning = false;
     applyDeferredModelChanges();
     emit markingBuildFinished(totalMs, totalPackets);
+}
+
+void TcpMarkController::onBuildEstimated(quint64 generation, qlonglong totalMs)
+{
+    if (generation == m_jobGeneration && buildRunning.load())
+        emit markingTimeEstimated(totalMs);
 }
 
 void TcpMarkController::onBuildFailed(quint64 generation, const QString& reason)

@@ -580,6 +580,8 @@ bool MarkCoordinator::requestStart(const MarkOptions& options, TaskOrigin origin
         disconnect(*m_buildFinishedConnection);
     if (m_buildFailedConnection)
         disconnect(m_buildFailedConnection);
+    if (m_buildEstimatedConnection)
+        disconnect(m_buildEstimatedConnection);
 
     RejectReason reason = RejectReason::InvalidOptions;
     QString detail;
@@ -675,6 +677,8 @@ bool MarkCoordinator::requestStart(const MarkOptions& options, TaskOrigin origin
         *m_buildFinishedConnection = finished;
     m_buildFailedConnection = connect(m_controller, &MarkController::markingBuildFailed, this,
                                       [this, session](const QString& reason) { onBuildFailedInternal(reason, session); });
+    m_buildEstimatedConnection = connect(m_controller, &MarkController::markingTimeEstimated, this,
+                                         [this, session](qlonglong totalMs) { onBuildEstimatedInternal(totalMs, session); });
     debug(QStringLiteral("[Coordinator] requestStart 成功 S%1/T%2").arg(session).arg(m_currentTaskId));
     return true;
 }
@@ -730,6 +734,15 @@ void MarkCoordinator::onBuildFinishedInternal(qint64 totalMs, qint64 totalPacket
         m_endReportedWhileBuilding = false;
         completeJob();
     }
+}
+
+void MarkCoordinator::onBuildEstimatedInternal(qint64 totalMs, quint64 session)
+{
+    // A build held back by the card: the card marks already, so the bar
+    // follows the job's time from here instead of waiting for the build's end.
+    if (session != sessionId() || m_state != State::Building || !m_processBar)
+        return;
+    m_processBar->startProgress(qMax<qint64>(totalMs, 1));
 }
 
 void MarkCoordinator::onBuildFailedInternal(const QString& reason, quint64 session)

@@ -183,6 +183,7 @@ private:
     };
 
     void onBuildFinishedInternal(qint64 totalMs, qint64 totalPackets, quint64 sessionId);
+    void onBuildEstimatedInternal(qint64 totalMs, quint64 sessionId);
     void onBuildFailedInternal(const QString& reason, quint64 sessionId);
     void onDataCollected();
     void completeJob();
@@ -229,6 +230,7 @@ private:
     quint64* m_sessionCounter = nullptr;
     QMetaObject::Connection* m_buildFinishedConnection = nullptr;
     QMetaObject::Connection m_buildFailedConnection;
+    QMetaObject::Connection m_buildEstimatedConnection;
     State m_state = State::Idle;
     quint64 m_currentTaskId = 0;
     quint64 m_processSeq = 0;

@@ -217,6 +217,9 @@ void AsyncBuildWorker::doBuild()
         m_failure.clear();
 
         bool builderDone = false;
+        // The builder has walked the whole job while packets still wait to be
+        // queued: the job's time is known now, long before its last packets.
+        const auto reportEstimate = [&] { emit estimated(gen, builder.finalize().totalMs); };
         while (!stopRequested()) {
             // Without a socket worker nothing waits to be sent; a card that
             // is gone fails the build at the next slice.
@@ -225,7 +228,19 @@ void AsyncBuildWorker::doBuild()
                 break;
             }
             if (m_worker && m_worker->pendingPackets() > kBackPressureLimit) {
-                QThread::msleep(kWaitStepMs);
+                // The card is behind: build on ahead of it, segments only (the
+                // queue stays bounded), instead of idling.
+                if (builderDone) {
+                    QThread::msleep(kWaitStepMs);
+                } else {
+                    builderDone = !builder.processChunk(kSliceMs);
+                    if (builder.invalidBundle) {
+                        fail(unusable());
+                        break;
+                    }
+                    if (builderDone)
+                        reportEstimate();
+                }
                 if (!linkUp())
                     fail(QStringLiteral("构建中止：与下位机的连接已断开"));
                 continue;
@@ -244,6 +259,8 @@ void AsyncBuildWorker::doBuild()
             }
             if (m_encodedCount >= builder.sequence.segments.size())
                 break;
+            if (!builderDone)
+                reportEstimate();
             builderDone = true;
         }
         if (!m_failure.isEmpty()) {

@@ -28,9 +28,9 @@ class ChunkedBuilder;
 // is built. One object serves every job of its controller.
 //
 // Every job carries a generation. Its packets go into the queue only while
-// the socket worker still accepts that generation, and its one report
-// (finished or failed) names it, so the controller can drop the reports of a
-// job it has already retired.
+// the socket worker still accepts that generation, and its reports (an early
+// estimate, then one finished or failed) name it, so the controller can drop
+// the reports of a job it has already retired.
 class AsyncBuildWorker : public QObject
 {
     Q_OBJECT
@@ -69,6 +69,9 @@ public slots:
 signals:
     void finished(quint64 generation, qlonglong totalMs, qlonglong totalPackets);
     void failed(quint64 generation, QString reason);
+    // The job's estimated time, as soon as the whole job is built while the
+    // card still holds its last packets back; finished repeats it.
+    void estimated(quint64 generation, qlonglong totalMs);
     void dataCollected();
 
 protected:

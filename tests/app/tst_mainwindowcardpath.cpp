@@ -27,7 +27,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -423,6 +425,69 @@ private slots:
         QTRY_VERIFY(!log.filter(QStringLiteral("[TaskCounter] 回滚成功")).isEmpty()
                     || !log.filter(QStringLiteral("[TaskCounter] 无需回滚")).isEmpty());
         QCOMPARE(messages.filter(QStringLiteral("已回滚")), shown);
+        QVERIFY(prompts.calls.filter(QStringLiteral("message")).isEmpty());
+    }
+
+    // A fine hatch gives more packets than the card and the send queue hold
+    // together, so the card's flow control holds the build back for most of
+    // the job. The bar leaves "准备中..." with the first packets the card
+    // takes and follows the job's estimated time while the build still runs;
+    // at the end it shows 100 % and the elapsed time.
+    void heldBackBuildShowsTheMarkingAgainstItsEstimate()
+    {
+        RecordingPrompts prompts;
+        SlowCardWindow card;
+        QVERIFY(card.open());
+        MainWindow& window = *card.window;
+        CardSimThread& sim = card.sim;
+        TcpMarkController& tcp = card.tcp;
+        qint64 now = 1000;
+        window.processBar()->setClock([&now] { return now; });
+        // The 20 mm square hatched every 0.05 mm: 8 m of marks, over a
+        // million packets.
+        FillParams hatch;
+        hatch.type = FillParams::Parallel;
+        hatch.spacing = 0.05;
+        card.doc.objects().front()->setFillParams(0, hatch);
+
+        QProgressBar* bar = window.processBar()->findChild<QProgressBar*>(QStringLiteral("progressBar"));
+        QLabel* time = window.processBar()->findChild<QLabel*>(QStringLiteral("timeLabel"));
+        MarkCoordinator* coordinator = window.coordinator();
+        QSignalSpy estimated(&tcp, &MarkController::markingTimeEstimated);
+        QSignalSpy built(&tcp, &MarkController::markingBuildFinished);
+        QAction* start = window.processBar()->findChild<QAction*>(QStringLiteral("startAction"));
+        QTRY_VERIFY(start->isEnabled());
+        QTest::keyClick(&window, Qt::Key_F2);
+        QCOMPARE(bar->format(), QStringLiteral("准备中..."));
+
+        QTRY_VERIFY_WITH_TIMEOUT(bar->format() == QLatin1String("%p%"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(estimated.count(), 1, 10000);
+        QCOMPARE(coordinator->state(), MarkCoordinator::State::Building);
+        QTRY_VERIFY(sim.simulator()->counters().packetsExecuted > 0);
+        const qint64 expected = estimated.first().at(0).toLongLong();
+        QVERIFY2(expected > 5000, qPrintable(QString::number(expected)));
+        QCOMPARE(bar->value(), 0); // the clock has not moved
+
+        // The bar follows the clock against the estimate while the card
+        // still holds the build back.
+        now += expected / 2;
+        QTRY_COMPARE(bar->value(), 49);
+        now += expected / 4;
+        QTRY_COMPARE(bar->value(), 74);
+        QCOMPARE(time->text(), ProcessBar::formatMsDuration(expected / 2 + expected / 4));
+        QCOMPARE(coordinator->state(), MarkCoordinator::State::Building);
+        QCOMPARE(built.count(), 0);
+
+        // Run the rest at full speed: the build's end repeats the estimate,
+        // the job's end shows 100 % and the elapsed time.
+        sim.simulator()->setPacketsPerSecond(0);
+        QTRY_COMPARE_WITH_TIMEOUT(coordinator->state(), MarkCoordinator::State::Idle, 60000);
+        QCOMPARE(coordinator->lastFinishReason(), MarkCoordinator::FinishReason::Completed);
+        QCOMPARE(built.count(), 1);
+        QCOMPARE(built.first().at(0).toLongLong(), expected);
+        QCOMPARE(estimated.count(), 1);
+        QCOMPARE(bar->value(), 100);
+        QCOMPARE(time->text(), QStringLiteral("%1 / 完成").arg(ProcessBar::formatMsDuration(expected / 2 + expected / 4)));
         QVERIFY(prompts.calls.filter(QStringLiteral("message")).isEmpty());
     }
 };

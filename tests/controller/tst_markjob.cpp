@@ -5,6 +5,7 @@
 #include "controller/tcpworker.h"
 #include "document/markdocument.h"
 #include "sequence/asyncbuildworker.h"
+#include "sequence/marksequencebuilder.h"
 #include "sequence/sequencetesthelpers.h"
 
 #include <QSignalSpy>
@@ -332,6 +333,36 @@ private slots:
         QTRY_COMPARE(failed.count(), 1);
         QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("构建中止：与下位机的连接已断开"));
         QVERIFY(!mc->buildRunning.load());
+    }
+
+    // A card that takes nothing holds the build back from its first 200000
+    // packets on; the job's time is reported all the same, as the sequence
+    // builder computes it for the whole job, while the build still waits.
+    void heldBackBuildReportsTheJobsTimeAhead()
+    {
+        QVERIFY(connectPeer());
+        peer->freeNodes = 0;
+        MarkDocument doc;
+        addManySquares(doc, 60);
+        QSignalSpy estimated(mc.get(), &MarkController::markingTimeEstimated);
+        QSignalSpy built(mc.get(), &MarkController::markingBuildFinished);
+        QVERIFY(mc->startMarkingAsync(&doc, MarkOptions()));
+        QTRY_COMPARE(estimated.count(), 1);
+        QVERIFY(mc->buildRunning.load());
+        QVERIFY(mc->bufferedPackets() > AsyncBuildWorker::kBackPressureLimit);
+        QCOMPARE(built.count(), 0);
+
+        MarkSequence::ChunkedBuilderOptions options;
+        options.startPos = QPointF(mc->correctedGalvo()->parkX, mc->correctedGalvo()->parkY);
+        MarkSequence::ChunkedBuilder whole(&doc, options);
+        while (whole.processChunk(20)) {
+        }
+        const qint64 totalMs = whole.finalize().totalMs;
+        QVERIFY(totalMs > 0);
+        QCOMPARE(estimated.first().at(0).toLongLong(), totalMs);
+        mc->abortMarking();
+        QTRY_VERIFY(!mc->buildRunning.load());
+        QCOMPARE(estimated.count(), 1);
     }
 
     void singleStepsWaitForTheBuild()

@@ -288,13 +288,17 @@ private slots:
     void heldBackBuildShowsTheMarkingFromItsFirstPackets_data()
     {
         QTest::addColumn<bool>("loopRound");
+        QTest::addColumn<QString>("estimate"); // when the build reports its time: none, before or after the first packets
         QTest::addColumn<int>("value");
-        QTest::newRow("a single job, no estimate yet") << false << 0;
-        QTest::newRow("a loop's second round") << true << 49;
+        QTest::newRow("a single job, no estimate yet") << false << "none" << 0;
+        QTest::newRow("a single job, estimated before its first packets") << false << "before" << 49;
+        QTest::newRow("a single job, estimated after its first packets") << false << "after" << 49;
+        QTest::newRow("a loop's second round") << true << "none" << 49;
     }
     void heldBackBuildShowsTheMarkingFromItsFirstPackets()
     {
         QFETCH(bool, loopRound);
+        QFETCH(QString, estimate);
         QFETCH(int, value);
         Rig rig;
         rig.addObject();
@@ -310,17 +314,29 @@ private slots:
         rig.now += 2000;
         emit rig.controller.markingProgressChanged(0, 0); // nothing taken yet
         QCOMPARE(rig.progress()->format(), QStringLiteral("准备中..."));
+        if (estimate == QLatin1String("before")) {
+            emit rig.controller.markingTimeEstimated(4000);
+            QCOMPARE(rig.progress()->format(), QStringLiteral("准备中..."));
+        }
         emit rig.controller.markingProgressChanged(3000, 0);
         QCOMPARE(rig.progress()->format(), QStringLiteral("%p%"));
         QCOMPARE(rig.progress()->maximum(), 100);
+        if (estimate == QLatin1String("after")) {
+            QCOMPARE(rig.progress()->value(), 0);
+            emit rig.controller.markingTimeEstimated(4000);
+        }
         QCOMPARE(rig.progress()->value(), value);
         QCOMPARE(rig.time()->text(), QStringLiteral("00:02.0"));
+        QCOMPARE(session.coordinator.state(), MarkCoordinator::State::Building);
         // The build's end gives the total; the bar goes on from there.
         emit rig.controller.markingBuildFinished(4000, 100000);
         rig.now += 1000;
         emit rig.controller.markingProgressChanged(60000, 100000);
         QCOMPARE(rig.progress()->value(), 74);
         QCOMPARE(session.coordinator.state(), MarkCoordinator::State::Marking);
+        // A late estimate (the build has ended) changes nothing.
+        emit rig.controller.markingTimeEstimated(100);
+        QCOMPARE(rig.progress()->value(), 74);
     }
 
     void markAreaLabelRoundsTheSizes()

@@ -3343,6 +3343,21 @@ Unchecked (default): bitmap first, then the outline
     </message>
 </context>
 <context>
+    <name>ImportProgressWaiter</name>
+    <message>
+        <source>正在读取文件…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>正在转换图形…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation type="unfinished">Cancel</translation>
+    </message>
+</context>
+<context>
     <name>IoEditDialog</name>
     <message>
         <source>编辑等待输入口</source>
