@@ -528,6 +528,10 @@ void MarkScene::onDocumentAboutToReset()
 
 void MarkScene::onDocumentReset()
 {
+    // A reset inside a batch (a batch import) ends the batch here, so the
+    // index the batch set aside must come back here too.
+    if (m_inBatch && m_batchSavedIndexMethod != int(QGraphicsScene::NoIndex))
+        setItemIndexMethod(QGraphicsScene::ItemIndexMethod(m_batchSavedIndexMethod));
     m_inBatch = false;
     m_selectionBatchActive = false;
     m_refreshPending = false;

@@ -57,6 +57,7 @@ private slots:
     void documentDestroyedFirstLeavesNoDanglingItems();
     void clearingManyObjectsKeepsOtherItems();
     void manyObjectsGetTheirItemsInSlices();
+    void batchImportKeepsTheSpatialIndex();
 };
 
 void TestMarkScene::init()
@@ -521,6 +522,30 @@ void TestMarkScene::manyObjectsGetTheirItemsInSlices()
     QVERIFY(scene.pendingItemCount() > 0);
     QTRY_COMPARE(scene.pendingItemCount(), 0);
     QCOMPARE(pathItemCount(scene), 3000);
+}
+
+
+// A batch import resets the document inside its batch; the scene's spatial
+// index, set aside for the batch, is back afterwards (hit tests and painting
+// of a large drawing would otherwise visit every item).
+void TestMarkScene::batchImportKeepsTheSpatialIndex()
+{
+    MarkDocument doc;
+    MarkScene scene;
+    scene.setDocument(&doc);
+    const QGraphicsScene::ItemIndexMethod before = scene.itemIndexMethod();
+    QCOMPARE(before, QGraphicsScene::BspTreeIndex);
+    std::vector<std::unique_ptr<MarkObject>> shapes;
+    for (int i = 0; i < 1500; ++i) {
+        auto shape = std::make_unique<MarkShape>();
+        shape->setRect(QRectF(0, 0, 1, 1));
+        shape->setPosition(QPointF(i % 40, i / 40));
+        shapes.push_back(std::move(shape));
+    }
+    QCOMPARE(doc.executor()->importObjectsBatch(std::move(shapes)).size(), 1500);
+    QCOMPARE(scene.itemIndexMethod(), before);
+    addRect(doc, 3, 3); // an ordinary add afterwards leaves it alone
+    QCOMPARE(scene.itemIndexMethod(), before);
 }
 
 QTEST_MAIN(TestMarkScene)
