@@ -167,8 +167,13 @@ private slots:
         QTRY_COMPARE(finished.count(), 1);
         QCOMPARE(finished.at(0).at(3).value<Reason>(), Reason::ControllerError);
         QCOMPARE(errors.count(), 1);
-        QVERIFY2(errors.at(0).at(0).toString().startsWith(QStringLiteral("[TCP] 链路超时")),
-                 qPrintable(errors.at(0).at(0).toString()));
+        // A card repeating a failing record may meet the rule of 100 failures
+        // in a row first when the machine is slow; either drops it. The
+        // timeout alone is shown on the worker's own clock in its tests.
+        const QString error = errors.at(0).at(0).toString();
+        QVERIFY2(error.startsWith(QStringLiteral("[TCP] 链路超时"))
+                     || (badAuth && error.startsWith(QStringLiteral("[TCP] 连续 100 个数据包校验失败"))),
+                 qPrintable(error));
         const QList<TaskEventRecord> recorded = coordinator.journal()->eventsOfType(TaskEventType::ControllerError);
         QCOMPARE(recorded.size(), 1);
         QCOMPARE(recorded.at(0).detail, errors.at(0).at(0).toString());
