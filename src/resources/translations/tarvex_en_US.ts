@@ -10,7 +10,7 @@
 · 不相邻的同层对象各自独立循环加工次数</source>
         <translation>Current: mark in object-list order
 · All objects are marked in the order of the object list (drag to reorder)
-· Adjacent objects on the same layer are still merged into one batch and repeated by that layer's mark count
+· Adjacent objects on the same layer are still merged into one batch and repeated by that layer&apos;s mark count
 · Non-adjacent objects on the same layer each repeat their own mark count</translation>
     </message>
     <message>
@@ -38,10 +38,10 @@
     <message>
         <source>勾选后，打标期间用户无法进行缩放、平移、编辑、绘制等操作。
 数据层不受影响，RPC 调用依然可修改文档。
-下方"同时冻结画面"决定数据更新是否实时可见。</source>
+下方&quot;同时冻结画面&quot;决定数据更新是否实时可见。</source>
         <translation>When checked, zoom, pan, edit and draw are disabled while marking.
 The data layer is not affected: RPC calls can still change the document.
-"Also freeze the view" below decides whether data updates are visible at once.</translation>
+&quot;Also freeze the view&quot; below decides whether data updates are visible at once.</translation>
     </message>
     <message>
         <source>提示：数据层不受影响，RPC 调用依然可修改文档。</source>
@@ -100,11 +100,11 @@ Unchecked: mark by layer number, ascending (layer 0 first, then layer 1…)</tra
     <message>
         <source>非红光预览时，方向键单次移动选中对象的距离。
 长按方向键时也按此步距连续移动。
-与红光预览的"调整步距"完全独立。
+与红光预览的&quot;调整步距&quot;完全独立。
 默认 0.1 mm；典型值 0.01 ~ 1.0 mm。</source>
         <translation>Distance one arrow-key press moves the selected objects when not in red-light preview.
 Holding an arrow key keeps moving by this step.
-Independent of the red-light preview's "Adjust step".
+Independent of the red-light preview&apos;s &quot;Adjust step&quot;.
 Default 0.1 mm; typical 0.01 – 1.0 mm.</translation>
     </message>
     <message>
@@ -187,7 +187,7 @@ This cannot be undone</translation>
 仅重置层参数，不影响文档中的对象。</source>
         <translation>Note: overwrites &lt;program folder&gt;/nuvlayer/default.sly,
 which sets the default layer parameters at the next start / new / close.
-Only layer parameters are reset; the document's objects are not touched.</translation>
+Only layer parameters are reset; the document&apos;s objects are not touched.</translation>
     </message>
     <message>
         <source>恢复出厂层参数</source>
@@ -207,7 +207,7 @@ Only layer parameters are reset; the document's objects are not touched.</transl
 The following happens at once and cannot be undone:
   · the existing default.sly is overwritten
   · all 256 layer parameter sets of the current document (colors included) are reset
-  · the current document's undo history is cleared
+  · the current document&apos;s undo history is cleared
 
 Continue?</translation>
     </message>
@@ -249,7 +249,7 @@ but applying them to the current document failed (file system error). Please res
 
 本次操作已清空撤销历史。</source>
         <translation>default.sly has been restored to the factory defaults,
-and the current document's layer parameters have been reset.
+and the current document&apos;s layer parameters have been reset.
 
 The undo history has been cleared.</translation>
     </message>
@@ -303,7 +303,7 @@ The undo history has been cleared.</translation>
     <message>
         <source>点击后到主窗口场景上单击一下，该点作为阵列中心
 右键：取消拾取</source>
-        <translation>Click, then click once in the main window's scene; that point becomes the array center
+        <translation>Click, then click once in the main window&apos;s scene; that point becomes the array center
 Right click: cancel the pick</translation>
     </message>
     <message>
@@ -385,7 +385,7 @@ Unchecked: copies only move and keep their orientation (e.g. text around a circl
     </message>
     <message>
         <source>仅对二维码生效；圆点使用 Zint 的 --dotty 模式</source>
-        <translation>2D codes only; dots use Zint's --dotty mode</translation>
+        <translation>2D codes only; dots use Zint&apos;s --dotty mode</translation>
     </message>
     <message>
         <source>点样式：</source>
@@ -399,7 +399,7 @@ Unchecked: copies only move and keep their orientation (e.g. text around a circl
         <translation>Dot diameter as a percentage of the module width
 100% = inscribed circle (neighbouring dots touch, no overlap)
 &gt;100% dots overlap, which may affect mark quality and readability
-Default 80% (as Zint's default)</translation>
+Default 80% (as Zint&apos;s default)</translation>
     </message>
     <message>
         <source>点大小：</source>
@@ -543,7 +543,7 @@ In neither mode does the frame jump when switching between bitmap and vector.</t
     </message>
     <message>
         <source>二维码长边物理尺寸（mm）；短边按模块比例自动计算</source>
-        <translation>Physical size of the 2D code's long side (mm); the short side follows the module ratio</translation>
+        <translation>Physical size of the 2D code&apos;s long side (mm); the short side follows the module ratio</translation>
     </message>
     <message>
         <source>长边：</source>
@@ -632,7 +632,7 @@ Put the file in the program folder (or its manual/ subfolder) and try again.</tr
     <message>
         <source>无法调用系统默认程序打开手册，请手动打开：
 %1</source>
-        <translation>Cannot open the manual with the system's default program; please open it by hand:
+        <translation>Cannot open the manual with the system&apos;s default program; please open it by hand:
 %1</translation>
     </message>
 </context>
@@ -700,7 +700,7 @@ Move/rotate/scale as a whole; the cleanest object list</translation>
         <source>按源文件的图层分组
 同一图层的所有图形 → 1 个对象
 适合按图层分配不同激光参数</source>
-        <translation>Grouped by the source file's layers
+        <translation>Grouped by the source file&apos;s layers
 All shapes of one layer → 1 object
 Suited to giving layers their own laser parameters</translation>
     </message>
@@ -714,7 +714,7 @@ Suited to giving layers their own laser parameters</translation>
 （填充参数只在“每个对象独立”模式下保留）</source>
         <translation>Every shape element becomes its own object
 Suited to editing each shape separately
-(fill parameters are kept only in the "one object per element" mode)</translation>
+(fill parameters are kept only in the &quot;one object per element&quot; mode)</translation>
     </message>
     <message>
         <source>圆处理</source>
@@ -722,7 +722,7 @@ Suited to editing each shape separately
     </message>
     <message>
         <source>仅在「每段独立对象」模式下生效</source>
-        <translation>Only in the "one object per element" mode</translation>
+        <translation>Only in the &quot;one object per element&quot; mode</translation>
     </message>
     <message>
         <source>圆作为真圆导入（可拖半径）</source>
@@ -1759,7 +1759,7 @@ Error  ΔX=%7  ΔY=%8
     <message>
         <source>直接关闭对话框，不保存本次修改。
 如需保存请先点【设置并保存】。</source>
-        <translation>Close the dialog without saving this session's changes.
+        <translation>Close the dialog without saving this session&apos;s changes.
 To save, click [Set and save] first.</translation>
     </message>
     <message>
@@ -1780,7 +1780,7 @@ After changing width/height above, click [Set field size] below to update it.</t
         <source>把上方宽度 / 高度应用到软件和当前校正表。
 点击后「当前打标幅面」才会更新。</source>
         <translation>Apply the width / height above to the software and the current correction table.
-"Current field size" is updated only after this click.</translation>
+&quot;Current field size&quot; is updated only after this click.</translation>
     </message>
     <message>
         <source>宽度：</source>
@@ -2028,7 +2028,7 @@ Locations tried:
     </message>
     <message>
         <source>勾选后输入本轮实测，自动与上一轮累加，用于第二轮及之后迭代校正</source>
-        <translation>When checked, enter this round's measurement; it is added to the previous round automatically, for the second and later correction rounds</translation>
+        <translation>When checked, enter this round&apos;s measurement; it is added to the previous round automatically, for the second and later correction rounds</translation>
     </message>
     <message>
         <source>点击网格选点</source>
@@ -2152,11 +2152,11 @@ Continue?</translation>
         <source>确定要清除所有测量值吗？
 所有点将恢复为「未测」状态（理论位置不变）。</source>
         <translation>Clear all measurements?
-Every point returns to "not measured" (nominal positions unchanged).</translation>
+Every point returns to &quot;not measured&quot; (nominal positions unchanged).</translation>
     </message>
     <message>
         <source>🔁 迭代模式已启用。输入框中填「本轮打标后的实测落点」，软件会自动与上一轮累加。</source>
-        <translation>🔁 Iterate mode on. Enter the measured position after this round's marking; it is added to the previous round automatically.</translation>
+        <translation>🔁 Iterate mode on. Enter the measured position after this round&apos;s marking; it is added to the previous round automatically.</translation>
     </message>
     <message>
         <source>迭代模式已关闭。输入框直接作为 real 存入。</source>
@@ -2201,7 +2201,7 @@ Every point returns to "not measured" (nominal positions unchanged).</translatio
     实测框，软件自动累加，再点【应用校正】迭代</source>
         <translation>✓ Marking done (with correction). Measure the residual deviation:
   · all &lt; 0.01mm → correction done
-  · a point still too far off → check "Iterate mode", enter the residual in
+  · a point still too far off → check &quot;Iterate mode&quot;, enter the residual in
     the measured fields (added automatically), then click [Apply correction] again</translation>
     </message>
     <message>
@@ -2293,7 +2293,7 @@ Every point returns to "not measured" (nominal positions unchanged).</translatio
     <message>
         <source>名为「%1.ftheta」的文件已存在。
 是否覆盖？</source>
-        <translation>A file named "%1.ftheta" already exists.
+        <translation>A file named &quot;%1.ftheta&quot; already exists.
 Overwrite it?</translation>
     </message>
     <message>
@@ -2394,11 +2394,11 @@ Continue?</translation>
         <source>当前表没有任何已测点。
 请先录入实测值，或点击「标记全部为已测」后再看。</source>
         <translation>The current table has no measured point.
-Enter measurements first, or click "Mark all as measured".</translation>
+Enter measurements first, or click &quot;Mark all as measured&quot;.</translation>
     </message>
     <message>
         <source>⚠ LUT 生成失败：算法「%1」无法用当前网格建立校正，打标不使用校正。</source>
-        <translation>⚠ LUT build failed: algorithm "%1" cannot build a correction from the current grid; marking runs without correction.</translation>
+        <translation>⚠ LUT build failed: algorithm &quot;%1&quot; cannot build a correction from the current grid; marking runs without correction.</translation>
     </message>
     <message>
         <source>算法</source>
@@ -2406,7 +2406,7 @@ Enter measurements first, or click "Mark all as measured".</translation>
     </message>
     <message>
         <source>算法「%1」在本机未注册。</source>
-        <translation>Algorithm "%1" is not registered on this machine.</translation>
+        <translation>Algorithm &quot;%1&quot; is not registered on this machine.</translation>
     </message>
     <message>
         <source>✓ 已切换算法：%1</source>
@@ -2428,7 +2428,7 @@ Enter measurements first, or click "Mark all as measured".</translation>
         <source>LUT 生成失败：算法「%1」无法用当前 %2 × %3 网格（%4 个测量点）建立校正。
 
 打标不会使用该校正，请换用其它算法或调整网格。</source>
-        <translation>LUT build failed: algorithm "%1" cannot build a correction from the current %2 × %3 grid (%4 measure points).
+        <translation>LUT build failed: algorithm &quot;%1&quot; cannot build a correction from the current %2 × %3 grid (%4 measure points).
 
 Marking will not use this correction; choose another algorithm or change the grid.</translation>
     </message>
@@ -2437,20 +2437,20 @@ Marking will not use this correction; choose another algorithm or change the gri
         <translation>✓ Correction applied and in effect (%1 measure points)</translation>
     </message>
     <message>
-        <source>✓ 已生成 LUT（%1 个测量点）。当前未勾选"启用校正"，打标时校正不会生效。</source>
-        <translation>✓ LUT built (%1 measure points). "Enable correction" is unchecked, so marking does not use it.</translation>
+        <source>✓ 已生成 LUT（%1 个测量点）。当前未勾选&quot;启用校正&quot;，打标时校正不会生效。</source>
+        <translation>✓ LUT built (%1 measure points). &quot;Enable correction&quot; is unchecked, so marking does not use it.</translation>
     </message>
     <message>
         <source>LUT 已生成。
 
-当前"启用校正"复选框未勾选，打标不会使用该校正。
+当前&quot;启用校正&quot;复选框未勾选，打标不会使用该校正。
 
-如需生效，请勾选上方的"启用校正"。</source>
+如需生效，请勾选上方的&quot;启用校正&quot;。</source>
         <translation>LUT built.
 
-The "Enable correction" box is unchecked, so marking will not use this correction.
+The &quot;Enable correction&quot; box is unchecked, so marking will not use this correction.
 
-To use it, check "Enable correction" above.</translation>
+To use it, check &quot;Enable correction&quot; above.</translation>
     </message>
 </context>
 <context>
@@ -2757,7 +2757,7 @@ Total passes = outline layer passes × this value</translation>
         <source>填充计算完成后，绕填充区域外围再走一遍轮廓。
 边界使用本组填充的层/参数（与对象轮廓次数相互独立）。</source>
         <translation>After the hatch is computed, trace the outline around the hatched area once more.
-The edge uses this hatch group's layer/parameters (independent of the object's outline passes).</translation>
+The edge uses this hatch group&apos;s layer/parameters (independent of the object&apos;s outline passes).</translation>
     </message>
     <message>
         <source>该填充方式不使用角度参数
@@ -3012,7 +3012,7 @@ For texts and barcodes; images are always bitmaps</translation>
 轮廓始终用对象自身的层参数
 创建时与对象层一致，之后可独立设置</source>
         <translation>Layer parameters used for bitmap marking
-The outline always uses the object's own layer
+The outline always uses the object&apos;s own layer
 Same as the object layer when created, then set separately</translation>
     </message>
     <message>
@@ -3128,20 +3128,20 @@ Set by DPI and physical size together</translation>
     <message>
         <source>根据当前宽高和源分辨率计算的 DPI
 公式：DPI = 25.4 × 源像素数 / 物理尺寸
-勾选"使用源分辨率"会按此值自动设置 DPI</source>
+勾选&quot;使用源分辨率&quot;会按此值自动设置 DPI</source>
         <translation>DPI computed from the current size and source resolution
 Formula: DPI = 25.4 × source pixels / physical size
-"Use source resolution" sets the DPI to this value</translation>
+&quot;Use source resolution&quot; sets the DPI to this value</translation>
     </message>
     <message>
         <source>用源分辨率</source>
         <translation>Use source res</translation>
     </message>
     <message>
-        <source>按"源分辨率 / 物理尺寸"计算 DPI 并应用
+        <source>按&quot;源分辨率 / 物理尺寸&quot;计算 DPI 并应用
 效果：1 个源像素 = 1 个打标点
 应用后仍可手动微调 DPI</source>
-        <translation>Compute the DPI as "source resolution / physical size" and apply it
+        <translation>Compute the DPI as &quot;source resolution / physical size&quot; and apply it
 Result: 1 source pixel = 1 marking dot
 The DPI can still be fine-tuned afterwards</translation>
     </message>
@@ -3255,7 +3255,7 @@ Unchecked (default): bitmap first, then the outline
     </message>
     <message>
         <source>先选择填充类型，再启用“绕边走一次”。</source>
-        <translation>Choose a hatch type first, then enable "Walk edge once".</translation>
+        <translation>Choose a hatch type first, then enable &quot;Walk edge once&quot;.</translation>
     </message>
     <message>
         <source>勾选后填充线在轮廓内居中，首尾留白相等</source>
@@ -3468,7 +3468,7 @@ Polarity: raw value (1 = high, green; 0 = low, grey)</translation>
     </message>
     <message>
         <source>※ 该值来自激光器自身输出，未经极性转换（1=高，0=低）。</source>
-        <translation>※ This value comes from the laser's own output, without polarity conversion (1 = high, 0 = low).</translation>
+        <translation>※ This value comes from the laser&apos;s own output, without polarity conversion (1 = high, 0 = low).</translation>
     </message>
     <message>
         <source>输出设置（勾选后立即下发）</source>
@@ -3533,8 +3533,8 @@ Polarity: raw value (1 = high, green; 0 = low, grey)</translation>
         <translation>Mark on the fly:</translation>
     </message>
     <message>
-        <source>※ "无"表示不启用该触发方式。</source>
-        <translation>※ "None" turns the trigger off.</translation>
+        <source>※ &quot;无&quot;表示不启用该触发方式。</source>
+        <translation>※ &quot;None&quot; turns the trigger off.</translation>
     </message>
     <message>
         <source>※ 三个触发口不能相同（可为无）。</source>
@@ -4006,7 +4006,7 @@ Below 1 µs may be unstable
 典型值：50 ~ 500 ns</source>
         <translation>Laser pulse width
 Unit: nanoseconds (ns)
-0 = the controller's default pulse width
+0 = the controller&apos;s default pulse width
 Typical: 50 – 500 ns</translation>
     </message>
     <message>
@@ -4145,7 +4145,7 @@ Double-click: move the selected objects to layer %1</translation>
         <source>勾选后本层打标时使用 0 层的全部加工参数
 （功率、速度、频率、填充、延时等）
 层颜色不受影响</source>
-        <translation>When checked, this layer marks with all of layer 0's parameters
+        <translation>When checked, this layer marks with all of layer 0&apos;s parameters
 (power, speed, frequency, fill, delays…)
 The layer color is not affected</translation>
     </message>
@@ -4186,17 +4186,17 @@ Applies to the whole file (after each marking job), not per layer.
         <translation>Layer %1</translation>
     </message>
     <message>
-        <source>本层已勾选"取 0 层参数"，
+        <source>本层已勾选&quot;取 0 层参数&quot;，
 简便模式由 0 层的设置决定（本层设置不生效）</source>
-        <translation>This layer uses "Use layer 0";
-simple mode follows layer 0's setting (this layer's setting has no effect)</translation>
+        <translation>This layer uses &quot;Use layer 0&quot;;
+simple mode follows layer 0&apos;s setting (this layer&apos;s setting has no effect)</translation>
     </message>
     <message>
         <source>本层 Z 轴高度（与振镜 XY 独立，控制电机轴升降）
-★ 不受"取 0 层参数"影响，始终使用本层设置
+★ 不受&quot;取 0 层参数&quot;影响，始终使用本层设置
 单位：mm</source>
         <translation>Z-axis height of this layer (independent of the galvo XY; drives the motor axis up or down)
-★ Not affected by "Use layer 0"; always this layer's setting
+★ Not affected by &quot;Use layer 0&quot;; always this layer&apos;s setting
 Unit: mm</translation>
     </message>
     <message>
@@ -4221,7 +4221,7 @@ Unit: mm</translation>
         <source>⚠ 释放时间不能为 0
 建议 ≥ 1 μs，否则激光切换 Q 开关时可能不稳定。</source>
         <translation>⚠ The release time cannot be 0
-≥ 1 µs is advised; otherwise the laser's Q-switch may be unstable.</translation>
+≥ 1 µs is advised; otherwise the laser&apos;s Q-switch may be unstable.</translation>
     </message>
     <message>
         <source>⚠ 释放时间 %1 μs ≥ 频率周期 %2 μs（频率 %3 kHz）
@@ -4234,7 +4234,7 @@ The release time must be shorter than the period, or the laser cannot emit prope
 对应下位机 Q_releas 字段
 约束：0 &lt; 释放时间 &lt; 频率周期</source>
         <translation>Q-switch release time of the laser
-The card's Q_releas field
+The card&apos;s Q_releas field
 Rule: 0 &lt; release time &lt; period</translation>
     </message>
     <message>
@@ -4255,7 +4255,7 @@ Rule: 0 &lt; release time &lt; period</translation>
     </message>
     <message>
         <source>恢复为层 %1 的系统默认颜色</source>
-        <translation>Restore layer %1's default color</translation>
+        <translation>Restore layer %1&apos;s default color</translation>
     </message>
     <message>
         <source>复制层 %1 参数</source>
@@ -4263,7 +4263,7 @@ Rule: 0 &lt; release time &lt; period</translation>
     </message>
     <message>
         <source>复制层 %1 的加工参数（不含层颜色）</source>
-        <translation>Copy layer %1's marking parameters (not its color)</translation>
+        <translation>Copy layer %1&apos;s marking parameters (not its color)</translation>
     </message>
     <message>
         <source>粘贴层参数到层 %1</source>
@@ -4277,7 +4277,7 @@ Ctrl+Z undoes the paste</translation>
     </message>
     <message>
         <source>已复制层 %1 的加工参数（不含颜色）</source>
-        <translation>Copied layer %1's marking parameters (color excluded)</translation>
+        <translation>Copied layer %1&apos;s marking parameters (color excluded)</translation>
     </message>
     <message>
         <source>已粘贴参数到层 %1（颜色保留，Ctrl+Z 撤销）</source>
@@ -4306,8 +4306,8 @@ Ctrl+Z undoes the paste</translation>
         <translation>File name (no suffix needed):</translation>
     </message>
     <message>
-        <source>文件名不能包含 "/" 或 "\"：%1</source>
-        <translation>The file name cannot contain "/" or "\": %1</translation>
+        <source>文件名不能包含 &quot;/&quot; 或 &quot;\&quot;：%1</source>
+        <translation>The file name cannot contain &quot;/&quot; or &quot;\&quot;: %1</translation>
     </message>
     <message>
         <source>覆盖确认</source>
@@ -4781,8 +4781,8 @@ The controller is connected now; the new settings take effect after disconnectin
         <translation>General serial port saved: %1</translation>
     </message>
     <message>
-        <source>&lt;p style='font-size:16px'&gt;&lt;b&gt;距离：%1 mm&lt;/b&gt;&lt;/p&gt;&lt;table cellpadding='4'&gt;&lt;tr&gt;&lt;td&gt;起点：&lt;/td&gt;&lt;td&gt;(%2, %3)&lt;/td&gt;&lt;/tr&gt;&lt;tr&gt;&lt;td&gt;终点：&lt;/td&gt;&lt;td&gt;(%4, %5)&lt;/td&gt;&lt;/tr&gt;&lt;tr&gt;&lt;td&gt;ΔX：&lt;/td&gt;&lt;td&gt;%6 mm&lt;/td&gt;&lt;/tr&gt;&lt;tr&gt;&lt;td&gt;ΔY：&lt;/td&gt;&lt;td&gt;%7 mm&lt;/td&gt;&lt;/tr&gt;&lt;/table&gt;</source>
-        <translation>&lt;p style='font-size:16px'&gt;&lt;b&gt;Distance: %1 mm&lt;/b&gt;&lt;/p&gt;&lt;table cellpadding='4'&gt;&lt;tr&gt;&lt;td&gt;Start:&lt;/td&gt;&lt;td&gt;(%2, %3)&lt;/td&gt;&lt;/tr&gt;&lt;tr&gt;&lt;td&gt;End:&lt;/td&gt;&lt;td&gt;(%4, %5)&lt;/td&gt;&lt;/tr&gt;&lt;tr&gt;&lt;td&gt;ΔX:&lt;/td&gt;&lt;td&gt;%6 mm&lt;/td&gt;&lt;/tr&gt;&lt;tr&gt;&lt;td&gt;ΔY:&lt;/td&gt;&lt;td&gt;%7 mm&lt;/td&gt;&lt;/tr&gt;&lt;/table&gt;</translation>
+        <source>&lt;p style=&apos;font-size:16px&apos;&gt;&lt;b&gt;距离：%1 mm&lt;/b&gt;&lt;/p&gt;&lt;table cellpadding=&apos;4&apos;&gt;&lt;tr&gt;&lt;td&gt;起点：&lt;/td&gt;&lt;td&gt;(%2, %3)&lt;/td&gt;&lt;/tr&gt;&lt;tr&gt;&lt;td&gt;终点：&lt;/td&gt;&lt;td&gt;(%4, %5)&lt;/td&gt;&lt;/tr&gt;&lt;tr&gt;&lt;td&gt;ΔX：&lt;/td&gt;&lt;td&gt;%6 mm&lt;/td&gt;&lt;/tr&gt;&lt;tr&gt;&lt;td&gt;ΔY：&lt;/td&gt;&lt;td&gt;%7 mm&lt;/td&gt;&lt;/tr&gt;&lt;/table&gt;</source>
+        <translation>&lt;p style=&apos;font-size:16px&apos;&gt;&lt;b&gt;Distance: %1 mm&lt;/b&gt;&lt;/p&gt;&lt;table cellpadding=&apos;4&apos;&gt;&lt;tr&gt;&lt;td&gt;Start:&lt;/td&gt;&lt;td&gt;(%2, %3)&lt;/td&gt;&lt;/tr&gt;&lt;tr&gt;&lt;td&gt;End:&lt;/td&gt;&lt;td&gt;(%4, %5)&lt;/td&gt;&lt;/tr&gt;&lt;tr&gt;&lt;td&gt;ΔX:&lt;/td&gt;&lt;td&gt;%6 mm&lt;/td&gt;&lt;/tr&gt;&lt;tr&gt;&lt;td&gt;ΔY:&lt;/td&gt;&lt;td&gt;%7 mm&lt;/td&gt;&lt;/tr&gt;&lt;/table&gt;</translation>
     </message>
     <message>
         <source>测量结果</source>
@@ -5103,14 +5103,14 @@ Select the objects to mark first, then press F2.</translation>
         <translation>Red-Light Preview</translation>
     </message>
     <message>
-        <source>选择了"选择打标"，但未选中任何对象。
-请先选中对象，或取消"选择打标"。</source>
-        <translation>"Mark selection" is on, but no object is selected.
-Select objects first, or turn off "Mark selection".</translation>
+        <source>选择了&quot;选择打标&quot;，但未选中任何对象。
+请先选中对象，或取消&quot;选择打标&quot;。</source>
+        <translation>&quot;Mark selection&quot; is on, but no object is selected.
+Select objects first, or turn off &quot;Mark selection&quot;.</translation>
     </message>
     <message>
-        <source>🔴 红光预览中... 按 Esc 或"中止打标"停止</source>
-        <translation>🔴 Red-light preview... press Esc or "Abort" to stop</translation>
+        <source>🔴 红光预览中... 按 Esc 或&quot;中止打标&quot;停止</source>
+        <translation>🔴 Red-light preview... press Esc or &quot;Abort&quot; to stop</translation>
     </message>
     <message>
         <source>选择</source>
@@ -5622,7 +5622,7 @@ Applies at once after saving</translation>
         <source>配置用于监控激光器状态的串口
 （读取激光器状态回读信息）</source>
         <translation>Configure the serial port used to monitor the laser
-(reads the laser's status readback)</translation>
+(reads the laser&apos;s status readback)</translation>
     </message>
     <message>
         <source>通用串口...(&amp;G)</source>
@@ -6248,7 +6248,7 @@ Use after plugging a cable / USB adapter or changing WiFi</translation>
         <source>最后一段（1~254）
 不能与本地网卡 IP 冲突</source>
         <translation>Last part (1–254)
-Must not clash with the local adapter's IP</translation>
+Must not clash with the local adapter&apos;s IP</translation>
     </message>
     <message>
         <source>端口:</source>
@@ -6280,7 +6280,7 @@ Must not clash with the local adapter's IP</translation>
     </message>
     <message>
         <source>⚠ 本地网卡 IP %1 不在 192.168.0.x 网段，可能无法连接控制卡。</source>
-        <translation>⚠ The local adapter's IP %1 is not in 192.168.0.x; the card may be unreachable.</translation>
+        <translation>⚠ The local adapter&apos;s IP %1 is not in 192.168.0.x; the card may be unreachable.</translation>
     </message>
     <message>
         <source>⚠ RPC 将监听 %1：局域网内任何程序都可连接并控制打标，仅在可信网络中使用。</source>
@@ -6292,7 +6292,7 @@ Must not clash with the local adapter's IP</translation>
     </message>
     <message>
         <source>控制卡 IP (%1) 与本地网卡 IP 冲突，请修改</source>
-        <translation>The card IP (%1) clashes with the local adapter's IP; please change it</translation>
+        <translation>The card IP (%1) clashes with the local adapter&apos;s IP; please change it</translation>
     </message>
     <message>
         <source>网络设置</source>
@@ -6305,12 +6305,12 @@ Must not clash with the local adapter's IP</translation>
     <message>
         <source>控制卡 IP (%1) 与本地网卡 IP 冲突，
 请修改控制卡最后一段。</source>
-        <translation>The card IP (%1) clashes with the local adapter's IP;
-please change the last part of the card's address.</translation>
+        <translation>The card IP (%1) clashes with the local adapter&apos;s IP;
+please change the last part of the card&apos;s address.</translation>
     </message>
     <message>
         <source>控制卡的 IP 地址（本机模拟器为 127.0.0.1）</source>
-        <translation>The card's IP address (127.0.0.1 for the simulator on this computer)</translation>
+        <translation>The card&apos;s IP address (127.0.0.1 for the simulator on this computer)</translation>
     </message>
     <message>
         <source>192.168.0.x 网段的控制卡：选最后一段</source>
@@ -6383,7 +6383,7 @@ Enter an address such as 192.168.0.108.</translation>
 此模板宽度由「补零」字段控制，改补零即刻生效</source>
         <translation>Custom prefix / suffix + zero-padded number
 Example: prefix = SN-, suffix = -A → SN-001-A
-The width comes from the "Padding" field; changing it takes effect at once</translation>
+The width comes from the &quot;Padding&quot; field; changing it takes effect at once</translation>
     </message>
     <message>
         <source>日期 + 流水号（20250115-0001）</source>
@@ -6392,7 +6392,7 @@ The width comes from the "Padding" field; changing it takes effect at once</tran
     <message>
         <source>当前日期 + 4 位流水号
 示例：20250115-0001 → 20250115-0002 ...</source>
-        <translation>Today's date + 4-digit serial
+        <translation>Today&apos;s date + 4-digit serial
 Example: 20250115-0001 → 20250115-0002 ...</translation>
     </message>
     <message>
@@ -6581,7 +6581,7 @@ Supported: {n} number, {n:05d} fixed width, {n:hex}/{n:HEX}, {prefix}/{suffix}, 
     </message>
     <message>
         <source>对象私有</source>
-        <translation>Object's own</translation>
+        <translation>Object&apos;s own</translation>
     </message>
     <message>
         <source>%1（缺失）</source>
@@ -6621,11 +6621,11 @@ Supported: {n} number, {n:05d} fixed width, {n:hex}/{n:HEX}, {prefix}/{suffix}, 
     </message>
     <message>
         <source>数据源「%1」正在运行；再次点击仅刷新状态</source>
-        <translation>Source "%1" is running; clicking again only refreshes its state</translation>
+        <translation>Source &quot;%1&quot; is running; clicking again only refreshes its state</translation>
     </message>
     <message>
         <source>尝试连接数据源「%1」并刷新状态</source>
-        <translation>Try to connect source "%1" and refresh its state</translation>
+        <translation>Try to connect source &quot;%1&quot; and refresh its state</translation>
     </message>
     <message>
         <source>连接数据源</source>
@@ -6634,7 +6634,7 @@ Supported: {n} number, {n:05d} fixed width, {n:hex}/{n:HEX}, {prefix}/{suffix}, 
     <message>
         <source>连接数据源「%1」失败：
 %2</source>
-        <translation>Connecting source "%1" failed:
+        <translation>Connecting source &quot;%1&quot; failed:
 %2</translation>
     </message>
     <message>
@@ -6647,19 +6647,19 @@ Supported: {n} number, {n:05d} fixed width, {n:hex}/{n:HEX}, {prefix}/{suffix}, 
     </message>
     <message>
         <source>💡 当前未启用跳号，以上仅为格式预览；勾选顶部「启用跳号」后才会实际生效。</source>
-        <translation>💡 Numbering is off, so this is only a format preview; it takes effect once "Enable numbering" at the top is checked.</translation>
+        <translation>💡 Numbering is off, so this is only a format preview; it takes effect once &quot;Enable numbering&quot; at the top is checked.</translation>
     </message>
     <message>
         <source>💡 上方为数据源「%1」的下一个值（预览不会消费它）。</source>
-        <translation>💡 Above is the next value of source "%1" (the preview does not consume it).</translation>
+        <translation>💡 Above is the next value of source &quot;%1&quot; (the preview does not consume it).</translation>
     </message>
     <message>
         <source>💡 跳号源「%1」已停止（不处于运行状态），请启动后再试。</source>
-        <translation>💡 Number source "%1" is stopped (not running); start it and try again.</translation>
+        <translation>💡 Number source &quot;%1&quot; is stopped (not running); start it and try again.</translation>
     </message>
     <message>
         <source>💡 跳号源「%1」不存在，请到“管理数据源”里检查。</source>
-        <translation>💡 Number source "%1" does not exist; check it under "Manage Sources".</translation>
+        <translation>💡 Number source &quot;%1&quot; does not exist; check it under &quot;Manage Sources&quot;.</translation>
     </message>
     <message>
         <source>当前值 = %1（下次打标将打出 %2）</source>
@@ -6671,11 +6671,11 @@ Supported: {n} number, {n:05d} fixed width, {n:hex}/{n:HEX}, {prefix}/{suffix}, 
     </message>
     <message>
         <source>数据源「%1」不可用（已停止或不存在）</source>
-        <translation>Source "%1" is unavailable (stopped or missing)</translation>
+        <translation>Source &quot;%1&quot; is unavailable (stopped or missing)</translation>
     </message>
     <message>
         <source>数据源「%1」下一个值：%2（下次打标将打出）</source>
-        <translation>Next value of source "%1": %2 (the next job marks it)</translation>
+        <translation>Next value of source &quot;%1&quot;: %2 (the next job marks it)</translation>
     </message>
     <message>
         <source>打标进行中，不能修改跳号设置。</source>
@@ -6708,7 +6708,7 @@ Supported: {n} number, {n:05d} fixed width, {n:hex}/{n:HEX}, {prefix}/{suffix}, 
         <translation>
 
 After the reset:
- · the object's text shows the start value at once
+ · the object&apos;s text shows the start value at once
  · the next job starts from the start value
 
 This can be undone (Ctrl+Z).</translation>
@@ -6743,7 +6743,7 @@ This can be undone (Ctrl+Z).</translation>
 该文件应位于软件安装目录下，请联系管理员。</source>
         <translation>The help file (numbering_manual.html) was not found.
 
-It should be in the program's installation folder; please contact your administrator.</translation>
+It should be in the program&apos;s installation folder; please contact your administrator.</translation>
     </message>
     <message>
         <source>无法读取帮助文件：
@@ -6774,7 +6774,7 @@ It should be in the program's installation folder; please contact your administr
         <source>数据源全局共享，所有文档共用。
 「local」为内置源（计数在对象上，不落盘）；命名本地源 = 一个源一个文件（&lt;exe&gt;\numbering_sources\&lt;名字&gt;.vts），拷到别的机器即可继续；打标进行中禁止增删改。</source>
         <translation>Sources are shared by all documents.
-"local" is the built-in source (the count lives on the object, nothing is written to disk); a named local source = one file per source (&lt;exe&gt;\numbering_sources\&lt;name&gt;.vts), copy it to another machine to continue there; no adding, editing or removing while marking.</translation>
+&quot;local&quot; is the built-in source (the count lives on the object, nothing is written to disk); a named local source = one file per source (&lt;exe&gt;\numbering_sources\&lt;name&gt;.vts), copy it to another machine to continue there; no adding, editing or removing while marking.</translation>
     </message>
     <message>
         <source>logicalId</source>
@@ -6826,7 +6826,7 @@ It should be in the program's installation folder; please contact your administr
     </message>
     <message>
         <source>vts（对象私有）</source>
-        <translation>vts (object's own)</translation>
+        <translation>vts (object&apos;s own)</translation>
     </message>
     <message>
         <source>未创建</source>
@@ -7040,8 +7040,8 @@ Folder:
         <translation>File name = source name: created as &lt;exe&gt;\numbering_sources\&lt;name&gt;.vts</translation>
     </message>
     <message>
-        <source>'local' 为内置保留名，请换一个名字</source>
-        <translation>'local' is reserved for the built-in source; choose another name</translation>
+        <source>&apos;local&apos; 为内置保留名，请换一个名字</source>
+        <translation>&apos;local&apos; is reserved for the built-in source; choose another name</translation>
     </message>
     <message>
         <source>已存在：%1
@@ -7124,8 +7124,8 @@ What should be done?</translation>
         <translation>Please choose a different name.</translation>
     </message>
     <message>
-        <source>'local' 为内置保留名。</source>
-        <translation>'local' is reserved for the built-in source.</translation>
+        <source>&apos;local&apos; 为内置保留名。</source>
+        <translation>&apos;local&apos; is reserved for the built-in source.</translation>
     </message>
     <message>
         <source>该名字已存在，请换一个。</source>
@@ -7152,7 +7152,7 @@ What should be done?</translation>
     </message>
     <message>
         <source>链路异常：本轮 %1/%2 帧有效，请检查激光器上电/串口配置</source>
-        <translation>Link fault: %1/%2 frames valid this round; check the laser's power and the serial settings</translation>
+        <translation>Link fault: %1/%2 frames valid this round; check the laser&apos;s power and the serial settings</translation>
     </message>
 </context>
 <context>
@@ -7419,7 +7419,7 @@ Stop bits: %5</translation>
     </message>
     <message>
         <source>选择功率计厂家与型号</source>
-        <translation>Choose the power meter's maker and model</translation>
+        <translation>Choose the power meter&apos;s maker and model</translation>
     </message>
     <message>
         <source>型号:</source>
@@ -7427,7 +7427,7 @@ Stop bits: %5</translation>
     </message>
     <message>
         <source>INTEGRA 的 COM 口（USB 或 RS-232）</source>
-        <translation>INTEGRA's COM port (USB or RS-232)</translation>
+        <translation>INTEGRA&apos;s COM port (USB or RS-232)</translation>
     </message>
     <message>
         <source>刷新</source>
@@ -7471,7 +7471,7 @@ Stop bits: %5</translation>
     </message>
     <message>
         <source>尚未配置激光器监控串口，请先在系统设置中配置。</source>
-        <translation>The laser monitor's serial port is not configured; configure it in the settings first.</translation>
+        <translation>The laser monitor&apos;s serial port is not configured; configure it in the settings first.</translation>
     </message>
     <message>
         <source>连接失败</source>
@@ -7670,7 +7670,7 @@ Things to check:
         <translation>These settings improve the marking quality of vector paths.
 · Short-segment merging: reduces uneven energy from galvo speed errors on short segments;
 · Corner-delay filter: gives sharp corners enough energy;
-· Simple mode: compensates the galvo's physical lag with run-in geometry;
+· Simple mode: compensates the galvo&apos;s physical lag with run-in geometry;
 · Operation precision: the intersection tolerance of weld and trim.
 Changes are saved at once and apply at the next mark / simulation / trim.</translation>
     </message>
@@ -7685,12 +7685,12 @@ Changes are saved at once and apply at the next mark / simulation / trim.</trans
   · 行为与优化前完全一致
 
 注：「简便模式」独立于此开关。</source>
-        <translation>When unchecked, the "Short-segment merging" and "Corner-delay filter" pages have no effect:
+        <translation>When unchecked, the &quot;Short-segment merging&quot; and &quot;Corner-delay filter&quot; pages have no effect:
   · no short-segment merging
   · no corner-delay filtering
   · behaves exactly as without the optimization
 
-Note: "Simple mode" does not depend on this switch.</translation>
+Note: &quot;Simple mode&quot; does not depend on this switch.</translation>
     </message>
     <message>
         <source>短段合并</source>
@@ -7753,7 +7753,7 @@ Unchecked: the fixed value entered below.</translation>
         <translation>When to cut a segment:
 
 [Length factor]
-  Cut once "minimum length × factor" is reached.
+  Cut once &quot;minimum length × factor&quot; is reached.
   Suits lines, boxes and other simple shapes.
 
 [Chord tolerance]
@@ -7777,10 +7777,10 @@ Unchecked: the fixed value entered below.</translation>
 2.0 让段长趋于 [最小段长, 2×最小段长]。
 
 仅在「长度倍率」判据下生效。</source>
-        <translation>Cut once "factor × minimum length" is reached.
+        <translation>Cut once &quot;factor × minimum length&quot; is reached.
 2.0 keeps segments within [minimum length, 2 × minimum length].
 
-Only with the "Length factor" rule.</translation>
+Only with the &quot;Length factor&quot; rule.</translation>
     </message>
     <message>
         <source>弦高容差：</source>
@@ -7804,7 +7804,7 @@ larger merges harder and marks faster.
 
 5 – 20 µm recommended.
 
-Only with the "Chord tolerance" rule.</translation>
+Only with the &quot;Chord tolerance&quot; rule.</translation>
     </message>
     <message>
         <source>· 用直线替代曲线时的最大偏差，越小形状越精确。
@@ -7852,19 +7852,19 @@ Sharper corners are kept so the shape is not distorted.</translation>
     </message>
     <message>
         <source>只在尖角处应用层参数的拐角延时</source>
-        <translation>Apply the layer's corner delay only at sharp corners</translation>
+        <translation>Apply the layer&apos;s corner delay only at sharp corners</translation>
     </message>
     <message>
         <source>勾选：偏转角大于阈值的拐角才应用层参数中的 cornerDelay，
       其它情况延时被置为 0。
 取消：所有段都直接使用层参数里的 cornerDelay（原行为）。</source>
-        <translation>Checked: the layer's cornerDelay applies only at corners sharper than the threshold;
+        <translation>Checked: the layer&apos;s cornerDelay applies only at corners sharper than the threshold;
       elsewhere the delay is 0.
-Unchecked: every segment uses the layer's cornerDelay (former behavior).</translation>
+Unchecked: every segment uses the layer&apos;s cornerDelay (former behavior).</translation>
     </message>
     <message>
         <source>方向变化量大于此值的拐角才应用层参数中的 cornerDelay。</source>
-        <translation>Only corners whose change of direction exceeds this get the layer's cornerDelay.</translation>
+        <translation>Only corners whose change of direction exceeds this get the layer&apos;s cornerDelay.</translation>
     </message>
     <message>
         <source>触发角度：</source>
@@ -7874,7 +7874,7 @@ Unchecked: every segment uses the layer's cornerDelay (former behavior).</transl
         <source>· 延时的具体数值来自每层的「拐角延时」参数。
 · 本页只决定「哪些拐角触发这个延时」。
 · 典型设置：启用，阈值 30°。</source>
-        <translation>· The delay itself comes from each layer's "Corner delay".
+        <translation>· The delay itself comes from each layer&apos;s &quot;Corner delay&quot;.
 · This page only decides which corners trigger it.
 · Typical: enabled, threshold 30°.</translation>
     </message>
@@ -7895,7 +7895,7 @@ Unchecked: every segment uses the layer's cornerDelay (former behavior).</transl
 
 适用于填充线、位图、以及夹角大于拐角阈值的轮廓。</source>
         <translation>Checked: L1/L2 run-in segments are generated at the start and end of mark segments,
-      compensating the galvo's physical lag geometrically,
+      compensating the galvo&apos;s physical lag geometrically,
       in place of the laser-on, laser-off and corner delays.
 
 Unchecked: the classic delay mode (former behavior).
@@ -8142,8 +8142,8 @@ Check that path_precision_manual.html exists in the installation folder.</transl
         <translation>Loop</translation>
     </message>
     <message>
-        <source>勾选后：打标完成后自动重新开始，直到按"中止打标"或 Esc</source>
-        <translation>When checked: marking starts again after it finishes, until "Abort Marking" or Esc</translation>
+        <source>勾选后：打标完成后自动重新开始，直到按&quot;中止打标&quot;或 Esc</source>
+        <translation>When checked: marking starts again after it finishes, until &quot;Abort Marking&quot; or Esc</translation>
     </message>
     <message>
         <source>选择打标</source>
@@ -8163,11 +8163,11 @@ Refuses to start when nothing is selected</translation>
         <source>按 F1 启动红光预览（红光沿实际路径循环打标）
 红光模式下：laser_sw / Q_sw / laser_online_sw 全部关，
 只开 red_guide_sw
-按"中止打标"或 Esc 停止</source>
+按&quot;中止打标&quot;或 Esc 停止</source>
         <translation>Press F1 to start the red-light preview (the red light loops along the real path)
 In red-light mode: laser_sw / Q_sw / laser_online_sw all off,
 only red_guide_sw on
-Press "Abort Marking" or Esc to stop</translation>
+Press &quot;Abort Marking&quot; or Esc to stop</translation>
     </message>
     <message>
         <source>边框预览</source>
@@ -8233,7 +8233,7 @@ Please switch to the running window.</translation>
 或在“数据源管理”里点“重新扫描源目录”</source>
         <translation>Numbering source missing: %1 (object %2).
 Put the source file at: %3
-or click "Rescan source folder" in "Source Manager"</translation>
+or click &quot;Rescan source folder&quot; in &quot;Source Manager&quot;</translation>
     </message>
     <message>
         <source>控制器状态异常，无法开始打标</source>
@@ -8251,8 +8251,8 @@ or click "Rescan source folder" in "Source Manager"</translation>
         <translation>Serial Port Settings</translation>
     </message>
     <message>
-        <source>配置已就绪（点击"测试连接"验证）</source>
-        <translation>Configuration ready (click "Test Connection" to check)</translation>
+        <source>配置已就绪（点击&quot;测试连接&quot;验证）</source>
+        <translation>Configuration ready (click &quot;Test Connection&quot; to check)</translation>
     </message>
     <message>
         <source>串口选择</source>
@@ -8268,7 +8268,7 @@ or click "Rescan source folder" in "Source Manager"</translation>
     </message>
     <message>
         <source>重新枚举系统可用串口</source>
-        <translation>List the system's serial ports again</translation>
+        <translation>List the system&apos;s serial ports again</translation>
     </message>
     <message>
         <source>描述:</source>
@@ -8414,7 +8414,7 @@ Note: timing is ±1 ms; at ≥ 19200 baud idle-line detection is unreliable</tra
         <source>⚠ 原配置串口 %1 当前不可用
 （可能未插入 / 被其它程序占用 / 已移除）
 请检查硬件连接，或从下拉框选择其它串口。
-直接点"确定"会保留原配置，下次设备插入后即可使用。</source>
+直接点&quot;确定&quot;会保留原配置，下次设备插入后即可使用。</source>
         <translation>⚠ Configured port %1 is not available now
 (not plugged in / used by another program / removed)
 Check the hardware, or choose another port from the list.
@@ -8426,9 +8426,9 @@ OK keeps the configuration; it works once the device is plugged in.</translation
     </message>
     <message>
         <source>❌ 串口 %1 当前不可用，无法测试
-请检查硬件连接，或点"刷新"重新枚举</source>
+请检查硬件连接，或点&quot;刷新&quot;重新枚举</source>
         <translation>❌ Port %1 is not available: cannot test
-Check the hardware, or click "Refresh" to list the ports again</translation>
+Check the hardware, or click &quot;Refresh&quot; to list the ports again</translation>
     </message>
     <message>
         <source>正在尝试打开 %1 ...</source>
@@ -8459,7 +8459,7 @@ Check the hardware, or click "Refresh" to list the ports again</translation>
     </message>
     <message>
         <source>同步 transaction() 不能在本对象所属线程调用</source>
-        <translation>The synchronous transaction() cannot be called on this object's own thread</translation>
+        <translation>The synchronous transaction() cannot be called on this object&apos;s own thread</translation>
     </message>
     <message>
         <source>发起事务失败</source>
@@ -8942,7 +8942,7 @@ Overwrite it?</translation>
     </message>
     <message>
         <source>正在转换「%1」...</source>
-        <translation>Converting "%1"...</translation>
+        <translation>Converting &quot;%1&quot;...</translation>
     </message>
     <message>
         <source>转换为单线条字库</source>
