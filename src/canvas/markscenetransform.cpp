@@ -148,7 +148,15 @@ void MarkScene::updateHandleScale(const QPointF& p)
         const auto clampFactor = [](double f) { return f > 100.0 ? 100.0 : (f <= 0.01 ? 0.01 : f); };
         const double fx = clampFactor(std::abs(a1.x() - anchor.x()) / std::max(std::abs(a0.x() - anchor.x()), 1e-6));
         const double fy = clampFactor(std::abs(a1.y() - anchor.y()) / std::max(std::abs(a0.y() - anchor.y()), 1e-6));
-        object->setScale(QPointF(fx * m_singleScaleStartScale.x(), fy * m_singleScaleStartScale.y()));
+        const QPointF next(fx * m_singleScaleStartScale.x(), fy * m_singleScaleStartScale.y());
+        // Past its size limit the shape stays as the last step left it.
+        const auto* shape = dynamic_cast<const MarkShape*>(object);
+        QString why;
+        if (shape && !shape->acceptsScale(next, &why)) {
+            showStatusMessage(why);
+            return;
+        }
+        object->setScale(next);
         const QPointF o = object->effectiveOrigin();
         QTransform before = QTransform::fromTranslate(-o.x(), -o.y());
         before *= QTransform::fromScale(m_singleScaleStartScale.x(), m_singleScaleStartScale.y());
@@ -260,20 +268,22 @@ bool MarkScene::scaleSelectedObjects(const QPointF& anchor, const QPointF& facto
     const double fy = factors.y();
     if (!m_document || (std::abs(fx) <= 1e-12 && std::abs(fy) <= 1e-12))
         return false;
+    const bool unequal = !qFuzzyCompare(1.0 + fx, 1.0 + fy);
     // Asked before anything moves: a shape that keeps its size must keep its
-    // place too, and the others theirs with it.
+    // place too, and the others theirs with it. Unequal factors are stored
+    // as given (the aspect flag is cleared around the setter below).
     for (const PathItem* item : selectedObjectItems()) {
         const auto* shape = dynamic_cast<const MarkShape*>(item->object());
         if (!shape || shape->isLocked())
             continue;
+        const QPointF next(shape->scale().x() * fx, shape->scale().y() * fy);
         QString why;
-        if (!shape->acceptsScale(QPointF(shape->scale().x() * fx, shape->scale().y() * fy), &why)) {
+        if (!(unequal ? shape->acceptsStoredScale(next, &why) : shape->acceptsScale(next, &why))) {
             qInfo().noquote() << "[MarkScene] scale refused, id" << shape->id() << why;
             showStatusMessage(why);
             return false;
         }
     }
-    const bool unequal = !qFuzzyCompare(1.0 + fx, 1.0 + fy);
     transformSelected(tr("缩放 %1 个对象"), [anchor, fx, fy, unequal](MarkObject* object) {
         const bool keep = object->keepAspect();
         if (unequal)

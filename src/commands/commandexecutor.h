@@ -203,7 +203,8 @@ public:
     // About the centre of the object's local bounds, which keeps its place.
     bool setRotation(quint64 id, double degrees);
     // About the object's effective origin; the position is not compensated.
-    bool setScale(quint64 id, const QPointF& scale);
+    // A scale the shape refuses records no step and is false, with why.
+    bool setScale(quint64 id, const QPointF& scale, QString* why = nullptr);
     // Records a finished drag whose after values the objects already show.
     bool transformObjectsBatch(const QList<quint64>& ids, const QList<QPointF>& oldPositions,
                                const QList<double>& oldRotations, const QList<QPointF>& oldScales,

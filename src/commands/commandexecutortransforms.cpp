@@ -6,7 +6,9 @@
 #include "document/comparerules.h"
 #include "document/markdocument.h"
 #include "document/markobject.h"
+#include "objects/markshape.h"
 
+#include <QDebug>
 #include <QUndoCommand>
 #include <QUndoStack>
 
@@ -71,12 +73,22 @@ bool CommandExecutor::setRotation(quint64 id, double degrees)
     return true;
 }
 
-bool CommandExecutor::setScale(quint64 id, const QPointF& scale)
+bool CommandExecutor::setScale(quint64 id, const QPointF& scale, QString* why)
 {
     DocumentEditLock lock(m_document);
     MarkObject* object = lock ? findObj(id) : nullptr;
     if (!object || CompareRules::pointEqual(object->scale(), scale))
         return false;
+    // Asked here, where the panel, the RPC and the SDK meet: a refused scale
+    // must not leave an undo step that changed nothing.
+    const auto* shape = dynamic_cast<const MarkShape*>(object);
+    QString reason;
+    if (shape && !shape->acceptsScale(scale, &reason)) {
+        qInfo().noquote() << "[CommandExecutor] scale refused, id" << id << reason;
+        if (why)
+            *why = reason;
+        return false;
+    }
     const TransformData before = currentTransform(*object);
     TransformData after = before;
     after.scale = scale; // keep-aspect and refusals are the object's, in redo

@@ -137,6 +137,29 @@ void MarkObject::setRotation(double degrees)
     markDirty();
 }
 
+QPointF MarkObject::scaleTarget(const QPointF& s) const
+{
+    if (!m_keepAspect || !CompareRules::isFinite(s))
+        return s;
+    double cx = m_scale.x();
+    double cy = m_scale.y();
+    double rx, ry;
+    if (std::abs(cx) > 1e-9) {
+        rx = s.x() / cx;
+    } else {
+        rx = s.x();
+        cx = 1.0;
+    }
+    if (std::abs(cy) > 1e-9) {
+        ry = s.y() / cy;
+    } else {
+        ry = s.y();
+        cy = 1.0;
+    }
+    const double k = (rx + ry) * 0.5;
+    return QPointF(cx * k, cy * k);
+}
+
 void MarkObject::setScale(const QPointF& s)
 {
     if (!CompareRules::isFinite(s)) {
@@ -144,30 +167,11 @@ void MarkObject::setScale(const QPointF& s)
                    << " 原值=" << m_scale;
         return;
     }
-    QPointF target = s;
-    if (m_keepAspect) {
-        double cx = m_scale.x();
-        double cy = m_scale.y();
-        double rx, ry;
-        if (std::abs(cx) > 1e-9) {
-            rx = s.x() / cx;
-        } else {
-            rx = s.x();
-            cx = 1.0;
-        }
-        if (std::abs(cy) > 1e-9) {
-            ry = s.y() / cy;
-        } else {
-            ry = s.y();
-            cy = 1.0;
-        }
-        const double k = (rx + ry) * 0.5;
-        target = QPointF(cx * k, cy * k);
-        if (!CompareRules::isFinite(target)) {
-            qWarning() << "[setScale] keepAspect 后 target 非有限，拒绝：" << "id=" << m_id
-                       << " s=" << s << " target=" << target;
-            return;
-        }
+    const QPointF target = scaleTarget(s);
+    if (m_keepAspect && !CompareRules::isFinite(target)) {
+        qWarning() << "[setScale] keepAspect 后 target 非有限，拒绝：" << "id=" << m_id << " s=" << s
+                   << " target=" << target;
+        return;
     }
     if (CompareRules::pointEqual(m_scale, target))
         return;

@@ -89,6 +89,10 @@ public:
     virtual void setPosition(const QPointF& p);
     virtual void setRotation(double degrees);
     virtual void setScale(const QPointF& s);
+    // What the base setScale stores for s: s itself, or with the keep-aspect
+    // flag set the current factors times the mean of the two relative
+    // changes. Not finite when s is not, or when the mean is not.
+    QPointF scaleTarget(const QPointF& s) const;
     void setOrigin(const QPointF& o);
     void setExtraTransform(const QTransform& t);
     void clearExtraTransform();

@@ -39,23 +39,28 @@ MarkShape::~MarkShape() = default;
 
 // ---- object protocol -----------------------------------------------------------
 
-MarkShape::ScaleFault MarkShape::scaleFault(const QPointF& s) const
+MarkShape::ScaleFault MarkShape::scaleFault(const QPointF& stored) const
 {
-    if (!CompareRules::isFinite(s))
+    if (!CompareRules::isFinite(stored))
         return ScaleFault::NotFinite;
-    if (std::abs(s.x()) < kZeroScale && std::abs(s.y()) < kZeroScale)
+    if (std::abs(stored.x()) < kZeroScale && std::abs(stored.y()) < kZeroScale)
         return ScaleFault::Zero;
     const QRectF b = m_path.boundingRect();
-    if (b.width() > kZeroScale && std::abs(s.x()) * b.width() > kMaxExtentMM)
+    if (b.width() > kZeroScale && std::abs(stored.x()) * b.width() > kMaxExtentMM)
         return ScaleFault::TooWide;
-    if (b.height() > kZeroScale && std::abs(s.y()) * b.height() > kMaxExtentMM)
+    if (b.height() > kZeroScale && std::abs(stored.y()) * b.height() > kMaxExtentMM)
         return ScaleFault::TooHigh;
     return ScaleFault::None;
 }
 
 bool MarkShape::acceptsScale(const QPointF& s, QString* reason) const
 {
-    const ScaleFault fault = scaleFault(s);
+    return acceptsStoredScale(scaleTarget(s), reason);
+}
+
+bool MarkShape::acceptsStoredScale(const QPointF& stored, QString* reason) const
+{
+    const ScaleFault fault = scaleFault(stored);
     if (fault == ScaleFault::None)
         return true;
     if (!reason)
@@ -71,12 +76,12 @@ bool MarkShape::acceptsScale(const QPointF& s, QString* reason) const
         break;
     case ScaleFault::TooWide:
         *reason = QCoreApplication::translate("MarkShape", "宽度 %1 mm 超过上限 %2 mm，未缩放")
-                      .arg(std::abs(s.x()) * b.width(), 0, 'f', 2)
+                      .arg(std::abs(stored.x()) * b.width(), 0, 'f', 2)
                       .arg(limit);
         break;
     case ScaleFault::TooHigh:
         *reason = QCoreApplication::translate("MarkShape", "高度 %1 mm 超过上限 %2 mm，未缩放")
-                      .arg(std::abs(s.y()) * b.height(), 0, 'f', 2)
+                      .arg(std::abs(stored.y()) * b.height(), 0, 'f', 2)
                       .arg(limit);
         break;
     case ScaleFault::None:
@@ -88,7 +93,10 @@ bool MarkShape::acceptsScale(const QPointF& s, QString* reason) const
 void MarkShape::setScale(const QPointF& s)
 {
     const QRectF b = m_path.boundingRect();
-    switch (scaleFault(s)) {
+    // Judged on what would be stored: the keep-aspect mean can take one
+    // axis past the limit that the request kept within it, and back.
+    const QPointF t = scaleTarget(s);
+    switch (scaleFault(t)) {
     case ScaleFault::NotFinite:
         qWarning().nospace() << "MarkShape::setScale 收到 NaN/Inf，拒绝：" << s;
         return;
@@ -97,11 +105,11 @@ void MarkShape::setScale(const QPointF& s)
         return;
     case ScaleFault::TooWide:
         qWarning().nospace() << "MarkShape::setScale 物理宽度过大，拒绝" << " localW=" << b.width()
-                             << " s.x=" << s.x() << " physicalW=" << std::abs(s.x()) * b.width() << " mm";
+                             << " s.x=" << t.x() << " physicalW=" << std::abs(t.x()) * b.width() << " mm";
         return;
     case ScaleFault::TooHigh:
         qWarning().nospace() << "MarkShape::setScale 物理高度过大，拒绝" << " localH=" << b.height()
-                             << " s.y=" << s.y() << " physicalH=" << std::abs(s.y()) * b.height() << " mm";
+                             << " s.y=" << t.y() << " physicalH=" << std::abs(t.y()) * b.height() << " mm";
         return;
     case ScaleFault::None:
         break;

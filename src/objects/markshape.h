@@ -52,10 +52,14 @@ public:
 
     // ---- object protocol -------------------------------------------------------
     void setScale(const QPointF& s) override;
-    // Whether setScale takes this scale; when not, why, in words for the
-    // user. Callers that move the shape with its scale ask first, so that a
-    // refused scale moves nothing either.
+    // Whether setScale takes this scale as the shape stands (its keep-aspect
+    // mean applied); when not, why, in words for the user. Callers that move
+    // the shape with its scale ask first, so that a refused scale moves
+    // nothing either.
     bool acceptsScale(const QPointF& s, QString* reason = nullptr) const;
+    // The same for a scale stored as given, as with the keep-aspect flag
+    // cleared around setScale.
+    bool acceptsStoredScale(const QPointF& stored, QString* reason = nullptr) const;
     const QPainterPath& localPath() const override { return m_path; }
     QList<QPointF> controlPoints() const override;
     void setControlPoint(int index, const QPointF& localPoint) override;
@@ -148,7 +152,8 @@ protected:
 
 private:
     enum class ScaleFault { None, NotFinite, Zero, TooWide, TooHigh };
-    ScaleFault scaleFault(const QPointF& s) const;
+    // Of the scale that would be stored.
+    ScaleFault scaleFault(const QPointF& stored) const;
     void resetSemantics();
     // markDirty, markFillDirty, onGeometryChanged, in that order.
     void geometryChanged();

@@ -285,7 +285,12 @@ void GraphicListPanel::editScale(bool x, double v)
             setSpin(scaleXSpin, next.x());
         }
     }
-    m_scene->document()->executor()->setScale(currentObjectId, next);
+    QString why;
+    if (!m_scene->document()->executor()->setScale(currentObjectId, next, &why) && !why.isEmpty()) {
+        // Refused by the shape: the fields show it as it still is.
+        m_scene->showStatusMessage(why);
+        updatePropertyArea(m_scene->itemForObject(currentObjectId));
+    }
 }
 
 void GraphicListPanel::onLockAspectToggled(bool locked)

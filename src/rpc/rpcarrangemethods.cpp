@@ -69,8 +69,13 @@ void setObjectScale(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
         setError(reply, QStringLiteral("s must be > 0"), kRangeError);
         return;
     }
-    if (CommandExecutor* e = executorOf(c))
-        e->setScale(RpcParams::id(p), QPointF(s, s));
+    // A scale the shape refuses is told, not answered as done.
+    QString why;
+    if (CommandExecutor* e = executorOf(c); e && !e->setScale(RpcParams::id(p), QPointF(s, s), &why)
+                                            && !why.isEmpty()) {
+        setError(reply, why, kRangeError);
+        return;
+    }
     setResult(reply, true);
 }
 

@@ -69,7 +69,9 @@ bool TarvexSDK::setObjectScale(quint64 id, double s)
     // NaN passes here; the object itself refuses values that are not finite.
     if (s <= 0)
         return d->refuseArgument(QStringLiteral("缩放必须为正数"));
-    target->setScale(id, QPointF(s, s));
+    QString why;
+    if (!target->setScale(id, QPointF(s, s), &why) && !why.isEmpty())
+        return d->refuseArgument(why);
     clearError();
     return true;
 }

@@ -10,6 +10,7 @@
 #include "controller/tcpworker.h"
 #include "document/markdocument.h"
 #include "document/markgroup.h"
+#include "objects/markshape.h"
 #include "rpc/tarvexrpcserver.h"
 #include "sequence/sequencetesthelpers.h"
 #include "settings/appsettings.h"
@@ -127,6 +128,54 @@ private slots:
         QCOMPARE(a->bitmapLayer(), quint64(5));
         QCOMPARE(a->scale(), QPointF(1, 1));
         QCOMPARE(rig.undoCount(), 0);
+    }
+
+    // A factor the shape refuses is answered with the reason, and changes
+    // nothing; the limit holds for the scale the shape would store, after
+    // the mean of its keep-aspect flag, not for the factor asked.
+    void setObjectScaleKeepsToTheShapeLimit_data()
+    {
+        QTest::addColumn<QSizeF>("size");
+        QTest::addColumn<QPointF>("start");
+        QTest::addColumn<double>("s");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QPointF>("after");
+        QTest::newRow("past the width") << QSizeF(20, 15) << QPointF(1, 1) << 6000.0
+                                        << QByteArray(R"({"error":"宽度 120000.00 mm 超过上限 100000 mm，未缩放","errorCode":4,"id":1})")
+                                        << QPointF(1, 1);
+        // (900, 900) asked, (454.5, 45450) stored.
+        QTest::newRow("the aspect mean past the height")
+            << QSizeF(10, 10) << QPointF(1, 100) << 900.0
+            << QByteArray(R"({"error":"高度 454500.00 mm 超过上限 100000 mm，未缩放","errorCode":4,"id":1})")
+            << QPointF(1, 100);
+        // (10500, 10500) asked, 105 m wide; (7875, 15750) stored, 78.75 m.
+        QTest::newRow("the aspect mean within the limit") << QSizeF(10, 1) << QPointF(0.5, 1) << 10500.0
+                                                          << QByteArray(R"({"id":1,"result":true})")
+                                                          << QPointF(7875, 15750);
+    }
+    void setObjectScaleKeepsToTheShapeLimit()
+    {
+        QFETCH(QSizeF, size);
+        QFETCH(QPointF, start);
+        QFETCH(double, s);
+        QFETCH(QByteArray, reply);
+        QFETCH(QPointF, after);
+        Rig rig;
+        auto shape = std::make_unique<MarkShape>();
+        shape->setRect(QRectF(QPointF(-size.width() / 2, -size.height() / 2), size));
+        shape->setKeepAspect(false);
+        shape->setScale(start);
+        shape->setKeepAspect(true);
+        shape->setPosition(QPointF(3, 4));
+        MarkShape* raw = shape.get();
+        const quint64 id = rig.document.addObject(std::move(shape));
+        QCOMPARE(id, quint64(1));
+        const QByteArray request = QByteArray(R"({"id":1,"method":"setObjectScale","params":{"id":1,"s":)")
+            + QByteArray::number(s) + "}}";
+        QCOMPARE(call(rig.client, request), reply);
+        QCOMPARE(raw->position(), QPointF(3, 4));
+        QVERIFY(std::abs(raw->scale().x() - after.x()) < 1e-9 && std::abs(raw->scale().y() - after.y()) < 1e-9);
+        QCOMPARE(rig.undoCount(), reply.contains("error") ? 0 : 1);
     }
 
     void viewFitsTheMarkArea()

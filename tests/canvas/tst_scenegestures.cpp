@@ -130,6 +130,7 @@ private slots:
     void programmaticTransformsRefusedWhileNotEditable();
     void scaleOverTheShapeLimitMovesNothing();
     void multiScaleHandleStopsAtTheShapeLimit();
+    void singleScaleHandleStopsAtTheShapeLimit();
     // control points
     void vertexDragSnapsAsOneStep();
     void handleDrags_data();
@@ -735,6 +736,41 @@ void TestSceneGestures::multiScaleHandleStopsAtTheShapeLimit()
     QVERIFY(near(c.doc.findById(b)->position(), QPointF(65, -5)));
     m.release(QPointF(-25 + 20000 * 72, -27));
     QVERIFY(near(c.doc.findById(b)->scale(), QPointF(2, 2)));
+}
+
+// The single object's scale handle pulled straight up on a shape that keeps
+// its aspect: the mean of the two factors (1 and 100) would make it 151.5 m
+// wide. It stays as the last step within the limit left it, its lower left
+// corner in place, and the status bar says why.
+void TestSceneGestures::singleScaleHandleStopsAtTheShapeLimit()
+{
+    Canvas c(1.0);
+    const quint64 id = addRect(c.doc, 3000, 10, QPointF(0, 0));
+    c.attach();
+    QMainWindow window;
+    window.setCentralWidget(new QGraphicsView(&c.scene));
+    MarkObject* object = c.doc.findById(id);
+    QVERIFY(object->keepAspect());
+    c.select({id});
+    const QPointF corner(-1500, 5);
+    const QPointF handle = c.scene.singleSelectionScaleHandle();
+    // The vertical distance from the corner, times 2 and times 200 (taken as 100).
+    const auto up = [&](double factor) { return QPointF(handle.x(), corner.y() - factor * (corner.y() - handle.y())); };
+    SceneMouse m{c.scene, {}};
+    m.press(handle);
+    QVERIFY(c.scene.isScaling());
+    m.move(up(2));
+    QVERIFY(near(object->scale(), QPointF(1.5, 1.5), 1e-9));
+    const QPointF position = object->position();
+    m.move(up(200));
+    QVERIFY(near(object->scale(), QPointF(1.5, 1.5), 1e-9));
+    QCOMPARE(object->position(), position);
+    QVERIFY(near(object->worldTransform().map(corner), corner, 1e-6));
+    QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("宽度 151500.00 mm 超过上限 100000 mm，未缩放"));
+    m.release(up(200));
+    QCOMPARE(stack(c)->count(), 1);
+    QCOMPARE(lastStep(c), QStringLiteral("缩放 1 个对象"));
+    QVERIFY(near(object->scale(), QPointF(1.5, 1.5), 1e-9));
 }
 
 // ---- control points --------------------------------------------------------------------

@@ -607,6 +607,48 @@ private slots:
         QCOMPARE(rig.dspin("heightSpin")->value(), 20.0);
     }
 
+    // A factor typed into SX or SY that the shape refuses (directly, or
+    // through the partner factor of 等比) records no step, moves nothing,
+    // puts the fields back and says why in the status bar.
+    void refusedScaleFactorChangesNothing_data()
+    {
+        QTest::addColumn<QSizeF>("size");
+        QTest::addColumn<bool>("aspect");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("SX past the width") << QSizeF(200, 10) << false << "scaleXSpin"
+                                           << "宽度 120000.00 mm 超过上限 100000 mm，未缩放";
+        QTest::newRow("SY past the height") << QSizeF(10, 200) << false << "scaleYSpin"
+                                            << "高度 120000.00 mm 超过上限 100000 mm，未缩放";
+        QTest::newRow("SX with 等比, height past") << QSizeF(100, 200) << true << "scaleXSpin"
+                                                 << "高度 120000.00 mm 超过上限 100000 mm，未缩放";
+    }
+    void refusedScaleFactorChangesNothing()
+    {
+        QFETCH(QSizeF, size);
+        QFETCH(bool, aspect);
+        QFETCH(QString, field);
+        QFETCH(QString, message);
+        Rig rig;
+        QMainWindow window;
+        window.setCentralWidget(new QGraphicsView(&rig.scene));
+        const quint64 id = addRect(rig.doc, size.width(), size.height(), QPointF(3, 4));
+        rig.object(id)->setKeepAspect(aspect);
+        rig.select({id});
+        QCOMPARE(rig.check("lockAspectCheck")->isChecked(), aspect);
+        Rig::enter(rig.dspin(field.toLatin1().constData()), QStringLiteral("600"));
+        QCOMPARE(rig.steps(), 0);
+        QCOMPARE(rig.object(id)->position(), QPointF(3, 4));
+        QCOMPARE(rig.object(id)->scale(), QPointF(1, 1));
+        QCOMPARE(window.statusBar()->currentMessage(), message);
+        QCOMPARE(rig.dspin("scaleXSpin")->value(), 1.0);
+        QCOMPARE(rig.dspin("scaleYSpin")->value(), 1.0);
+        // A factor within the limit is taken as before.
+        Rig::enter(rig.dspin(field.toLatin1().constData()), QStringLiteral("400"));
+        QCOMPARE(rig.steps(), 1);
+        QCOMPARE(rig.undoText(), QStringLiteral("缩放"));
+    }
+
     void scaleWithAspectKeepsTheRatio()
     {
         Rig rig;

@@ -222,6 +222,22 @@ void TstTarvexSdkEditing::operations_data()
                   return QJsonValue(QJsonArray{ok, point(s.objectScale(c.a))});
               },
               QJsonArray{true, point({2, 2})}, none, "");
+    // A factor the shape refuses is not done: nothing moves, no step; the
+    // local side says why, the remote one answers false.
+    const Op refusedScale = [](TarvexSDK& s, const Scene&) {
+        const quint64 id = s.addRect(QPointF(3, 4), 20, 15);
+        const bool ok = s.setObjectScale(id, 6000);
+        return QJsonValue(QJsonArray{ok, point(s.objectScale(id)), point(s.objectPosition(id))});
+    };
+    const Check noScaleStep = [](MarkDocument& doc, const Scene&, const QJsonValue&) {
+        QCOMPARE(undoCount(doc), 1);
+        QVERIFY(lastUndoText(doc) != QStringLiteral("缩放"));
+    };
+    rows.local("setObjectScale past a shape's width limit", idle, false, refusedScale,
+               QJsonArray{false, point({1, 1}), point({3, 4})}, argument,
+               "宽度 120000.00 mm 超过上限 100000 mm，未缩放", noScaleStep);
+    rows.remote("setObjectScale past a shape's width limit", idle, false, refusedScale,
+                QJsonArray{false, point({1, 1}), point({3, 4})}, none, "", noScaleStep);
     rows.local("setObjectLayerId 256", idle, false,
                [](TarvexSDK& s, const Scene& c) { return QJsonValue(s.setObjectLayerId(c.a, 256)); }, false,
                argument, "层号超出范围：256");
