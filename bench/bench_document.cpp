@@ -11,6 +11,7 @@
 // that only loads the file: there the growth of the peak resident size over
 // the resident size before the load is the load's own.
 
+#include "benchmemory.h"
 #include "document/fillparams.h"
 #include "document/markdocument.h"
 #include "objects/markbarcode.h"
@@ -132,30 +133,17 @@ double bestMs(F&& f)
     return best;
 }
 
-// A "VmRSS"/"VmHWM" line of /proc/self/status in bytes, or -1 where there is none.
-qint64 statusBytes(const QByteArray& key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(key + ':'))
-            return line.mid(key.size() + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return -1;
-}
-
 // The child's part: load once and print the growth of the peak resident size.
 int loadOnly(const QString& path)
 {
-    const qint64 before = statusBytes("VmRSS");
+    const qint64 before = BenchMemory::statusKb("VmRSS") * 1024;
     MarkDocument doc;
     QString error;
     if (!doc.loadFromFile(path, &error)) {
         QTextStream(stderr) << "failed: " << error << "\n";
         return 1;
     }
-    const qint64 peak = statusBytes("VmHWM");
+    const qint64 peak = BenchMemory::statusKb("VmHWM") * 1024;
     QTextStream(stdout) << (before < 0 || peak < 0 ? -1 : peak - before) << "\n";
     return 0;
 }

@@ -10,6 +10,7 @@
 // what the segment would take queued whole.
 // Figures only: nothing is asserted.
 
+#include "benchmemory.h"
 #include "cardsimthread.h"
 #include "controller/galvo.h"
 #include "controller/laser.h"
@@ -58,35 +59,6 @@ void fill(MarkDocument& doc)
     }
 }
 
-// Peak resident memory of the process (kB); resetPeakMemory() starts a new
-// peak from the current size.
-qint64 peakMemoryKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
-qint64 currentMemoryKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
-bool resetPeakMemory()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
-}
 
 void longLine(QTextStream& out)
 {
@@ -130,13 +102,13 @@ void longLine(QTextStream& out)
         total = drained.load() + qint64(sink.txQueue.size());
     });
     QObject::connect(&worker, &AsyncBuildWorker::failed, [&](quint64, const QString& why) { failure = why; });
-    const qint64 before = currentMemoryKb();
-    const bool peakReset = resetPeakMemory();
+    const qint64 before = BenchMemory::statusKb("VmRSS");
+    const bool peakReset = BenchMemory::resetPeak();
     QElapsedTimer t;
     t.start();
     worker.doBuild();
     const qint64 ms = t.elapsed();
-    const qint64 peak = peakMemoryKb();
+    const qint64 peak = BenchMemory::statusKb("VmHWM");
     done = true;
     card.join();
     if (!failure.isEmpty()) {

@@ -1,4 +1,5 @@
 #include "cardsimthread.h"
+#include "common/cardsimrecords.h"
 #include "common/fakemarkcontroller.h"
 #include "common/recordingprompts.h"
 #include "controller/mockmarkcontroller.h"
@@ -75,20 +76,6 @@ std::shared_ptr<FThetaTable> writeTable(const QString& fileName, double ratio = 
     if (!t->saveToFile(tableFile(fileName)))
         qFatal("cannot write %s", qPrintable(fileName));
     return t;
-}
-
-QList<QJsonObject> readJsonLines(const QString& path)
-{
-    QList<QJsonObject> lines;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return lines;
-    while (!f.atEnd()) {
-        const QByteArray line = f.readLine().trimmed();
-        if (!line.isEmpty())
-            lines << QJsonDocument::fromJson(line).object();
-    }
-    return lines;
 }
 
 QPointF pointOf(const QJsonValue& v)
@@ -631,7 +618,7 @@ void TestFieldSizeDialog::testGridIsMarkedOnTheCard()
     const QStringList files = QDir(jobs.path()).entryList({QStringLiteral("*.jsonl")}, QDir::Files);
     QCOMPARE(files.size(), 1);
     QList<QJsonObject> marks;
-    for (const QJsonObject& o : readJsonLines(jobs.filePath(files.first())))
+    for (const QJsonObject& o : CardSimRecords::readJsonLines(jobs.filePath(files.first())))
         if (o.value("type").toString() == QLatin1String("mark"))
             marks << o;
     QCOMPARE(marks.size(), 73);
@@ -718,7 +705,7 @@ void TestFieldSizeDialog::escWhileTheTestGridMarksStopsItAndKeepsTheDialog()
     const QStringList files = QDir(jobs.path()).entryList({QStringLiteral("*.jsonl")}, QDir::Files);
     QCOMPARE(files.size(), 1);
     QString end;
-    for (const QJsonObject& o : readJsonLines(jobs.filePath(files.first())))
+    for (const QJsonObject& o : CardSimRecords::readJsonLines(jobs.filePath(files.first())))
         if (o.value("type").toString() == QLatin1String("job"))
             end = o.value("end").toString();
     QCOMPARE(end, QStringLiteral("aborted"));
