@@ -1,5 +1,6 @@
 #include "cardsimthread.h"
 #include "common/cardsimrecords.h"
+#include "common/coordinatorsession.h"
 #include "common/testcardpeer.h"
 #include "controller/tcpmarkcontroller.h"
 #include "controller/tcpworker.h"
@@ -27,22 +28,7 @@ namespace {
 using CardSimRecords::readJsonLines;
 using Reason = MarkCoordinator::FinishReason;
 
-// A coordinator over one document and controller, with the records it keeps
-// outside itself.
-struct Session
-{
-    Session(MarkDocument* doc, MarkController* controller)
-        : coordinator(doc, controller, nullptr, nullptr, &last, &loopActive, &loopAborted, &sessions, &buildConnection)
-    {
-    }
-
-    MarkOptions last;
-    bool loopActive = false;
-    bool loopAborted = false;
-    quint64 sessions = 0;
-    QMetaObject::Connection buildConnection;
-    MarkCoordinator coordinator;
-};
+using Session = CoordinatorSession;
 
 bool connectController(TcpMarkController& tcp, quint16 port)
 {

@@ -1,4 +1,5 @@
 #include "cardsimthread.h"
+#include "common/coordinatorsession.h"
 #include "controller/tcpmarkcontroller.h"
 #include "controller/tcpworker.h"
 #include "coordinator/markcoordinator.h"
@@ -49,23 +50,15 @@ struct CardLink
     TcpMarkController tcp;
 };
 
-// A coordinator over the document and link with numbering on, and the
-// records it keeps outside itself.
-struct NumberedSession
+// A coordinator over the document and link with numbering on.
+struct NumberedSession : CoordinatorSession
 {
     NumberedSession(MarkDocument* doc, TcpMarkController* tcp, NumberingController* numbering)
-        : coordinator(doc, tcp, nullptr, nullptr, &last, &loopActive, &loopAborted, &sessions, &buildConnection)
+        : CoordinatorSession(doc, tcp)
     {
         coordinator.setNumberingController(numbering);
         coordinator.setNumberingEnabled(true);
     }
-
-    MarkOptions last;
-    bool loopActive = false;
-    bool loopAborted = false;
-    quint64 sessions = 0;
-    QMetaObject::Connection buildConnection;
-    MarkCoordinator coordinator;
 };
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "common/coordinatorsession.h"
 #include "common/fakemarkcontroller.h"
 #include "coordinator/markcoordinator.h"
 #include "document/markdocument.h"
@@ -59,29 +60,20 @@ struct Rig
     }
 };
 
-// A coordinator driving the rig's bar, with the records it keeps outside
-// itself.
-struct Session
+// A coordinator driving the rig's bar.
+struct Session : CoordinatorSession
 {
     explicit Session(Rig& rig)
-        : coordinator(&rig.document, &rig.controller, rig.bar, nullptr, &options, &loop, &loopStop, &sessions,
-                      &build)
+        : CoordinatorSession(&rig.document, &rig.controller, rig.bar)
     {
     }
     bool start(bool loopRun = false)
     {
         MarkOptions start;
         start.loop = loopRun;
-        loop = loopRun;
+        loopActive = loopRun;
         return coordinator.requestStart(start, TaskOrigin::User, true);
     }
-
-    MarkOptions options;
-    bool loop = false;
-    bool loopStop = false;
-    quint64 sessions = 0;
-    QMetaObject::Connection build;
-    MarkCoordinator coordinator;
 };
 
 } // namespace
