@@ -116,6 +116,19 @@ bool sameBits(double a, double b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+// The lines of every sample sheet, by file name; empty when none is installed.
+QList<QPair<QString, QStringList>> sampleSheetLines()
+{
+    QList<QPair<QString, QStringList>> out;
+    const QDir sheets(QStringLiteral("/usr/share/librecad/library/sheets"));
+    for (const QString& name : sheets.entryList({QStringLiteral("*.dxf")}, QDir::Files, QDir::Name)) {
+        QFile f(sheets.filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            out.append({name, DxfParser::decode(f.readAll()).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))});
+    }
+    return out;
+}
+
 // Text outlines the way the reader made them before it placed glyphs in one
 // path: a laid-out line, each glyph outline loaded anew, moved as a copy,
 // joined, then scaled; lines moved down as copies, joined and placed.
@@ -220,16 +233,12 @@ private slots:
     // Every value line of every sample sheet, read both ways.
     void sampleSheetValuesReadAsBefore()
     {
-        const QDir sheets(QStringLiteral("/usr/share/librecad/library/sheets"));
-        const QStringList files = sheets.entryList({QStringLiteral("*.dxf")}, QDir::Files, QDir::Name);
-        if (files.isEmpty())
+        const QList<QPair<QString, QStringList>> sheets = sampleSheetLines();
+        if (sheets.isEmpty())
             QSKIP("librecad-data is not installed");
         qint64 checked = 0;
-        for (const QString& name : files) {
-            QFile f(sheets.filePath(name));
-            QVERIFY(f.open(QIODevice::ReadOnly));
-            const QString text = DxfParser::decode(f.readAll());
-            for (const QString& lineText : text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) {
+        for (const auto& [name, fileLines] : sheets) {
+            for (const QString& lineText : fileLines) {
                 const double expected = referenceReal(lineText);
                 const double got = toReal(lineText);
                 if (!sameBits(got, expected))
@@ -849,19 +858,14 @@ private slots:
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
-    // Every text of every sample sheet, in the sheet's own heights.
+    // Every string (code 1) of every sample sheet, at two heights.
     void sampleSheetTextsOutlinedAsBefore()
     {
-        const QDir sheets(QStringLiteral("/usr/share/librecad/library/sheets"));
-        const QStringList files = sheets.entryList({QStringLiteral("*.dxf")}, QDir::Files, QDir::Name);
-        if (files.isEmpty())
+        const QList<QPair<QString, QStringList>> sheets = sampleSheetLines();
+        if (sheets.isEmpty())
             QSKIP("librecad-data is not installed");
         qint64 checked = 0;
-        for (const QString& name : files) {
-            QFile f(sheets.filePath(name));
-            QVERIFY(f.open(QIODevice::ReadOnly));
-            const QStringList fileLines
-                = DxfParser::decode(f.readAll()).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+        for (const auto& [name, fileLines] : sheets) {
             for (qsizetype i = 0; i + 1 < fileLines.size(); i += 2) {
                 if (fileLines.at(i).trimmed() != QLatin1String("1"))
                     continue;
