@@ -261,6 +261,7 @@ ReaderResult DxfParser::parseContent(const QString& text)
     }
 
     ReaderPaths::PointBudget budget;
+    const ReaderPaths::TextOutlineReuse reuse;
     QTransform toScene = ReaderPaths::flipY();
     if (std::abs(factor - 1) > 1e-9)
         toScene = QTransform::fromScale(factor, factor) * toScene;

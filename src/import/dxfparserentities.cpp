@@ -236,7 +236,9 @@ QPainterPath placeText(const QStringList& lines, double h, double rotationDeg, c
             return QPainterPath();
         outlines.append(ReaderPaths::textOutline(lines.at(i), h).translated(0, kMTextLineSpacing * h * i));
     }
-    const QPainterPath glyphs = ReaderPaths::joinedPaths(outlines);
+    // One line needs no joining: a joined copy of a text's outline costs as
+    // much as placing it.
+    const QPainterPath glyphs = outlines.size() == 1 ? outlines.first() : ReaderPaths::joinedPaths(outlines);
     const QTransform t
         = ReaderPaths::flipY() * QTransform().rotate(rotationDeg) * QTransform::fromTranslate(at.x(), at.y());
     return t.map(glyphs);

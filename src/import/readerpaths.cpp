@@ -173,10 +173,58 @@ private:
 
 } // namespace
 
+struct TextOutlineReuse::Store
+{
+    // Held within bounds: a file of a million different labels keeps
+    // outlining them one by one.
+    static constexpr qsizetype kMaxTexts = 4096;
+    static constexpr qint64 kMaxElements = 1000000;
+
+    QHash<QPair<QString, double>, QPainterPath> outlines;
+    qint64 elements = 0;
+};
+
+namespace {
+
+thread_local TextOutlineReuse::Store* t_reuse = nullptr;
+
+QPainterPath laidOutOutline(const QString& text, double pixelSize);
+
+} // namespace
+
+TextOutlineReuse::TextOutlineReuse()
+    : m_store(std::make_unique<Store>())
+    , m_outer(t_reuse)
+{
+    t_reuse = m_store.get();
+}
+
+TextOutlineReuse::~TextOutlineReuse() { t_reuse = m_outer; }
+
 QPainterPath textOutline(const QString& text, double pixelSize)
 {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()) || text.isEmpty())
         return QPainterPath();
+    TextOutlineReuse::Store* reuse = t_reuse;
+    if (!reuse)
+        return laidOutOutline(text, pixelSize);
+    const QPair<QString, double> key(text, pixelSize);
+    const auto it = reuse->outlines.constFind(key);
+    if (it != reuse->outlines.constEnd())
+        return *it;
+    const QPainterPath path = laidOutOutline(text, pixelSize);
+    if (reuse->outlines.size() < TextOutlineReuse::Store::kMaxTexts
+        && reuse->elements + path.elementCount() <= TextOutlineReuse::Store::kMaxElements) {
+        reuse->outlines.insert(key, path);
+        reuse->elements += path.elementCount();
+    }
+    return path;
+}
+
+namespace {
+
+QPainterPath laidOutOutline(const QString& text, double pixelSize)
+{
     if (QThread::currentThread() != QCoreApplication::instance()->thread())
         return outlineOnGuiThread(text, pixelSize);
     // Outlined at one large size and scaled: a font's pixel size is whole, so
@@ -211,5 +259,7 @@ QPainterPath textOutline(const QString& text, double pixelSize)
     const double s = pixelSize / kOutlinePixels;
     return QTransform::fromScale(s, s).map(path);
 }
+
+} // namespace
 
 } // namespace ReaderPaths

@@ -8,6 +8,7 @@
 #include <QTransform>
 
 #include <functional>
+#include <memory>
 
 // Path helpers the vector readers share.
 namespace ReaderPaths {
@@ -45,6 +46,25 @@ bool hasFiniteBounds(const QPainterPath& path);
 // starting at the origin, Y down. Empty without a QGuiApplication, which the
 // font machinery needs.
 QPainterPath textOutline(const QString& text, double pixelSize);
+
+// While one lives, textOutline on its thread gives a string asked for again
+// at the same size the outline it gave the first time, without laying the
+// text out anew: a drawing repeats its labels. Nothing is kept past the
+// reuse's life, so a changed font is seen by the next file.
+class TextOutlineReuse
+{
+public:
+    TextOutlineReuse();
+    ~TextOutlineReuse();
+    TextOutlineReuse(const TextOutlineReuse&) = delete;
+    TextOutlineReuse& operator=(const TextOutlineReuse&) = delete;
+
+    struct Store;
+
+private:
+    std::unique_ptr<Store> m_store;
+    Store* m_outer = nullptr;
+};
 
 // The points one file may make. A crafted file (a block that inserts itself
 // at every level, a path of millions of segments) fails with a clear text

@@ -8,7 +8,10 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QRegularExpression>
+#include <QGlyphRun>
 #include <QGuiApplication>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QTemporaryDir>
 #include <QtMath>
 #include <QtTest>
@@ -113,6 +116,78 @@ bool sameBits(double a, double b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+// The lines of every sample sheet, by file name; empty when none is installed.
+QList<QPair<QString, QStringList>> sampleSheetLines()
+{
+    QList<QPair<QString, QStringList>> out;
+    const QDir sheets(QStringLiteral("/usr/share/librecad/library/sheets"));
+    for (const QString& name : sheets.entryList({QStringLiteral("*.dxf")}, QDir::Files, QDir::Name)) {
+        QFile f(sheets.filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            out.append({name, DxfParser::decode(f.readAll()).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))});
+    }
+    return out;
+}
+
+// Text outlines the way the reader made them before it placed glyphs in one
+// path: a laid-out line, each glyph outline loaded anew, moved as a copy,
+// joined, then scaled; lines moved down as copies, joined and placed.
+QPainterPath referenceOutline(const QString& text, double pixelSize)
+{
+    QFont font;
+    font.setPixelSize(100);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid())
+        return QPainterPath();
+    QList<QPainterPath> placed;
+    for (const QGlyphRun& run : line.glyphRuns()) {
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
+            const QPainterPath glyph = run.rawFont().pathForGlyph(glyphs.at(i));
+            if (!glyph.isEmpty())
+                placed.append(glyph.translated(positions.at(i).x(), positions.at(i).y() - line.ascent()));
+        }
+    }
+    const double s = pixelSize / 100;
+    return QTransform::fromScale(s, s).map(ReaderPaths::joinedPaths(placed));
+}
+
+QPainterPath referenceText(const QStringList& lines, double h, double rotationDeg, const QPointF& at)
+{
+    QList<QPainterPath> outlines;
+    for (int i = 0; i < lines.size(); ++i)
+        outlines.append(referenceOutline(lines.at(i), h).translated(0, 1.2 * h * i));
+    const QTransform t
+        = ReaderPaths::flipY() * QTransform().rotate(rotationDeg) * QTransform::fromTranslate(at.x(), at.y());
+    return t.map(ReaderPaths::joinedPaths(outlines));
+}
+
+// Element by element, exactly.
+QString pathDifference(const QPainterPath& got, const QPainterPath& expected)
+{
+    if (got.fillRule() != expected.fillRule())
+        return QStringLiteral("fill rule");
+    if (got.elementCount() != expected.elementCount())
+        return QStringLiteral("%1 elements, not %2").arg(got.elementCount()).arg(expected.elementCount());
+    for (int i = 0; i < got.elementCount(); ++i) {
+        const QPainterPath::Element a = got.elementAt(i);
+        const QPainterPath::Element b = expected.elementAt(i);
+        if (a.type != b.type || a.x != b.x || a.y != b.y)
+            return QStringLiteral("element %1: %2 %3, not %4 %5")
+                .arg(i)
+                .arg(int(a.type))
+                .arg(str(QPointF(a.x, a.y)))
+                .arg(int(b.type))
+                .arg(str(QPointF(b.x, b.y)));
+    }
+    return QString();
+}
+
 } // namespace
 
 class TestDxfParser : public QObject
@@ -158,16 +233,12 @@ private slots:
     // Every value line of every sample sheet, read both ways.
     void sampleSheetValuesReadAsBefore()
     {
-        const QDir sheets(QStringLiteral("/usr/share/librecad/library/sheets"));
-        const QStringList files = sheets.entryList({QStringLiteral("*.dxf")}, QDir::Files, QDir::Name);
-        if (files.isEmpty())
+        const QList<QPair<QString, QStringList>> sheets = sampleSheetLines();
+        if (sheets.isEmpty())
             QSKIP("librecad-data is not installed");
         qint64 checked = 0;
-        for (const QString& name : files) {
-            QFile f(sheets.filePath(name));
-            QVERIFY(f.open(QIODevice::ReadOnly));
-            const QString text = DxfParser::decode(f.readAll());
-            for (const QString& lineText : text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) {
+        for (const auto& [name, fileLines] : sheets) {
+            for (const QString& lineText : fileLines) {
                 const double expected = referenceReal(lineText);
                 const double got = toReal(lineText);
                 if (!sameBits(got, expected))
@@ -740,6 +811,103 @@ private slots:
         const QPainterPath joined = buildLocalPath(QStringLiteral("MTEXT"),
                                                    toPairs({{3, "A "}, {1, "B"}, {40, "5"}}), {}, 0, budget);
         QCOMPARE(joined.boundingRect(), build("A B").boundingRect());
+    }
+    // Outlines are placed in one path now; every point must be where the
+    // copies put it, first outlined or reused, in whatever script.
+    void textOutlinedAsGlyphCopies_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("size");
+        for (const char* t : {"H", "Hello World", "Hello World", "  leading and trailing  ", "A B C",
+                              "{\\fArial;H}", "Ääß €", "中文标题", "mixed 中文 and Latin", "0123456789.,-+",
+                              " ", "iii WWW"}) {
+            for (const double size : {2.5, 0.4, 100.0, 7.0})
+                QTest::addRow("%s @ %g", t, size) << QString::fromUtf8(t) << size;
+        }
+    }
+    void textOutlinedAsGlyphCopies()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, size);
+        const QString difference = pathDifference(ReaderPaths::textOutline(text, size), referenceOutline(text, size));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
+    void mtextPlacedAsLineCopies_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("rotation");
+        QTest::newRow("one line") << QStringLiteral("Title") << 0.0;
+        QTest::newRow("three lines") << QStringLiteral("A\\PBB\\PCCC") << 0.0;
+        QTest::newRow("empty lines kept") << QStringLiteral("A\\P\\P\\PD") << 0.0;
+        QTest::newRow("turned") << QStringLiteral("Rev\\PDate") << 0.5;
+    }
+    void mtextPlacedAsLineCopies()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, rotation);
+        ReaderPaths::PointBudget budget;
+        const QPainterPath got = buildLocalPath(
+            QStringLiteral("MTEXT"),
+            toPairs({{1, text}, {10, "12.5"}, {20, "-3"}, {40, "3.5"}, {50, QString::number(rotation)}}), {}, 0,
+            budget);
+        QString lines = text;
+        const QPainterPath expected = referenceText(lines.replace(QLatin1String("\\P"), QLatin1String("\n")).split(QLatin1Char('\n')),
+                                                    3.5, qRadiansToDegrees(rotation), QPointF(12.5, -3));
+        const QString difference = pathDifference(got, expected);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
+    // Every string (code 1) of every sample sheet, at two heights.
+    void sampleSheetTextsOutlinedAsBefore()
+    {
+        const QList<QPair<QString, QStringList>> sheets = sampleSheetLines();
+        if (sheets.isEmpty())
+            QSKIP("librecad-data is not installed");
+        qint64 checked = 0;
+        for (const auto& [name, fileLines] : sheets) {
+            for (qsizetype i = 0; i + 1 < fileLines.size(); i += 2) {
+                if (fileLines.at(i).trimmed() != QLatin1String("1"))
+                    continue;
+                const QString text = fileLines.at(i + 1).trimmed();
+                for (const double size : {2.5, 3.5}) {
+                    const QString difference
+                        = pathDifference(ReaderPaths::textOutline(text, size), referenceOutline(text, size));
+                    if (!difference.isEmpty())
+                        QFAIL(qPrintable(QStringLiteral("%1: \"%2\": %3").arg(name, text, difference)));
+                }
+                ++checked;
+            }
+        }
+        QVERIFY(checked > 100);
+    }
+    // A drawing repeats its labels; each one read must still be outlined
+    // at its own height, exactly as alone.
+    void repeatedLabelsOutlinedAsAlone()
+    {
+        const QList<QPair<QString, Pairs>> texts = {
+            {QStringLiteral("TEXT"), {{1, "Rev"}, {40, "2.5"}}},
+            {QStringLiteral("TEXT"), {{1, "Rev"}, {10, "50"}, {40, "2.5"}}},
+            {QStringLiteral("TEXT"), {{1, "Rev"}, {10, "100"}, {40, "5"}}},
+            {QStringLiteral("TEXT"), {{1, "Rev"}, {10, "150"}, {40, "2.5"}, {50, "90"}}},
+            {QStringLiteral("MTEXT"), {{1, "Rev\\PRev"}, {10, "200"}, {40, "2.5"}}},
+            {QStringLiteral("TEXT"), {{1, "Rev"}, {10, "250"}, {40, "0.4"}}},
+        };
+        QString entities;
+        for (const auto& [type, pairs] : texts)
+            entities += entity(type, pairs);
+        const ReaderResult r = DxfParser::parseContent(drawing(entities));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.elements.size(), texts.size());
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            ReaderPaths::PointBudget budget;
+            const QPainterPath alone = buildLocalPath(texts.at(i).first, toPairs(texts.at(i).second), {}, 0, budget);
+            const ImportGeometry::Element expected = ReaderPaths::centredElement(ReaderPaths::flipY().map(alone));
+            const ImportGeometry::Element& got = r.geometry.elements.at(i);
+            QCOMPARE(got.center, expected.center);
+            const QString difference = pathDifference(got.localPath, expected.localPath);
+            QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("text %1: %2").arg(i).arg(difference)));
+        }
     }
 };
 
