@@ -5,6 +5,7 @@
 #include "app/mainwindow.h"
 #include "canvas/markscene.h"
 #include "canvas/markview.h"
+#include "canvas/prompts.h"
 #include "commands/commandexecutor.h"
 #include "common/fakemarkcontroller.h"
 #include "document/markdocument.h"
@@ -22,7 +23,6 @@
 #include <QDockWidget>
 #include <QDoubleSpinBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QFontComboBox>
 #include <QGraphicsItem>
 #include <QGroupBox>
@@ -219,9 +219,25 @@ public:
     }
 };
 
+// The file question answered with a file, as a user picking it would (a real
+// file dialog loads its folder on a thread of its own and may refuse an
+// accept that comes too early); its caption is checked like any text.
+struct FileAnswer : Prompts
+{
+    Finder* finder = nullptr;
+    QString file;
+
+    QString openFileName(QWidget*, const QString& caption, const QString&, const QString& filter) override
+    {
+        finder->check(QStringLiteral("file dialog caption"), caption);
+        finder->check(QStringLiteral("file dialog filter"), filter);
+        return file;
+    }
+};
+
 // Runs what opens a modal dialog; every modal window that comes up while it
-// runs is read and then closed, as a user would dismiss it. A file dialog is
-// answered with `file` instead.
+// runs is read and then closed, as a user would dismiss it. A file question
+// is answered with `file` instead.
 struct ModalReader
 {
     Finder* finder = nullptr;
@@ -230,17 +246,16 @@ struct ModalReader
 
     void run(const std::function<void()>& open)
     {
+        FileAnswer answer;
+        answer.finder = finder;
+        answer.file = file;
+        Prompts::install(&answer);
         QTimer timer;
         timer.setInterval(10);
         QObject::connect(&timer, &QTimer::timeout, [this] {
             QWidget* modal = QApplication::activeModalWidget();
             if (!modal || !modal->isVisible())
                 return;
-            if (auto* files = qobject_cast<QFileDialog*>(modal)) {
-                files->selectFile(file);
-                static_cast<QDialog*>(files)->accept(); // QFileDialog hides it
-                return;
-            }
             titles << modal->windowTitle();
             finder->widgetTree(modal);
             if (auto* dialog = qobject_cast<QDialog*>(modal))
@@ -251,6 +266,7 @@ struct ModalReader
         timer.start();
         open();
         timer.stop();
+        Prompts::install(nullptr);
     }
 };
 
