@@ -4,6 +4,7 @@
 #include "canvas/prompts.h"
 #include "cardsimthread.h"
 #include "commands/commandexecutor.h"
+#include "common/cardsimrecords.h"
 #include "common/recordingprompts.h"
 #include "common/rpctestclient.h"
 #include "rpc/tarvexrpcserver.h"
@@ -78,13 +79,7 @@ QAction* actionNamed(MainWindow& window, const QString& text)
 struct SlowCardWindow
 {
     SlowCardWindow()
-        : sim([this] {
-            CardSimConfig config;
-            config.port = 0;
-            config.packetsPerSecond = 2000;
-            config.recordDir = records.path();
-            return config;
-        }())
+        : sim(CardSimRecords::recordingConfig(records.path(), 2000))
     {
     }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cardsimulator.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QJsonDocument>
@@ -23,6 +25,17 @@ inline QList<QJsonObject> readJsonLines(const QString& path)
             lines << QJsonDocument::fromJson(line).object();
     }
     return lines;
+}
+
+// A simulator on a free port that records every job into dir, running
+// packetsPerSecond (0: as fast as it can).
+inline CardSimConfig recordingConfig(const QString& dir, int packetsPerSecond)
+{
+    CardSimConfig config;
+    config.port = 0;
+    config.packetsPerSecond = packetsPerSecond;
+    config.recordDir = dir;
+    return config;
 }
 
 } // namespace CardSimRecords

@@ -46,13 +46,7 @@ bool connectController(TcpMarkController& tcp, quint16 port)
 struct RecordingCard
 {
     RecordingCard()
-        : sim([this] {
-            CardSimConfig config;
-            config.port = 0;
-            config.packetsPerSecond = 0;
-            config.recordDir = records.path();
-            return config;
-        }())
+        : sim(CardSimRecords::recordingConfig(records.path(), 0))
     {
     }
 
