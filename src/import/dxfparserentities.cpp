@@ -224,6 +224,75 @@ QPainterPath spline(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& bud
     return path;
 }
 
+// "\U+hhhh" is how a drawing writes a character its code page lacks; the
+// "%%" codes are the drafting symbols. MTEXT adds "\P" (new line) and "\~"
+// (a hard space); its other codes are outlined as written.
+QString decodedText(const QString& raw, bool multiLine)
+{
+    if (!raw.contains(QLatin1Char('\\')) && !raw.contains(QLatin1String("%%")))
+        return raw;
+    QString out;
+    out.reserve(raw.size());
+    const qsizetype n = raw.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = raw.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < n) {
+            const QChar code = raw.at(i + 1);
+            if ((code == QLatin1Char('U') || code == QLatin1Char('u')) && i + 6 < n
+                && raw.at(i + 2) == QLatin1Char('+')) {
+                char16_t u = 0;
+                bool ok = true;
+                for (qsizetype k = i + 3; k < i + 7 && ok; ++k) {
+                    const char16_t d = raw.at(k).unicode();
+                    const int digit = d >= u'0' && d <= u'9'   ? d - u'0'
+                                      : d >= u'a' && d <= u'f' ? d - u'a' + 10
+                                      : d >= u'A' && d <= u'F' ? d - u'A' + 10
+                                                               : -1;
+                    ok = digit >= 0;
+                    u = char16_t(u * 16 + digit);
+                }
+                if (ok && u != 0 && !QChar::isSurrogate(u)) {
+                    out.append(QChar(u));
+                    i += 6;
+                    continue;
+                }
+            }
+            if (multiLine && code == QLatin1Char('\\')) {
+                out.append(code);
+                ++i;
+                continue;
+            }
+            if (multiLine && code == QLatin1Char('P')) {
+                out.append(QLatin1Char('\n'));
+                ++i;
+                continue;
+            }
+            if (multiLine && code == QLatin1Char('~')) {
+                out.append(QLatin1Char(' '));
+                ++i;
+                continue;
+            }
+        } else if (c == QLatin1Char('%') && i + 2 < n && raw.at(i + 1) == QLatin1Char('%')) {
+            const char16_t symbol = [&]() -> char16_t {
+                switch (raw.at(i + 2).toLower().unicode()) {
+                case u'd': return u'\u00b0';
+                case u'p': return u'\u00b1';
+                case u'c': return u'\u00d8';
+                case u'%': return u'%';
+                default: return 0;
+                }
+            }();
+            if (symbol) {
+                out.append(QChar(symbol));
+                i += 2;
+                continue;
+            }
+        }
+        out.append(c);
+    }
+    return out;
+}
+
 // Glyph lines, y down from the first baseline, turned into the y-up frame and
 // placed.
 QPainterPath placeText(const QStringList& lines, double h, double rotationDeg, const QPointF& at,
@@ -246,7 +315,7 @@ QPainterPath placeText(const QStringList& lines, double h, double rotationDeg, c
 
 QPainterPath text(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget)
 {
-    const QString s = getString(pairs, 1, QString());
+    const QString s = decodedText(getString(pairs, 1, QString()), false);
     const double h = getReal(pairs, 40, 2.5);
     if (s.isEmpty() || h < 1e-6)
         return QPainterPath();
@@ -260,7 +329,7 @@ QPainterPath mtext(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budg
         if (p.code == 3 || p.code == 1)
             s += p.value;
     }
-    s.replace(QLatin1String("\\P"), QLatin1String("\n")).replace(QLatin1String("\\~"), QLatin1String(" "));
+    s = decodedText(s, true);
     const double h = getReal(pairs, 40, 2.5);
     if (s.isEmpty() || h < 1e-6)
         return QPainterPath();

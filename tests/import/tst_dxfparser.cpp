@@ -812,6 +812,72 @@ private slots:
                                                    toPairs({{3, "A "}, {1, "B"}, {40, "5"}}), {}, 0, budget);
         QCOMPARE(joined.boundingRect(), build("A B").boundingRect());
     }
+    // Characters a drawing's code page lacks come as "\\U+hhhh", drafting
+    // symbols as "%%" codes: outlined as the characters they stand for.
+    void escapedCharactersOutlinedAsThemselves_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QStringList>("meant"); // one entry per line
+        const QString cyrillic = QStringLiteral("\u0414\u0430\u0442\u0430");
+        for (const char* t : {"TEXT", "MTEXT"}) {
+            const QString type = QString::fromLatin1(t);
+            QTest::addRow("%s cyrillic", t) << type << QStringLiteral("\\U+0414\\U+0430\\U+0442\\U+0430")
+                                            << QStringList{cyrillic};
+            QTest::addRow("%s lower hex, lower u", t)
+                << type << QStringLiteral("\\u+00e4x") << QStringList{QStringLiteral("\u00e4x")};
+            QTest::addRow("%s among letters", t)
+                << type << QStringLiteral("N\\U+00BA 5") << QStringList{QStringLiteral("N\u00ba 5")};
+            QTest::addRow("%s degree, plus-minus, diameter", t)
+                << type << QStringLiteral("90%%d %%p0.1 %%C12")
+                << QStringList{QStringLiteral("90\u00b0 \u00b10.1 \u00d812")};
+            QTest::addRow("%s percent", t) << type << QStringLiteral("50%%%") << QStringList{QStringLiteral("50%")};
+            QTest::addRow("%s broken escapes as written", t)
+                << type << QStringLiteral("\\U+12G4 \\U+12 %%q") << QStringList{QStringLiteral("\\U+12G4 \\U+12 %%q")};
+        }
+        QTest::newRow("TEXT knows no line break")
+            << QStringLiteral("TEXT") << QStringLiteral("A\\PB") << QStringList{QStringLiteral("A\\PB")};
+        QTest::newRow("MTEXT escaped backslash is no line break")
+            << QStringLiteral("MTEXT") << QStringLiteral("A\\\\PB") << QStringList{QStringLiteral("A\\PB")};
+        QTest::newRow("MTEXT escape then line break")
+            << QStringLiteral("MTEXT") << QStringLiteral("\\U+0414\\P%%d")
+            << QStringList{QStringLiteral("\u0414"), QStringLiteral("\u00b0")};
+    }
+    void escapedCharactersOutlinedAsThemselves()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, written);
+        QFETCH(QStringList, meant);
+        ReaderPaths::PointBudget budget;
+        const QPainterPath got = buildLocalPath(type, toPairs({{1, written}, {40, "5"}}), {}, 0, budget);
+        const QString difference = pathDifference(got, referenceText(meant, 5, 0, QPointF(0, 0)));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
+    // The sample sheets write their Cyrillic labels as escapes.
+    void sampleSheetLabelsReadAsCyrillic()
+    {
+        const QString path = QStringLiteral("/usr/share/librecad/library/sheets/A4_2_text.dxf");
+        if (!QFileInfo::exists(path))
+            QSKIP("librecad-data is not installed");
+        const ReaderResult r = DxfParser::parseFile(path);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        // "\\U+041b\\U+0438\\U+0441\\U+0442" outlined as "\u041b\u0438\u0441\u0442": four glyphs,
+        // not the twenty-eight of the escapes
+        ReaderPaths::PointBudget budget;
+        const QPainterPath label = buildLocalPath(
+            QStringLiteral("MTEXT"),
+            toPairs({{1, QStringLiteral("\\U+041b\\U+0438\\U+0441\\U+0442")}, {40, "3.5"}}), {}, 0, budget);
+        const QPainterPath meant = referenceText({QStringLiteral("\u041b\u0438\u0441\u0442")}, 3.5, 0, QPointF());
+        QVERIFY(!meant.isEmpty());
+        QCOMPARE(label.boundingRect(), meant.boundingRect());
+        qint64 elements = 0;
+        for (const ImportGeometry::Element& e : r.geometry.elements)
+            elements += e.localPath.elementCount();
+        // each of the sheet's labels would be several times as long written out
+        QVERIFY2(elements < 7000, qPrintable(QString::number(elements)));
+    }
+
     // Outlines are placed in one path now; every point must be where the
     // copies put it, first outlined or reused, in whatever script.
     void textOutlinedAsGlyphCopies_data()
