@@ -164,10 +164,17 @@ void PathItem::refresh()
         }
     }
     setPos(m_object->position());
-    setRotation(0);
-    setScale(1);
+    // Asked only when something is to change: the item's transform data is
+    // made on the first call, and a large drawing has hundreds of thousands
+    // of items that keep none.
+    if (rotation() != 0)
+        setRotation(0);
+    if (scale() != 1)
+        setScale(1);
     const QPointF o = m_object->effectiveOrigin();
-    setTransform(QTransform::fromTranslate(-o.x(), -o.y()) * m_object->localOffsetTransform());
+    const QTransform t = QTransform::fromTranslate(-o.x(), -o.y()) * m_object->localOffsetTransform();
+    if (!t.isIdentity() || !transform().isIdentity())
+        setTransform(t);
     if (!m_zRaised)
         setZValue(m_object->zOrder());
     setVisible(m_object->isVisible());

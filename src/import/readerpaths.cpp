@@ -37,15 +37,17 @@ void forEachSubpath(const QPainterPath& path, const std::function<void(const QPa
     for (int i = 0; i < path.elementCount(); ++i) {
         const QPainterPath::Element el = path.elementAt(i);
         const QPointF p(el.x, el.y);
+        // Begun at its first point: a path begun empty takes room for
+        // sixteen points, and a file of short strokes holds one per stroke.
         if (el.isMoveTo()) {
             emitSub();
-            sub.moveTo(p);
+            sub = QPainterPath(p);
             started = true;
         } else if (el.isLineTo()) {
             if (started) {
                 sub.lineTo(p);
             } else {
-                sub.moveTo(p);
+                sub = QPainterPath(p);
                 started = true;
             }
         }

@@ -48,6 +48,7 @@ private slots:
     void linkedTextDialogHasTheHrtTitle();
     void pressOnUnlockedItemHandsTheDragToTheScene();
     void pressOnLockedItemOnlySelects();
+    void itemFollowsTurnsAndScalesBackToPlain();
 };
 
 void TestPathItem::boundsArePadded_data()
@@ -417,4 +418,24 @@ void TestPathItem::pressOnLockedItemOnlySelects()
 }
 
 QTEST_MAIN(TestPathItem)
+// Items keep no transform while their object has none; a turned or scaled
+// object's item follows it, and back to plain, its item is plain again.
+void TestPathItem::itemFollowsTurnsAndScalesBackToPlain()
+{
+    Canvas c;
+    const quint64 id = addRect(c.doc, 20, 10, QPointF(20, 15));
+    c.attach();
+    PathItem* item = c.item(id);
+    QVERIFY(item->transform().isIdentity());
+    const QRectF plain = item->sceneBoundingRect();
+    CommandExecutor* ex = c.doc.executor();
+    QVERIFY(ex->setRotation(id, 90));
+    QTRY_VERIFY(!item->transform().isIdentity());
+    // turned a quarter about its centre: as tall as it was wide
+    QTRY_VERIFY(std::abs(item->sceneBoundingRect().height() - plain.width()) < 1e-6);
+    QVERIFY(ex->setRotation(id, 0));
+    QTRY_VERIFY(item->transform().isIdentity());
+    QCOMPARE(item->sceneBoundingRect(), plain);
+}
+
 #include "tst_pathitem.moc"
