@@ -145,6 +145,10 @@ void MarkScene::makePendingItemsSlice()
         if ((m_pendingNext & 63) == 0 && sliceNow() - start > kFillSliceBudgetMs)
             break;
     }
+    // The index takes each slice's items now: left to the first paint, it
+    // would take them all in one go and hold the window up as long.
+    if (itemIndexMethod() == QGraphicsScene::BspTreeIndex)
+        items(QPointF(-1e9, -1e9));
     if (m_pendingNext < m_pendingItemIds.size()) {
         QTimer::singleShot(0, this, &MarkScene::makePendingItemsSlice);
         return;
@@ -355,7 +359,13 @@ void MarkScene::rebuildSubObjectGeometryAndRefreshAll()
     if (!m_document)
         return;
     int rebuilt = 0;
+    // Right after a large reset every object is a top-level one whose item
+    // is still to be made, and each gets its geometry then: walking them all
+    // here too would hold the window up for nothing.
+    const bool allPending = m_pendingItemIds.size() - m_pendingNext == qsizetype(m_document->objects().size());
     for (const auto& object : m_document->objects()) {
+        if (allPending)
+            break;
         if (object->hasFill() && !object->isGeometryCacheValid()) {
             object->rebuildGeometryCache();
             ++rebuilt;

@@ -348,20 +348,36 @@ int CommandExecutor::removeObject(quint64 id)
 
 QList<quint64> CommandExecutor::importObjectsBatch(std::vector<std::unique_ptr<MarkObject>> objects)
 {
+    return importNumberedBatch({}, std::move(objects), {});
+}
+
+QList<quint64> CommandExecutor::importNumberedBatch(const MarkDocument::BatchTicket& ticket,
+                                                    std::vector<std::unique_ptr<MarkObject>> objects,
+                                                    QHash<quint64, MarkObject*> index)
+{
     QList<quint64> added;
     DocumentEditLock lock(m_document);
     if (!lock || objects.empty())
         return added;
     MarkDocument::BatchGuard batch(m_document);
     m_document->beginBatchImport();
-    m_document->reserveObjects(qsizetype(objects.size()));
     added.reserve(qsizetype(objects.size()));
-    for (auto& object : objects) {
-        if (!object)
-            continue;
-        const quint64 id = m_document->addObject(std::move(object)); // a duplicate id is destroyed
-        if (id != 0)
-            added.append(id);
+    const qsizetype count = qsizetype(objects.size());
+    if (!index.isEmpty() && m_document->adoptNumberedBatch(ticket, objects, index)) {
+        for (qsizetype i = 0; i < count; ++i)
+            added.append(ticket.firstId + quint64(i));
+    } else {
+        const bool numbered = !index.isEmpty();
+        m_document->reserveObjects(count);
+        for (auto& object : objects) {
+            if (!object)
+                continue;
+            if (numbered)
+                object->setId(0); // the ticket's ids may be taken by now
+            const quint64 id = m_document->addObject(std::move(object)); // a duplicate id is destroyed
+            if (id != 0)
+                added.append(id);
+        }
     }
     m_document->endBatchImport();
     setSelectedIds({});

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "document/markdocument.h"
+
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointF>
@@ -104,6 +107,12 @@ public:
     // Adds the objects in one document batch without an undo step and clears
     // the selection; returns the ids added, in order.
     QList<quint64> importObjectsBatch(std::vector<std::unique_ptr<MarkObject>> objects);
+    // The same for objects numbered on the ticket (MarkDocument::numberBatch)
+    // with their index; when the document took another object meanwhile
+    // they are numbered afresh and added one by one.
+    QList<quint64> importNumberedBatch(const MarkDocument::BatchTicket& ticket,
+                                       std::vector<std::unique_ptr<MarkObject>> objects,
+                                       QHash<quint64, MarkObject*> index);
 
     // ---- layers, locks, task counter (no undo step) ------------------------------
     bool setLayerParams(int slot, const MarkParams& params);

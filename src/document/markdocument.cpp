@@ -653,6 +653,54 @@ void MarkDocument::reserveObjects(qsizetype count)
     m_objects.reserve(m_objects.size() + std::size_t(count));
 }
 
+MarkDocument::BatchTicket MarkDocument::batchTicket()
+{
+    return {this, m_idCounter == std::numeric_limits<quint64>::max() ? 0 : m_idCounter + 1, m_objects.size()};
+}
+
+QHash<quint64, MarkObject*> MarkDocument::numberBatch(const BatchTicket& ticket, const ObjectList& objects)
+{
+    QHash<quint64, MarkObject*> index;
+    const quint64 count = quint64(objects.size());
+    if (!ticket.document || ticket.firstId == 0 || count == 0
+        || count - 1 > std::numeric_limits<quint64>::max() - ticket.firstId
+        || std::find(objects.cbegin(), objects.cend(), nullptr) != objects.cend())
+        return index;
+    index.reserve(qsizetype(count));
+    for (quint64 i = 0; i < count; ++i) {
+        MarkObject* object = objects[std::size_t(i)].get();
+        object->setId(ticket.firstId + i);
+        object->setMarkOrder(int(ticket.objectsBefore + i));
+        object->setDocument(ticket.document);
+        index.insert(ticket.firstId + i, object);
+    }
+    return index;
+}
+
+bool MarkDocument::adoptNumberedBatch(const BatchTicket& ticket, ObjectList& objects,
+                                      QHash<quint64, MarkObject*>& index)
+{
+    if (!m_batchImport || ticket.document != this || objects.empty() || index.size() != qsizetype(objects.size())
+        || m_idCounter == std::numeric_limits<quint64>::max() || ticket.firstId != m_idCounter + 1
+        || ticket.objectsBefore != m_objects.size())
+        return false;
+    // The smaller index goes into the larger one.
+    if (m_index.size() > index.size()) {
+        for (auto it = index.cbegin(); it != index.cend(); ++it)
+            m_index.insert(it.key(), it.value());
+    } else {
+        for (auto it = m_index.cbegin(); it != m_index.cend(); ++it)
+            index.insert(it.key(), it.value());
+        m_index = std::move(index);
+    }
+    index.clear();
+    m_idCounter = ticket.firstId + quint64(objects.size()) - 1;
+    m_objects.insert(m_objects.end(), std::make_move_iterator(objects.begin()), std::make_move_iterator(objects.end()));
+    objects.clear();
+    markModified();
+    return true;
+}
+
 void MarkDocument::endBatchImport()
 {
     m_batchImport = false;

@@ -129,6 +129,26 @@ public:
     // Room for that many more objects, before a batch adds them.
     void reserveObjects(qsizetype count);
 
+    // A large batch is numbered where it is made, off the GUI thread, so
+    // that adding it costs next to nothing per object here. The ticket holds
+    // while the document takes no other object.
+    struct BatchTicket
+    {
+        MarkDocument* document = nullptr;
+        quint64 firstId = 0;
+        std::size_t objectsBefore = 0;
+    };
+    BatchTicket batchTicket();
+    // On any thread, while the objects are still the caller's alone: each
+    // given its id and mark order as a batch import here would, and an
+    // index of them. Empty (nothing numbered) when there is a null object or
+    // the ids would run out.
+    static QHash<quint64, MarkObject*> numberBatch(const BatchTicket& ticket, const ObjectList& objects);
+    // Inside a batch import: the numbered objects taken whole, their index
+    // merged. False, and nothing taken, when the document is not the
+    // ticket's as it was (another object came in meanwhile).
+    bool adoptNumberedBatch(const BatchTicket& ticket, ObjectList& objects, QHash<quint64, MarkObject*>& index);
+
     // ---- deferred geometry rebuild ------------------------------------------------
     // Queues the object's geometry-cache rebuild behind the debounce interval;
     // immediate rebuilds it (and everything pending) at once.

@@ -233,17 +233,21 @@ protected:
     bool m_keepAspect = true;
     QTransform m_extraTransform;
     MarkDocument* m_document = nullptr;
+    // Beside the document pointer: adding an object to a document marks
+    // them, and a large import adds hundreds of thousands in one go.
+    mutable bool m_localTransformDirty = true;
+    mutable bool m_worldTransformDirty = true;
+    mutable bool m_worldPathDirty = true;
+    mutable bool m_worldMarkPathDirty = true;
+    mutable bool m_worldBoundsDirty = true;
+    mutable bool m_worldFillPathDirty = true;
+    mutable bool m_groupWorldFillPathDirty[kFillGroupCount] = {true, true, true};
 
     mutable QTransform m_cachedLocalTransform;
     mutable QTransform m_cachedWorldTransform;
     mutable QPainterPath m_cachedWorldPath;
     mutable QPainterPath m_cachedWorldMarkPath;
     mutable QRectF m_cachedWorldBounds;
-    mutable bool m_localTransformDirty = true;
-    mutable bool m_worldTransformDirty = true;
-    mutable bool m_worldPathDirty = true;
-    mutable bool m_worldMarkPathDirty = true;
-    mutable bool m_worldBoundsDirty = true;
 
     FillParams m_fills[kFillGroupCount];
 
@@ -262,9 +266,7 @@ protected:
     mutable double m_cachedGroupRoughSpacing[kFillGroupCount] = {-1.0, -1.0, -1.0};
     mutable bool m_groupRoughLinesDirty[kFillGroupCount] = {true, true, true};
     mutable QPainterPath m_cachedWorldFillPath;
-    mutable bool m_worldFillPathDirty = true;
     mutable QPainterPath m_cachedGroupWorldFillPaths[kFillGroupCount];
-    mutable bool m_groupWorldFillPathDirty[kFillGroupCount] = {true, true, true};
 
     bool m_fillFirst = false;
     qint32 m_outlineRepeatCount = 1;

@@ -450,8 +450,10 @@ private:
 
     void addBatch()
     {
-        const QList<quint64> ids = m_executor->importObjectsBatch(std::move(m_p.shapes));
+        const QList<quint64> ids
+            = m_executor->importNumberedBatch(m_p.ticket, std::move(m_p.shapes), std::move(m_p.numberedIndex));
         m_p.shapes.clear();
+        m_p.numberedIndex.clear();
         m_result.objectIds += ids;
         for (int i = 0; i < ids.size() && i < m_p.shapeSrcIds.size(); ++i) {
             if (ids.at(i) != 0 && m_p.shapeSrcIds.at(i) != 0)

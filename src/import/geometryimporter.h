@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/markdocument.h"
 #include "import/importgeometry.h"
 
 #include <QElapsedTimer>
@@ -151,6 +152,9 @@ struct GeometryImporter::Prepared
     bool batch = false; // from 1000 shape groups on: one batch without undo
     std::vector<std::unique_ptr<MarkObject>> shapes;
     QList<int> shapeSrcIds; // parallel to shapes
+    // A batch's shapes numbered where they were made, with their index.
+    MarkDocument::BatchTicket ticket;
+    QHash<quint64, MarkObject*> numberedIndex;
     int circleCount = 0;
     int layerMappedCount = 0;
     QElapsedTimer clock; // from the planning on, for the timing line

@@ -89,12 +89,18 @@ GeometryImporter::Result importInBackground(MarkDocument* document, const Import
         *cancelled = false;
     // Texts need the fonts: planned here, on the GUI thread.
     auto prepared = std::make_shared<GeometryImporter::Prepared>(GeometryImporter::planImport(geometry, options));
+    // Edits wait while the import runs, so the ids and places the document
+    // would hand out now are still free when a batch comes back.
+    if (document)
+        prepared->ticket = document->batchTicket();
     auto completed = std::make_shared<bool>(false);
     Job job([prepared, completed](Progress& progress) {
         *completed = GeometryImporter::prepareShapes(*prepared, &progress.cancelled, &progress.done, &progress.total);
         // Given up on: the shapes made so far go here, not on the GUI thread.
         if (!*completed)
             prepared->shapes.clear();
+        else if (prepared->batch && prepared->ticket.document)
+            prepared->numberedIndex = MarkDocument::numberBatch(prepared->ticket, prepared->shapes);
     });
     if (!waiter.wait(job, QStringLiteral("converting")) || !*completed) {
         if (cancelled)

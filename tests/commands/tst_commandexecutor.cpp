@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QUndoStack>
 #include <QtTest>
+#include <limits>
 #include <thread>
 
 namespace {
@@ -307,6 +308,90 @@ private slots:
         QCOMPARE(selection.count(), 1);
         QVERIFY(ex->selection().isEmpty());
         QCOMPARE(ex->undoStack()->count(), 0);
+    }
+
+    // A batch numbered away from the document: taken whole when the ticket
+    // still holds (ids, order and index as one by one), numbered afresh when
+    // another object came in meanwhile; never an object lost or an id twice.
+    void numberedBatchTakenWholeOrAfresh_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("objectMeanwhile");
+        QTest::newRow("empty document") << 0 << 50 << false;
+        QTest::newRow("batch larger than the document") << 3 << 50 << false;
+        QTest::newRow("document larger than the batch") << 60 << 5 << false;
+        QTest::newRow("an object came in meanwhile") << 3 << 50 << true;
+    }
+    void numberedBatchTakenWholeOrAfresh()
+    {
+        QFETCH(int, before);
+        QFETCH(int, count);
+        QFETCH(bool, objectMeanwhile);
+        MarkDocument doc;
+        for (int i = 0; i < before; ++i)
+            addRect(doc, {double(i), 0, 1, 1});
+        const MarkDocument::BatchTicket ticket = doc.batchTicket();
+        std::vector<std::unique_ptr<MarkObject>> objects;
+        QList<const MarkObject*> made;
+        for (int i = 0; i < count; ++i) {
+            objects.push_back(std::make_unique<TestObject>());
+            made << objects.back().get();
+        }
+        QHash<quint64, MarkObject*> index = MarkDocument::numberBatch(ticket, objects);
+        QCOMPARE(index.size(), qsizetype(count));
+        quint64 meanwhile = 0;
+        if (objectMeanwhile)
+            meanwhile = addRect(doc, {0, 5, 1, 1})->id();
+        QSignalSpy reset(&doc, &MarkDocument::documentReset);
+        const QList<quint64> ids = doc.executor()->importNumberedBatch(ticket, std::move(objects), std::move(index));
+        QCOMPARE(ids.size(), qsizetype(count));
+        QCOMPARE(reset.count(), 1);
+        QCOMPARE(qsizetype(doc.objects().size()), qsizetype(before + count + (objectMeanwhile ? 1 : 0)));
+        QSet<quint64> seen;
+        for (const auto& o : doc.objects()) {
+            QVERIFY(o->id() != 0);
+            QVERIFY2(!seen.contains(o->id()), qPrintable(QString::number(o->id())));
+            seen.insert(o->id());
+            QCOMPARE(doc.findById(o->id()), o.get());
+            QCOMPARE(o->document(), &doc);
+        }
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            QCOMPARE(doc.findById(ids.at(i)), made.at(i));
+            QCOMPARE(made.at(i)->markOrder(), before + (objectMeanwhile ? 1 : 0) + int(i));
+        }
+        if (objectMeanwhile)
+            QVERIFY(doc.findById(meanwhile));
+        // the next object still gets an id of its own
+        QVERIFY(!seen.contains(addRect(doc, {0, 9, 1, 1})->id()));
+    }
+
+    void numberingRefusesWhatItCannotNumber()
+    {
+        MarkDocument doc;
+        std::vector<std::unique_ptr<MarkObject>> withNull;
+        withNull.push_back(std::make_unique<TestObject>());
+        withNull.push_back(nullptr);
+        QVERIFY(MarkDocument::numberBatch(doc.batchTicket(), withNull).isEmpty());
+        QCOMPARE(withNull.front()->id(), quint64(0));
+        // ids that would run past the last one
+        auto last = std::make_unique<TestObject>();
+        last->setId(std::numeric_limits<quint64>::max() - 1);
+        QVERIFY(doc.addObject(std::move(last)));
+        std::vector<std::unique_ptr<MarkObject>> two;
+        two.push_back(std::make_unique<TestObject>());
+        two.push_back(std::make_unique<TestObject>());
+        QVERIFY(MarkDocument::numberBatch(doc.batchTicket(), two).isEmpty());
+        // and outside a batch import nothing is taken
+        std::vector<std::unique_ptr<MarkObject>> one;
+        one.push_back(std::make_unique<TestObject>());
+        MarkDocument other;
+        const MarkDocument::BatchTicket ticket = other.batchTicket();
+        QHash<quint64, MarkObject*> index = MarkDocument::numberBatch(ticket, one);
+        QCOMPARE(index.size(), 1);
+        QVERIFY(!other.adoptNumberedBatch(ticket, one, index));
+        QCOMPARE(one.size(), std::size_t(1));
+        QVERIFY(other.objects().empty());
     }
 
     void layerParamsAndColoursHaveNoUndo()

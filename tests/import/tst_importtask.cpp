@@ -5,6 +5,7 @@
 #include "document/markobject.h"
 #include "import/dxfparser.h"
 #include "import/importtask.h"
+#include "objects/markshape.h"
 
 #include <QFontInfo>
 #include <QGuiApplication>
@@ -26,6 +27,30 @@ public:
         return false;
     }
     QStringList steps;
+};
+
+// Lets the work run, but while a file's shapes are made another object
+// comes into the document, as a window's own edit would if it slipped by.
+class ObjectMeanwhile : public ImportTask::Waiter
+{
+public:
+    explicit ObjectMeanwhile(MarkDocument* doc)
+        : m_doc(doc)
+    {
+    }
+    bool wait(ImportTask::Job& job, const QString& what) override
+    {
+        if (what == QLatin1String("converting")) {
+            auto shape = std::make_unique<MarkShape>();
+            shape->setRect(QRectF(0, 0, 2, 2));
+            addedId = m_doc->addObject(std::move(shape));
+        }
+        return ImportTask::Waiter::wait(job, what);
+    }
+    quint64 addedId = 0;
+
+private:
+    MarkDocument* m_doc;
 };
 
 QList<Element> strokes(int count)
@@ -106,6 +131,49 @@ private slots:
         QCOMPARE(withoutNames(describe(background)), withoutNames(describe(direct)));
         QCOMPARE(background.executor()->undoStack()->count(), direct.executor()->undoStack()->count());
         QCOMPARE(background.executor()->undoStack()->undoText(), direct.executor()->undoStack()->undoText());
+    }
+
+    // A large import into a document that has objects already, with or
+    // without an object coming in while the shapes are made: every object
+    // kept, each id once, each found by its id, the file's in file order.
+    void batchBesideObjectsAlreadyThere_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<bool>("objectMeanwhile");
+        QTest::newRow("a few before") << 3 << false;
+        QTest::newRow("more before than the file has") << 1500 << false;
+        QTest::newRow("an object meanwhile") << 3 << true;
+    }
+    void batchBesideObjectsAlreadyThere()
+    {
+        QFETCH(int, before);
+        QFETCH(bool, objectMeanwhile);
+        MarkDocument doc;
+        ImportTask::Waiter plain;
+        QVERIFY(ImportTask::importInBackground(&doc, modelOf(strokes(before)), perElement(), plain, nullptr).ok);
+        QCOMPARE(qsizetype(doc.objects().size()), qsizetype(before));
+        const QStringList was = describe(doc);
+        ObjectMeanwhile meanwhile(&doc);
+        ImportTask::Waiter& waiter = objectMeanwhile ? meanwhile : plain;
+        const GeometryImporter::Result r
+            = ImportTask::importInBackground(&doc, modelOf(strokes(1200)), perElement(), waiter, nullptr);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.objectCount, 1200);
+        QCOMPARE(qsizetype(doc.objects().size()), qsizetype(before + 1200 + (objectMeanwhile ? 1 : 0)));
+        QCOMPARE(describe(doc).mid(0, before), was);
+        QSet<quint64> ids;
+        for (const auto& o : doc.objects()) {
+            QVERIFY(!ids.contains(o->id()));
+            ids.insert(o->id());
+            QCOMPARE(doc.findById(o->id()), o.get());
+        }
+        const qsizetype first = before + (objectMeanwhile ? 1 : 0);
+        for (qsizetype i = 0; i < r.objectIds.size(); ++i) {
+            QCOMPARE(doc.objects().at(std::size_t(first + i))->id(), r.objectIds.at(i));
+            QCOMPARE(doc.objects().at(std::size_t(first + i))->markOrder(), int(first + i));
+        }
+        if (objectMeanwhile)
+            QVERIFY(doc.findById(meanwhile.addedId));
     }
 
     // Given up on, the import changes nothing: no object, no undo step.
