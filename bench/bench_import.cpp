@@ -9,15 +9,23 @@
 //        GUI thread, added in one step, the canvas attached); in a child
 //        process: the longest stall of the event loop while it runs, the time
 //        and the growth of the peak resident size.
+// window: the same file imported through the main window's own action
+//        ("导入 CAD 文件", the options dialog answered with one object per
+//        element), its docks and canvas shown: the longest stall of the
+//        window's event loop until the canvas has every item and has painted.
 // clear: documents of 40,000 and 400,000 shapes with the canvas attached,
 //        each cleared as the window clears it; the time and the ratio.
 //
 // With no argument every part runs; name parts to run only those.
 // "--repeat FILE N" reads one DXF file N times, "--clear N" clears one
 // document of N shapes, "--write-plt FILE" writes the HPGL file and
-// "--child-import FILE" imports it: for a profiler.
+// "--child-import FILE" imports it, "--child-window FILE" through the
+// window: for a profiler.
 
+#include "app/backendcadimport.h"
+#include "app/mainwindow.h"
 #include "canvas/markscene.h"
+#include "canvas/prompts.h"
 #include "commands/commandexecutor.h"
 #include "document/markdocument.h"
 #include "import/dxfparser.h"
@@ -25,7 +33,9 @@
 #include "import/svgparser.h"
 #include "objects/markshape.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMessageBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -262,6 +272,116 @@ int childImport(const QString& path)
     return result.ok ? 0 : 1;
 }
 
+// The file question answered with the bench's file, every notice taken.
+class FilePrompts : public Prompts
+{
+public:
+    explicit FilePrompts(const QString& path)
+        : m_path(path)
+    {
+    }
+    QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return m_path; }
+    QMessageBox::StandardButton message(QWidget*, QMessageBox::Icon, const QString&, const QString&,
+                                        QMessageBox::StandardButtons, QMessageBox::StandardButton) override
+    {
+        return QMessageBox::Ok;
+    }
+
+private:
+    QString m_path;
+};
+
+// The window's own reader and importer; the options dialog answered with one
+// object per element, as an operator would.
+class PerElementImport : public BackendCadImportServices
+{
+public:
+    DialogChoice runImportDialog(const QString&, const QString&, const ImportGeometry&, QWidget*) override
+    {
+        DialogChoice choice;
+        choice.accepted = true;
+        choice.mode = int(ImportOptions::PerElement);
+        return choice;
+    }
+};
+
+int childWindow(const QString& path)
+{
+    FilePrompts prompts(path);
+    Prompts::install(&prompts);
+    PerElementImport services;
+    qint64 stall = 0;
+    qint64 ms = 0;
+    qint64 grown = 0;
+    std::size_t objects = 0;
+    {
+        MarkDocument doc;
+        MainWindow window(&doc, nullptr);
+        window.setCadImportServices(&services);
+        window.resize(1366, 768);
+        window.show();
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 300)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QAction* action = nullptr;
+        for (QAction* a : window.findChildren<QAction*>()) {
+            if (a->text() == QStringLiteral("导入 CAD 文件(&C)..."))
+                action = a;
+        }
+        if (!action) {
+            Prompts::install(nullptr);
+            return 1;
+        }
+        const qint64 rssBefore = statusKb("VmRSS:");
+        QElapsedTimer wall;
+        wall.start();
+        {
+            StallMeter meter;
+            action->trigger(); // returns once the objects are in the document
+            while (window.scene()->pendingItemCount() > 0)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            // and the window repaints with them
+            QElapsedTimer after;
+            after.start();
+            while (after.elapsed() < 500)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            stall = meter.longestMs();
+        }
+        ms = wall.elapsed();
+        grown = (statusKb("VmHWM:") - rssBefore) / 1024;
+        objects = doc.objects().size();
+    }
+    Prompts::install(nullptr);
+    QTextStream(stdout) << objects << ' ' << ms << ' ' << stall << ' ' << grown << '\n';
+    return objects > 0 ? 0 : 1;
+}
+
+void benchWindow(QTextStream& out, const QString& program)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("strokes.plt"));
+    writePlt(path);
+    out << "## The same PLT through the main window's import\n";
+    out.flush();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TARVEX_DATA_DIR"), dir.filePath(QStringLiteral("data")));
+    child.setProcessEnvironment(env);
+    child.start(program, {QStringLiteral("--child-window"), path});
+    if (!child.waitForFinished(1800000)) {
+        out << "child did not finish\n";
+        return;
+    }
+    const QStringList f = QString::fromLatin1(child.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
+    if (f.size() < 4) {
+        out << "child failed: " << child.readAllStandardError() << "\n";
+        return;
+    }
+    out << "objects " << f.at(0) << " | total ms " << f.at(1) << " | longest event-loop stall ms " << f.at(2)
+        << " | peak memory growth MB " << f.at(3) << "\n";
+}
+
 void benchPlt(QTextStream& out, const QString& program)
 {
     QTemporaryDir dir;
@@ -336,6 +456,8 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments().mid(1);
     if (args.value(0) == QLatin1String("--child-import"))
         return childImport(args.value(1));
+    if (args.value(0) == QLatin1String("--child-window"))
+        return childWindow(args.value(1));
     // For a profiler: one file read over and over.
     if (args.value(0) == QLatin1String("--write-plt")) {
         writePlt(args.value(1));
@@ -358,6 +480,8 @@ int main(int argc, char** argv)
         benchSvg(out);
     if (wanted("plt"))
         benchPlt(out, app.applicationFilePath());
+    if (wanted("window"))
+        benchWindow(out, app.applicationFilePath());
     if (wanted("clear"))
         benchClear(out);
     return 0;

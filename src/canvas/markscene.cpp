@@ -111,6 +111,15 @@ QGraphicsItem* MarkScene::itemForObject(quint64 id) const
     return m_itemsById.value(id, nullptr);
 }
 
+bool MarkScene::hasItemFor(const MarkObject* object) const
+{
+    if (!object || !m_document)
+        return false;
+    if (m_itemsById.contains(object->id()))
+        return true;
+    return m_pendingNext < m_pendingItemIds.size() && object->parentGroupId() == 0;
+}
+
 // A top-level object without an item while slices are still to come.
 bool MarkScene::isPendingItem(quint64 id) const
 {

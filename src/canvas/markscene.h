@@ -88,6 +88,9 @@ public:
     CommandExecutor* executor() const;
 
     QGraphicsItem* itemForObject(quint64 id) const;
+    // True when the object has its item or gets one in the slices still to
+    // come; unlike itemForObject it makes none.
+    bool hasItemFor(const MarkObject* object) const;
     PathItem* findTopLevelItemFor(MarkObject* object) const;
     void createItemFor(MarkObject* object);
     void removeItemFor(quint64 id);

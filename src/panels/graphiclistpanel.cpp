@@ -33,10 +33,14 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
+#include <functional>
+#include <memory>
 
 namespace {
 
 constexpr int kSplitterSaveDelayMs = 300;
+// Rows made in one go; a longer list is filled over several turns.
+constexpr qsizetype kRowsPerSlice = 20000;
 const char* const kSplitterKey = "GraphicListPanel/splitterState";
 
 enum Column { ColName = 0, ColX = 1, ColY = 2, ColLayer = 3, ColTag = 4, ColumnCount = 5 };
@@ -52,25 +56,79 @@ QColor layerTextColour(const QColor& c)
     return 299 * c.red() + 587 * c.green() + 114 * c.blue() < 129000 ? QColor(Qt::white) : QColor(Qt::black);
 }
 
-void fillLayerCell(QTreeWidgetItem* row, const MarkObject* object, const MarkDocument* document)
-{
-    row->setText(ColLayer, QString::number(object->layerId()));
-    row->setTextAlignment(ColLayer, Qt::AlignCenter);
-    // A slot beyond 255 reads slot 0's block, as the document answers it.
-    const int slot = object->layerId() < quint64(MarkParams::kSlotCount) ? int(object->layerId()) : 0;
-    QColor colour = QColor::fromRgba(document->params(slot).color);
-    const QColor text = layerTextColour(colour);
-    colour.setAlpha(180);
-    row->setBackground(ColLayer, colour);
-    row->setForeground(ColLayer, text);
-}
+QString orderToolTip(const QString& text, const MarkObject* object);
 
-void fillPositionAndName(QTreeWidgetItem* row, const QGraphicsItem* item, const MarkObject* object)
+// A row holds its object's id and number only: what it shows is read from
+// the object as the view asks, so that a drawing of hundreds of thousands of
+// objects is listed without a copy of every text, colour and tooltip.
+class ObjectRow : public QTreeWidgetItem
 {
-    row->setText(ColX, QString::number(item->pos().x(), 'f', 1));
-    row->setText(ColY, QString::number(item->pos().y(), 'f', 1));
-    row->setText(ColTag, object->name());
-}
+public:
+    ObjectRow(const MarkDocument* document, quint64 id, int number)
+        : m_document(document)
+        , m_id(id)
+        , m_number(number)
+    {
+    }
+
+    QVariant data(int column, int role) const override
+    {
+        if (column == ColName && role == Qt::UserRole)
+            return QVariant::fromValue<quint64>(m_id);
+        const MarkObject* object = m_document ? m_document->findById(m_id) : nullptr;
+        if (!object)
+            return QTreeWidgetItem::data(column, role);
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return shownText(column, object);
+        if (role == Qt::ToolTipRole && column == ColName)
+            return orderToolTip(shownText(ColName, object).toString(), object);
+        if (column == ColLayer && role == Qt::TextAlignmentRole)
+            return int(Qt::AlignCenter);
+        if (column == ColLayer && (role == Qt::BackgroundRole || role == Qt::ForegroundRole)) {
+            // A slot beyond 255 reads slot 0's block, as the document answers it.
+            const int slot = object->layerId() < quint64(MarkParams::kSlotCount) ? int(object->layerId()) : 0;
+            QColor colour = QColor::fromRgba(m_document->params(slot).color);
+            if (role == Qt::ForegroundRole)
+                return QBrush(layerTextColour(colour));
+            colour.setAlpha(180);
+            return QBrush(colour);
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+
+    // The object changed, or the row moved to another number.
+    void shownChanged() { emitDataChanged(); }
+    void setNumber(int number)
+    {
+        if (number == m_number)
+            return;
+        m_number = number;
+        emitDataChanged();
+    }
+
+private:
+    QVariant shownText(int column, const MarkObject* object) const
+    {
+        switch (column) {
+        case ColName:
+            return QStringLiteral("#%1 %2").arg(m_number).arg(GraphicListPanel::objectTypeName(object));
+        case ColX:
+            return QString::number(object->position().x(), 'f', 1);
+        case ColY:
+            return QString::number(object->position().y(), 'f', 1);
+        case ColLayer:
+            return QString::number(object->layerId());
+        case ColTag:
+            return object->name();
+        default:
+            return QTreeWidgetItem::data(column, Qt::DisplayRole);
+        }
+    }
+
+    const MarkDocument* m_document;
+    quint64 m_id;
+    int m_number;
+};
 
 QString orderToolTip(const QString& text, const MarkObject* object)
 {
@@ -130,6 +188,8 @@ void GraphicListPanel::setupUi()
     }
     header->setSectionResizeMode(ColTag, QHeaderView::Stretch);
     objectTree->setRootIsDecorated(false);
+    // One line a row: the view need not measure every row of a long list.
+    objectTree->setUniformRowHeights(true);
     objectTree->setSelectionBehavior(QAbstractItemView::SelectRows);
     objectTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     objectTree->setAlternatingRowColors(true);
@@ -211,7 +271,11 @@ void GraphicListPanel::setupUi()
 QString GraphicListPanel::itemTypeName(QGraphicsItem* item)
 {
     const PathItem* pathItem = pathItemOf(item);
-    const MarkObject* object = pathItem ? pathItem->object() : nullptr;
+    return objectTypeName(pathItem ? pathItem->object() : nullptr);
+}
+
+QString GraphicListPanel::objectTypeName(const MarkObject* object)
+{
     if (!object)
         return tr("图形");
     switch (object->type()) {
@@ -301,55 +365,101 @@ void GraphicListPanel::refresh()
     objectTree->setUpdatesEnabled(false);
     objectTree->clear();
 
-    QList<MarkObject*> listed;
+    // Items still to be made in the canvas's slices count as made: asking
+    // for them here would make them all at once.
+    // Sorted by mark order as read once, not through the objects again.
+    QList<QPair<int, quint64>> listed;
     for (const auto& owned : document->objects()) {
-        MarkObject* object = owned.get();
+        const MarkObject* object = owned.get();
         if (const auto* text = dynamic_cast<const MarkText*>(object); text && text->sourceBarcodeId() != 0)
             continue; // a barcode's own text line
-        if (!m_scene->itemForObject(object->id()))
+        if (!m_scene->hasItemFor(object))
             continue; // group members, among others
-        listed.append(object);
+        listed.append({object->markOrder(), object->id()});
     }
     std::stable_sort(listed.begin(), listed.end(),
-                     [](const MarkObject* a, const MarkObject* b) { return a->markOrder() < b->markOrder(); });
+                     [](const QPair<int, quint64>& a, const QPair<int, quint64>& b) { return a.first < b.first; });
 
-    QList<QTreeWidgetItem*> rows;
-    QItemSelection reselect;
-    int n = 1;
-    for (MarkObject* object : std::as_const(listed)) {
-        QGraphicsItem* item = m_scene->itemForObject(object->id());
-        if (!item)
-            continue;
-        auto* row = new QTreeWidgetItem();
-        const QString text = itemDisplayText(item, n);
-        row->setText(ColName, text);
-        row->setToolTip(ColName, orderToolTip(text, object));
-        row->setData(ColName, Qt::UserRole, QVariant::fromValue<quint64>(object->id()));
-        fillPositionAndName(row, item, object);
-        fillLayerCell(row, object, document);
-        rows.append(row);
-        ++n;
-    }
-    objectTree->addTopLevelItems(rows);
-    if (!remembered.isEmpty()) {
-        for (QTreeWidgetItem* row : std::as_const(rows)) {
-            if (!remembered.contains(rowId(row)))
-                continue;
-            const QModelIndex index = objectTree->indexFromItem(row, 0);
-            reselect.select(index, index.siblingAtColumn(ColumnCount - 1));
-        }
-        objectTree->selectionModel()->select(reselect, QItemSelectionModel::ClearAndSelect);
-    }
+    pendingRowIds.clear();
+    pendingRowIds.reserve(listed.size());
+    for (const auto& [order, id] : std::as_const(listed))
+        pendingRowIds.append(id);
+    pendingRowNext = 0;
+    pendingRowSelection = remembered;
+    const quint64 count = ++refreshCount;
+    const bool more = appendPendingRows(kRowsPerSlice);
     objectTree->setUpdatesEnabled(true);
     objectTree->viewport()->update();
     currentObjectId = 0;
     updating = false;
-    if (!m_scene->isSelectionBatchActive())
-        queueSelectionSync();
+    if (!more) {
+        if (!m_scene->isSelectionBatchActive())
+            queueSelectionSync();
+        return;
+    }
+    // The rest a slice at a time, the window answering in between.
+    const auto slice = std::make_shared<std::function<void()>>();
+    *slice = [this, count, slice] {
+        if (count != refreshCount || !objectTree)
+            return; // a newer refresh has the rows
+        updating = true;
+        const bool rest = appendPendingRows(kRowsPerSlice);
+        updating = false;
+        if (rest)
+            QTimer::singleShot(0, this, *slice);
+        else if (m_scene && !m_scene->isSelectionBatchActive())
+            queueSelectionSync();
+    };
+    QTimer::singleShot(0, this, *slice);
+}
+
+bool GraphicListPanel::appendPendingRows(qsizetype count)
+{
+    MarkDocument* document = m_scene ? m_scene->document() : nullptr;
+    const qsizetype end = std::min(pendingRowIds.size(), pendingRowNext + count);
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(end - pendingRowNext);
+    for (qsizetype i = pendingRowNext; i < end; ++i)
+        rows.append(new ObjectRow(document, pendingRowIds.at(i), int(i + 1)));
+    pendingRowNext = end;
+    objectTree->addTopLevelItems(rows);
+    if (!pendingRowSelection.isEmpty()) {
+        QItemSelection reselect;
+        for (QTreeWidgetItem* row : std::as_const(rows)) {
+            if (!pendingRowSelection.contains(rowId(row)))
+                continue;
+            const QModelIndex index = objectTree->indexFromItem(row, 0);
+            reselect.select(index, index.siblingAtColumn(ColumnCount - 1));
+        }
+        if (!reselect.isEmpty())
+            objectTree->selectionModel()->select(reselect, QItemSelectionModel::Select);
+    }
+    if (pendingRowNext < pendingRowIds.size())
+        return true;
+    pendingRowIds.clear();
+    pendingRowNext = 0;
+    pendingRowSelection.clear();
+    return false;
 }
 
 void GraphicListPanel::onSceneContentChanged()
 {
+    // The canvas announces again once its last slice of items is made.
+    if (!m_scene || m_scene->pendingItemCount() > 0)
+        return;
+    // A long list is rebuilt in a turn of its own, not on top of whatever
+    // announced the change.
+    const MarkDocument* document = m_scene->document();
+    if (document && qsizetype(document->objects().size()) > kRowsPerSlice) {
+        if (!refreshQueued) {
+            refreshQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                refreshQueued = false;
+                refresh();
+            });
+        }
+        return;
+    }
     refresh();
 }
 
@@ -371,9 +481,8 @@ void GraphicListPanel::onItemGeometryChanged(QGraphicsItem* item)
         QTreeWidgetItem* row = objectTree->topLevelItem(i);
         if (rowId(row) != object->id())
             continue;
-        fillPositionAndName(row, item, object);
-        if (const MarkDocument* document = m_scene->document())
-            fillLayerCell(row, object, document);
+        if (auto* shown = dynamic_cast<ObjectRow*>(row))
+            shown->shownChanged();
         break;
     }
 }
@@ -385,6 +494,10 @@ void GraphicListPanel::onDocumentAboutToReset()
     updating = true;
     objectTree->resetDragState();
     currentObjectId = 0;
+    ++refreshCount; // rows still to come belong to the old document
+    pendingRowIds.clear();
+    pendingRowNext = 0;
+    pendingRowSelection.clear();
     objectTree->clear();
     updating = false;
 }
@@ -497,15 +610,10 @@ void GraphicListPanel::onTreeRowsMoved()
     int n = 1;
     for (int i = 0; i < objectTree->topLevelItemCount(); ++i) {
         QTreeWidgetItem* row = objectTree->topLevelItem(i);
-        const quint64 id = rowId(row);
-        if (id == 0)
+        if (rowId(row) == 0)
             continue;
-        if (QGraphicsItem* item = m_scene->itemForObject(id)) {
-            const QString text = itemDisplayText(item, n);
-            row->setText(ColName, text);
-            if (const PathItem* pathItem = pathItemOf(item); pathItem && pathItem->object())
-                row->setToolTip(ColName, orderToolTip(text, pathItem->object()));
-        }
+        if (auto* shown = dynamic_cast<ObjectRow*>(row))
+            shown->setNumber(n);
         ++n;
     }
 }

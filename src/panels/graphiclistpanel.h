@@ -52,6 +52,7 @@ public:
 
     void refresh();
     static QString itemTypeName(QGraphicsItem* item);
+    static QString objectTypeName(const MarkObject* object);
     static QString itemDisplayText(QGraphicsItem* item, int row);
     QList<quint64> currentSelectedIds() const;
     QGraphicsItem* currentItem() const;
@@ -111,6 +112,8 @@ private:
     void setupUi();
     void onItemGeometryChanged(QGraphicsItem* item);
     void onDocumentAboutToReset();
+    // Rows for the next pending ids; true when rows are still to come.
+    bool appendPendingRows(qsizetype count);
     void queueSelectionSync();
     // The property area of the selected object.
     QLabel* captionLabel(const QString& text, QWidget* parent) const;
@@ -159,6 +162,14 @@ private:
     quint64 currentObjectId = 0;
     bool updating = false;
     bool selectionSyncPending = false;
+    // A long list is filled in slices: the ids still to get rows, the
+    // selection to keep, and a count that outdates the slices of an earlier
+    // refresh.
+    QList<quint64> pendingRowIds;
+    qsizetype pendingRowNext = 0;
+    QSet<quint64> pendingRowSelection;
+    quint64 refreshCount = 0;
+    bool refreshQueued = false;
 
     QLabel* typeLabel = nullptr;
     QLineEdit* nameEdit = nullptr;

@@ -3,6 +3,7 @@
 #include "canvas/pathitem.h"
 #include "commands/commandexecutor.h"
 #include "document/markdocument.h"
+#include "objects/markshape.h"
 #include "objects/marktext.h"
 #include "panels/graphiclistpanel.h"
 #include "panels/graphiclistpanel_p.h"
@@ -303,6 +304,40 @@ private slots:
         QVERIFY(!box.isChecked());
         QTest::mouseClick(&box, Qt::LeftButton, {}, indicator.center());
         QVERIFY(box.isChecked());
+    }
+
+    // A large batch (an imported drawing) is listed without making the
+    // canvas's items all at once: the list waits for the canvas's slices,
+    // then fills in slices of its own, every object once, in mark order,
+    // each row reading its object.
+    void largeBatchListedAfterTheCanvasInSlices()
+    {
+        Rig rig(2);
+        constexpr int kCount = 45000;
+        std::vector<std::unique_ptr<MarkObject>> shapes;
+        for (int i = 0; i < kCount; ++i) {
+            auto shape = std::make_unique<MarkShape>();
+            shape->setRect(QRectF(-1, -1, 2, 2));
+            shape->setPosition(QPointF(i % 300, i / 300));
+            shapes.push_back(std::move(shape));
+        }
+        const QList<quint64> added = rig.doc.executor()->importObjectsBatch(std::move(shapes));
+        QCOMPARE(added.size(), kCount);
+        QVERIFY(rig.scene.pendingItemCount() > 0);
+        QCoreApplication::processEvents();
+        QVERIFY2(rig.scene.pendingItemCount() > 0, "the list made the canvas's items at once");
+        QTRY_COMPARE_WITH_TIMEOUT(rig.tree()->topLevelItemCount(), kCount + 2, 60000);
+        QCOMPARE(rig.scene.pendingItemCount(), 0);
+        for (const int r : {0, 1, 2, 20001, kCount + 1}) {
+            const QTreeWidgetItem* row = rig.tree()->topLevelItem(r);
+            const MarkObject* object = rig.doc.findById(rig.idAt(r));
+            QVERIFY(object);
+            QCOMPARE(object->markOrder(), r);
+            QCOMPARE(row->text(0), QStringLiteral("#%1 %2").arg(r + 1).arg(r < 2 ? QStringLiteral("矩形")
+                                                                                   : GraphicListPanel::objectTypeName(object)));
+            QCOMPARE(row->text(1), QString::number(object->position().x(), 'f', 1));
+        }
+        QCOMPARE(rig.idAt(kCount + 1), added.last());
     }
 
     void splitterStateIsSavedAndRestored()
