@@ -66,11 +66,16 @@ QString block(const QString& name, double bx, double by, const QString& entities
            + entities + lines({QStringLiteral("0"), QStringLiteral("ENDBLK")});
 }
 
+// Pairs view their values, as the reader's view the file's text: the
+// strings are kept for the test's life.
 QList<GroupPair> toPairs(const QList<QPair<int, QString>>& pairs)
 {
+    static QStringList kept;
     QList<GroupPair> out;
-    for (const auto& [code, value] : pairs)
-        out.append({code, value});
+    for (const auto& [code, value] : pairs) {
+        kept.append(value);
+        out.append({code, kept.last()});
+    }
     return out;
 }
 
@@ -167,17 +172,24 @@ QPainterPath referenceText(const QStringList& lines, double h, double rotationDe
     return t.map(ReaderPaths::joinedPaths(outlines));
 }
 
-// Element by element, exactly.
-QString pathDifference(const QPainterPath& got, const QPainterPath& expected)
+// Element by element: fill rule, count and element types exactly, and the
+// points exactly too unless a share of the expected outline's extent is
+// allowed them.
+QString pathDifference(const QPainterPath& got, const QPainterPath& expected, double share = 0)
 {
     if (got.fillRule() != expected.fillRule())
         return QStringLiteral("fill rule");
     if (got.elementCount() != expected.elementCount())
         return QStringLiteral("%1 elements, not %2").arg(got.elementCount()).arg(expected.elementCount());
+    const QRectF extent = expected.boundingRect();
+    const double tolerance = share * std::max(extent.width(), extent.height());
+    const auto apart = [tolerance](double a, double b) {
+        return tolerance == 0 ? a != b : !(std::abs(a - b) <= tolerance);
+    };
     for (int i = 0; i < got.elementCount(); ++i) {
         const QPainterPath::Element a = got.elementAt(i);
         const QPainterPath::Element b = expected.elementAt(i);
-        if (a.type != b.type || a.x != b.x || a.y != b.y)
+        if (a.type != b.type || apart(a.x, b.x) || apart(a.y, b.y))
             return QStringLiteral("element %1: %2 %3, not %4 %5")
                 .arg(i)
                 .arg(int(a.type))
@@ -948,7 +960,9 @@ private slots:
         QVERIFY(checked > 100);
     }
     // A drawing repeats its labels; each one read must still be outlined
-    // at its own height, exactly as alone.
+    // at its own height, as alone. The reader places each line in one step
+    // where the outline alone is moved step by step, so the points may differ
+    // in their last bits: a billionth of the label's extent.
     void repeatedLabelsOutlinedAsAlone()
     {
         const QList<QPair<QString, Pairs>> texts = {
@@ -971,8 +985,9 @@ private slots:
             const ImportGeometry::Element expected = ReaderPaths::centredElement(ReaderPaths::flipY().map(alone));
             const ImportGeometry::Element& got = r.geometry.elements.at(i);
             QCOMPARE(got.center, expected.center);
-            const QString difference = pathDifference(got.localPath, expected.localPath);
+            const QString difference = pathDifference(got.localPath, expected.localPath, 1e-9);
             QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("text %1: %2").arg(i).arg(difference)));
+            QCOMPARE(got.localBounds, expected.localBounds);
         }
     }
 };
