@@ -12,6 +12,7 @@
 #include <QStringView>
 
 #include <cmath>
+#include <limits>
 
 using namespace DxfEntities;
 
@@ -94,7 +95,8 @@ QList<GroupPair> readPairs(const QString& text)
         if (pos > size)
             return false;
         qsizetype end = pos;
-        while (end < size && data[end] != u'\n' && data[end] != u'\r')
+        // Most characters lie above both line ends: one comparison for them.
+        while (end < size && (data[end] > u'\r' || (data[end] != u'\n' && data[end] != u'\r')))
             ++end;
         *line = all.sliced(pos, end - pos);
         pos = end + 1;
@@ -239,13 +241,25 @@ QList<RawEntity> readEntities(const QList<GroupPair>& pairs, QStringList* layerN
     return entities;
 }
 
-// A text's element and scene outline made straight from its laid-out lines:
-// each line mapped once into the scene and once into the element's frame,
-// where every copy made after another would cost as much again. Where the
-// placement keeps the axes the box comes from the glyphs' own boxes; a
-// turned text has its outline measured.
-bool placeText(const TextLines& text, const QTransform& toScene, ImportGeometry::Element* e, QPainterPath* scenePath,
-               QRectF* sceneBounds)
+// Each glyph of the lines mapped once, straight to where the transform of
+// its line (and `after`) puts it, into one path.
+QPainterPath placedGlyphs(const TextLines& text, const QList<QTransform>& toLines, const QTransform& after)
+{
+    QPainterPath out;
+    out.reserve(int(std::min<qint64>(text.elementCount, std::numeric_limits<int>::max())));
+    for (int i = 0; i < text.lines.size(); ++i) {
+        const QTransform line = toLines.at(i) * after;
+        for (const ReaderPaths::LaidOutText::Glyph& g : text.lines.at(i).glyphs)
+            out.addPath((QTransform::fromTranslate(g.at.x(), g.at.y()) * line).map(g.outline));
+    }
+    return out;
+}
+
+// A text's element made straight from its laid-out glyphs, where copies of
+// copies would cost as much again each. Where the placement keeps the axes
+// the box comes from the glyphs' own boxes; a turned text has its outline
+// measured.
+bool placeText(const TextLines& text, const QTransform& toScene, ImportGeometry::Element* e, QRectF* sceneBounds)
 {
     QList<QTransform> toLines;
     ReaderPaths::BoundsUnion glyphBounds;
@@ -253,26 +267,25 @@ bool placeText(const TextLines& text, const QTransform& toScene, ImportGeometry:
     for (int i = 0; i < text.lines.size(); ++i) {
         const QTransform t = text.lineTransform(i) * toScene;
         toLines.append(t);
-        if (text.lines.at(i).outline.isEmpty())
+        if (text.lines.at(i).glyphs.isEmpty())
             continue;
         keepsAxes = keepsAxes && (t.type() <= QTransform::TxScale || (t.m11() == 0 && t.m22() == 0));
         glyphBounds.add(t.mapRect(text.lines.at(i).bounds));
     }
-    const auto mapped = [&](const QTransform& after) {
-        QList<QPainterPath> parts;
-        for (int i = 0; i < text.lines.size(); ++i) {
-            if (!text.lines.at(i).outline.isEmpty())
-                parts.append((toLines.at(i) * after).map(text.lines.at(i).outline));
-        }
-        return parts.size() == 1 ? parts.first() : ReaderPaths::joinedPaths(parts);
-    };
-    *scenePath = mapped(QTransform());
-    *sceneBounds = keepsAxes ? glyphBounds.rect() : scenePath->boundingRect();
-    if (!ReaderPaths::isFinite(*sceneBounds))
-        return false;
-    e->center = sceneBounds->center();
-    e->localPath = keepsAxes ? mapped(QTransform::fromTranslate(-e->center.x(), -e->center.y()))
-                             : scenePath->translated(-e->center);
+    if (keepsAxes) {
+        *sceneBounds = glyphBounds.rect();
+        if (!ReaderPaths::isFinite(*sceneBounds))
+            return false;
+        e->center = sceneBounds->center();
+        e->localPath = placedGlyphs(text, toLines, QTransform::fromTranslate(-e->center.x(), -e->center.y()));
+    } else {
+        const QPainterPath scenePath = placedGlyphs(text, toLines, QTransform());
+        *sceneBounds = scenePath.boundingRect();
+        if (!ReaderPaths::isFinite(*sceneBounds))
+            return false;
+        e->center = sceneBounds->center();
+        e->localPath = scenePath.translated(-e->center);
+    }
     e->localBounds = sceneBounds->translated(-e->center);
     return true;
 }
@@ -348,7 +361,7 @@ ReaderResult DxfParser::parseContent(const QString& text)
                 return result;
             }
             drawn = lines.elementCount > 0;
-            if (drawn && !placeText(lines, toScene, &e, &scenePath, &sceneBounds))
+            if (drawn && !placeText(lines, toScene, &e, &sceneBounds))
                 continue;
         } else {
             const QPainterPath local = buildLocalPath(raw.type, raw.pairs, blocks, 0, budget);
@@ -385,8 +398,8 @@ ReaderResult DxfParser::parseContent(const QString& text)
         else
             ++g.polylineCount;
         g.elements.append(std::move(e));
-        // One after another, not united: a union would close or erase open
-        // centre lines and takes long on large drawings.
+        // A text's scene outline is made from its element at the end, when
+        // the room for all is taken at once.
         scenePaths.append(std::move(scenePath));
         bounds.add(sceneBounds);
     }
@@ -396,7 +409,16 @@ ReaderResult DxfParser::parseContent(const QString& text)
                            .arg(g.fillCount);
         return result;
     }
-    g.combinedPath = ReaderPaths::joinedPaths(scenePaths);
+    // One after another, not united: a union would close or erase open
+    // centre lines and takes long on large drawings.
+    qint64 total = 0;
+    for (const ImportGeometry::Element& e : std::as_const(g.elements))
+        total += e.localPath.elementCount();
+    g.combinedPath.reserve(int(std::min<qint64>(total, std::numeric_limits<int>::max())));
+    for (qsizetype i = 0; i < g.elements.size(); ++i) {
+        const ImportGeometry::Element& e = g.elements.at(i);
+        g.combinedPath.addPath(scenePaths.at(i).isEmpty() ? e.localPath.translated(e.center) : scenePaths.at(i));
+    }
     scenePaths.clear();
     g.bounds = bounds.rect();
     g.format = QStringLiteral("DXF");

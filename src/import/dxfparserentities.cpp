@@ -300,7 +300,7 @@ QPainterPath placedOutline(const TextLines& text)
     QList<QPainterPath> outlines;
     for (int i = 0; i < text.lines.size(); ++i)
         outlines.append(QTransform::fromScale(text.scale, text.scale)
-                            .map(text.lines.at(i).outline)
+                            .map(text.lines.at(i).outline())
                             .translated(0, text.lineStep * i));
     // One line needs no joining: a joined copy of a text's outline costs as
     // much as placing it.
@@ -318,14 +318,16 @@ bool layOutLines(const QStringList& lines, double h, double rotationDeg, const Q
     text->lineStep = kMTextLineSpacing * h;
     text->placement
         = ReaderPaths::flipY() * QTransform().rotate(rotationDeg) * QTransform::fromTranslate(at.x(), at.y());
+    ReaderPaths::JoinedCount count;
     for (const QString& line : lines) {
         if (!budget.roomForText(line)) {
             *text = TextLines();
             return false;
         }
         text->lines.append(ReaderPaths::laidOutText(line));
-        text->elementCount += text->lines.last().outline.elementCount();
+        count.add(text->lines.last().elementCount, text->lines.last().endsWithMove);
     }
+    text->elementCount = count.count;
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 
 namespace ReaderPaths {
 
@@ -168,6 +169,7 @@ public:
     {
         QPainterPath path;
         QRectF bounds;
+        bool endsWithMove = false;
     };
 
     explicit GlyphCache(const QRawFont& font)
@@ -191,6 +193,8 @@ public:
         Glyph g;
         g.path = m_font.pathForGlyph(index);
         g.bounds = g.path.boundingRect();
+        const int n = g.path.elementCount();
+        g.endsWithMove = n > 0 && g.path.elementAt(n - 1).isMoveTo();
         m_glyphs->insert(index, g);
         return g;
     }
@@ -227,15 +231,15 @@ private:
     Glyphs* m_glyphs = nullptr;
 };
 
+QFont outlineFont();
+
 LaidOutText layOut(const QString& text)
 {
     if (QThread::currentThread() != QCoreApplication::instance()->thread())
         return layOutOnGuiThread(text);
     // Outlined at one large size and scaled: a font's pixel size is whole, so
     // outlining at the wanted size would round 2.5 to 3 and 0.4 to 1.
-    QFont font;
-    font.setPixelSize(kTextOutlinePixels);
-    font.setHintingPreference(QFont::PreferNoHinting);
+    QFont font = outlineFont();
     // Laid out as QPainterPath::addText lays it out (baseline at the origin),
     // but each glyph's outline is loaded from the font once and then reused:
     // loading runs the font's own programs and costs far more than the rest.
@@ -247,8 +251,9 @@ LaidOutText layOut(const QString& text)
     if (!line.isValid())
         return {};
     const double ascent = line.ascent();
-    QList<QPainterPath> placed;
+    LaidOutText laidOut;
     BoundsUnion bounds;
+    JoinedCount count;
     for (const QGlyphRun& run : line.glyphRuns()) {
         GlyphCache cache(run.rawFont());
         const QList<quint32> glyphs = run.glyphIndexes();
@@ -258,11 +263,15 @@ LaidOutText layOut(const QString& text)
             if (glyph.path.isEmpty())
                 continue;
             const QPointF at(positions.at(i).x(), positions.at(i).y() - ascent);
-            placed.append(glyph.path.translated(at));
+            laidOut.glyphs.append({glyph.path, at});
             bounds.add(glyph.bounds.translated(at));
+            count.add(glyph.path.elementCount(), glyph.endsWithMove);
         }
     }
-    return {joinedPaths(placed), bounds.rect()};
+    laidOut.bounds = bounds.rect();
+    laidOut.elementCount = count.count;
+    laidOut.endsWithMove = count.endsWithMove;
+    return laidOut;
 }
 
 } // namespace
@@ -276,6 +285,9 @@ struct TextOutlineReuse::Store
 
     QHash<QString, LaidOutText> texts;
     qint64 elements = 0;
+    // One font for the file's texts: a font made anew for each would look
+    // its engines up anew each time.
+    std::optional<QFont> font;
 };
 
 namespace {
@@ -293,6 +305,35 @@ TextOutlineReuse::TextOutlineReuse()
 
 TextOutlineReuse::~TextOutlineReuse() { t_reuse = m_outer; }
 
+namespace {
+
+QFont outlineFont()
+{
+    const auto make = [] {
+        QFont font;
+        font.setPixelSize(kTextOutlinePixels);
+        font.setHintingPreference(QFont::PreferNoHinting);
+        return font;
+    };
+    TextOutlineReuse::Store* reuse = t_reuse;
+    if (!reuse)
+        return make();
+    if (!reuse->font)
+        reuse->font = make();
+    return *reuse->font;
+}
+
+} // namespace
+
+QPainterPath LaidOutText::outline() const
+{
+    QList<QPainterPath> placed;
+    placed.reserve(glyphs.size());
+    for (const Glyph& g : glyphs)
+        placed.append(g.outline.translated(g.at));
+    return joinedPaths(placed);
+}
+
 LaidOutText laidOutText(const QString& text)
 {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()) || text.isEmpty())
@@ -305,9 +346,9 @@ LaidOutText laidOutText(const QString& text)
         return *it;
     const LaidOutText laidOut = layOut(text);
     if (reuse->texts.size() < TextOutlineReuse::Store::kMaxTexts
-        && reuse->elements + laidOut.outline.elementCount() <= TextOutlineReuse::Store::kMaxElements) {
+        && reuse->elements + laidOut.elementCount <= TextOutlineReuse::Store::kMaxElements) {
         reuse->texts.insert(text, laidOut);
-        reuse->elements += laidOut.outline.elementCount();
+        reuse->elements += laidOut.elementCount;
     }
     return laidOut;
 }
@@ -315,7 +356,7 @@ LaidOutText laidOutText(const QString& text)
 QPainterPath textOutline(const QString& text, double pixelSize)
 {
     const double s = pixelSize / kTextOutlinePixels;
-    return QTransform::fromScale(s, s).map(laidOutText(text).outline);
+    return QTransform::fromScale(s, s).map(laidOutText(text).outline());
 }
 
 } // namespace ReaderPaths

@@ -71,14 +71,43 @@ QPainterPath textOutline(const QString& text, double pixelSize);
 // Texts are laid out at this em height; textOutline scales from it.
 constexpr int kTextOutlinePixels = 100;
 
-// A line of text laid out at kTextOutlinePixels (textOutline before its
-// scaling) with the box around its glyphs, taken from each glyph's own box:
-// a reader that places the line once needs not measure the placed outline.
+// A line of text laid out at kTextOutlinePixels: each glyph's outline (the
+// font's, shared, not copied) and where it stands, baseline at the origin, Y
+// down, and the box around them taken from each glyph's own box. A reader
+// that places the line maps each glyph once, straight to where it goes, and
+// needs not measure the placed outline.
 struct LaidOutText
 {
-    QPainterPath outline;
+    struct Glyph
+    {
+        QPainterPath outline;
+        QPointF at;
+    };
+    QList<Glyph> glyphs;
     QRectF bounds;
+    // Of the glyphs joined one after another (as outline() joins them).
+    qint64 elementCount = 0;
+    bool endsWithMove = false;
+
+    // textOutline before its scaling.
+    QPainterPath outline() const;
 };
+
+// The element count of paths joined by addPath, which drops a path's
+// trailing move when another path follows it.
+struct JoinedCount
+{
+    qint64 count = 0;
+    bool endsWithMove = false;
+    void add(qint64 elements, bool lastIsMove)
+    {
+        if (elements == 0)
+            return;
+        count += elements - (count > 0 && endsWithMove ? 1 : 0);
+        endsWithMove = lastIsMove;
+    }
+};
+
 LaidOutText laidOutText(const QString& text);
 
 // While one lives, textOutline and laidOutText on its thread give a string
