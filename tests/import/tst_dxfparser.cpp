@@ -753,6 +753,19 @@ private slots:
         QCOMPARE(r.geometry.blockCount, 1);
     }
 
+    // A reference scaled to nothing is one point, a box of no size: the
+    // drawing's box still reaches it.
+    void pointElementCountsInBounds()
+    {
+        const QString blocks = block(QStringLiteral("L"), 0, 0, line(0, 0, 1, 0));
+        const QString insert = entity(QStringLiteral("INSERT"), {{2, "L"}, {10, "50"}, {20, "50"}, {41, "0"}, {42, "0"}});
+        const ReaderResult r = DxfParser::parseContent(drawing(line(0, 0, 1, 1) + insert, blocks));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.elements.size(), 2);
+        QCOMPARE(r.geometry.elements.at(1).center, QPointF(50, -50));
+        QCOMPARE(r.geometry.bounds, QRectF(0, -50, 50, 50));
+    }
+
     // ---- text ------------------------------------------------------------
 
     // The outline's size follows the height exactly, not a whole pixel size.
@@ -972,6 +985,8 @@ private slots:
             {QStringLiteral("TEXT"), {{1, "Rev"}, {10, "150"}, {40, "2.5"}, {50, "90"}}},
             {QStringLiteral("MTEXT"), {{1, "Rev\\PRev"}, {10, "200"}, {40, "2.5"}}},
             {QStringLiteral("TEXT"), {{1, "Rev"}, {10, "250"}, {40, "0.4"}}},
+            {QStringLiteral("TEXT"), {{1, "Rev"}, {10, "300"}, {40, "2.5"}, {50, "30"}}},
+            {QStringLiteral("MTEXT"), {{1, "Rev\\PRev"}, {10, "350"}, {40, "5"}, {50, "0.5"}}},
         };
         QString entities;
         for (const auto& [type, pairs] : texts)
@@ -989,6 +1004,46 @@ private slots:
             QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("text %1: %2").arg(i).arg(difference)));
             QCOMPARE(got.localBounds, expected.localBounds);
         }
+    }
+
+    // An element's box comes from its glyphs' boxes or its outline, and the
+    // drawing's from its elements' boxes: each must still be the box of the
+    // outline it stands for.
+    void sampleSheetBoundsAreTheOutlines()
+    {
+        const QDir sheets(QStringLiteral("/usr/share/librecad/library/sheets"));
+        const QStringList names = sheets.entryList({QStringLiteral("*.dxf")}, QDir::Files, QDir::Name);
+        if (names.isEmpty())
+            QSKIP("librecad-data is not installed");
+        const auto apart = [](const QRectF& got, const QRectF& expected) {
+            const double tolerance = 1e-9 * std::max({expected.width(), expected.height(), 1e-300});
+            return std::abs(got.left() - expected.left()) > tolerance || std::abs(got.top() - expected.top()) > tolerance
+                   || std::abs(got.right() - expected.right()) > tolerance
+                   || std::abs(got.bottom() - expected.bottom()) > tolerance;
+        };
+        int texts = 0;
+        for (const QString& name : names) {
+            const ReaderResult r = DxfParser::parseFile(sheets.filePath(name));
+            QVERIFY2(r.ok, qPrintable(name + QStringLiteral(": ") + r.error));
+            qint64 elements = 0;
+            for (const ImportGeometry::Element& e : r.geometry.elements) {
+                const QRectF outline = e.localPath.boundingRect();
+                if (apart(e.localBounds, outline) || apart(e.localBounds.translated(e.center), outline.translated(e.center))
+                    || std::abs(outline.center().x()) > 1e-9 * std::max(outline.width(), 1.0)
+                    || std::abs(outline.center().y()) > 1e-9 * std::max(outline.height(), 1.0))
+                    QFAIL(qPrintable(QStringLiteral("%1: element %2 of %3 elements: box %4 %5, outline %6 %7")
+                                         .arg(name)
+                                         .arg(&e - r.geometry.elements.constData())
+                                         .arg(e.localPath.elementCount())
+                                         .arg(str(e.localBounds.topLeft()), str(e.localBounds.bottomRight()),
+                                              str(outline.topLeft()), str(outline.bottomRight()))));
+                elements += e.localPath.elementCount();
+            }
+            texts += r.geometry.textCount;
+            QCOMPARE(r.geometry.combinedPath.elementCount(), elements);
+            QVERIFY2(!apart(r.geometry.bounds, r.geometry.combinedPath.boundingRect()), qPrintable(name));
+        }
+        QVERIFY(texts > 100);
     }
 };
 
