@@ -329,7 +329,7 @@ ReaderResult DxfParser::parseContent(const QString& text)
     ImportGeometry g;
     const QList<RawEntity> entities = readEntities(pairs, &g.layerNames);
     g.elements.reserve(entities.size());
-    QList<QPainterPath> scenePaths; // joined once at the end
+    QList<QPainterPath> scenePaths; // one per element, joined at the end
     scenePaths.reserve(entities.size());
     if (entities.isEmpty()) {
         result.error = QStringLiteral("DXF 文件不含 ENTITIES 段或段内无实体");
@@ -398,8 +398,8 @@ ReaderResult DxfParser::parseContent(const QString& text)
         else
             ++g.polylineCount;
         g.elements.append(std::move(e));
-        // A text's scene outline is made from its element at the end, when
-        // the room for all is taken at once.
+        // None for a text: its scene outline is its element moved back, made
+        // at the end, where the room for all outlines is taken at once.
         scenePaths.append(std::move(scenePath));
         bounds.add(sceneBounds);
     }
