@@ -12,6 +12,7 @@
 #include <QStringView>
 
 #include <cmath>
+#include <limits>
 
 using namespace DxfEntities;
 
@@ -35,23 +36,47 @@ struct Reader
     {
         return !atEnd() && current().code == code && current().value == value;
     }
-    GroupPair next() { return pairs->at(index++); }
+    const GroupPair& next() { return pairs->at(index++); }
+    // Up to the next code 0; the index of the first pair passed.
+    int skipToNextEntity()
+    {
+        const int begin = index;
+        while (!atEnd() && current().code != 0)
+            ++index;
+        return begin;
+    }
 };
 
 struct RawEntity
 {
-    QString type;
+    QStringView type;
     QList<GroupPair> pairs;
     int layerIndex = 0;
-    QString layerName;
 };
 
 QList<GroupPair> readUntilNextEntity(Reader& r)
 {
-    QList<GroupPair> out;
-    while (!r.atEnd() && r.current().code != 0)
-        out.append(r.next());
-    return out;
+    const int begin = r.skipToNextEntity();
+    return QList<GroupPair>(r.pairs->cbegin() + begin, r.pairs->cbegin() + r.index);
+}
+
+// A decimal code line as a drawing writes it ("0", "  10"); anything else is
+// left to toInt.
+bool plainCode(QStringView line, int* code)
+{
+    qsizetype i = 0;
+    const qsizetype n = line.size();
+    while (i < n && line[i] == u' ')
+        ++i;
+    constexpr qsizetype kMaxDigits = 6;
+    int v = 0;
+    const qsizetype first = i;
+    while (i < n && i - first < kMaxDigits && line[i] >= u'0' && line[i] <= u'9')
+        v = v * 10 + (line[i++].unicode() - u'0');
+    if (i == first || i != n)
+        return false;
+    *code = v;
+    return true;
 }
 
 // Lines taken two at a time; a pair whose code line is no 32-bit integer is
@@ -61,7 +86,7 @@ QList<GroupPair> readPairs(const QString& text)
     // Walked in place: a list of every line of a large file would cost far
     // more than the file, and so would a copy with the line ends made one.
     QList<GroupPair> pairs;
-    pairs.reserve(text.size() / 24);
+    pairs.reserve(text.size() / 12);
     const QStringView all(text);
     const qsizetype size = all.size();
     const char16_t* data = all.utf16();
@@ -70,7 +95,8 @@ QList<GroupPair> readPairs(const QString& text)
         if (pos > size)
             return false;
         qsizetype end = pos;
-        while (end < size && data[end] != u'\n' && data[end] != u'\r')
+        // Most characters lie above both line ends: one comparison for them.
+        while (end < size && (data[end] > u'\r' || (data[end] != u'\n' && data[end] != u'\r')))
             ++end;
         *line = all.sliced(pos, end - pos);
         pos = end + 1;
@@ -81,8 +107,8 @@ QList<GroupPair> readPairs(const QString& text)
     QStringView codeLine, valueLine;
     while (nextLine(&codeLine) && nextLine(&valueLine)) {
         int code = 0;
-        if (toInt(codeLine, &code))
-            pairs.append({code, valueLine.toString()});
+        if (plainCode(codeLine, &code) || toInt(codeLine, &code))
+            pairs.append({code, valueLine});
     }
     return pairs;
 }
@@ -125,13 +151,14 @@ void completePolyline(Reader& r, QList<GroupPair>& pairs)
 {
     while (r.at(0, QLatin1String("VERTEX"))) {
         r.next();
-        pairs.append({100, QStringLiteral("VERTEX")});
-        pairs.append(readUntilNextEntity(r));
+        pairs.append({100, u"VERTEX"});
+        const int begin = r.skipToNextEntity();
+        pairs.append(r.pairs->cbegin() + begin, r.pairs->cbegin() + r.index);
     }
     if (r.at(0, QLatin1String("SEQEND"))) {
         r.next();
-        readUntilNextEntity(r);
-        pairs.append({100, QStringLiteral("SEQEND")});
+        r.skipToNextEntity();
+        pairs.append({100, u"SEQEND"});
     }
 }
 
@@ -162,7 +189,7 @@ BlockMap readBlocks(const QList<GroupPair>& pairs)
             const QList<GroupPair> own = readUntilNextEntity(r);
             BlockDef def;
             def.basePoint = QPointF(getReal(own, 10, 0), getReal(own, 20, 0));
-            const QString name = getString(own, 2, QString());
+            const QStringView name = getString(own, 2, QStringView());
             while (!r.atEnd() && r.current().code == 0 && !r.at(0, QLatin1String("ENDBLK"))
                    && !r.at(0, QLatin1String("ENDSEC")))
                 def.entities.append(readEntity(r));
@@ -170,11 +197,11 @@ BlockMap readBlocks(const QList<GroupPair>& pairs)
                 blocks.insert(name, def);
             if (r.at(0, QLatin1String("ENDBLK"))) {
                 r.next();
-                readUntilNextEntity(r);
+                r.skipToNextEntity();
             }
         } else {
             r.next();
-            readUntilNextEntity(r);
+            r.skipToNextEntity();
         }
     }
     return blocks;
@@ -187,7 +214,7 @@ QList<RawEntity> readEntities(const QList<GroupPair>& pairs, QStringList* layerN
     const int begin = findSection(pairs, QLatin1String("ENTITIES"));
     if (begin < 0)
         return entities;
-    QHash<QString, int> layers;
+    QHash<QStringView, int> layers;
     Reader r{&pairs, begin};
     while (!r.atEnd()) {
         if (r.current().code != 0) {
@@ -196,22 +223,71 @@ QList<RawEntity> readEntities(const QList<GroupPair>& pairs, QStringList* layerN
         }
         if (r.at(0, QLatin1String("ENDSEC")))
             break;
-        const Entity e = readEntity(r);
+        Entity e = readEntity(r);
         RawEntity raw;
         raw.type = e.first;
-        raw.pairs = e.second;
-        raw.layerName = getString(raw.pairs, 8, QStringLiteral("0"));
-        const auto it = layers.constFind(raw.layerName);
+        raw.pairs = std::move(e.second);
+        const QStringView layer = getString(raw.pairs, 8, u"0");
+        const auto it = layers.constFind(layer);
         if (it == layers.constEnd()) {
             raw.layerIndex = int(layers.size());
-            layers.insert(raw.layerName, raw.layerIndex);
-            layerNames->append(raw.layerName);
+            layers.insert(layer, raw.layerIndex);
+            layerNames->append(layer.toString());
         } else {
             raw.layerIndex = *it;
         }
-        entities.append(raw);
+        entities.append(std::move(raw));
     }
     return entities;
+}
+
+// Each glyph of the lines mapped once, straight to where the transform of
+// its line (and `after`) puts it, into one path.
+QPainterPath placedGlyphs(const TextLines& text, const QList<QTransform>& toLines, const QTransform& after)
+{
+    QPainterPath out;
+    out.reserve(int(std::min<qint64>(text.elementCount, std::numeric_limits<int>::max())));
+    for (int i = 0; i < text.lines.size(); ++i) {
+        const QTransform line = toLines.at(i) * after;
+        for (const ReaderPaths::LaidOutText::Glyph& g : text.lines.at(i).glyphs)
+            out.addPath((QTransform::fromTranslate(g.at.x(), g.at.y()) * line).map(g.outline));
+    }
+    return out;
+}
+
+// A text's element made straight from its laid-out glyphs, where copies of
+// copies would cost as much again each. Where the placement keeps the axes
+// the box comes from the glyphs' own boxes; a turned text has its outline
+// measured.
+bool placeText(const TextLines& text, const QTransform& toScene, ImportGeometry::Element* e, QRectF* sceneBounds)
+{
+    QList<QTransform> toLines;
+    ReaderPaths::BoundsUnion glyphBounds;
+    bool keepsAxes = true;
+    for (int i = 0; i < text.lines.size(); ++i) {
+        const QTransform t = text.lineTransform(i) * toScene;
+        toLines.append(t);
+        if (text.lines.at(i).glyphs.isEmpty())
+            continue;
+        keepsAxes = keepsAxes && (t.type() <= QTransform::TxScale || (t.m11() == 0 && t.m22() == 0));
+        glyphBounds.add(t.mapRect(text.lines.at(i).bounds));
+    }
+    if (keepsAxes) {
+        *sceneBounds = glyphBounds.rect();
+        if (!ReaderPaths::isFinite(*sceneBounds))
+            return false;
+        e->center = sceneBounds->center();
+        e->localPath = placedGlyphs(text, toLines, QTransform::fromTranslate(-e->center.x(), -e->center.y()));
+    } else {
+        const QPainterPath scenePath = placedGlyphs(text, toLines, QTransform());
+        *sceneBounds = scenePath.boundingRect();
+        if (!ReaderPaths::isFinite(*sceneBounds))
+            return false;
+        e->center = sceneBounds->center();
+        e->localPath = scenePath.translated(-e->center);
+    }
+    e->localBounds = sceneBounds->translated(-e->center);
+    return true;
 }
 
 QString tooManyPoints()
@@ -253,7 +329,7 @@ ReaderResult DxfParser::parseContent(const QString& text)
     ImportGeometry g;
     const QList<RawEntity> entities = readEntities(pairs, &g.layerNames);
     g.elements.reserve(entities.size());
-    QList<QPainterPath> scenePaths; // joined once at the end
+    QList<QPainterPath> scenePaths; // one per element, joined at the end
     scenePaths.reserve(entities.size());
     if (entities.isEmpty()) {
         result.error = QStringLiteral("DXF 文件不含 ENTITIES 段或段内无实体");
@@ -265,6 +341,7 @@ ReaderResult DxfParser::parseContent(const QString& text)
     QTransform toScene = ReaderPaths::flipY();
     if (std::abs(factor - 1) > 1e-9)
         toScene = QTransform::fromScale(factor, factor) * toScene;
+    ReaderPaths::BoundsUnion bounds;
     for (const RawEntity& raw : entities) {
         if (raw.type == QLatin1String("HATCH")) {
             ++g.fillCount;
@@ -272,39 +349,59 @@ ReaderResult DxfParser::parseContent(const QString& text)
         }
         if (raw.type == QLatin1String("INSERT"))
             ++g.blockCount;
-        const QPainterPath local = buildLocalPath(raw.type, raw.pairs, blocks, 0, budget);
-        if (budget.exceeded()) {
-            result.error = tooManyPoints();
-            return result;
+        const bool text = isText(raw.type);
+        ImportGeometry::Element e;
+        QPainterPath scenePath;
+        QRectF sceneBounds;
+        bool drawn = false;
+        if (text) {
+            TextLines lines;
+            if (!layOutText(raw.type, raw.pairs, budget, &lines)) {
+                result.error = tooManyPoints();
+                return result;
+            }
+            drawn = lines.elementCount > 0;
+            if (drawn && !placeText(lines, toScene, &e, &sceneBounds))
+                continue;
+        } else {
+            const QPainterPath local = buildLocalPath(raw.type, raw.pairs, blocks, 0, budget);
+            if (budget.exceeded()) {
+                result.error = tooManyPoints();
+                return result;
+            }
+            drawn = !local.isEmpty();
+            if (drawn) {
+                scenePath = toScene.map(local);
+                sceneBounds = scenePath.boundingRect();
+                if (!ReaderPaths::isFinite(sceneBounds))
+                    continue;
+                e = ReaderPaths::centredElement(scenePath, sceneBounds);
+            }
         }
-        const bool isText = raw.type == QLatin1String("TEXT") || raw.type == QLatin1String("MTEXT");
-        if (local.isEmpty()) {
+        if (!drawn) {
             // Without a GUI application a text has no outline; counted all
             // the same, so that a caller learns the file's texts are missing.
-            if (isText && !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            if (text && !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
                 ++g.textCount;
             continue;
         }
-        const QPainterPath scenePath = toScene.map(local);
-        if (!ReaderPaths::hasFiniteBounds(scenePath))
-            continue;
-        ImportGeometry::Element e = ReaderPaths::centredElement(scenePath);
         const bool circle = raw.type == QLatin1String("CIRCLE");
         e.type = circle ? ImportGeometry::Element::Circle : ImportGeometry::Element::Polyline;
         e.layerIndex = raw.layerIndex;
-        e.layerName = raw.layerName;
+        e.layerName = g.layerNames.at(raw.layerIndex);
         if (circle)
             ++g.circleCount;
         else if (raw.type == QLatin1String("ARC"))
             ++g.arcCount;
-        else if (isText)
+        else if (text)
             ++g.textCount;
         else
             ++g.polylineCount;
         g.elements.append(std::move(e));
-        // One after another, not united: a union would close or erase open
-        // centre lines and takes long on large drawings.
-        scenePaths.append(scenePath);
+        // None for a text: its scene outline is its element moved back, made
+        // at the end, where the room for all outlines is taken at once.
+        scenePaths.append(std::move(scenePath));
+        bounds.add(sceneBounds);
     }
     if (g.elements.isEmpty()) {
         result.error = QStringLiteral("DXF 文件中无可导入的几何（共 %1 个实体，%2 个填充被忽略）")
@@ -312,9 +409,18 @@ ReaderResult DxfParser::parseContent(const QString& text)
                            .arg(g.fillCount);
         return result;
     }
-    g.combinedPath = ReaderPaths::joinedPaths(scenePaths);
+    // One after another, not united: a union would close or erase open
+    // centre lines and takes long on large drawings.
+    qint64 total = 0;
+    for (const ImportGeometry::Element& e : std::as_const(g.elements))
+        total += e.localPath.elementCount();
+    g.combinedPath.reserve(int(std::min<qint64>(total, std::numeric_limits<int>::max())));
+    for (qsizetype i = 0; i < g.elements.size(); ++i) {
+        const ImportGeometry::Element& e = g.elements.at(i);
+        g.combinedPath.addPath(scenePaths.at(i).isEmpty() ? e.localPath.translated(e.center) : scenePaths.at(i));
+    }
     scenePaths.clear();
-    g.bounds = g.combinedPath.boundingRect();
+    g.bounds = bounds.rect();
     g.format = QStringLiteral("DXF");
     result.geometry = std::move(g);
     result.ok = true;

@@ -227,10 +227,10 @@ QPainterPath spline(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& bud
 // "\U+hhhh" is how a drawing writes a character its code page lacks; the
 // "%%" codes are the drafting symbols. MTEXT adds "\P" (new line) and "\~"
 // (a hard space); its other codes are outlined as written.
-QString decodedText(const QString& raw, bool multiLine)
+QString decodedText(QStringView raw, bool multiLine)
 {
     if (!raw.contains(QLatin1Char('\\')) && !raw.contains(QLatin1String("%%")))
-        return raw;
+        return raw.toString();
     QString out;
     out.reserve(raw.size());
     const qsizetype n = raw.size();
@@ -293,55 +293,74 @@ QString decodedText(const QString& raw, bool multiLine)
     return out;
 }
 
-// Glyph lines, y down from the first baseline, turned into the y-up frame and
-// placed.
-QPainterPath placeText(const QStringList& lines, double h, double rotationDeg, const QPointF& at,
-                       ReaderPaths::PointBudget& budget)
+// The outline of a laid-out text: each line scaled, moved down to its
+// place, then all placed together.
+QPainterPath placedOutline(const TextLines& text)
 {
-    h = std::min(h, kMaxTextHeight);
     QList<QPainterPath> outlines;
-    for (int i = 0; i < lines.size(); ++i) {
-        if (!budget.roomForText(lines.at(i)))
-            return QPainterPath();
-        outlines.append(ReaderPaths::textOutline(lines.at(i), h).translated(0, kMTextLineSpacing * h * i));
-    }
+    for (int i = 0; i < text.lines.size(); ++i)
+        outlines.append(QTransform::fromScale(text.scale, text.scale)
+                            .map(text.lines.at(i).outline())
+                            .translated(0, text.lineStep * i));
     // One line needs no joining: a joined copy of a text's outline costs as
     // much as placing it.
     const QPainterPath glyphs = outlines.size() == 1 ? outlines.first() : ReaderPaths::joinedPaths(outlines);
-    const QTransform t
-        = ReaderPaths::flipY() * QTransform().rotate(rotationDeg) * QTransform::fromTranslate(at.x(), at.y());
-    return t.map(glyphs);
+    return text.placement.map(glyphs);
 }
 
-QPainterPath text(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget)
+// Glyph lines, y down from the first baseline, turned into the y-up frame and
+// placed.
+bool layOutLines(const QStringList& lines, double h, double rotationDeg, const QPointF& at,
+                 ReaderPaths::PointBudget& budget, TextLines* text)
 {
-    const QString s = decodedText(getString(pairs, 1, QString()), false);
+    h = std::min(h, kMaxTextHeight);
+    text->scale = h / ReaderPaths::kTextOutlinePixels;
+    text->lineStep = kMTextLineSpacing * h;
+    text->placement
+        = ReaderPaths::flipY() * QTransform().rotate(rotationDeg) * QTransform::fromTranslate(at.x(), at.y());
+    ReaderPaths::JoinedCount count;
+    for (const QString& line : lines) {
+        if (!budget.roomForText(line)) {
+            *text = TextLines();
+            return false;
+        }
+        text->lines.append(ReaderPaths::laidOutText(line));
+        count.add(text->lines.last().elementCount, text->lines.last().endsWithMove);
+    }
+    text->elementCount = count.count;
+    return true;
+}
+
+bool layOutPlainText(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget, TextLines* text)
+{
+    const QString s = decodedText(getString(pairs, 1, QStringView()), false);
     const double h = getReal(pairs, 40, 2.5);
     if (s.isEmpty() || h < 1e-6)
-        return QPainterPath();
-    return placeText({s}, h, getReal(pairs, 50, 0), QPointF(getReal(pairs, 10, 0), getReal(pairs, 20, 0)), budget);
+        return true;
+    return layOutLines({s}, h, getReal(pairs, 50, 0), QPointF(getReal(pairs, 10, 0), getReal(pairs, 20, 0)), budget,
+                       text);
 }
 
-QPainterPath mtext(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget)
+bool layOutMText(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget, TextLines* text)
 {
-    QString s;
+    QString joined;
     for (const GroupPair& p : pairs) {
         if (p.code == 3 || p.code == 1)
-            s += p.value;
+            joined += p.value;
     }
-    s = decodedText(s, true);
+    const QString s = decodedText(joined, true);
     const double h = getReal(pairs, 40, 2.5);
     if (s.isEmpty() || h < 1e-6)
-        return QPainterPath();
-    return placeText(s.split(QLatin1Char('\n')), h, qRadiansToDegrees(getReal(pairs, 50, 0)),
-                     QPointF(getReal(pairs, 10, 0), getReal(pairs, 20, 0)), budget);
+        return true;
+    return layOutLines(s.split(QLatin1Char('\n')), h, qRadiansToDegrees(getReal(pairs, 50, 0)),
+                       QPointF(getReal(pairs, 10, 0), getReal(pairs, 20, 0)), budget, text);
 }
 
 QPainterPath insert(const QList<GroupPair>& pairs, const BlockMap& blocks, int depth, ReaderPaths::PointBudget& budget)
 {
     if (depth >= kMaxInsertDepth)
         return QPainterPath();
-    const auto it = blocks.constFind(getString(pairs, 2, QString()));
+    const auto it = blocks.constFind(getString(pairs, 2, QStringView()));
     if (it == blocks.constEnd())
         return QPainterPath();
     QPainterPath collected;
@@ -360,7 +379,7 @@ QPainterPath insert(const QList<GroupPair>& pairs, const BlockMap& blocks, int d
     return t.map(collected);
 }
 
-QPainterPath shape(const QString& type, const QList<GroupPair>& pairs, const BlockMap& blocks, int depth,
+QPainterPath shape(QStringView type, const QList<GroupPair>& pairs, const BlockMap& blocks, int depth,
                    ReaderPaths::PointBudget& budget)
 {
     QPainterPath path;
@@ -381,10 +400,6 @@ QPainterPath shape(const QString& type, const QList<GroupPair>& pairs, const Blo
         path = ellipse(pairs);
     } else if (type == QLatin1String("SPLINE")) {
         path = spline(pairs, budget);
-    } else if (type == QLatin1String("TEXT")) {
-        path = text(pairs, budget);
-    } else if (type == QLatin1String("MTEXT")) {
-        path = mtext(pairs, budget);
     } else if (type == QLatin1String("INSERT")) {
         path = insert(pairs, blocks, depth, budget);
     }
@@ -470,7 +485,7 @@ double getReal(const QList<GroupPair>& pairs, int code, double fallback)
     return fallback;
 }
 
-QString getString(const QList<GroupPair>& pairs, int code, const QString& fallback)
+QStringView getString(const QList<GroupPair>& pairs, int code, QStringView fallback)
 {
     for (const GroupPair& p : pairs) {
         if (p.code == code)
@@ -479,20 +494,42 @@ QString getString(const QList<GroupPair>& pairs, int code, const QString& fallba
     return fallback;
 }
 
-QPainterPath buildLocalPath(const QString& type, const QList<GroupPair>& pairs, const BlockMap& blocks, int depth,
+QPainterPath buildLocalPath(QStringView type, const QList<GroupPair>& pairs, const BlockMap& blocks, int depth,
                             ReaderPaths::PointBudget& budget)
 {
+    if (isText(type)) {
+        TextLines text;
+        if (!layOutText(type, pairs, budget, &text))
+            return QPainterPath();
+        return placedOutline(text);
+    }
     // Every call costs: a block of references that draw nothing still
     // multiplies the work at each level.
     if (!budget.charge(1))
         return QPainterPath();
     const QPainterPath path = shape(type, pairs, blocks, depth, budget);
     // References, splines and polylines charge their points as they make them.
-    static const QStringList selfCharging = {QStringLiteral("INSERT"), QStringLiteral("SPLINE"),
-                                             QStringLiteral("LWPOLYLINE"), QStringLiteral("POLYLINE")};
-    if (!selfCharging.contains(type) && !budget.charge(path.elementCount()))
+    const bool selfCharging = type == QLatin1String("INSERT") || type == QLatin1String("SPLINE")
+                              || type == QLatin1String("LWPOLYLINE") || type == QLatin1String("POLYLINE");
+    if (!selfCharging && !budget.charge(path.elementCount()))
         return QPainterPath();
     return budget.exceeded() ? QPainterPath() : path;
+}
+
+bool isText(QStringView type) { return type == QLatin1String("TEXT") || type == QLatin1String("MTEXT"); }
+
+bool layOutText(QStringView type, const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget, TextLines* text)
+{
+    *text = TextLines();
+    if (!budget.charge(1))
+        return false;
+    const bool laidOut = type == QLatin1String("TEXT") ? layOutPlainText(pairs, budget, text)
+                                                       : layOutMText(pairs, budget, text);
+    if (!laidOut || !budget.charge(text->elementCount)) {
+        *text = TextLines();
+        return false;
+    }
+    return true;
 }
 
 void appendBulgeArc(QPainterPath& path, const QPointF& from, const QPointF& to, double bulge, bool first)

@@ -8,18 +8,22 @@
 #include <QPointF>
 #include <QString>
 #include <QStringView>
+#include <QTransform>
 
 // The entity geometry of the DXF reader, shared by its two files and its tests.
 namespace DxfEntities {
 
-// One group of the file: the code and the value line as read (not trimmed).
+// One group of the file: the code and the value line as read (not trimmed),
+// a view into the file's text, which outlives every pair read from it: a
+// string of its own for each of a large file's values would cost far more
+// than reading them.
 struct GroupPair
 {
     int code = 0;
-    QString value;
+    QStringView value;
 };
 
-using Entity = QPair<QString, QList<GroupPair>>;
+using Entity = QPair<QStringView, QList<GroupPair>>;
 
 struct BlockDef
 {
@@ -27,7 +31,7 @@ struct BlockDef
     QList<Entity> entities;
 };
 
-using BlockMap = QMap<QString, BlockDef>;
+using BlockMap = QMap<QStringView, BlockDef>;
 
 // References nest at most this deep; a block that inserts itself stops here.
 constexpr int kMaxInsertDepth = 8;
@@ -44,13 +48,38 @@ bool toInt(QStringView value, int* out);
 
 int getInt(const QList<GroupPair>& pairs, int code, int fallback);
 double getReal(const QList<GroupPair>& pairs, int code, double fallback);
-QString getString(const QList<GroupPair>& pairs, int code, const QString& fallback);
+// Trimmed; a view into the same text as the pair's value.
+QStringView getString(const QList<GroupPair>& pairs, int code, QStringView fallback);
 
 // The outline of one entity in drawing units, Y up. Every call and every
 // point it makes is charged to the budget; once that is spent the outline is
 // empty.
-QPainterPath buildLocalPath(const QString& type, const QList<GroupPair>& pairs, const BlockMap& blocks, int depth,
+QPainterPath buildLocalPath(QStringView type, const QList<GroupPair>& pairs, const BlockMap& blocks, int depth,
                             ReaderPaths::PointBudget& budget);
+
+bool isText(QStringView type);
+
+// A TEXT or MTEXT laid out but not yet placed: its lines at the outline
+// size and the transforms that take them into drawing units. Its outline is
+// the lines placed one after another.
+struct TextLines
+{
+    QList<ReaderPaths::LaidOutText> lines;
+    double scale = 1;    // from the outline size to the text's height
+    double lineStep = 0; // from one baseline down to the next, after scaling
+    QTransform placement; // from the scaled lines' frame (Y down) into drawing units
+    qint64 elementCount = 0;
+
+    QTransform lineTransform(int line) const
+    {
+        return QTransform::fromScale(scale, scale) * QTransform::fromTranslate(0, lineStep * line) * placement;
+    }
+};
+
+// Charged as buildLocalPath charges the text: false once the budget is
+// spent. An entity that draws nothing gives no element.
+bool layOutText(QStringView type, const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget,
+                TextLines* text);
 
 void appendBulgeArc(QPainterPath& path, const QPointF& from, const QPointF& to, double bulge, bool first);
 void appendArcSegments(QPainterPath& path, const QPointF& centre, double radius, double startDeg, double endDeg);

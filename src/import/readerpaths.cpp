@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 
 namespace ReaderPaths {
 
@@ -84,6 +85,37 @@ ImportGeometry::Element centredElement(const QPainterPath& scenePath)
     return e;
 }
 
+ImportGeometry::Element centredElement(const QPainterPath& scenePath, const QRectF& sceneBounds)
+{
+    ImportGeometry::Element e;
+    e.center = sceneBounds.center();
+    e.localPath = scenePath.translated(-e.center);
+    e.localBounds = sceneBounds.translated(-e.center);
+    return e;
+}
+
+void BoundsUnion::add(const QRectF& r)
+{
+    const QRectF n = r.normalized();
+    if (!m_any) {
+        m_left = n.left();
+        m_top = n.top();
+        m_right = n.right();
+        m_bottom = n.bottom();
+        m_any = true;
+        return;
+    }
+    m_left = std::min(m_left, n.left());
+    m_top = std::min(m_top, n.top());
+    m_right = std::max(m_right, n.right());
+    m_bottom = std::max(m_bottom, n.bottom());
+}
+
+QRectF BoundsUnion::rect() const
+{
+    return m_any ? QRectF(QPointF(m_left, m_top), QPointF(m_right, m_bottom)) : QRectF();
+}
+
 bool hasArea(const QPainterPath& path)
 {
     if (path.isEmpty())
@@ -92,9 +124,10 @@ bool hasArea(const QPainterPath& path)
     return r.width() > 0 && r.height() > 0;
 }
 
-bool hasFiniteBounds(const QPainterPath& path)
+bool hasFiniteBounds(const QPainterPath& path) { return isFinite(path.boundingRect()); }
+
+bool isFinite(const QRectF& r)
 {
-    const QRectF r = path.boundingRect();
     return std::isfinite(r.left()) && std::isfinite(r.top()) && std::isfinite(r.width()) && std::isfinite(r.height());
 }
 
@@ -103,75 +136,145 @@ namespace {
 // Glyph outlines come from the fonts, which are the GUI thread's: a reader
 // running on a worker has them made there. The event loop serves the call;
 // a worker still waiting when the application shuts down gets no outline.
-QPainterPath outlineOnGuiThread(const QString& text, double pixelSize)
+LaidOutText layOutOnGuiThread(const QString& text)
 {
     struct Call
     {
         QSemaphore done;
-        QPainterPath path;
+        LaidOutText laidOut;
     };
     auto call = std::make_shared<Call>();
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [call, text, pixelSize] {
-            call->path = textOutline(text, pixelSize);
+        [call, text] {
+            call->laidOut = laidOutText(text);
             call->done.release();
         },
         Qt::QueuedConnection);
     constexpr int kPollMs = 20;
     while (!call->done.tryAcquire(1, kPollMs)) {
         if (QCoreApplication::closingDown())
-            return QPainterPath();
+            return {};
     }
-    return call->path;
+    return call->laidOut;
 }
 
-// Glyph outlines by font and glyph; the GUI thread's only, so unlocked. The
-// font's identity is part of the key: a changed application font or a
-// fallback font for other scripts never meets another font's outlines.
+// Glyph outlines and their boxes by font and glyph; the GUI thread's only,
+// so unlocked. The box is measured here, once: outlines handed to a worker
+// are only read there. The font's identity is part of the key: a changed
+// application font or a fallback font for other scripts never meets another
+// font's outlines.
 class GlyphCache
 {
 public:
+    struct Glyph
+    {
+        QPainterPath path;
+        QRectF bounds;
+        bool endsWithMove = false;
+    };
+
     explicit GlyphCache(const QRawFont& font)
         : m_font(font)
     {
-        const QString key = QStringLiteral("%1|%2|%3|%4|%5")
-                                .arg(font.familyName(), font.styleName())
-                                .arg(font.pixelSize())
-                                .arg(int(font.weight()))
-                                .arg(int(font.style()));
-        QHash<QString, Glyphs>& all = fonts();
+        const FontKey key{font.familyName(), font.styleName(), font.pixelSize(), int(font.weight()),
+                          int(font.style())};
+        QHash<FontKey, Glyphs>& all = fonts();
         if (all.size() >= kMaxFonts && !all.contains(key))
             all.clear();
         m_glyphs = &all[key];
     }
 
-    QPainterPath outline(quint32 glyph)
+    Glyph glyph(quint32 index)
     {
-        const auto it = m_glyphs->constFind(glyph);
+        const auto it = m_glyphs->constFind(index);
         if (it != m_glyphs->constEnd())
             return *it;
         if (m_glyphs->size() >= kMaxGlyphs)
             m_glyphs->clear();
-        const QPainterPath path = m_font.pathForGlyph(glyph);
-        m_glyphs->insert(glyph, path);
-        return path;
+        Glyph g;
+        g.path = m_font.pathForGlyph(index);
+        g.bounds = g.path.boundingRect();
+        const int n = g.path.elementCount();
+        g.endsWithMove = n > 0 && g.path.elementAt(n - 1).isMoveTo();
+        m_glyphs->insert(index, g);
+        return g;
     }
 
 private:
-    using Glyphs = QHash<quint32, QPainterPath>;
+    struct FontKey
+    {
+        QString family;
+        QString style;
+        double pixelSize = 0;
+        int weight = 0;
+        int slant = 0;
+        bool operator==(const FontKey& o) const
+        {
+            return family == o.family && style == o.style && pixelSize == o.pixelSize && weight == o.weight
+                   && slant == o.slant;
+        }
+        friend size_t qHash(const FontKey& k, size_t seed = 0)
+        {
+            return qHashMulti(seed, k.family, k.style, k.pixelSize, k.weight, k.slant);
+        }
+    };
+    using Glyphs = QHash<quint32, Glyph>;
     static constexpr qsizetype kMaxFonts = 16;
     static constexpr qsizetype kMaxGlyphs = 4096;
 
-    static QHash<QString, Glyphs>& fonts()
+    static QHash<FontKey, Glyphs>& fonts()
     {
-        static QHash<QString, Glyphs> s_fonts;
+        static QHash<FontKey, Glyphs> s_fonts;
         return s_fonts;
     }
 
     QRawFont m_font;
     Glyphs* m_glyphs = nullptr;
 };
+
+QFont outlineFont();
+
+LaidOutText layOut(const QString& text)
+{
+    if (QThread::currentThread() != QCoreApplication::instance()->thread())
+        return layOutOnGuiThread(text);
+    // Outlined at one large size and scaled: a font's pixel size is whole, so
+    // outlining at the wanted size would round 2.5 to 3 and 0.4 to 1.
+    QFont font = outlineFont();
+    // Laid out as QPainterPath::addText lays it out (baseline at the origin),
+    // but each glyph's outline is loaded from the font once and then reused:
+    // loading runs the font's own programs and costs far more than the rest.
+    QTextLayout layout(text, font);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid())
+        return {};
+    const double ascent = line.ascent();
+    LaidOutText laidOut;
+    BoundsUnion bounds;
+    JoinedCount count;
+    for (const QGlyphRun& run : line.glyphRuns()) {
+        GlyphCache cache(run.rawFont());
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
+            const GlyphCache::Glyph glyph = cache.glyph(glyphs.at(i));
+            if (glyph.path.isEmpty())
+                continue;
+            const QPointF at(positions.at(i).x(), positions.at(i).y() - ascent);
+            laidOut.glyphs.append({glyph.path, at});
+            bounds.add(glyph.bounds.translated(at));
+            count.add(glyph.path.elementCount(), glyph.endsWithMove);
+        }
+    }
+    laidOut.bounds = bounds.rect();
+    laidOut.elementCount = count.count;
+    laidOut.endsWithMove = count.endsWithMove;
+    return laidOut;
+}
 
 } // namespace
 
@@ -182,15 +285,16 @@ struct TextOutlineReuse::Store
     static constexpr qsizetype kMaxTexts = 4096;
     static constexpr qint64 kMaxElements = 1000000;
 
-    QHash<QPair<QString, double>, QPainterPath> outlines;
+    QHash<QString, LaidOutText> texts;
     qint64 elements = 0;
+    // One font for the file's texts: a font made anew for each would look
+    // its engines up anew each time.
+    std::optional<QFont> font;
 };
 
 namespace {
 
 thread_local TextOutlineReuse::Store* t_reuse = nullptr;
-
-QPainterPath laidOutOutline(const QString& text, double pixelSize);
 
 } // namespace
 
@@ -203,65 +307,58 @@ TextOutlineReuse::TextOutlineReuse()
 
 TextOutlineReuse::~TextOutlineReuse() { t_reuse = m_outer; }
 
-QPainterPath textOutline(const QString& text, double pixelSize)
-{
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()) || text.isEmpty())
-        return QPainterPath();
-    TextOutlineReuse::Store* reuse = t_reuse;
-    if (!reuse)
-        return laidOutOutline(text, pixelSize);
-    const QPair<QString, double> key(text, pixelSize);
-    const auto it = reuse->outlines.constFind(key);
-    if (it != reuse->outlines.constEnd())
-        return *it;
-    const QPainterPath path = laidOutOutline(text, pixelSize);
-    if (reuse->outlines.size() < TextOutlineReuse::Store::kMaxTexts
-        && reuse->elements + path.elementCount() <= TextOutlineReuse::Store::kMaxElements) {
-        reuse->outlines.insert(key, path);
-        reuse->elements += path.elementCount();
-    }
-    return path;
-}
-
 namespace {
 
-QPainterPath laidOutOutline(const QString& text, double pixelSize)
+QFont outlineFont()
 {
-    if (QThread::currentThread() != QCoreApplication::instance()->thread())
-        return outlineOnGuiThread(text, pixelSize);
-    // Outlined at one large size and scaled: a font's pixel size is whole, so
-    // outlining at the wanted size would round 2.5 to 3 and 0.4 to 1.
-    constexpr int kOutlinePixels = 100;
-    QFont font;
-    font.setPixelSize(kOutlinePixels);
-    font.setHintingPreference(QFont::PreferNoHinting);
-    // Laid out as QPainterPath::addText lays it out (baseline at the origin),
-    // but each glyph's outline is loaded from the font once and then reused:
-    // loading runs the font's own programs and costs far more than the rest.
-    QTextLayout layout(text, font);
-    layout.setCacheEnabled(true);
-    layout.beginLayout();
-    const QTextLine line = layout.createLine();
-    layout.endLayout();
-    if (!line.isValid())
-        return QPainterPath();
-    const double ascent = line.ascent();
-    QList<QPainterPath> placed;
-    for (const QGlyphRun& run : line.glyphRuns()) {
-        GlyphCache cache(run.rawFont());
-        const QList<quint32> glyphs = run.glyphIndexes();
-        const QList<QPointF> positions = run.positions();
-        for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
-            const QPainterPath glyph = cache.outline(glyphs.at(i));
-            if (!glyph.isEmpty())
-                placed.append(glyph.translated(positions.at(i).x(), positions.at(i).y() - ascent));
-        }
-    }
-    const QPainterPath path = joinedPaths(placed);
-    const double s = pixelSize / kOutlinePixels;
-    return QTransform::fromScale(s, s).map(path);
+    const auto make = [] {
+        QFont font;
+        font.setPixelSize(kTextOutlinePixels);
+        font.setHintingPreference(QFont::PreferNoHinting);
+        return font;
+    };
+    TextOutlineReuse::Store* reuse = t_reuse;
+    if (!reuse)
+        return make();
+    if (!reuse->font)
+        reuse->font = make();
+    return *reuse->font;
 }
 
 } // namespace
+
+QPainterPath LaidOutText::outline() const
+{
+    QList<QPainterPath> placed;
+    placed.reserve(glyphs.size());
+    for (const Glyph& g : glyphs)
+        placed.append(g.outline.translated(g.at));
+    return joinedPaths(placed);
+}
+
+LaidOutText laidOutText(const QString& text)
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()) || text.isEmpty())
+        return {};
+    TextOutlineReuse::Store* reuse = t_reuse;
+    if (!reuse)
+        return layOut(text);
+    const auto it = reuse->texts.constFind(text);
+    if (it != reuse->texts.constEnd())
+        return *it;
+    const LaidOutText laidOut = layOut(text);
+    if (reuse->texts.size() < TextOutlineReuse::Store::kMaxTexts
+        && reuse->elements + laidOut.elementCount <= TextOutlineReuse::Store::kMaxElements) {
+        reuse->texts.insert(text, laidOut);
+        reuse->elements += laidOut.elementCount;
+    }
+    return laidOut;
+}
+
+QPainterPath textOutline(const QString& text, double pixelSize)
+{
+    const double s = pixelSize / kTextOutlinePixels;
+    return QTransform::fromScale(s, s).map(laidOutText(text).outline());
+}
 
 } // namespace ReaderPaths

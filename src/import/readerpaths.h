@@ -32,6 +32,26 @@ void forEachSubpath(const QPainterPath& path, const std::function<void(const QPa
 
 // A Polyline element of a scene path: centred on its bounding box.
 ImportGeometry::Element centredElement(const QPainterPath& scenePath);
+// The same with the path's bounding box known, so that it is not measured
+// again: the local bounds are the scene bounds moved.
+ImportGeometry::Element centredElement(const QPainterPath& scenePath, const QRectF& sceneBounds);
+
+// The box around every box given, a box of no size (a single point) counted
+// too, which QRectF::united leaves out.
+class BoundsUnion
+{
+public:
+    void add(const QRectF& r);
+    bool isEmpty() const { return !m_any; }
+    QRectF rect() const;
+
+private:
+    double m_left = 0;
+    double m_top = 0;
+    double m_right = 0;
+    double m_bottom = 0;
+    bool m_any = false;
+};
 
 // True when a path has area to mark: not empty, bounding box of positive
 // width and height.
@@ -40,6 +60,7 @@ bool hasArea(const QPainterPath& path);
 // False when huge coordinates and scales overflowed: such an outline has no
 // place and size to import.
 bool hasFiniteBounds(const QPainterPath& path);
+bool isFinite(const QRectF& r);
 
 // Glyph outlines of a line of text in the application's default font, the
 // font's em height scaled to pixelSize (fractional sizes kept), baseline
@@ -47,8 +68,50 @@ bool hasFiniteBounds(const QPainterPath& path);
 // font machinery needs.
 QPainterPath textOutline(const QString& text, double pixelSize);
 
-// While one lives, textOutline on its thread gives a string asked for again
-// at the same size the outline it gave the first time, without laying the
+// Texts are laid out at this em height; textOutline scales from it.
+constexpr int kTextOutlinePixels = 100;
+
+// A line of text laid out at kTextOutlinePixels: each glyph's outline (the
+// font's, shared, not copied) and where it stands, baseline at the origin, Y
+// down, and the box around them taken from each glyph's own box. A reader
+// that places the line maps each glyph once, straight to where it goes, and
+// needs not measure the placed outline.
+struct LaidOutText
+{
+    struct Glyph
+    {
+        QPainterPath outline;
+        QPointF at;
+    };
+    QList<Glyph> glyphs;
+    QRectF bounds;
+    // Of the glyphs joined one after another (as outline() joins them).
+    qint64 elementCount = 0;
+    bool endsWithMove = false;
+
+    // textOutline before its scaling.
+    QPainterPath outline() const;
+};
+
+// The element count of paths joined by addPath, which drops a path's
+// trailing move when another path follows it.
+struct JoinedCount
+{
+    qint64 count = 0;
+    bool endsWithMove = false;
+    void add(qint64 elements, bool lastIsMove)
+    {
+        if (elements == 0)
+            return;
+        count += elements - (count > 0 && endsWithMove ? 1 : 0);
+        endsWithMove = lastIsMove;
+    }
+};
+
+LaidOutText laidOutText(const QString& text);
+
+// While one lives, textOutline and laidOutText on its thread give a string
+// asked for again the outline they gave the first time, without laying the
 // text out anew: a drawing repeats its labels. Nothing is kept past the
 // reuse's life, so a changed font is seen by the next file.
 class TextOutlineReuse

@@ -66,11 +66,16 @@ QString block(const QString& name, double bx, double by, const QString& entities
            + entities + lines({QStringLiteral("0"), QStringLiteral("ENDBLK")});
 }
 
+// Pairs view their values, as the reader's view the file's text: the
+// strings are kept for the test's life.
 QList<GroupPair> toPairs(const QList<QPair<int, QString>>& pairs)
 {
+    static QStringList kept;
     QList<GroupPair> out;
-    for (const auto& [code, value] : pairs)
-        out.append({code, value});
+    for (const auto& [code, value] : pairs) {
+        kept.append(value);
+        out.append({code, kept.last()});
+    }
     return out;
 }
 
@@ -167,17 +172,24 @@ QPainterPath referenceText(const QStringList& lines, double h, double rotationDe
     return t.map(ReaderPaths::joinedPaths(outlines));
 }
 
-// Element by element, exactly.
-QString pathDifference(const QPainterPath& got, const QPainterPath& expected)
+// Element by element: fill rule, count and element types exactly, and the
+// points exactly too unless a share of the expected outline's extent is
+// allowed them.
+QString pathDifference(const QPainterPath& got, const QPainterPath& expected, double share = 0)
 {
     if (got.fillRule() != expected.fillRule())
         return QStringLiteral("fill rule");
     if (got.elementCount() != expected.elementCount())
         return QStringLiteral("%1 elements, not %2").arg(got.elementCount()).arg(expected.elementCount());
+    const QRectF extent = expected.boundingRect();
+    const double tolerance = share * std::max(extent.width(), extent.height());
+    const auto apart = [tolerance](double a, double b) {
+        return tolerance == 0 ? a != b : !(std::abs(a - b) <= tolerance);
+    };
     for (int i = 0; i < got.elementCount(); ++i) {
         const QPainterPath::Element a = got.elementAt(i);
         const QPainterPath::Element b = expected.elementAt(i);
-        if (a.type != b.type || a.x != b.x || a.y != b.y)
+        if (a.type != b.type || apart(a.x, b.x) || apart(a.y, b.y))
             return QStringLiteral("element %1: %2 %3, not %4 %5")
                 .arg(i)
                 .arg(int(a.type))
@@ -741,6 +753,19 @@ private slots:
         QCOMPARE(r.geometry.blockCount, 1);
     }
 
+    // A reference scaled to nothing is one point, a box of no size: the
+    // drawing's box still reaches it.
+    void pointElementCountsInBounds()
+    {
+        const QString blocks = block(QStringLiteral("L"), 0, 0, line(0, 0, 1, 0));
+        const QString insert = entity(QStringLiteral("INSERT"), {{2, "L"}, {10, "50"}, {20, "50"}, {41, "0"}, {42, "0"}});
+        const ReaderResult r = DxfParser::parseContent(drawing(line(0, 0, 1, 1) + insert, blocks));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.elements.size(), 2);
+        QCOMPARE(r.geometry.elements.at(1).center, QPointF(50, -50));
+        QCOMPARE(r.geometry.bounds, QRectF(0, -50, 50, 50));
+    }
+
     // ---- text ------------------------------------------------------------
 
     // The outline's size follows the height exactly, not a whole pixel size.
@@ -948,7 +973,9 @@ private slots:
         QVERIFY(checked > 100);
     }
     // A drawing repeats its labels; each one read must still be outlined
-    // at its own height, exactly as alone.
+    // at its own height, as alone. The reader places each line in one step
+    // where the outline alone is moved step by step, so the points may differ
+    // in their last bits: a billionth of the label's extent.
     void repeatedLabelsOutlinedAsAlone()
     {
         const QList<QPair<QString, Pairs>> texts = {
@@ -958,6 +985,8 @@ private slots:
             {QStringLiteral("TEXT"), {{1, "Rev"}, {10, "150"}, {40, "2.5"}, {50, "90"}}},
             {QStringLiteral("MTEXT"), {{1, "Rev\\PRev"}, {10, "200"}, {40, "2.5"}}},
             {QStringLiteral("TEXT"), {{1, "Rev"}, {10, "250"}, {40, "0.4"}}},
+            {QStringLiteral("TEXT"), {{1, "Rev"}, {10, "300"}, {40, "2.5"}, {50, "30"}}},
+            {QStringLiteral("MTEXT"), {{1, "Rev\\PRev"}, {10, "350"}, {40, "5"}, {50, "0.5"}}},
         };
         QString entities;
         for (const auto& [type, pairs] : texts)
@@ -971,9 +1000,50 @@ private slots:
             const ImportGeometry::Element expected = ReaderPaths::centredElement(ReaderPaths::flipY().map(alone));
             const ImportGeometry::Element& got = r.geometry.elements.at(i);
             QCOMPARE(got.center, expected.center);
-            const QString difference = pathDifference(got.localPath, expected.localPath);
+            const QString difference = pathDifference(got.localPath, expected.localPath, 1e-9);
             QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("text %1: %2").arg(i).arg(difference)));
+            QCOMPARE(got.localBounds, expected.localBounds);
         }
+    }
+
+    // An element's box comes from its glyphs' boxes or its outline, and the
+    // drawing's from its elements' boxes: each must still be the box of the
+    // outline it stands for.
+    void sampleSheetBoundsAreTheOutlines()
+    {
+        const QDir sheets(QStringLiteral("/usr/share/librecad/library/sheets"));
+        const QStringList names = sheets.entryList({QStringLiteral("*.dxf")}, QDir::Files, QDir::Name);
+        if (names.isEmpty())
+            QSKIP("librecad-data is not installed");
+        const auto apart = [](const QRectF& got, const QRectF& expected) {
+            const double tolerance = 1e-9 * std::max({expected.width(), expected.height(), 1e-300});
+            return std::abs(got.left() - expected.left()) > tolerance || std::abs(got.top() - expected.top()) > tolerance
+                   || std::abs(got.right() - expected.right()) > tolerance
+                   || std::abs(got.bottom() - expected.bottom()) > tolerance;
+        };
+        int texts = 0;
+        for (const QString& name : names) {
+            const ReaderResult r = DxfParser::parseFile(sheets.filePath(name));
+            QVERIFY2(r.ok, qPrintable(name + QStringLiteral(": ") + r.error));
+            qint64 elements = 0;
+            for (const ImportGeometry::Element& e : r.geometry.elements) {
+                const QRectF outline = e.localPath.boundingRect();
+                if (apart(e.localBounds, outline) || apart(e.localBounds.translated(e.center), outline.translated(e.center))
+                    || std::abs(outline.center().x()) > 1e-9 * std::max(outline.width(), 1.0)
+                    || std::abs(outline.center().y()) > 1e-9 * std::max(outline.height(), 1.0))
+                    QFAIL(qPrintable(QStringLiteral("%1: element %2 of %3 elements: box %4 %5, outline %6 %7")
+                                         .arg(name)
+                                         .arg(&e - r.geometry.elements.constData())
+                                         .arg(e.localPath.elementCount())
+                                         .arg(str(e.localBounds.topLeft()), str(e.localBounds.bottomRight()),
+                                              str(outline.topLeft()), str(outline.bottomRight()))));
+                elements += e.localPath.elementCount();
+            }
+            texts += r.geometry.textCount;
+            QCOMPARE(r.geometry.combinedPath.elementCount(), elements);
+            QVERIFY2(!apart(r.geometry.bounds, r.geometry.combinedPath.boundingRect()), qPrintable(name));
+        }
+        QVERIFY(texts > 100);
     }
 };
 
