@@ -1,11 +1,12 @@
 // Import figures; nothing is asserted.
 //
-// dxf:   every DXF sheet below read several times, best time, beside the time
-//        Debian's python3-ezdxf takes to read the same sheet and flatten its
-//        entities (block references expanded) in the same run, and the ratio.
+// dxf:   every DXF sheet below read several times (as many for both readers,
+//        more for small sheets), best time, beside the time Debian's
+//        python3-ezdxf takes to read the same sheet and flatten its entities
+//        (block references expanded) in the same run, and the ratio.
 // svg:   the largest SVG samples, entities and megabytes per second.
 // plt:   a 15 MB HPGL file of 400,000 strokes, made here, imported one object
-//        per stroke the way the window imports it (read and converted off the
+//        per stroke the way the import task does it (read and converted off the
 //        GUI thread, added in one step, the canvas attached); in a child
 //        process: the longest stall of the event loop while it runs, the time
 //        and the growth of the peak resident size.
@@ -55,7 +56,14 @@
 namespace {
 
 constexpr int kRounds = 5;
-constexpr int kEzdxfRounds = 3;
+// A DXF sheet is read as often by both readers: at least five times, and a
+// small sheet more often, so that one slow read of a busy machine does not
+// stand for the sheet's time.
+int dxfRounds(qint64 bytes)
+{
+    constexpr qint64 kBytesPerExtraRound = 25000;
+    return int(std::clamp<qint64>(1000000 / std::max<qint64>(bytes, 1), 5, 1000000 / kBytesPerExtraRound));
+}
 constexpr int kStrokes = 400000;
 
 const char* const kSheetFolder = "/usr/share/librecad/library/sheets/";
@@ -94,11 +102,11 @@ for _ in range(int(sys.argv[2])):
 print("%.3f %d" % (best, n))
 )";
 
-double ezdxfMs(const QString& path)
+double ezdxfMs(const QString& path, int rounds)
 {
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"), QString::fromLatin1(kEzdxfScript), path, QString::number(kEzdxfRounds)});
+                 {QStringLiteral("-c"), QString::fromLatin1(kEzdxfScript), path, QString::number(rounds)});
     if (!python.waitForFinished(600000) || python.exitCode() != 0)
         return -1;
     return QString::fromLatin1(python.readAllStandardOutput()).split(QLatin1Char(' ')).value(0).toDouble();
@@ -116,14 +124,15 @@ void benchDxf(QTextStream& out)
         }
         double best = std::numeric_limits<double>::max();
         qsizetype elements = 0;
-        for (int i = 0; i < kRounds; ++i) {
+        const int rounds = dxfRounds(QFileInfo(path).size());
+        for (int i = 0; i < rounds; ++i) {
             QElapsedTimer t;
             t.start();
             const ReaderResult r = DxfParser::parseFile(path);
             best = std::min(best, t.nsecsElapsed() / 1e6);
             elements = r.geometry.elements.size();
         }
-        const double reference = ezdxfMs(path);
+        const double reference = ezdxfMs(path, rounds);
         out << name << " | " << QFileInfo(path).size() / 1024 << " | " << elements << " | "
             << QString::number(best, 'f', 2) << " | ";
         if (reference < 0)
