@@ -371,8 +371,10 @@ void GraphicListPanel::refresh()
     QList<QPair<int, quint64>> listed;
     for (const auto& owned : document->objects()) {
         const MarkObject* object = owned.get();
-        if (const auto* text = dynamic_cast<const MarkText*>(object); text && text->sourceBarcodeId() != 0)
-            continue; // a barcode's own text line
+        if (object->type() == MarkObjectType::Text) {
+            if (const auto* text = dynamic_cast<const MarkText*>(object); text && text->sourceBarcodeId() != 0)
+                continue; // a barcode's own text line
+        }
         if (!m_scene->hasItemFor(object))
             continue; // group members, among others
         listed.append({object->markOrder(), object->id()});
