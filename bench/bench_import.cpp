@@ -366,18 +366,21 @@ int childWindow(const QString& path)
     return objects > 0 ? 0 : 1;
 }
 
-void benchWindow(QTextStream& out, const QString& program)
+// The strokes file imported in a child process in the given way, its
+// figures on one line: objects, time, longest stall, memory (and for the
+// import task the memory after reading).
+void benchStrokesChild(QTextStream& out, const QString& program, const QString& how, const QString& title)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("strokes.plt"));
     writePlt(path);
-    out << "## The same PLT through the main window's import\n";
+    out << title.arg(QFileInfo(path).size() / 1e6) << "\n";
     out.flush();
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TARVEX_DATA_DIR"), dir.filePath(QStringLiteral("data")));
     child.setProcessEnvironment(env);
-    child.start(program, {QStringLiteral("--child-window"), path});
+    child.start(program, {how, path});
     if (!child.waitForFinished(1800000)) {
         out << "child did not finish\n";
         return;
@@ -388,28 +391,10 @@ void benchWindow(QTextStream& out, const QString& program)
         return;
     }
     out << "objects " << f.at(0) << " | total ms " << f.at(1) << " | longest event-loop stall ms " << f.at(2)
-        << " | peak memory growth MB " << f.at(3) << "\n";
-}
-
-void benchPlt(QTextStream& out, const QString& program)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("strokes.plt"));
-    writePlt(path);
-    out << "## PLT of " << kStrokes << " strokes, one object each (" << QFileInfo(path).size() / 1e6 << " MB)\n";
-    QProcess child;
-    child.start(program, {QStringLiteral("--child-import"), path});
-    if (!child.waitForFinished(1800000)) {
-        out << "child did not finish\n";
-        return;
-    }
-    const QStringList f = QString::fromLatin1(child.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
-    if (f.size() < 5) {
-        out << "child failed: " << child.readAllStandardError() << "\n";
-        return;
-    }
-    out << "objects " << f.at(0) << " | total ms " << f.at(1) << " | longest event-loop stall ms " << f.at(2)
-        << " | peak memory growth MB " << f.at(3) << " (after reading " << f.value(4) << ")\n";
+        << " | peak memory growth MB " << f.at(3);
+    if (f.size() > 4)
+        out << " (after reading " << f.at(4) << ")";
+    out << "\n";
 }
 
 std::vector<std::unique_ptr<MarkObject>> shapes(int count)
@@ -488,9 +473,11 @@ int main(int argc, char** argv)
     if (wanted("svg"))
         benchSvg(out);
     if (wanted("plt"))
-        benchPlt(out, app.applicationFilePath());
+        benchStrokesChild(out, app.applicationFilePath(), QStringLiteral("--child-import"),
+                          QStringLiteral("## PLT of %1 strokes, one object each (%2 MB)").arg(kStrokes));
     if (wanted("window"))
-        benchWindow(out, app.applicationFilePath());
+        benchStrokesChild(out, app.applicationFilePath(), QStringLiteral("--child-window"),
+                          QStringLiteral("## The same PLT through the main window's import (%1 MB)"));
     if (wanted("clear"))
         benchClear(out);
     return 0;
