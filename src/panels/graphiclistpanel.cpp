@@ -64,8 +64,8 @@ QString orderToolTip(const QString& text, const MarkObject* object);
 class ObjectRow : public QTreeWidgetItem
 {
 public:
-    ObjectRow(const MarkDocument* document, quint64 id, int number)
-        : m_document(document)
+    ObjectRow(const MarkScene* scene, quint64 id, int number)
+        : m_scene(scene)
         , m_id(id)
         , m_number(number)
     {
@@ -75,7 +75,9 @@ public:
     {
         if (column == ColName && role == Qt::UserRole)
             return QVariant::fromValue<quint64>(m_id);
-        const MarkObject* object = m_document ? m_document->findById(m_id) : nullptr;
+        // Through the scene: the document it shows now, never one gone.
+        const MarkDocument* document = m_scene ? m_scene->document() : nullptr;
+        const MarkObject* object = document ? document->findById(m_id) : nullptr;
         if (!object)
             return QTreeWidgetItem::data(column, role);
         if (role == Qt::DisplayRole || role == Qt::EditRole)
@@ -87,7 +89,7 @@ public:
         if (column == ColLayer && (role == Qt::BackgroundRole || role == Qt::ForegroundRole)) {
             // A slot beyond 255 reads slot 0's block, as the document answers it.
             const int slot = object->layerId() < quint64(MarkParams::kSlotCount) ? int(object->layerId()) : 0;
-            QColor colour = QColor::fromRgba(m_document->params(slot).color);
+            QColor colour = QColor::fromRgba(document->params(slot).color);
             if (role == Qt::ForegroundRole)
                 return QBrush(layerTextColour(colour));
             colour.setAlpha(180);
@@ -125,7 +127,7 @@ private:
         }
     }
 
-    const MarkDocument* m_document;
+    const MarkScene* m_scene;
     quint64 m_id;
     int m_number;
 };
@@ -417,12 +419,11 @@ void GraphicListPanel::refresh()
 
 bool GraphicListPanel::appendPendingRows(qsizetype count)
 {
-    MarkDocument* document = m_scene ? m_scene->document() : nullptr;
     const qsizetype end = std::min(pendingRowIds.size(), pendingRowNext + count);
     QList<QTreeWidgetItem*> rows;
     rows.reserve(end - pendingRowNext);
     for (qsizetype i = pendingRowNext; i < end; ++i)
-        rows.append(new ObjectRow(document, pendingRowIds.at(i), int(i + 1)));
+        rows.append(new ObjectRow(m_scene, pendingRowIds.at(i), int(i + 1)));
     pendingRowNext = end;
     objectTree->addTopLevelItems(rows);
     if (!pendingRowSelection.isEmpty()) {
