@@ -23,6 +23,7 @@
 // "--child-import FILE" imports it, "--child-window FILE" through the
 // window: for a profiler.
 
+#include "benchmemory.h"
 #include "app/backendcadimport.h"
 #include "app/mainwindow.h"
 #include "canvas/markscene.h"
@@ -190,19 +191,6 @@ void benchSvg(QTextStream& out)
     }
 }
 
-// Resident and peak resident size, kB, from the kernel's own account.
-qint64 statusKb(const char* key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
-
 // Strokes of three points scattered over a 500 mm field (0.025 mm a unit).
 void writePlt(const QString& path)
 {
@@ -250,7 +238,7 @@ int childImport(const QString& path)
     MarkScene scene;
     QGraphicsView view(&scene);
     scene.setDocument(&doc);
-    const qint64 rssBefore = statusKb("VmRSS:");
+    const qint64 rssBefore = BenchMemory::statusKb("VmRSS");
     QElapsedTimer wall;
     wall.start();
     ImportOptions options;
@@ -264,7 +252,7 @@ int childImport(const QString& path)
         StallMeter meter;
         GeometryImporter::ParseResult parsed;
         ImportTask::parseInBackground([path] { return GeometryImporter::parseFile(path); }, waiter, &parsed);
-        parsedMb = (statusKb("VmHWM:") - rssBefore) / 1024;
+        parsedMb = (BenchMemory::statusKb("VmHWM") - rssBefore) / 1024;
         bool cancelled = false;
         result = ImportTask::importInBackground(&doc, parsed.geometry, options, waiter, &cancelled);
         ImportTask::releaseAside(std::move(parsed)); // as the window does
@@ -277,7 +265,7 @@ int childImport(const QString& path)
     }
     const qint64 ms = wall.elapsed();
     QTextStream(stdout) << result.objectCount << ' ' << ms << ' ' << stall << ' '
-                        << (statusKb("VmHWM:") - rssBefore) / 1024 << ' ' << parsedMb << '\n';
+                        << (BenchMemory::statusKb("VmHWM") - rssBefore) / 1024 << ' ' << parsedMb << '\n';
     return result.ok ? 0 : 1;
 }
 
@@ -342,7 +330,7 @@ int childWindow(const QString& path)
             Prompts::install(nullptr);
             return 1;
         }
-        const qint64 rssBefore = statusKb("VmRSS:");
+        const qint64 rssBefore = BenchMemory::statusKb("VmRSS");
         QElapsedTimer wall;
         wall.start();
         {
@@ -358,7 +346,7 @@ int childWindow(const QString& path)
             stall = meter.longestMs();
         }
         ms = wall.elapsed();
-        grown = (statusKb("VmHWM:") - rssBefore) / 1024;
+        grown = (BenchMemory::statusKb("VmHWM") - rssBefore) / 1024;
         objects = doc.objects().size();
     }
     Prompts::install(nullptr);

@@ -24,7 +24,6 @@
 #include "settings/appsettings.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>

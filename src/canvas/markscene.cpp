@@ -117,7 +117,7 @@ bool MarkScene::hasItemFor(const MarkObject* object) const
         return false;
     if (m_itemsById.contains(object->id()))
         return true;
-    return m_pendingNext < m_pendingItemIds.size() && object->parentGroupId() == 0;
+    return pendingItemCount() > 0 && object->parentGroupId() == 0;
 }
 
 // A top-level object without an item while slices are still to come.
@@ -371,13 +371,12 @@ void MarkScene::rebuildSubObjectGeometryAndRefreshAll()
     // Right after a large reset every object is a top-level one whose item
     // is still to be made, and each gets its geometry then: walking them all
     // here too would hold the window up for nothing.
-    const bool allPending = m_pendingItemIds.size() - m_pendingNext == qsizetype(m_document->objects().size());
-    for (const auto& object : m_document->objects()) {
-        if (allPending)
-            break;
-        if (object->hasFill() && !object->isGeometryCacheValid()) {
-            object->rebuildGeometryCache();
-            ++rebuilt;
+    if (pendingItemCount() != qsizetype(m_document->objects().size())) {
+        for (const auto& object : m_document->objects()) {
+            if (object->hasFill() && !object->isGeometryCacheValid()) {
+                object->rebuildGeometryCache();
+                ++rebuilt;
+            }
         }
     }
     for (PathItem* item : std::as_const(m_itemsById))

@@ -52,8 +52,6 @@ public:
     // shown.
     void paint(QPainter& painter, bool showJumps) const;
 
-    qsizetype played() const { return m_played; }
-
     // The segment in progress, from its start to `fraction` of its length.
     static void paintHead(QPainter& painter, const QTransform& worldToView, const MarkSequence::Segment& segment,
                           double fraction, bool showJumps);

@@ -110,7 +110,7 @@ Bounds boundsOf(const Paths64& paths)
 bool ringsToClipper(const QList<QPolygonF>& rings, bool orient, ClipperLib::Paths& out)
 {
     for (const QPolygonF& ring : rings) {
-        const Path64 path = pointsToPath64(QList<QPointF>(ring.cbegin(), ring.cend()));
+        const Path64 path = pointsToPath64(ring);
         if (path.size() != ring.size())
             return false;
         if (path.size() < 3)
@@ -505,12 +505,8 @@ bool clipLinesOutside(const QPainterPath& lines, const QList<QPolygonF>& areas, 
     if (changed)
         *changed = std::fabs(length(subject) - length(open)) >= 0.5;
     for (const ClipperLib::Path& p : open) {
-        if (p.size() < 2)
-            continue;
-        const Path64 path = fromClipper(p);
-        result->moveTo(gridPoint(path.first()));
-        for (qsizetype i = 1; i < path.size(); ++i)
-            result->lineTo(gridPoint(path.at(i)));
+        if (p.size() >= 2)
+            result->addPolygon(toPolygon(p));
     }
     return true;
 }

@@ -7,7 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDateTime>
 #include <QJsonValue>
+#include <QMutex>
+#include <QSet>
 
 #include <cmath>
 #include <limits>
@@ -123,7 +126,22 @@ QString FontSpec::ensureLibraryFile(const QString& sourcePath, const QString& ex
 
 bool FontSpec::checkFontFile(const QString& path, qint32 kind, QString* error)
 {
-    // A fresh load, not the caches: the file may have changed since.
+    // A fresh load, not the font caches: the file may have changed since. A
+    // file found usable is not loaded again while its size and time stay the
+    // same: an import asks for its font once for every text.
+    const QFileInfo info(path);
+    const QString key = QStringLiteral("%1|%2|%3|%4")
+                            .arg(kind)
+                            .arg(info.absoluteFilePath())
+                            .arg(info.size())
+                            .arg(info.lastModified().toMSecsSinceEpoch());
+    static QMutex mutex;
+    static QSet<QString> usableFiles;
+    {
+        const QMutexLocker lock(&mutex);
+        if (usableFiles.contains(key))
+            return true;
+    }
     bool usable = false;
     if (kind == kShx) {
         ShxFont font;
@@ -135,8 +153,14 @@ bool FontSpec::checkFontFile(const QString& path, qint32 kind, QString* error)
     if (!usable) {
         setError(error, kind == kShx ? QStringLiteral("不是可用的 SHX 字库文件（无法读出字形）：%1").arg(path)
                                      : QStringLiteral("不是可用的单线字库文件（无法读出字形）：%1").arg(path));
+        return false;
     }
-    return usable;
+    constexpr qsizetype kMaxRemembered = 256;
+    const QMutexLocker lock(&mutex);
+    if (usableFiles.size() >= kMaxRemembered)
+        usableFiles.clear();
+    usableFiles.insert(key);
+    return true;
 }
 
 QString FontSpec::displayName() const

@@ -178,7 +178,6 @@ public:
             m_p.nothingToPlace = true;
             return true;
         }
-        m_p.groupCount = int(groupCount);
         m_p.offset = perElement ? placementOffset(work.elements) : placementOffset(groups);
         m_p.batch = groupCount >= kBatchThreshold;
         m_p.shapes.reserve(size_t(groupCount));
@@ -334,11 +333,10 @@ public:
         }
         m_result.circleCount += m_p.circleCount;
         m_result.layerMappedCount += m_p.layerMappedCount;
-        if (!m_p.batch)
-            m_executor->beginMacro(m_undoText);
         if (m_p.batch) {
             m_result.objectCount += int(m_p.shapes.size());
         } else {
+            m_executor->beginMacro(m_undoText);
             for (size_t i = 0; i < m_p.shapes.size(); ++i)
                 addRule(std::move(m_p.shapes[i]), m_p.shapeSrcIds.at(qsizetype(i)));
             m_p.shapes.clear();

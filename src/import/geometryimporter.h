@@ -147,7 +147,6 @@ struct GeometryImporter::Prepared
     QList<GeometryImporterDetail::TextPlan> plans;
     QStringList warnings;
     bool nothingToPlace = false; // the clean-up left nothing: "无可导入的图元"
-    int groupCount = 0;
     QPointF offset;
     bool batch = false; // from 1000 shape groups on: one batch without undo
     std::vector<std::unique_ptr<MarkObject>> shapes;

@@ -122,19 +122,4 @@ void releaseAside(GeometryImporter::ParseResult&& parsed)
     QThreadPool::globalInstance()->start([held]() mutable { held.reset(); });
 }
 
-Outcome importFile(MarkDocument* document, const QString& path, const ImportOptions& options, Waiter& waiter)
-{
-    Outcome outcome;
-    if (!parseInBackground([path] { return GeometryImporter::parseFile(path); }, waiter, &outcome.parsed)) {
-        outcome.cancelled = true;
-        return outcome;
-    }
-    if (!outcome.parsed.ok) {
-        outcome.result.error = outcome.parsed.error;
-        return outcome;
-    }
-    outcome.result = importInBackground(document, outcome.parsed.geometry, options, waiter, &outcome.cancelled);
-    return outcome;
-}
-
 } // namespace ImportTask

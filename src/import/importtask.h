@@ -65,18 +65,8 @@ bool parseInBackground(const std::function<GeometryImporter::ParseResult()>& par
 GeometryImporter::Result importInBackground(MarkDocument* document, const ImportGeometry& geometry,
                                             const ImportOptions& options, Waiter& waiter, bool* cancelled);
 
-struct Outcome
-{
-    bool cancelled = false;
-    GeometryImporter::ParseResult parsed;
-    GeometryImporter::Result result;
-};
-
 // Frees a read model on a pool thread: a large one takes long to free, and
 // the GUI thread need not wait for it.
 void releaseAside(GeometryImporter::ParseResult&& parsed);
-
-// Both steps for a file, as the RPC import runs them (no dialog between).
-Outcome importFile(MarkDocument* document, const QString& path, const ImportOptions& options, Waiter& waiter);
 
 } // namespace ImportTask

@@ -69,13 +69,6 @@ QPainterPath joinedPaths(const QList<QPainterPath>& paths)
     return out;
 }
 
-QList<QPainterPath> splitIntoSubpaths(const QPainterPath& path)
-{
-    QList<QPainterPath> out;
-    forEachSubpath(path, [&out](const QPainterPath& sub) { out.append(sub); });
-    return out;
-}
-
 ImportGeometry::Element centredElement(const QPainterPath& scenePath)
 {
     ImportGeometry::Element e;

@@ -23,11 +23,9 @@ void appendPath(QPainterPath& to, const QPainterPath& from);
 // The paths one after another in one path, its room taken once.
 QPainterPath joinedPaths(const QList<QPainterPath>& paths);
 
-// One path per subpath (move, then its lines); curves are skipped and
+// Each subpath (move, then its lines) as a path of its own, one at a time, so
+// that a path of many need not be held twice; curves are skipped and
 // subpaths without a line dropped.
-QList<QPainterPath> splitIntoSubpaths(const QPainterPath& path);
-// The same subpaths one at a time, so that a path of many need not be held
-// twice.
 void forEachSubpath(const QPainterPath& path, const std::function<void(const QPainterPath&)>& take);
 
 // A Polyline element of a scene path: centred on its bounding box.

@@ -1,5 +1,6 @@
 #include "import/svgparser.h"
 
+#include "document/comparerules.h"
 #include "import/readerfile.h"
 #include "import/readerpaths.h"
 #include "import/svgparserpath.h"
@@ -470,13 +471,6 @@ void processElement(Context& ctx, const QTransform& parent, QPainterPath& out, i
         processElement(ctx, local, out, depth + 1);
 }
 
-bool isFinite(const QTransform& t)
-{
-    return std::isfinite(t.m11()) && std::isfinite(t.m12()) && std::isfinite(t.m13()) && std::isfinite(t.m21())
-           && std::isfinite(t.m22()) && std::isfinite(t.m23()) && std::isfinite(t.dx()) && std::isfinite(t.dy())
-           && std::isfinite(t.m33());
-}
-
 QString tooLarge()
 {
     return QStringLiteral("SVG 文件的图形尺寸超出范围（上限 %1 mm），无法导入").arg(kMaxExtentMm);
@@ -514,7 +508,7 @@ ReaderResult SvgParser::parseContent(const QByteArray& data)
         return failure(QStringLiteral("找不到 <svg> 根元素（不是有效的 SVG 文件）"));
 
     const QTransform root = rootTransform(xml.attributes());
-    if (!isFinite(root))
+    if (!CompareRules::isFinite(root))
         return failure(tooLarge());
     Context ctx{xml, {}, {}};
     QList<QPair<QString, QPainterPath>> layers;

@@ -33,8 +33,6 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
-#include <functional>
-#include <memory>
 
 namespace {
 
@@ -323,11 +321,6 @@ QString GraphicListPanel::objectTypeName(const MarkObject* object)
     }
 }
 
-QString GraphicListPanel::itemDisplayText(QGraphicsItem* item, int row)
-{
-    return QStringLiteral("#%1 %2").arg(row).arg(itemTypeName(item));
-}
-
 QList<quint64> GraphicListPanel::currentSelectedIds() const
 {
     QList<quint64> ids;
@@ -402,19 +395,20 @@ void GraphicListPanel::refresh()
         return;
     }
     // The rest a slice at a time, the window answering in between.
-    const auto slice = std::make_shared<std::function<void()>>();
-    *slice = [this, count, slice] {
-        if (count != refreshCount || !objectTree)
-            return; // a newer refresh has the rows
-        updating = true;
-        const bool rest = appendPendingRows(kRowsPerSlice);
-        updating = false;
-        if (rest)
-            QTimer::singleShot(0, this, *slice);
-        else if (m_scene && !m_scene->isSelectionBatchActive())
-            queueSelectionSync();
-    };
-    QTimer::singleShot(0, this, *slice);
+    QTimer::singleShot(0, this, [this, count] { appendNextSlice(count); });
+}
+
+void GraphicListPanel::appendNextSlice(quint64 count)
+{
+    if (count != refreshCount || !objectTree)
+        return; // a newer refresh has the rows
+    updating = true;
+    const bool rest = appendPendingRows(kRowsPerSlice);
+    updating = false;
+    if (rest)
+        QTimer::singleShot(0, this, [this, count] { appendNextSlice(count); });
+    else if (m_scene && !m_scene->isSelectionBatchActive())
+        queueSelectionSync();
 }
 
 bool GraphicListPanel::appendPendingRows(qsizetype count)

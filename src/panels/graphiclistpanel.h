@@ -53,7 +53,6 @@ public:
     void refresh();
     static QString itemTypeName(QGraphicsItem* item);
     static QString objectTypeName(const MarkObject* object);
-    static QString itemDisplayText(QGraphicsItem* item, int row);
     QList<quint64> currentSelectedIds() const;
     QGraphicsItem* currentItem() const;
 
@@ -114,6 +113,8 @@ private:
     void onDocumentAboutToReset();
     // Rows for the next pending ids; true when rows are still to come.
     bool appendPendingRows(qsizetype count);
+    // One more slice of the refresh numbered `count`, the next one queued.
+    void appendNextSlice(quint64 count);
     void queueSelectionSync();
     // The property area of the selected object.
     QLabel* captionLabel(const QString& text, QWidget* parent) const;

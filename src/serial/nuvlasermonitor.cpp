@@ -191,13 +191,10 @@ void NuvLaserMonitor::portLost()
 
 void NuvLaserMonitor::portDisconnected()
 {
-    stopPolling();
-    m_consecutiveFailures = 0;
-    if (m_linkHealthy) {
-        m_linkHealthy = false;
-        emit linkHealthChanged(false);
+    const bool wasHealthy = m_linkHealthy;
+    portLost();
+    if (wasHealthy)
         emit errorOccurred(tr("串口已断开（可能 USB 被拔出）"));
-    }
 }
 
 void NuvLaserMonitor::onTransactionFinished(qulonglong id, SerialPortTransaction::Reply reply)
