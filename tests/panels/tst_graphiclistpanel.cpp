@@ -11,6 +11,7 @@
 #include "settings/appsettings.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QMouseEvent>
 #include <QSettings>
 #include <QSignalSpy>
@@ -158,6 +159,28 @@ private slots:
         QCOMPARE(row->text(3), QStringLiteral("7"));
         QCOMPARE(row->foreground(3).color(), text);
         QCOMPARE(row->background(3).color(), QColor(grey, grey, grey, 180));
+    }
+
+    // As drawn: the layer cell of a row shows its layer's colour, the other
+    // cells of the row do not, and a layer change repaints the cell.
+    void layerCellIsPaintedInTheLayersColour()
+    {
+        Rig rig(2);
+        QVERIFY(rig.doc.executor()->setLayerColor(7, QColor(220, 0, 0)));
+        QVERIFY(rig.doc.executor()->setLayerColor(8, QColor(0, 0, 220)));
+        QVERIFY(rig.doc.executor()->setLayerId(rig.ids[0], 7));
+        rig.panel->refresh();
+        const auto pixelAt = [&](int row, int column) {
+            const QRect cell = rig.tree()->visualItemRect(rig.tree()->topLevelItem(row));
+            const int x = rig.tree()->header()->sectionViewportPosition(column) + 3;
+            return rig.tree()->viewport()->grab().toImage().pixelColor(x, cell.center().y());
+        };
+        const QColor layer = pixelAt(0, 3);
+        QVERIFY2(layer.red() > 150 && layer.green() < 110 && layer.blue() < 110, qPrintable(layer.name()));
+        const QColor name = pixelAt(0, 1);
+        QVERIFY2(!(name.red() > 150 && name.green() < 110), qPrintable(name.name()));
+        QVERIFY(rig.doc.executor()->setLayerId(rig.ids[0], 8));
+        QTRY_VERIFY2(pixelAt(0, 3).blue() > 150 && pixelAt(0, 3).red() < 110, qPrintable(pixelAt(0, 3).name()));
     }
 
     void canvasSelectionChangesInOnePassGiveOneTreeUpdate()
