@@ -338,13 +338,16 @@ void sweepClearTrack(Context& ctx, int from)
     if (outline.isEmpty())
         return; // a zero-sized aperture clears nothing
     const QPolygonF& shape = outline.first();
+    // Only the hulls added here are charged: the earlier ones were when they
+    // were swept.
+    const qsizetype before = ctx.openSwept.size();
     QPointF previous = ctx.open.elementAt(std::max(0, from - 1));
     for (int k = from; k < ctx.open.elementCount(); ++k) {
         const QPointF p = ctx.open.elementAt(k);
         ctx.openSwept.append(sweptHull(shape, previous, p));
         previous = p;
     }
-    ctx.budget.charge(qint64(ctx.openSwept.size()) * shape.size());
+    ctx.budget.charge(qint64(ctx.openSwept.size() - before) * shape.size());
 }
 
 void flash(Context& ctx, const QPointF& t)

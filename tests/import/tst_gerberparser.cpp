@@ -374,6 +374,22 @@ private slots:
             QVERIFY2(!path.contains(p), qPrintable(QStringLiteral("(%1, %2) kept").arg(p.x()).arg(p.y())));
     }
 
+    // A clear track of many segments is charged for its own points, not for
+    // every earlier segment again at each new one.
+    void longClearTrackFitsThePointCap()
+    {
+        QByteArray text = "%FSLAX33Y33*%\n%MOMM*%\n%ADD10C,2*%\nG36*\nX0Y0D02*\nX10000Y0D01*\nX10000Y10000D01*\n"
+                          "X0Y10000D01*\nX0Y0D01*\nG37*\n%LPC*%\nD10*\nX1000Y5000D02*\n";
+        for (int i = 1; i <= 400; ++i)
+            text += "X" + QByteArray::number(1000 + 20 * i) + "Y" + QByteArray(i % 2 ? "4500" : "5500") + "D01*\n";
+        const ReaderResult r = parse(text);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        const ImportGeometry::Element& e = r.geometry.elements.first();
+        const QPainterPath path = e.localPath.translated(e.center);
+        QVERIFY(!path.contains(QPointF(5, -5)));
+        QVERIFY(path.contains(QPointF(5, -1)));
+    }
+
     void clearCutsTrackCentreLines()
     {
         // A diagonal track through a clear circle of diameter 2 keeps its two
