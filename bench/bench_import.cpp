@@ -27,6 +27,7 @@
 #include "app/backendcadimport.h"
 #include "app/mainwindow.h"
 #include "canvas/markscene.h"
+#include "canvas/markview.h"
 #include "canvas/prompts.h"
 #include "commands/commandexecutor.h"
 #include "document/markdocument.h"
@@ -310,6 +311,7 @@ int childWindow(const QString& path)
     qint64 stall = 0;
     qint64 ms = 0;
     qint64 grown = 0;
+    qint64 repaintMs = -1;
     std::size_t objects = 0;
     {
         MarkDocument doc;
@@ -348,9 +350,17 @@ int childWindow(const QString& path)
         ms = wall.elapsed();
         grown = (BenchMemory::statusKb("VmHWM") - rssBefore) / 1024;
         objects = doc.objects().size();
+        // One whole repaint of the canvas with every stroke in view, best of three.
+        QWidget* viewport = window.view()->viewport();
+        for (int i = 0; i < 3; ++i) {
+            QElapsedTimer paint;
+            paint.start();
+            viewport->repaint();
+            repaintMs = repaintMs < 0 ? paint.elapsed() : std::min(repaintMs, paint.elapsed());
+        }
     }
     Prompts::install(nullptr);
-    QTextStream(stdout) << objects << ' ' << ms << ' ' << stall << ' ' << grown << '\n';
+    QTextStream(stdout) << objects << ' ' << ms << ' ' << stall << ' ' << grown << ' ' << repaintMs << '\n';
     return objects > 0 ? 0 : 1;
 }
 
@@ -380,7 +390,9 @@ void benchStrokesChild(QTextStream& out, const QString& program, const QString& 
     }
     out << "objects " << f.at(0) << " | total ms " << f.at(1) << " | longest event-loop stall ms " << f.at(2)
         << " | peak memory growth MB " << f.at(3);
-    if (f.size() > 4)
+    if (f.size() > 4 && how == QLatin1String("--child-window"))
+        out << " | whole canvas repaint ms " << f.at(4);
+    else if (f.size() > 4)
         out << " (after reading " << f.at(4) << ")";
     out << "\n";
 }

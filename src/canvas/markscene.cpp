@@ -29,6 +29,11 @@ MarkScene::MarkScene(QObject* parent)
     m_snapEngine.setTolerancePx(SnapEngine::kDefaultTolerancePx);
     updateSceneRect();
     connect(this, &QGraphicsScene::selectionChanged, this, &MarkScene::onSelectionChanged);
+    // Anyone listening to changed() makes the scene send its views damage
+    // as scene rectangles, including where a moved or removed item was,
+    // rather than from the per-item painted rectangles that drawItemsIn does
+    // not keep.
+    connect(this, &QGraphicsScene::changed, this, [] {});
     connect(AppSettings::instance(), &AppSettings::markAreaSizeChanged, this, [this] {
         updateSceneRect();
         update();
@@ -394,6 +399,16 @@ void MarkScene::refreshAfterImport()
 void MarkScene::markItemNeedsRefresh(quint64)
 {
     m_refreshPending = true;
+}
+
+void MarkScene::drawItemsIn(QPainter* painter, const QRectF& rect, const QTransform& deviceTransform)
+{
+    QList<QGraphicsItem*> list = items(rect, Qt::IntersectsItemBoundingRect, Qt::AscendingOrder, deviceTransform);
+    if (list.isEmpty())
+        return;
+    // Without a widget the base class records nothing per item; it ignores
+    // the options and builds each item's own.
+    QGraphicsScene::drawItems(painter, int(list.size()), list.data(), nullptr, nullptr);
 }
 
 QRectF MarkScene::allObjectsBounds(bool visibleOnly) const

@@ -107,6 +107,12 @@ public:
     bool isSelectionBatchActive() const { return m_selectionBatchActive; }
 
     QRectF allObjectsBounds(bool visibleOnly) const;
+    // Draws the items that meet rect (scene coordinates) with a painter that
+    // a view has set up. The view's own item painting keeps, per item and
+    // view, a record of where it painted the item (about a kilobyte each in
+    // this Qt); a drawing of 400,000 strokes would carry 450 MB of them. This
+    // road keeps none: the scene reports damage in scene rectangles instead.
+    void drawItemsIn(QPainter* painter, const QRectF& rect, const QTransform& deviceTransform);
     // Pixels per millimetre of the first view; 1 without a view or below 0.001.
     double currentViewScale() const;
 

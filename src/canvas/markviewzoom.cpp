@@ -132,7 +132,30 @@ void MarkView::paintEvent(QPaintEvent* event)
         painter.drawPixmap(QRect(0, 0, viewport()->width(), viewport()->height()), m_frozenSnapshot);
         return;
     }
-    QGraphicsView::paintEvent(event);
+    MarkScene* ms = markScene();
+    if (!ms) {
+        QGraphicsView::paintEvent(event);
+        paintBezierAnchors();
+        return;
+    }
+    // The view's own item painting is bypassed (see MarkScene::drawItemsIn);
+    // background, items and foreground in its order. The painter is clipped
+    // to the exposed region; a margin catches antialiased edges.
+    const QRect exposed = event->region().boundingRect().adjusted(-2, -2, 2, 2);
+    const QRectF exposedScene = mapToScene(exposed).boundingRect();
+    const QTransform viewTransform = viewportTransform();
+    {
+        QPainter painter(viewport());
+        painter.setRenderHints(renderHints());
+        painter.setWorldTransform(viewTransform);
+        painter.save();
+        drawBackground(&painter, exposedScene);
+        painter.restore();
+        ms->drawItemsIn(&painter, exposedScene, viewTransform);
+        painter.setWorldTransform(viewTransform);
+        painter.setOpacity(1.0);
+        drawForeground(&painter, exposedScene);
+    }
     paintBezierAnchors();
 }
 

@@ -104,8 +104,7 @@ void PathItem::detachObject()
     m_elementCount = 0;
     m_shapeCache = QPainterPath();
     m_shapeWidth = -1.0;
-    for (FillLineCache& c : m_fillCaches)
-        c = FillLineCache();
+    m_fillCaches.reset();
 }
 
 MarkScene* PathItem::markScene() const
@@ -123,7 +122,7 @@ double PathItem::firstViewScale() const
 const QList<QLineF>& PathItem::drawnFillLines(int group) const
 {
     static const QList<QLineF> kNone;
-    return group >= 0 && group < 3 ? m_fillCaches[group].lines : kNone;
+    return m_fillCaches && group >= 0 && group < 3 ? (*m_fillCaches)[group].lines : kNone;
 }
 
 QList<QLineF> PathItem::thinLines(const QList<QLineF>& source, int limit)
@@ -146,9 +145,11 @@ QList<QLineF> PathItem::thinLines(const QList<QLineF>& source, int limit)
 
 void PathItem::refresh()
 {
-    for (FillLineCache& c : m_fillCaches) {
-        c.lines.clear();
-        c.valid = false;
+    if (m_fillCaches) {
+        for (FillLineCache& c : *m_fillCaches) {
+            c.lines.clear();
+            c.valid = false;
+        }
     }
     if (!m_object)
         return;

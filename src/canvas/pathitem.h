@@ -6,6 +6,9 @@
 #include <QList>
 #include <QPainterPath>
 
+#include <array>
+#include <memory>
+
 class MarkObject;
 class MarkScene;
 class QTimer;
@@ -108,7 +111,9 @@ private:
     bool m_moving = false;
     bool m_sceneDragging = false;
     bool m_zRaised = false;
-    FillLineCache m_fillCaches[3];
+    // Made on the first hatch drawn: a large drawing of plain strokes has
+    // hundreds of thousands of items and none of them ever fills.
+    std::unique_ptr<std::array<FillLineCache, 3>> m_fillCaches;
     bool m_simplifiedActive = false;
     QTimer* simplifyTimer();
     void stopSimplifyTimer();

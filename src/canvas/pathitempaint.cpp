@@ -164,7 +164,9 @@ void PathItem::paintFills(QPainter* painter, double s, bool interactive)
                 ms->requestFillCompute(id);
             continue;
         }
-        FillLineCache& c = m_fillCaches[g];
+        if (!m_fillCaches)
+            m_fillCaches = std::make_unique<std::array<FillLineCache, 3>>();
+        FillLineCache& c = (*m_fillCaches)[g];
         const qsizetype n = source->size();
         if (!c.valid || c.lodBucket != bucket || c.exact != exact || c.sourceCount != n) {
             c.lines = thinLines(*source, kMaxDrawnFillLines);

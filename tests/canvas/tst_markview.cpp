@@ -42,6 +42,18 @@ QImage grabViewport(MarkView& view)
     return view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+// What the window shows now, as its partial repaints left it; grabViewport
+// paints the whole viewport afresh instead.
+QImage viewportOnScreen(MarkView& view)
+{
+    QWidget* vp = view.viewport();
+    const QPoint at = vp->mapTo(vp->window(), QPoint(0, 0));
+    return vp->screen()
+        ->grabWindow(vp->window()->winId(), at.x(), at.y(), vp->width(), vp->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
 bool near(const QPointF& a, const QPointF& b, double tol = 1e-9)
 {
     return qAbs(a.x() - b.x()) <= tol && qAbs(a.y() - b.y()) <= tol;
@@ -66,6 +78,56 @@ private slots:
     {
         ViewCanvas c;
         QVERIFY(c.exact());
+    }
+
+    // After an edit the window shows what a full repaint draws: where a
+    // moved, deleted or hidden object was is painted over, and a selection
+    // highlight comes and goes.
+    void screenMatchesFullRepaintAfterEdits_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::newRow("drag") << QStringLiteral("drag");
+        QTest::newRow("undo drag") << QStringLiteral("undo");
+        QTest::newRow("delete") << QStringLiteral("delete");
+        QTest::newRow("deselect") << QStringLiteral("deselect");
+        QTest::newRow("hide") << QStringLiteral("hide");
+    }
+
+    void screenMatchesFullRepaintAfterEdits()
+    {
+        QFETCH(QString, edit);
+        ViewCanvas c;
+        const quint64 moved = addRect(c.doc, 10, 10, QPointF(-20, 0));
+        addRect(c.doc, 8, 8, QPointF(25, 25));
+        c.select({moved});
+        QTRY_COMPARE(viewportOnScreen(c.view), grabViewport(c.view));
+        const QImage before = viewportOnScreen(c.view);
+
+        if (edit == QLatin1String("drag") || edit == QLatin1String("undo")) {
+            c.press(QPointF(-25, 0));
+            c.move(QPointF(-15, 5));
+            c.move(QPointF(5, 10));
+            c.release(QPointF(5, 10));
+            QVERIFY(near(c.object(moved)->position(), QPointF(10, 10)));
+            if (edit == QLatin1String("undo")) {
+                QTRY_COMPARE(viewportOnScreen(c.view), grabViewport(c.view));
+                c.doc.executor()->undoStack()->undo();
+            }
+        } else if (edit == QLatin1String("delete")) {
+            c.scene->deleteSelected();
+            QVERIFY(!c.object(moved));
+        } else if (edit == QLatin1String("deselect")) {
+            c.click(QPointF(0, -30));
+            QVERIFY(!c.item(moved)->isSelected());
+        } else {
+            c.object(moved)->setVisible(false);
+            c.doc.notifyObjectChanged(moved);
+        }
+        QTRY_COMPARE(viewportOnScreen(c.view), grabViewport(c.view));
+        if (edit == QLatin1String("undo"))
+            QCOMPARE(viewportOnScreen(c.view), before);
+        else
+            QVERIFY(viewportOnScreen(c.view) != before);
     }
 
     void toolModes_data()
