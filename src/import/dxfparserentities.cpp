@@ -352,7 +352,9 @@ bool layOutMText(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget
     const double h = getReal(pairs, 40, 2.5);
     if (s.isEmpty() || h < 1e-6)
         return true;
-    return layOutLines(s.split(QLatin1Char('\n')), h, qRadiansToDegrees(getReal(pairs, 50, 0)),
+    // Code 50 in degrees, as drawings write it (a side label's 90.0) and as
+    // other readers take it; read as radians such a label came out at 117°.
+    return layOutLines(s.split(QLatin1Char('\n')), h, getReal(pairs, 50, 0),
                        QPointF(getReal(pairs, 10, 0), getReal(pairs, 20, 0)), budget, text);
 }
 

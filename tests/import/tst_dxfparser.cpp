@@ -903,6 +903,60 @@ private slots:
         QVERIFY2(elements < 7000, qPrintable(QString::number(elements)));
     }
 
+    // The side-column labels of a sample sheet (MTEXT turned 90.0, and two
+    // at 180.0) stand as another reader draws them: each label's box is its
+    // unturned box turned by the written number of degrees.
+    void sampleSheetMTextTurnedByDegrees()
+    {
+        QStringList lines;
+        for (const auto& [name, fileLines] : sampleSheetLines()) {
+            if (name == QLatin1String("A4_1_text.dxf"))
+                lines = fileLines;
+        }
+        if (lines.isEmpty())
+            QSKIP("librecad-data is not installed");
+        int turned = 0;
+        for (qsizetype i = 0; i + 1 < lines.size(); i += 2) {
+            if (lines.at(i).trimmed() != QLatin1String("0") || lines.at(i + 1).trimmed() != QLatin1String("MTEXT"))
+                continue;
+            Pairs pairs;
+            double degrees = 0;
+            for (qsizetype j = i + 2; j + 1 < lines.size() && lines.at(j).trimmed() != QLatin1String("0"); j += 2) {
+                const int code = lines.at(j).trimmed().toInt();
+                if (code == 50)
+                    degrees = lines.at(j + 1).trimmed().toDouble();
+                else
+                    pairs.append({code, lines.at(j + 1).trimmed()});
+            }
+            if (degrees == 0)
+                continue;
+            ReaderPaths::PointBudget budget;
+            const QPainterPath flat = buildLocalPath(QStringLiteral("MTEXT"), toPairs(pairs), {}, 0, budget);
+            pairs.append({50, QString::number(degrees)});
+            const QPainterPath got = buildLocalPath(QStringLiteral("MTEXT"), toPairs(pairs), {}, 0, budget);
+            const auto value = [&pairs](int code) {
+                for (const auto& [c, v] : pairs) {
+                    if (c == code)
+                        return referenceReal(v);
+                }
+                return 0.0;
+            };
+            const QPointF at(value(10), value(20));
+            const QRectF want
+                = QTransform().translate(at.x(), at.y()).rotate(degrees).translate(-at.x(), -at.y()).mapRect(flat.boundingRect());
+            const QRectF box = got.boundingRect();
+            const double tol = 1e-6 * std::max(want.width(), want.height());
+            QVERIFY2(std::abs(box.left() - want.left()) < tol && std::abs(box.top() - want.top()) < tol
+                         && std::abs(box.width() - want.width()) < tol && std::abs(box.height() - want.height()) < tol,
+                     qPrintable(QStringLiteral("%1 degrees: box %2 %3 %4 %5, want %6 %7 %8 %9")
+                                    .arg(degrees)
+                                    .arg(box.left()).arg(box.top()).arg(box.width()).arg(box.height())
+                                    .arg(want.left()).arg(want.top()).arg(want.width()).arg(want.height())));
+            ++turned;
+        }
+        QCOMPARE(turned, 10);
+    }
+
     // Outlines are placed in one path now; every point must be where the
     // copies put it, first outlined or reused, in whatever script.
     void textOutlinedAsGlyphCopies_data()
@@ -931,7 +985,8 @@ private slots:
         QTest::newRow("one line") << QStringLiteral("Title") << 0.0;
         QTest::newRow("three lines") << QStringLiteral("A\\PBB\\PCCC") << 0.0;
         QTest::newRow("empty lines kept") << QStringLiteral("A\\P\\P\\PD") << 0.0;
-        QTest::newRow("turned") << QStringLiteral("Rev\\PDate") << 0.5;
+        QTest::newRow("turned") << QStringLiteral("Rev\\PDate") << 30.0;
+        QTest::newRow("upright side label") << QStringLiteral("Rev\\PDate") << 90.0;
     }
     void mtextPlacedAsLineCopies()
     {
@@ -944,7 +999,7 @@ private slots:
             budget);
         QString lines = text;
         const QPainterPath expected = referenceText(lines.replace(QLatin1String("\\P"), QLatin1String("\n")).split(QLatin1Char('\n')),
-                                                    3.5, qRadiansToDegrees(rotation), QPointF(12.5, -3));
+                                                    3.5, rotation, QPointF(12.5, -3));
         const QString difference = pathDifference(got, expected);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
@@ -986,7 +1041,7 @@ private slots:
             {QStringLiteral("MTEXT"), {{1, "Rev\\PRev"}, {10, "200"}, {40, "2.5"}}},
             {QStringLiteral("TEXT"), {{1, "Rev"}, {10, "250"}, {40, "0.4"}}},
             {QStringLiteral("TEXT"), {{1, "Rev"}, {10, "300"}, {40, "2.5"}, {50, "30"}}},
-            {QStringLiteral("MTEXT"), {{1, "Rev\\PRev"}, {10, "350"}, {40, "5"}, {50, "0.5"}}},
+            {QStringLiteral("MTEXT"), {{1, "Rev\\PRev"}, {10, "350"}, {40, "5"}, {50, "30"}}},
         };
         QString entities;
         for (const auto& [type, pairs] : texts)
