@@ -313,9 +313,8 @@ void MarkObject::markDirty() const
     m_worldPathDirty = true;
     m_worldMarkPathDirty = true;
     m_worldBoundsDirty = true;
-    m_worldFillPathDirty = true;
-    for (int g = 0; g < kFillGroupCount; ++g)
-        m_groupWorldFillPathDirty[g] = true;
+    if (m_fillCache)
+        m_fillCache->markWorldFillsDirty();
 }
 
 // ---- transforms ------------------------------------------------------------------
@@ -511,17 +510,9 @@ void MarkObject::copyBaseTo(MarkObject& target, bool copyType) const
     target.m_worldPathDirty = true;
     target.m_worldMarkPathDirty = true;
     target.m_worldBoundsDirty = true;
-    target.m_worldFillPathDirty = true;
-    for (int g = 0; g < kFillGroupCount; ++g) {
-        target.m_groupWorldFillPathDirty[g] = true;
-        target.m_cachedGroupWorldFillPaths[g] = QPainterPath();
-        target.m_groupFillLinesDirty[g] = true;
-        target.m_groupRoughLinesDirty[g] = true;
-    }
-    target.m_fillPathDirty = true;
-    target.m_fillLinesDirty = true;
-    target.m_roughLinesDirty = true;
-    target.m_cachedRoughSpacing = -1.0;
+    // The target's outlines are its own; its hatches are of other fills now.
+    if (target.m_fillCache)
+        target.m_fillCache->markFillsDirty();
 }
 
 QPen MarkObject::makeOutlinePen(const QColor& color, bool dashed)

@@ -147,7 +147,7 @@ public:
     // job snapshot so that both mark what the canvas shows.
     const QPainterPath& markedFillPath(int group);
     // True while localFillLines() would regenerate the exact hatch lines.
-    bool fillLinesStale() const { return m_fillLinesDirty; }
+    bool fillLinesStale() const { return !m_fillCache || m_fillCache->fillLinesDirty; }
 
     QTransform transform() const;
     QTransform localOffsetTransform() const;
@@ -214,6 +214,12 @@ protected:
 
     void notifyDocument() const;
 
+    // For a class with a hatch of its own: the cached hatch of a group, null
+    // while it is stale; storing one makes it current.
+    const QPainterPath* currentGroupFillPath(int group) const;
+    const QPainterPath& storeGroupFillPath(int group, const QPainterPath& hatch) const;
+    bool groupFillPathStale(int group) const { return !currentGroupFillPath(group); }
+
     // Members in the order of the object model. Caches are mutable because
     // the const queries fill them.
     quint64 m_id = 0;
@@ -240,8 +246,6 @@ protected:
     mutable bool m_worldPathDirty = true;
     mutable bool m_worldMarkPathDirty = true;
     mutable bool m_worldBoundsDirty = true;
-    mutable bool m_worldFillPathDirty = true;
-    mutable bool m_groupWorldFillPathDirty[kFillGroupCount] = {true, true, true};
 
     mutable QTransform m_cachedLocalTransform;
     mutable QTransform m_cachedWorldTransform;
@@ -251,32 +255,55 @@ protected:
 
     FillParams m_fills[kFillGroupCount];
 
-    mutable QPainterPath m_cachedFillPath;
-    mutable bool m_fillPathDirty = true;
-    mutable QList<QLineF> m_cachedFillLines;
-    mutable bool m_fillLinesDirty = true;
-    mutable QPainterPath m_cachedGroupFillPaths[kFillGroupCount];
-    mutable bool m_groupFillPathDirty[kFillGroupCount] = {true, true, true};
-    mutable QList<QLineF> m_cachedRoughLines;
-    mutable double m_cachedRoughSpacing = -1.0;
-    mutable bool m_roughLinesDirty = true;
-    mutable QList<QLineF> m_cachedGroupFillLines[kFillGroupCount];
-    mutable bool m_groupFillLinesDirty[kFillGroupCount] = {true, true, true};
-    mutable QList<QLineF> m_cachedGroupRoughLines[kFillGroupCount];
-    mutable double m_cachedGroupRoughSpacing[kFillGroupCount] = {-1.0, -1.0, -1.0};
-    mutable bool m_groupRoughLinesDirty[kFillGroupCount] = {true, true, true};
-    mutable QPainterPath m_cachedWorldFillPath;
-    mutable QPainterPath m_cachedGroupWorldFillPaths[kFillGroupCount];
 
     bool m_fillFirst = false;
     qint32 m_outlineRepeatCount = 1;
 
     mutable quint64 m_geometryVersion = 1;
-    mutable QPainterPath m_closedPath;
-    mutable quint64 m_closedPathVersion = 0;
-    mutable QPainterPath m_insetPaths[kFillGroupCount];
-    mutable quint64 m_insetVersions[kFillGroupCount] = {0, 0, 0};
-    mutable double m_insetDistances[kFillGroupCount] = {-1.0, -1.0, -1.0};
 
     bool m_bitmapInvert = false;
+
+private:
+    // The hatches and the closed and inset outlines they are cut from. Most
+    // objects never have a fill and are never asked for one, so all of it
+    // lives apart and is made on first need; no cache reads as everything
+    // stale and empty.
+    struct FillCache
+    {
+        QPainterPath fillPath;
+        QList<QLineF> fillLines;
+        QPainterPath groupFillPaths[kFillGroupCount];
+        QList<QLineF> roughLines;
+        double roughSpacing = -1.0;
+        QList<QLineF> groupFillLines[kFillGroupCount];
+        QList<QLineF> groupRoughLines[kFillGroupCount];
+        double groupRoughSpacing[kFillGroupCount] = {-1.0, -1.0, -1.0};
+        QPainterPath worldFillPath;
+        QPainterPath groupWorldFillPaths[kFillGroupCount];
+        bool fillPathDirty = true;
+        bool fillLinesDirty = true;
+        bool roughLinesDirty = true;
+        bool worldFillPathDirty = true;
+        bool groupFillPathDirty[kFillGroupCount] = {true, true, true};
+        bool groupFillLinesDirty[kFillGroupCount] = {true, true, true};
+        bool groupRoughLinesDirty[kFillGroupCount] = {true, true, true};
+        bool groupWorldFillPathDirty[kFillGroupCount] = {true, true, true};
+
+        QPainterPath closedPath;
+        quint64 closedPathVersion = 0;
+        QPainterPath insetPaths[kFillGroupCount];
+        quint64 insetVersions[kFillGroupCount] = {0, 0, 0};
+        double insetDistances[kFillGroupCount] = {-1.0, -1.0, -1.0};
+
+        // Every hatch stale; the outlines stay.
+        void markFillsDirty();
+        void markWorldFillsDirty();
+    };
+
+    FillCache& fillCache() const;
+    // True when some group is active: only then can a fill query on an
+    // object without a cache have anything to give.
+    bool anyFillActive() const;
+
+    mutable std::unique_ptr<FillCache> m_fillCache;
 };
