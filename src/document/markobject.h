@@ -63,7 +63,7 @@ public:
     const QPointF& scale() const { return m_scale; }
     const QPointF& origin() const { return m_origin; }
     bool keepAspect() const { return m_keepAspect; }
-    const QTransform& extraTransform() const { return m_extraTransform; }
+    const QTransform& extraTransform() const;
     MarkDocument* document() const { return m_document; }
     bool fillFirst() const { return m_fillFirst; }
     int outlineRepeatCount() const { return m_outlineRepeatCount; }
@@ -213,6 +213,8 @@ protected:
     bool needsInsetOutline(int group) const;
 
     void notifyDocument() const;
+    // Stores the extra transform as it is, with no notice or cache update.
+    void storeExtraTransform(const QTransform& t);
 
     // For a class with a hatch of its own: the cached hatch of a group, null
     // while it is stale; storing one makes it current.
@@ -237,7 +239,8 @@ protected:
     QPointF m_scale{1, 1};
     QPointF m_origin{0, 0};
     bool m_keepAspect = true;
-    QTransform m_extraTransform;
+    // Held only when it is not exactly the identity, as for most objects.
+    std::unique_ptr<QTransform> m_extraTransform;
     MarkDocument* m_document = nullptr;
     // Beside the document pointer: adding an object to a document marks
     // them, and a large import adds hundreds of thousands in one go.
@@ -248,7 +251,9 @@ protected:
     mutable bool m_worldBoundsDirty = true;
 
     mutable QTransform m_cachedLocalTransform;
-    mutable QTransform m_cachedWorldTransform;
+    // Outside a group the world transform is the local one; only an object
+    // with a parent keeps its own.
+    mutable std::unique_ptr<QTransform> m_cachedWorldTransform;
     mutable QPainterPath m_cachedWorldPath;
     mutable QPainterPath m_cachedWorldMarkPath;
     mutable QRectF m_cachedWorldBounds;
