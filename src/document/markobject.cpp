@@ -7,6 +7,7 @@
 #include <QDebug>
 #include <QPainterPathStroker>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -20,6 +21,15 @@ const FillParams& emptyFillParams()
 {
     static const FillParams kEmpty;
     return kEmpty;
+}
+
+// Bit for bit, so that no entry a caller stored (a tiny shift, a negative
+// zero) is lost by not keeping the matrix.
+bool isExactIdentity(const QTransform& t)
+{
+    static constexpr double kIdentity[] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const double entries[] = {t.m11(), t.m12(), t.m13(), t.m21(), t.m22(), t.m23(), t.m31(), t.m32(), t.m33()};
+    return std::memcmp(entries, kIdentity, sizeof entries) == 0;
 }
 
 } // namespace
@@ -39,6 +49,22 @@ void MarkObject::setDocument(MarkDocument* doc)
         return;
     m_document = doc;
     markDirty(); // the parent lookup goes through the document
+}
+
+const QTransform& MarkObject::extraTransform() const
+{
+    static const QTransform kIdentity;
+    return m_extraTransform ? *m_extraTransform : kIdentity;
+}
+
+void MarkObject::storeExtraTransform(const QTransform& t)
+{
+    if (isExactIdentity(t))
+        m_extraTransform.reset();
+    else if (m_extraTransform)
+        *m_extraTransform = t;
+    else
+        m_extraTransform = std::make_unique<QTransform>(t);
 }
 
 void MarkObject::notifyDocument() const
@@ -86,6 +112,8 @@ void MarkObject::setParentGroupId(quint64 id)
     if (m_parentGroupId == id)
         return;
     m_parentGroupId = id;
+    if (id == 0)
+        m_cachedWorldTransform.reset(); // the local transform serves now
     markDirty();
 }
 
@@ -200,18 +228,18 @@ void MarkObject::setExtraTransform(const QTransform& t)
         qWarning() << "[setExtraTransform] 拒绝写入 NaN/Inf 矩阵：" << "id=" << m_id;
         return;
     }
-    if (m_extraTransform == t)
+    if (extraTransform() == t)
         return;
-    m_extraTransform = t;
+    storeExtraTransform(t);
     markDirty();
     markFillDirty();
 }
 
 void MarkObject::clearExtraTransform()
 {
-    if (m_extraTransform.type() == QTransform::TxNone)
+    if (extraTransform().type() == QTransform::TxNone)
         return;
-    m_extraTransform = QTransform();
+    storeExtraTransform(QTransform());
     markDirty();
 }
 
@@ -223,9 +251,9 @@ void MarkObject::setShear(double sh, double sv)
         qWarning() << "[setExtraTransform] 拒绝写入 NaN/Inf 矩阵：" << "id=" << m_id;
         return;
     }
-    if (m_extraTransform == t)
+    if (extraTransform() == t)
         return;
-    m_extraTransform = t;
+    storeExtraTransform(t);
     markDirty();
     markFillDirty();
 }
@@ -313,9 +341,8 @@ void MarkObject::markDirty() const
     m_worldPathDirty = true;
     m_worldMarkPathDirty = true;
     m_worldBoundsDirty = true;
-    m_worldFillPathDirty = true;
-    for (int g = 0; g < kFillGroupCount; ++g)
-        m_groupWorldFillPathDirty[g] = true;
+    if (m_fillCache)
+        m_fillCache->markWorldFillsDirty();
 }
 
 // ---- transforms ------------------------------------------------------------------
@@ -336,7 +363,7 @@ QTransform offsetTransform(double rotation, const QPointF& scale, const QTransfo
 
 QTransform MarkObject::localOffsetTransform() const
 {
-    return offsetTransform(m_rotation, m_scale, m_extraTransform);
+    return offsetTransform(m_rotation, m_scale, extraTransform());
 }
 
 QTransform MarkObject::transformWith(const QPointF& scale, const QTransform& extra) const
@@ -349,7 +376,7 @@ QTransform MarkObject::transformWith(const QPointF& scale, const QTransform& ext
 QTransform MarkObject::transform() const
 {
     if (m_localTransformDirty) {
-        m_cachedLocalTransform = transformWith(m_scale, m_extraTransform);
+        m_cachedLocalTransform = transformWith(m_scale, extraTransform());
         m_localTransformDirty = false;
     }
     return m_cachedLocalTransform;
@@ -357,27 +384,25 @@ QTransform MarkObject::transform() const
 
 QTransform MarkObject::worldTransform() const
 {
-    if (!m_worldTransformDirty)
-        return m_cachedWorldTransform;
+    if (m_parentGroupId == 0 || !m_document)
+        return transform();
+    if (!m_worldTransformDirty && m_cachedWorldTransform)
+        return *m_cachedWorldTransform;
 
     QTransform world = transform();
-    bool complete = true;
-    if (m_parentGroupId != 0 && m_document) {
-        if (const MarkObject* parent = m_document->findById(m_parentGroupId)) {
-            if (t_worldDepth >= kParentWalkLimit) {
-                complete = false; // cyclic or absurdly deep chain: stop here
-            } else {
-                ++t_worldDepth;
-                world = world * parent->worldTransform();
-                --t_worldDepth;
-            }
-        }
+    if (const MarkObject* parent = m_document->findById(m_parentGroupId)) {
+        if (t_worldDepth >= kParentWalkLimit)
+            return world; // cyclic or absurdly deep chain: cut, and not cached
+        ++t_worldDepth;
+        world = world * parent->worldTransform();
+        --t_worldDepth;
     }
-    if (!complete)
-        return world; // not cached: a cut walk must not poison the cache
-    m_cachedWorldTransform = world;
+    if (m_cachedWorldTransform)
+        *m_cachedWorldTransform = world;
+    else
+        m_cachedWorldTransform = std::make_unique<QTransform>(world);
     m_worldTransformDirty = false;
-    return m_cachedWorldTransform;
+    return world;
 }
 
 QTransform MarkObject::inverseWorldTransform() const
@@ -395,7 +420,7 @@ double MarkObject::worldRotation() const
 
 double MarkObject::visualRotationDelta(double angle) const
 {
-    const QTransform& e = m_extraTransform;
+    const QTransform& e = extraTransform();
     if (e.isIdentity())
         return angle;
     QTransform r;
@@ -499,7 +524,7 @@ void MarkObject::copyBaseTo(MarkObject& target, bool copyType) const
     target.m_scale = m_scale;
     target.m_origin = m_origin;
     target.m_keepAspect = m_keepAspect;
-    target.m_extraTransform = m_extraTransform;
+    target.storeExtraTransform(extraTransform());
     for (int g = 0; g < kFillGroupCount; ++g)
         target.m_fills[g] = m_fills[g];
     target.m_fillFirst = m_fillFirst;
@@ -511,17 +536,9 @@ void MarkObject::copyBaseTo(MarkObject& target, bool copyType) const
     target.m_worldPathDirty = true;
     target.m_worldMarkPathDirty = true;
     target.m_worldBoundsDirty = true;
-    target.m_worldFillPathDirty = true;
-    for (int g = 0; g < kFillGroupCount; ++g) {
-        target.m_groupWorldFillPathDirty[g] = true;
-        target.m_cachedGroupWorldFillPaths[g] = QPainterPath();
-        target.m_groupFillLinesDirty[g] = true;
-        target.m_groupRoughLinesDirty[g] = true;
-    }
-    target.m_fillPathDirty = true;
-    target.m_fillLinesDirty = true;
-    target.m_roughLinesDirty = true;
-    target.m_cachedRoughSpacing = -1.0;
+    // The target's outlines are its own; its hatches are of other fills now.
+    if (target.m_fillCache)
+        target.m_fillCache->markFillsDirty();
 }
 
 QPen MarkObject::makeOutlinePen(const QColor& color, bool dashed)

@@ -63,7 +63,7 @@ public:
     const QPointF& scale() const { return m_scale; }
     const QPointF& origin() const { return m_origin; }
     bool keepAspect() const { return m_keepAspect; }
-    const QTransform& extraTransform() const { return m_extraTransform; }
+    const QTransform& extraTransform() const;
     MarkDocument* document() const { return m_document; }
     bool fillFirst() const { return m_fillFirst; }
     int outlineRepeatCount() const { return m_outlineRepeatCount; }
@@ -147,7 +147,7 @@ public:
     // job snapshot so that both mark what the canvas shows.
     const QPainterPath& markedFillPath(int group);
     // True while localFillLines() would regenerate the exact hatch lines.
-    bool fillLinesStale() const { return m_fillLinesDirty; }
+    bool fillLinesStale() const { return !m_fillCache || m_fillCache->fillLinesDirty; }
 
     QTransform transform() const;
     QTransform localOffsetTransform() const;
@@ -213,6 +213,14 @@ protected:
     bool needsInsetOutline(int group) const;
 
     void notifyDocument() const;
+    // Stores the extra transform as it is, with no notice or cache update.
+    void storeExtraTransform(const QTransform& t);
+
+    // For a class with a hatch of its own: the cached hatch of a group, null
+    // while it is stale; storing one makes it current.
+    const QPainterPath* currentGroupFillPath(int group) const;
+    const QPainterPath& storeGroupFillPath(int group, const QPainterPath& hatch) const;
+    bool groupFillPathStale(int group) const { return !currentGroupFillPath(group); }
 
     // Members in the order of the object model. Caches are mutable because
     // the const queries fill them.
@@ -231,7 +239,8 @@ protected:
     QPointF m_scale{1, 1};
     QPointF m_origin{0, 0};
     bool m_keepAspect = true;
-    QTransform m_extraTransform;
+    // Held only when it is not exactly the identity, as for most objects.
+    std::unique_ptr<QTransform> m_extraTransform;
     MarkDocument* m_document = nullptr;
     // Beside the document pointer: adding an object to a document marks
     // them, and a large import adds hundreds of thousands in one go.
@@ -240,43 +249,66 @@ protected:
     mutable bool m_worldPathDirty = true;
     mutable bool m_worldMarkPathDirty = true;
     mutable bool m_worldBoundsDirty = true;
-    mutable bool m_worldFillPathDirty = true;
-    mutable bool m_groupWorldFillPathDirty[kFillGroupCount] = {true, true, true};
 
     mutable QTransform m_cachedLocalTransform;
-    mutable QTransform m_cachedWorldTransform;
+    // Outside a group the world transform is the local one; only an object
+    // with a parent keeps its own.
+    mutable std::unique_ptr<QTransform> m_cachedWorldTransform;
     mutable QPainterPath m_cachedWorldPath;
     mutable QPainterPath m_cachedWorldMarkPath;
     mutable QRectF m_cachedWorldBounds;
 
     FillParams m_fills[kFillGroupCount];
 
-    mutable QPainterPath m_cachedFillPath;
-    mutable bool m_fillPathDirty = true;
-    mutable QList<QLineF> m_cachedFillLines;
-    mutable bool m_fillLinesDirty = true;
-    mutable QPainterPath m_cachedGroupFillPaths[kFillGroupCount];
-    mutable bool m_groupFillPathDirty[kFillGroupCount] = {true, true, true};
-    mutable QList<QLineF> m_cachedRoughLines;
-    mutable double m_cachedRoughSpacing = -1.0;
-    mutable bool m_roughLinesDirty = true;
-    mutable QList<QLineF> m_cachedGroupFillLines[kFillGroupCount];
-    mutable bool m_groupFillLinesDirty[kFillGroupCount] = {true, true, true};
-    mutable QList<QLineF> m_cachedGroupRoughLines[kFillGroupCount];
-    mutable double m_cachedGroupRoughSpacing[kFillGroupCount] = {-1.0, -1.0, -1.0};
-    mutable bool m_groupRoughLinesDirty[kFillGroupCount] = {true, true, true};
-    mutable QPainterPath m_cachedWorldFillPath;
-    mutable QPainterPath m_cachedGroupWorldFillPaths[kFillGroupCount];
 
     bool m_fillFirst = false;
     qint32 m_outlineRepeatCount = 1;
 
     mutable quint64 m_geometryVersion = 1;
-    mutable QPainterPath m_closedPath;
-    mutable quint64 m_closedPathVersion = 0;
-    mutable QPainterPath m_insetPaths[kFillGroupCount];
-    mutable quint64 m_insetVersions[kFillGroupCount] = {0, 0, 0};
-    mutable double m_insetDistances[kFillGroupCount] = {-1.0, -1.0, -1.0};
 
     bool m_bitmapInvert = false;
+
+private:
+    // The hatches and the closed and inset outlines they are cut from. Most
+    // objects never have a fill and are never asked for one, so all of it
+    // lives apart and is made on first need; no cache reads as everything
+    // stale and empty.
+    struct FillCache
+    {
+        QPainterPath fillPath;
+        QList<QLineF> fillLines;
+        QPainterPath groupFillPaths[kFillGroupCount];
+        QList<QLineF> roughLines;
+        double roughSpacing = -1.0;
+        QList<QLineF> groupFillLines[kFillGroupCount];
+        QList<QLineF> groupRoughLines[kFillGroupCount];
+        double groupRoughSpacing[kFillGroupCount] = {-1.0, -1.0, -1.0};
+        QPainterPath worldFillPath;
+        QPainterPath groupWorldFillPaths[kFillGroupCount];
+        bool fillPathDirty = true;
+        bool fillLinesDirty = true;
+        bool roughLinesDirty = true;
+        bool worldFillPathDirty = true;
+        bool groupFillPathDirty[kFillGroupCount] = {true, true, true};
+        bool groupFillLinesDirty[kFillGroupCount] = {true, true, true};
+        bool groupRoughLinesDirty[kFillGroupCount] = {true, true, true};
+        bool groupWorldFillPathDirty[kFillGroupCount] = {true, true, true};
+
+        QPainterPath closedPath;
+        quint64 closedPathVersion = 0;
+        QPainterPath insetPaths[kFillGroupCount];
+        quint64 insetVersions[kFillGroupCount] = {0, 0, 0};
+        double insetDistances[kFillGroupCount] = {-1.0, -1.0, -1.0};
+
+        // Every hatch stale; the outlines stay.
+        void markFillsDirty();
+        void markWorldFillsDirty();
+    };
+
+    FillCache& fillCache() const;
+    // True when some group is active: only then can a fill query on an
+    // object without a cache have anything to give.
+    bool anyFillActive() const;
+
+    mutable std::unique_ptr<FillCache> m_fillCache;
 };

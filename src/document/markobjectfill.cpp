@@ -58,17 +58,83 @@ bool MarkObject::needsInsetOutline(int g) const
     return m_fills[g].isActive() && m_fills[g].inset > kMinInset;
 }
 
+// ---- the cache itself ---------------------------------------------------------
+
+void MarkObject::FillCache::markWorldFillsDirty()
+{
+    worldFillPathDirty = true;
+    for (bool& dirty : groupWorldFillPathDirty)
+        dirty = true;
+}
+
+void MarkObject::FillCache::markFillsDirty()
+{
+    fillPathDirty = true;
+    fillLinesDirty = true;
+    roughLinesDirty = true;
+    markWorldFillsDirty();
+    fillPath = QPainterPath();
+    worldFillPath = QPainterPath();
+    fillLines.clear();
+    roughLines.clear();
+    roughSpacing = -1.0;
+    for (int g = 0; g < kFillGroupCount; ++g) {
+        groupFillPathDirty[g] = true;
+        groupFillLinesDirty[g] = true;
+        groupRoughLinesDirty[g] = true;
+        groupFillPaths[g] = QPainterPath();
+        groupWorldFillPaths[g] = QPainterPath();
+        groupFillLines[g].clear();
+        groupRoughLines[g].clear();
+    }
+}
+
+MarkObject::FillCache& MarkObject::fillCache() const
+{
+    if (!m_fillCache)
+        m_fillCache = std::make_unique<FillCache>();
+    return *m_fillCache;
+}
+
+bool MarkObject::anyFillActive() const
+{
+    for (const FillParams& fill : m_fills) {
+        if (fill.isActive())
+            return true;
+    }
+    return false;
+}
+
+const QPainterPath* MarkObject::currentGroupFillPath(int g) const
+{
+    if (!validGroup(g) || !m_fillCache || m_fillCache->groupFillPathDirty[g])
+        return nullptr;
+    return &m_fillCache->groupFillPaths[g];
+}
+
+const QPainterPath& MarkObject::storeGroupFillPath(int g, const QPainterPath& hatch) const
+{
+    if (!validGroup(g))
+        return emptyPath();
+    FillCache& c = fillCache();
+    c.groupFillPaths[g] = hatch;
+    c.groupFillPathDirty[g] = false;
+    return c.groupFillPaths[g];
+}
+
 // ---- geometry cache ------------------------------------------------------------
 
 bool MarkObject::isGeometryCacheValid() const
 {
-    if (m_closedPathVersion != m_geometryVersion)
+    // Versions start at 1, so no cache is a stale one.
+    if (!m_fillCache || m_fillCache->closedPathVersion != m_geometryVersion)
         return false;
+    const FillCache& c = *m_fillCache;
     for (int g = 0; g < kFillGroupCount; ++g) {
         if (!needsInsetOutline(g))
             continue;
-        if (m_insetVersions[g] != m_geometryVersion
-            || !CompareRules::shiftedEqual(m_insetDistances[g], localInset(g)))
+        if (c.insetVersions[g] != m_geometryVersion
+            || !CompareRules::shiftedEqual(c.insetDistances[g], localInset(g)))
             return false;
     }
     return true;
@@ -76,24 +142,24 @@ bool MarkObject::isGeometryCacheValid() const
 
 void MarkObject::rebuildGeometryCache()
 {
+    FillCache& c = fillCache();
     bool changed = false;
-    if (m_closedPathVersion != m_geometryVersion) {
-        m_closedPath = FillAlgorithm::closeOpenSubpaths(localPath());
-        m_closedPathVersion = m_geometryVersion;
+    if (c.closedPathVersion != m_geometryVersion) {
+        c.closedPath = FillAlgorithm::closeOpenSubpaths(localPath());
+        c.closedPathVersion = m_geometryVersion;
         changed = true;
     }
     for (int g = 0; g < kFillGroupCount; ++g) {
         if (!needsInsetOutline(g)) {
-            m_insetPaths[g] = QPainterPath();
+            c.insetPaths[g] = QPainterPath();
             continue;
         }
         const double d = localInset(g);
-        if (m_insetVersions[g] == m_geometryVersion
-            && CompareRules::shiftedEqual(m_insetDistances[g], d))
+        if (c.insetVersions[g] == m_geometryVersion && CompareRules::shiftedEqual(c.insetDistances[g], d))
             continue;
-        m_insetPaths[g] = FillAlgorithm::insetOutline(m_closedPath, d);
-        m_insetDistances[g] = d;
-        m_insetVersions[g] = m_geometryVersion;
+        c.insetPaths[g] = FillAlgorithm::insetOutline(c.closedPath, d);
+        c.insetDistances[g] = d;
+        c.insetVersions[g] = m_geometryVersion;
         changed = true;
     }
     if (changed)
@@ -116,42 +182,25 @@ void MarkObject::onGeometryChanged() const
 
 void MarkObject::markFillDirty() const
 {
-    m_fillPathDirty = true;
-    m_worldFillPathDirty = true;
-    m_cachedFillPath = QPainterPath();
-    m_cachedWorldFillPath = QPainterPath();
-    for (int g = 0; g < kFillGroupCount; ++g) {
-        m_groupFillPathDirty[g] = true;
-        m_groupWorldFillPathDirty[g] = true;
-        m_groupFillLinesDirty[g] = true;
-        m_groupRoughLinesDirty[g] = true;
-        m_cachedGroupFillPaths[g] = QPainterPath();
-        m_cachedGroupWorldFillPaths[g] = QPainterPath();
-        m_cachedGroupFillLines[g].clear();
-        m_cachedGroupRoughLines[g].clear();
-    }
-    m_fillLinesDirty = true;
-    m_roughLinesDirty = true;
-    m_cachedFillLines.clear();
-    m_cachedRoughLines.clear();
-    m_cachedRoughSpacing = -1.0;
+    if (m_fillCache)
+        m_fillCache->markFillsDirty();
 }
 
 const QPainterPath& MarkObject::cachedClosedPath() const
 {
-    return m_closedPath;
+    return m_fillCache ? m_fillCache->closedPath : emptyPath();
 }
 
 const QPainterPath& MarkObject::cachedInsetPath(int g) const
 {
-    return validGroup(g) ? m_insetPaths[g] : emptyPath();
+    return validGroup(g) && m_fillCache ? m_fillCache->insetPaths[g] : emptyPath();
 }
 
 const QPainterPath& MarkObject::getFillBoundary(int g) const
 {
     if (!validGroup(g) || !isGeometryCacheValid())
         return emptyPath();
-    return m_fills[g].inset > kMinInset ? m_insetPaths[g] : m_closedPath;
+    return m_fills[g].inset > kMinInset ? m_fillCache->insetPaths[g] : m_fillCache->closedPath;
 }
 
 // ---- fill group setters ------------------------------------------------------------
@@ -183,18 +232,21 @@ void MarkObject::setFillEnabled(int g, bool on)
 }
 
 // ---- hatches ------------------------------------------------------------------------
+// A query that finds no cache and no active group answers with the shared
+// empty value: building one would give the same.
 
 const QPainterPath& MarkObject::localFillPath(int g) const
 {
     if (!validGroup(g))
         return emptyPath();
-    if (!m_groupFillPathDirty[g])
-        return m_cachedGroupFillPaths[g];
+    if (const QPainterPath* current = currentGroupFillPath(g))
+        return *current;
     if (!isGeometryCacheValid())
         return emptyPath(); // flag stays set: the rebuild's markFillDirty follows
     QPainterPath hatch;
     if (m_fills[g].isActive()) {
-        const QPainterPath& boundary = m_fills[g].inset > kMinInset ? m_insetPaths[g] : m_closedPath;
+        const FillCache& c = *m_fillCache;
+        const QPainterPath& boundary = m_fills[g].inset > kMinInset ? c.insetPaths[g] : c.closedPath;
         if (!boundary.isEmpty()) {
             FillParams q = m_fills[g];
             q.inset = 0.0; // already in the boundary
@@ -202,35 +254,38 @@ const QPainterPath& MarkObject::localFillPath(int g) const
             hatch = FillAlgorithm::generate(boundary, q);
         }
     }
-    m_cachedGroupFillPaths[g] = hatch;
-    m_groupFillPathDirty[g] = false;
-    return m_cachedGroupFillPaths[g];
+    return storeGroupFillPath(g, hatch);
 }
 
 const QPainterPath& MarkObject::localFillPath() const
 {
-    if (m_fillPathDirty) {
-        QPainterPath joined;
-        for (int g = 0; g < kFillGroupCount; ++g) {
-            const QPainterPath& hatch = localFillPath(g);
-            if (!hatch.isEmpty())
-                joined.addPath(hatch);
-        }
-        m_cachedFillPath = joined;
-        m_fillPathDirty = false;
+    if (!m_fillCache && !anyFillActive())
+        return emptyPath();
+    if (!fillCache().fillPathDirty)
+        return m_fillCache->fillPath;
+    QPainterPath joined;
+    for (int g = 0; g < kFillGroupCount; ++g) {
+        const QPainterPath& hatch = localFillPath(g);
+        if (!hatch.isEmpty())
+            joined.addPath(hatch);
     }
-    return m_cachedFillPath;
+    FillCache& c = fillCache();
+    c.fillPath = joined;
+    c.fillPathDirty = false;
+    return c.fillPath;
 }
 
 const QPainterPath& MarkObject::worldFillPath(int g) const
 {
-    if (!validGroup(g))
+    if (!validGroup(g) || (!m_fillCache && !m_fills[g].isActive()))
         return emptyPath();
-    if (m_groupWorldFillPathDirty[g]) {
-        m_cachedGroupWorldFillPaths[g] = worldTransform().map(localFillPath(g));
-        m_groupWorldFillPathDirty[g] = false;
+    if (fillCache().groupWorldFillPathDirty[g]) {
+        const QPainterPath world = worldTransform().map(localFillPath(g));
+        FillCache& c = fillCache();
+        c.groupWorldFillPaths[g] = world;
+        c.groupWorldFillPathDirty[g] = false;
     }
-    return m_cachedGroupWorldFillPaths[g];
+    return m_fillCache->groupWorldFillPaths[g];
 }
 
 const QPainterPath& MarkObject::markedFillPath(int g)
@@ -244,55 +299,63 @@ const QPainterPath& MarkObject::markedFillPath(int g)
 
 const QPainterPath& MarkObject::worldFillPath() const
 {
-    if (m_worldFillPathDirty) {
-        m_cachedWorldFillPath = worldTransform().map(localFillPath());
-        m_worldFillPathDirty = false;
+    if (!m_fillCache && !anyFillActive())
+        return emptyPath();
+    if (fillCache().worldFillPathDirty) {
+        const QPainterPath world = worldTransform().map(localFillPath());
+        FillCache& c = fillCache();
+        c.worldFillPath = world;
+        c.worldFillPathDirty = false;
     }
-    return m_cachedWorldFillPath;
+    return m_fillCache->worldFillPath;
 }
 
 // ---- segments --------------------------------------------------------------------------
 
 const QList<QLineF>& MarkObject::localFillLines(int g) const
 {
-    if (!validGroup(g))
-        return emptyLines();
-    if (m_groupFillLinesDirty[g]) {
-        m_cachedGroupFillLines[g].clear();
+    if (!validGroup(g) || !m_fillCache)
+        return emptyLines(); // no cache: the geometry is stale, as below
+    FillCache& c = *m_fillCache;
+    if (c.groupFillLinesDirty[g]) {
+        c.groupFillLines[g].clear();
         if (!isGeometryCacheValid())
-            return m_cachedGroupFillLines[g];
+            return c.groupFillLines[g];
         const QPainterPath& hatch = localFillPath(g);
         if (!hatch.isEmpty())
-            PathUtils::appendLines(hatch, m_cachedGroupFillLines[g]);
-        m_groupFillLinesDirty[g] = false;
+            PathUtils::appendLines(hatch, c.groupFillLines[g]);
+        c.groupFillLinesDirty[g] = false;
     }
-    return m_cachedGroupFillLines[g];
+    return c.groupFillLines[g];
 }
 
 const QList<QLineF>& MarkObject::localFillLines() const
 {
-    if (m_fillLinesDirty) {
-        m_cachedFillLines.clear();
+    if (!m_fillCache)
+        return emptyLines();
+    FillCache& c = *m_fillCache;
+    if (c.fillLinesDirty) {
+        c.fillLines.clear();
         if (!isGeometryCacheValid())
-            return m_cachedFillLines;
+            return c.fillLines;
         const QPainterPath& hatch = localFillPath();
         if (!hatch.isEmpty())
-            PathUtils::appendLines(hatch, m_cachedFillLines);
-        m_fillLinesDirty = false;
+            PathUtils::appendLines(hatch, c.fillLines);
+        c.fillLinesDirty = false;
     }
-    return m_cachedFillLines;
+    return c.fillLines;
 }
 
 const QList<QLineF>& MarkObject::localFillLinesRough(int g, double minSpacing) const
 {
-    if (!validGroup(g))
+    if (!validGroup(g) || (!m_fillCache && !m_fills[g].isActive()))
         return emptyLines();
-    if (!m_groupRoughLinesDirty[g]
-        && CompareRules::relativeEqual(m_cachedGroupRoughSpacing[g], minSpacing))
-        return m_cachedGroupRoughLines[g];
-    QList<QLineF>& lines = m_cachedGroupRoughLines[g];
+    FillCache& c = fillCache();
+    if (!c.groupRoughLinesDirty[g] && CompareRules::relativeEqual(c.groupRoughSpacing[g], minSpacing))
+        return c.groupRoughLines[g];
+    QList<QLineF>& lines = c.groupRoughLines[g];
     lines.clear();
-    m_cachedGroupRoughSpacing[g] = minSpacing;
+    c.groupRoughSpacing[g] = minSpacing;
     const QPainterPath& outline = localPath();
     if (m_fills[g].isActive() && !outline.isEmpty()) {
         const double s = meanScale();
@@ -303,24 +366,27 @@ const QList<QLineF>& MarkObject::localFillLinesRough(int g, double minSpacing) c
         q.spacing = std::max(m, t);
         PathUtils::appendLines(FillAlgorithm::generate(outline, q), lines);
     }
-    m_groupRoughLinesDirty[g] = false;
+    c.groupRoughLinesDirty[g] = false;
     return lines;
 }
 
 const QList<QLineF>& MarkObject::localFillLinesRough(double minSpacing) const
 {
-    if (!m_roughLinesDirty && CompareRules::relativeEqual(m_cachedRoughSpacing, minSpacing))
-        return m_cachedRoughLines;
-    m_cachedRoughLines.clear();
-    m_cachedRoughSpacing = minSpacing;
+    if (!m_fillCache && !anyFillActive())
+        return emptyLines();
+    FillCache& c = fillCache();
+    if (!c.roughLinesDirty && CompareRules::relativeEqual(c.roughSpacing, minSpacing))
+        return c.roughLines;
+    c.roughLines.clear();
+    c.roughSpacing = minSpacing;
     if (hasFill()) {
         for (int g = 0; g < kFillGroupCount; ++g) {
             if (!m_fills[g].isActive())
                 continue;
             // Each group is a pass of its own, so no segment joins two groups.
-            m_cachedRoughLines.append(localFillLinesRough(g, minSpacing));
+            c.roughLines.append(localFillLinesRough(g, minSpacing));
         }
     }
-    m_roughLinesDirty = false;
-    return m_cachedRoughLines;
+    c.roughLinesDirty = false;
+    return c.roughLines;
 }

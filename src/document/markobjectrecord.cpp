@@ -81,7 +81,7 @@ void MarkObject::serialize(QJsonObject& json) const
     json[kOx] = m_origin.x();
     json[kOy] = m_origin.y();
     json[kKeepAspect] = m_keepAspect;
-    const QTransform& t = m_extraTransform;
+    const QTransform& t = extraTransform();
     json[kExtraTransform] = QJsonArray{t.m11(), t.m12(), t.m13(), t.m21(), t.m22(),
                                        t.m23(), t.m31(), t.m32(), t.m33()};
     QJsonArray fills;
@@ -138,7 +138,7 @@ void MarkObject::deserialize(const QJsonObject& json)
     }
     m_keepAspect = json.value(kKeepAspect).toBool(false);
 
-    m_extraTransform = QTransform();
+    storeExtraTransform(QTransform());
     const QJsonArray m = json.value(kExtraTransform).toArray();
     if (m.size() == kTransformEntries) {
         double v[kTransformEntries];
@@ -148,7 +148,7 @@ void MarkObject::deserialize(const QJsonObject& json)
             finite = finite && std::isfinite(v[i]);
         }
         if (finite)
-            m_extraTransform.setMatrix(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
+            storeExtraTransform(QTransform(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]));
         else
             qWarning() << "[deserialize] extraTransform 含 NaN/Inf，置单位。id=" << m_id;
     }
@@ -221,7 +221,7 @@ bool MarkObject::transformMayOverflow() const
     // Most objects are only moved, turned by right angles or shrunk: then no
     // finite outline can overflow, and the layout the exact test needs (every
     // text and barcode's) is not built.
-    return !keepsFinitePointsFinite(transformWith(m_scale, m_extraTransform));
+    return !keepsFinitePointsFinite(transformWith(m_scale, extraTransform()));
 }
 
 bool MarkObject::repairOverflowingTransform()
@@ -231,7 +231,7 @@ bool MarkObject::repairOverflowingTransform()
     const QRectF bounds = localBounds();
     if (!CompareRules::isFinite(bounds.topLeft()) || !CompareRules::isFinite(bounds.bottomRight()))
         return false; // a damaged outline, not a transform fault
-    if (mapsFinite(transformWith(m_scale, m_extraTransform), bounds))
+    if (mapsFinite(transformWith(m_scale, extraTransform()), bounds))
         return false;
     if (!mapsFinite(transformWith(QPointF(1, 1), QTransform()), bounds))
         return false; // position or origin at fault: the defaults here would not help
@@ -239,9 +239,9 @@ bool MarkObject::repairOverflowingTransform()
         qWarning() << "[deserialize] scale 使世界坐标溢出，置 1。id=" << m_id << " scale=" << m_scale;
         m_scale = QPointF(1, 1);
     }
-    if (!mapsFinite(transformWith(m_scale, m_extraTransform), bounds)) {
+    if (!mapsFinite(transformWith(m_scale, extraTransform()), bounds)) {
         qWarning() << "[deserialize] extraTransform 使世界坐标溢出，置单位。id=" << m_id;
-        m_extraTransform = QTransform();
+        storeExtraTransform(QTransform());
     }
     markDirty();
     markFillDirty();
@@ -258,7 +258,7 @@ ObjectState MarkObject::captureState() const
     s.rotation = m_rotation;
     s.scale = m_scale;
     s.origin = m_origin;
-    s.extraTransform = m_extraTransform;
+    s.extraTransform = extraTransform();
     s.visible = m_visible;
     s.keepAspect = m_keepAspect;
     s.zOrder = m_zOrder;
@@ -278,7 +278,7 @@ ObjectState MarkObject::captureState() const
 void MarkObject::restoreState(const ObjectState& s)
 {
     const QPointF oldScale = m_scale;
-    const QTransform oldExtra = m_extraTransform;
+    const QTransform oldExtra = extraTransform();
     // What the snapshot's extras are compared with to decide whether the
     // geometry must be rebuilt. It has no repeat-count entry, so restoring a
     // captured snapshot always rebuilds.
@@ -314,10 +314,10 @@ void MarkObject::restoreState(const ObjectState& s)
         m_origin = QPointF(0, 0);
     }
     if (CompareRules::isFinite(s.extraTransform)) {
-        m_extraTransform = s.extraTransform;
+        storeExtraTransform(s.extraTransform);
     } else {
         qWarning() << "[restoreState] snapshot extraTransform 含 NaN/Inf，置单位。id=" << m_id;
-        m_extraTransform = QTransform();
+        storeExtraTransform(QTransform());
     }
     m_visible = s.visible;
     m_zOrder = s.zOrder;
@@ -351,7 +351,7 @@ void MarkObject::restoreState(const ObjectState& s)
     markDirty();
 
     const bool geometrySame = CompareRules::pointEqual(oldScale, m_scale)
-        && CompareRules::transformEquals(oldExtra, m_extraTransform) && current == s.extras;
+        && CompareRules::transformEquals(oldExtra, extraTransform()) && current == s.extras;
     if (!geometrySame) {
         markFillDirty();
         ++m_geometryVersion;

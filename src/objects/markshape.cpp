@@ -662,7 +662,7 @@ void MarkShape::bakeTransform(const QPointF& scale)
     }
     m_rotation = 0.0;
     m_scale = QPointF(1, 1);
-    m_extraTransform = QTransform();
+    storeExtraTransform(QTransform());
     m_origin = QPointF(0, 0);
     markDirty();
     centerGeometryAndCompensate();

@@ -427,22 +427,17 @@ const QPainterPath& MarkText::localFillPath(int group) const
     if (group < 0 || group >= kFillGroupCount)
         return emptyPath();
     QMutexLocker lock(&m_mutex);
-    if (!m_groupFillPathDirty[group])
-        return m_cachedGroupFillPaths[group];
+    if (const QPainterPath* current = currentGroupFillPath(group))
+        return *current;
     if (!onGuiThread())
         return emptyPath();
     const FillParams& params = m_fills[group];
-    if (!params.isActive()) {
-        m_cachedGroupFillPaths[group] = QPainterPath();
-        m_groupFillPathDirty[group] = false;
-        return m_cachedGroupFillPaths[group];
-    }
+    if (!params.isActive())
+        return storeGroupFillPath(group, QPainterPath());
     localPath();
     const QTransform w = worldTransform();
-    if (m_charCaches.isEmpty() || !w.isInvertible()) {
-        m_cachedGroupFillPaths[group] = QPainterPath();
-        return m_cachedGroupFillPaths[group];
-    }
+    if (m_charCaches.isEmpty() || !w.isInvertible())
+        return emptyPath(); // stays stale
     const QTransform wInv = w.inverted();
     const double worldAngle = qRadiansToDegrees(std::atan2(w.m12(), w.m11()));
     FillParams hatchParams = params;
@@ -477,7 +472,5 @@ const QPainterPath& MarkText::localFillPath(int group) const
         edges.addPath(back.map(edge));
     }
     fills.addPath(edges);
-    m_cachedGroupFillPaths[group] = fills;
-    m_groupFillPathDirty[group] = false;
-    return m_cachedGroupFillPaths[group];
+    return storeGroupFillPath(group, fills);
 }

@@ -284,6 +284,30 @@ private slots:
         QCOMPARE(orphan->worldTransform(), orphan->transform());
     }
 
+    // Leaving a group and joining again: the world transform is the local
+    // one outside, and the chain again inside, after every move.
+    void worldTransformAcrossUngroupAndRegroup()
+    {
+        MarkDocument doc;
+        TestObject* group = addTo(doc, MarkObjectType::Group);
+        TestObject* child = addTo(doc);
+        group->setPosition({10, 0});
+        child->setParentGroupId(group->id());
+        child->setPosition({1, 2});
+        QCOMPARE(child->worldTransform().map(QPointF(0, 0)), QPointF(11, 2));
+        child->setParentGroupId(0);
+        QCOMPARE(child->worldTransform(), child->transform());
+        child->setPosition({4, 4});
+        QCOMPARE(child->worldTransform().map(QPointF(0, 0)), QPointF(4, 4));
+        child->setParentGroupId(group->id());
+        QCOMPARE(child->worldTransform().map(QPointF(0, 0)), QPointF(14, 4));
+        child->setPosition({5, 5});
+        QCOMPARE(child->worldTransform().map(QPointF(0, 0)), QPointF(15, 5));
+        QCOMPARE(child->inverseWorldTransform().map(QPointF(15, 5)), QPointF(0, 0));
+        const std::unique_ptr<MarkObject> out = doc.removeObject(child->id());
+        QCOMPARE(out->worldTransform(), out->transform()); // no document: no parent
+    }
+
     void inverseOfSingularIsIdentity()
     {
         TestObject o;

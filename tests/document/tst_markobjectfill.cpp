@@ -51,6 +51,44 @@ bool within(const QRectF& inner, const QRectF& outer)
         && inner.right() <= outer.right() + e && inner.bottom() <= outer.bottom() + e;
 }
 
+// Every fill answer an object gives, both overloads of each query.
+void asksEveryFillQuery(const MarkObject& o)
+{
+    o.localFillPath();
+    o.worldFillPath();
+    o.localFillLines();
+    o.localFillLinesRough(0.5);
+    o.fillLinesStale();
+    o.cachedClosedPath();
+    for (int g = 0; g < MarkObject::kFillGroupCount; ++g) {
+        o.localFillPath(g);
+        o.worldFillPath(g);
+        o.localFillLines(g);
+        o.localFillLinesRough(g, 0.5);
+        o.getFillBoundary(g);
+        o.cachedInsetPath(g);
+    }
+}
+
+void compareFillAnswers(const MarkObject& actual, const MarkObject& expected)
+{
+    QCOMPARE(actual.isGeometryCacheValid(), expected.isGeometryCacheValid());
+    QCOMPARE(actual.localFillPath(), expected.localFillPath());
+    QCOMPARE(actual.worldFillPath(), expected.worldFillPath());
+    QCOMPARE(actual.localFillLines(), expected.localFillLines());
+    QCOMPARE(actual.localFillLinesRough(0.5), expected.localFillLinesRough(0.5));
+    QCOMPARE(actual.fillLinesStale(), expected.fillLinesStale());
+    QCOMPARE(actual.cachedClosedPath(), expected.cachedClosedPath());
+    for (int g = 0; g < MarkObject::kFillGroupCount; ++g) {
+        QCOMPARE(actual.localFillPath(g), expected.localFillPath(g));
+        QCOMPARE(actual.worldFillPath(g), expected.worldFillPath(g));
+        QCOMPARE(actual.localFillLines(g), expected.localFillLines(g));
+        QCOMPARE(actual.localFillLinesRough(g, 0.5), expected.localFillLinesRough(g, 0.5));
+        QCOMPARE(actual.getFillBoundary(g), expected.getFillBoundary(g));
+        QCOMPARE(actual.cachedInsetPath(g), expected.cachedInsetPath(g));
+    }
+}
+
 } // namespace
 
 class TestMarkObjectFill : public QObject
@@ -347,6 +385,120 @@ private slots:
         QVERIFY(!o->isGeometryCacheValid());
         o->rebuildGeometryCache();
         QCOMPARE(o->reads, reads + 1);
+    }
+
+    // An object asked for its fills (or rebuilt) while it had none, then
+    // given one, answers as one that had the fill from the start.
+    void fillGivenLaterHatchesAsFromTheStart_data()
+    {
+        QTest::addColumn<bool>("askFirst");
+        QTest::addColumn<bool>("rebuildFirst");
+        QTest::addColumn<bool>("reshape");
+        QTest::addColumn<double>("inset");
+        QTest::addColumn<bool>("viaEnable");
+        QTest::newRow("never asked") << false << false << false << 0.0 << false;
+        QTest::newRow("asked unfilled") << true << false << false << 0.0 << false;
+        QTest::newRow("asked unfilled, enabled") << true << false << false << 0.0 << true;
+        QTest::newRow("rebuilt unfilled") << false << true << false << 0.0 << false;
+        QTest::newRow("asked and rebuilt unfilled") << true << true << false << 0.0 << false;
+        QTest::newRow("rebuilt unfilled, inset") << true << true << false << 1.5 << false;
+        QTest::newRow("rebuilt unfilled, then reshaped") << true << true << true << 0.0 << false;
+        QTest::newRow("rebuilt unfilled, reshaped, inset") << true << true << true << 1.5 << false;
+    }
+    void fillGivenLaterHatchesAsFromTheStart()
+    {
+        QFETCH(bool, askFirst);
+        QFETCH(bool, rebuildFirst);
+        QFETCH(bool, reshape);
+        QFETCH(double, inset);
+        QFETCH(bool, viaEnable);
+        MarkDocument doc;
+        doc.setGeometryDebounceMs(1000);
+        auto owned = square();
+        TestObject* o = owned.get();
+        o->setPosition({20, 30});
+        doc.addObject(std::move(owned));
+        if (rebuildFirst)
+            doc.scheduleGeometryRebuild(o->id(), true);
+        if (askFirst)
+            asksEveryFillQuery(*o);
+        for (int g = 0; g < MarkObject::kFillGroupCount; ++g) {
+            QVERIFY(o->localFillPath(g).isEmpty());
+            QVERIFY(o->localFillLinesRough(g, 0.5).isEmpty());
+        }
+        QCOMPARE(o->isGeometryCacheValid(), rebuildFirst);
+        const QPainterPath outline = reshape ? TestObject::rect(0, 0, 14, 6) : TestObject::rect(0, 0, 10, 10);
+        if (reshape)
+            o->setPath(outline);
+        FillParams fill = parallel(0.5, inset);
+        fill.angle = 30;
+        if (viaEnable) {
+            FillParams off = fill;
+            off.type = FillParams::None;
+            o->setFillParams(1, off);
+            o->setFillEnabled(1, true);
+        } else {
+            o->setFillParams(1, fill);
+        }
+        // Only a changed outline or inset needs a rebuild before the hatch.
+        QCOMPARE(o->isGeometryCacheValid(), rebuildFirst && !reshape && inset == 0.0);
+        doc.flushPendingGeometryRebuilds();
+        if (!o->isGeometryCacheValid())
+            o->rebuildGeometryCache();
+
+        TestObject expected;
+        expected.setPath(outline);
+        expected.setPosition({20, 30});
+        expected.setFillParams(1, fill);
+        expected.rebuildGeometryCache();
+        QVERIFY(!expected.localFillLines(1).isEmpty());
+        compareFillAnswers(*o, expected);
+    }
+
+    // A copy starts with no cache of its own and hatches as its source; a
+    // change to either leaves the other as it was.
+    void copyHatchesAsItsSource_data()
+    {
+        QTest::addColumn<bool>("sourceRebuilt");
+        QTest::addColumn<bool>("sourceFilled");
+        QTest::addColumn<double>("inset");
+        QTest::newRow("filled, rebuilt") << true << true << 0.0;
+        QTest::newRow("filled with inset, rebuilt") << true << true << 1.0;
+        QTest::newRow("filled, never rebuilt") << false << true << 0.0;
+        QTest::newRow("unfilled, rebuilt") << true << false << 0.0;
+    }
+    void copyHatchesAsItsSource()
+    {
+        QFETCH(bool, sourceRebuilt);
+        QFETCH(bool, sourceFilled);
+        QFETCH(double, inset);
+        auto source = square();
+        source->setScale({2, 2});
+        if (sourceFilled) {
+            source->setFillParams(0, parallel(0.5, inset));
+            source->setFillParams(2, parallel(1.0));
+        }
+        if (sourceRebuilt) {
+            source->rebuildGeometryCache();
+            asksEveryFillQuery(*source);
+        }
+        std::unique_ptr<MarkObject> copy = source->clone();
+        QVERIFY(!copy->isGeometryCacheValid());
+        QVERIFY(copy->localFillPath(0).isEmpty());
+        source->rebuildGeometryCache();
+        copy->rebuildGeometryCache();
+        compareFillAnswers(*copy, *source);
+        QCOMPARE(!copy->localFillLines().isEmpty(), sourceFilled);
+
+        const QList<QLineF> sourceLines = source->localFillLines();
+        static_cast<TestObject&>(*copy).setPath(TestObject::rect(0, 0, 4, 4));
+        copy->setFillParams(0, parallel(0.25));
+        copy->rebuildGeometryCache();
+        QCOMPARE(source->localFillLines(), sourceLines);
+        QVERIFY(copy->localFillLines() != sourceLines);
+        source->setFillParams(2, parallel(0.3));
+        source->rebuildGeometryCache();
+        QCOMPARE(copy->cachedClosedPath(), TestObject::rect(0, 0, 4, 4));
     }
 };
 

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QtTest>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -262,6 +263,49 @@ private slots:
         QCOMPARE(o->position(), position);
         QCOMPARE(o->scale(), scale);
         QCOMPARE(o->extraTransform().isIdentity(), identity);
+    }
+
+    // Every entry as read, bit for bit, through the record, a copy and a
+    // snapshot: the identity is not kept as a matrix, what is near it is.
+    void extraTransformEntriesAreKeptExactly_data()
+    {
+        QTest::addColumn<QJsonArray>("entries");
+        QTest::newRow("identity") << QJsonArray{1, 0, 0, 0, 1, 0, 0, 0, 1};
+        QTest::newRow("shift below the fuzzy bound") << QJsonArray{1, 0, 0, 0, 1, 0, 1e-14, 0, 1};
+        QTest::newRow("scale a hair off one") << QJsonArray{1 + 1e-15, 0, 0, 0, 1, 0, 0, 0, 1};
+        QTest::newRow("projective a hair off one") << QJsonArray{1, 0, 0, 0, 1, 0, 0, 0, 1 - 1e-15};
+        QTest::newRow("shear") << QJsonArray{1, 0, 0, 0.5, 1, 0, 0, 0, 1};
+    }
+    void extraTransformEntriesAreKeptExactly()
+    {
+        QFETCH(QJsonArray, entries);
+        const auto same = [&entries](const MarkObject& o) {
+            const QJsonArray got = record(static_cast<const TestObject&>(o)).value("extraTransform").toArray();
+            if (got.size() != entries.size())
+                return false;
+            for (qsizetype i = 0; i < got.size(); ++i) {
+                const double a = got.at(i).toDouble();
+                const double b = entries.at(i).toDouble();
+                if (std::memcmp(&a, &b, sizeof a) != 0)
+                    return false;
+            }
+            return true;
+        };
+        const auto o = read(QJsonObject{{"extraTransform", entries}});
+        QVERIFY(same(*o));
+        QVERIFY(same(*o->clone()));
+        TestObject restored;
+        restored.restoreState(o->captureState());
+        QVERIFY(same(restored));
+
+        TestObject moved;
+        moved.setExtraTransform(QTransform::fromTranslate(1, 2));
+        moved.restoreState(o->captureState());
+        QVERIFY(same(moved));
+        // Clearing leaves what already counts as the identity as it is.
+        moved.clearExtraTransform();
+        QVERIFY(moved.extraTransform().isIdentity());
+        QCOMPARE(same(moved), o->extraTransform().isIdentity());
     }
 
     void nonFiniteScalars()

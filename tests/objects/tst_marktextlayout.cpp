@@ -19,7 +19,7 @@ constexpr double kEps = 1e-6;
 class ProbeText : public MarkText
 {
 public:
-    bool fillDirty(int group) const { return m_groupFillPathDirty[group]; }
+    bool fillDirty(int group) const { return groupFillPathStale(group); }
 };
 
 QRegularExpression startsWith(const QString& text)
