@@ -302,6 +302,14 @@ ReaderResult PltParser::parseContent(const QString& text)
             it = names.insert(pen, QStringLiteral("SP%1").arg(pen));
         return *it;
     };
+    // Room for every element at once: growing a list of hundreds of
+    // thousands holds its old and its new room together.
+    qsizetype starts = st.circles.size();
+    for (const PenPath& pp : std::as_const(st.penPaths)) {
+        for (int i = 0; i < pp.path.elementCount(); ++i)
+            starts += pp.path.elementAt(i).isMoveTo() ? 1 : 0;
+    }
+    g.elements.reserve(starts);
     for (const PenPath& pp : std::as_const(st.penPaths)) {
         const QPainterPath mapped = toScene.map(pp.path);
         ReaderPaths::forEachSubpath(mapped, [&](const QPainterPath& sub) {
@@ -309,7 +317,7 @@ ReaderResult PltParser::parseContent(const QString& text)
             e.layerIndex = pp.pen - 1;
             e.layerName = layerName(pp.pen);
             layers.insert(e.layerIndex, e.layerName);
-            g.elements.append(e);
+            g.elements.append(std::move(e));
         });
     }
     for (const PenCircle& c : std::as_const(st.circles)) {
@@ -320,7 +328,7 @@ ReaderResult PltParser::parseContent(const QString& text)
         e.layerIndex = c.pen - 1;
         e.layerName = layerName(c.pen);
         layers.insert(e.layerIndex, e.layerName);
-        g.elements.append(e);
+        g.elements.append(std::move(e));
     }
     g.layerNames = layers.values();
 
