@@ -139,8 +139,9 @@ void MarkView::paintEvent(QPaintEvent* event)
         return;
     }
     // The view's own item painting is bypassed (see MarkScene::drawItemsIn);
-    // background, items and foreground in its order. The painter is clipped
-    // to the exposed region; a margin catches antialiased edges.
+    // background, items and foreground in the order it paints them. The
+    // painter is clipped to the exposed region; a margin catches
+    // antialiased edges.
     const QRect exposed = event->region().boundingRect().adjusted(-2, -2, 2, 2);
     const QRectF exposedScene = mapToScene(exposed).boundingRect();
     const QTransform viewTransform = viewportTransform();
