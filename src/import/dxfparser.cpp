@@ -291,6 +291,7 @@ QPainterPath placedGlyphs(const TextLines& text, const QList<QTransform>& toLine
 bool placeText(const TextLines& text, const QTransform& toScene, ImportGeometry::Element* e, QRectF* sceneBounds)
 {
     QList<QTransform> toLines;
+    toLines.reserve(text.lines.size());
     ReaderPaths::BoundsUnion glyphBounds;
     bool keepsAxes = true;
     for (int i = 0; i < text.lines.size(); ++i) {
@@ -444,9 +445,20 @@ ReaderResult DxfParser::parseContent(const QString& text)
     for (const ImportGeometry::Element& e : std::as_const(g.elements))
         total += e.localPath.elementCount();
     g.combinedPath.reserve(int(std::min<qint64>(total, std::numeric_limits<int>::max())));
+    // A text moved back in one reused path: a moved copy of each would be
+    // made and freed again. Filled by addPath, its points, start and closure
+    // are the copy's.
+    QPainterPath moved;
     for (qsizetype i = 0; i < g.elements.size(); ++i) {
         const ImportGeometry::Element& e = g.elements.at(i);
-        g.combinedPath.addPath(scenePaths.at(i).isEmpty() ? e.localPath.translated(e.center) : scenePaths.at(i));
+        if (!scenePaths.at(i).isEmpty()) {
+            g.combinedPath.addPath(scenePaths.at(i));
+            continue;
+        }
+        moved.clear();
+        moved.addPath(e.localPath);
+        moved.translate(e.center);
+        g.combinedPath.addPath(moved);
     }
     scenePaths.clear();
     g.bounds = bounds.rect();
