@@ -85,7 +85,7 @@ bool plainCode(QStringView line, int* code)
 
 // The first CR or LF at or after pos, or size. Lines are short: eight
 // characters looked at at once mostly find the end in the first look.
-qsizetype lineEnd(const char16_t* data, qsizetype pos, qsizetype size)
+Q_ALWAYS_INLINE qsizetype lineEnd(const char16_t* data, qsizetype pos, qsizetype size)
 {
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi16(u'\n');
