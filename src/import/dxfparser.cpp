@@ -14,6 +14,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace DxfEntities;
 
 namespace {
@@ -79,14 +83,36 @@ bool plainCode(QStringView line, int* code)
     return true;
 }
 
+// The first CR or LF at or after pos, or size. Lines are short: eight
+// characters looked at at once mostly find the end in the first look.
+Q_ALWAYS_INLINE qsizetype lineEnd(const char16_t* data, qsizetype pos, qsizetype size)
+{
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    for (; pos + 8 <= size; pos += 8) {
+        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
+        const int ends = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(chars, lf), _mm_cmpeq_epi16(chars, cr)));
+        if (ends != 0)
+            return pos + qCountTrailingZeroBits(uint(ends)) / 2;
+    }
+#endif
+    while (pos < size && data[pos] != u'\n' && data[pos] != u'\r')
+        ++pos;
+    return pos;
+}
+
 // Lines taken two at a time; a pair whose code line is no 32-bit integer is
 // dropped without resynchronising. A line ends at CR LF, CR or LF.
 QList<GroupPair> readPairs(const QString& text)
 {
     // Walked in place: a list of every line of a large file would cost far
     // more than the file, and so would a copy with the line ends made one.
+    // The pairs are written into room made ahead, not appended one by one.
     QList<GroupPair> pairs;
-    pairs.reserve(text.size() / 12);
+    pairs.resize(text.size() / 12 + 16);
+    GroupPair* out = pairs.data();
+    qsizetype count = 0;
     const QStringView all(text);
     const qsizetype size = all.size();
     const char16_t* data = all.utf16();
@@ -94,10 +120,7 @@ QList<GroupPair> readPairs(const QString& text)
     const auto nextLine = [&](QStringView* line) {
         if (pos > size)
             return false;
-        qsizetype end = pos;
-        // Most characters lie above both line ends: one comparison for them.
-        while (end < size && (data[end] > u'\r' || (data[end] != u'\n' && data[end] != u'\r')))
-            ++end;
+        const qsizetype end = lineEnd(data, pos, size);
         *line = all.sliced(pos, end - pos);
         pos = end + 1;
         if (end < size && data[end] == u'\r' && end + 1 < size && data[end + 1] == u'\n')
@@ -107,9 +130,15 @@ QList<GroupPair> readPairs(const QString& text)
     QStringView codeLine, valueLine;
     while (nextLine(&codeLine) && nextLine(&valueLine)) {
         int code = 0;
-        if (plainCode(codeLine, &code) || toInt(codeLine, &code))
-            pairs.append({code, valueLine});
+        if (!plainCode(codeLine, &code) && !toInt(codeLine, &code))
+            continue;
+        if (count == pairs.size()) {
+            pairs.resize(count + count / 2);
+            out = pairs.data();
+        }
+        out[count++] = {code, valueLine};
     }
+    pairs.resize(count);
     return pairs;
 }
 
@@ -262,6 +291,7 @@ QPainterPath placedGlyphs(const TextLines& text, const QList<QTransform>& toLine
 bool placeText(const TextLines& text, const QTransform& toScene, ImportGeometry::Element* e, QRectF* sceneBounds)
 {
     QList<QTransform> toLines;
+    toLines.reserve(text.lines.size());
     ReaderPaths::BoundsUnion glyphBounds;
     bool keepsAxes = true;
     for (int i = 0; i < text.lines.size(); ++i) {
@@ -415,9 +445,20 @@ ReaderResult DxfParser::parseContent(const QString& text)
     for (const ImportGeometry::Element& e : std::as_const(g.elements))
         total += e.localPath.elementCount();
     g.combinedPath.reserve(int(std::min<qint64>(total, std::numeric_limits<int>::max())));
+    // A text moved back in one reused path: a moved copy of each would be
+    // made and freed again. Filled by addPath, its points, start and closure
+    // are the copy's.
+    QPainterPath moved;
     for (qsizetype i = 0; i < g.elements.size(); ++i) {
         const ImportGeometry::Element& e = g.elements.at(i);
-        g.combinedPath.addPath(scenePaths.at(i).isEmpty() ? e.localPath.translated(e.center) : scenePaths.at(i));
+        if (!scenePaths.at(i).isEmpty()) {
+            g.combinedPath.addPath(scenePaths.at(i));
+            continue;
+        }
+        moved.clear();
+        moved.addPath(e.localPath);
+        moved.translate(e.center);
+        g.combinedPath.addPath(moved);
     }
     scenePaths.clear();
     g.bounds = bounds.rect();

@@ -253,6 +253,7 @@ LaidOutText layOut(const QString& text)
         GlyphCache cache(run.rawFont());
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
+        laidOut.glyphs.reserve(laidOut.glyphs.size() + std::min(glyphs.size(), positions.size()));
         for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
             const GlyphCache::Glyph glyph = cache.glyph(glyphs.at(i));
             if (glyph.path.isEmpty())

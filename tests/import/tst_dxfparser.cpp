@@ -290,6 +290,54 @@ private slots:
         QCOMPARE(r.geometry.bounds, QRectF(0, -20, 10, 20));
     }
 
+    // Line ends of every kind in one file, after lines of every length from
+    // 1 to 19 characters, so that ends fall at each place of the reader's
+    // eight-character looks and a CR LF straddles one; the file's own end
+    // after nothing, a CR, an LF or an empty last line.
+    void mixedLineEndsGiveSamePairs_data()
+    {
+        QTest::addColumn<QStringList>("endings");
+        QTest::addColumn<QString>("tail");
+        const QStringList mixed{QStringLiteral("\r\n"), QStringLiteral("\r"), QStringLiteral("\n")};
+        const QStringList reversed{QStringLiteral("\n"), QStringLiteral("\r"), QStringLiteral("\r\n"),
+                                   QStringLiteral("\r\n")};
+        QTest::newRow("CRLF") << QStringList{QStringLiteral("\r\n")} << QString();
+        QTest::newRow("mixed, no end") << mixed << QString();
+        QTest::newRow("mixed, CR at the end") << mixed << QStringLiteral("\r");
+        QTest::newRow("mixed, LF at the end") << mixed << QStringLiteral("\n");
+        QTest::newRow("mixed, empty last line") << reversed << QStringLiteral("\r\n\r\n");
+        QTest::newRow("CR, empty last line") << QStringList{QStringLiteral("\r")} << QStringLiteral("\r\r");
+    }
+    void mixedLineEndsGiveSamePairs()
+    {
+        QFETCH(QStringList, endings);
+        QFETCH(QString, tail);
+        QString entities;
+        QStringList layers;
+        for (int length = 1; length < 20; ++length) {
+            layers.append(QString(length, QLatin1Char('a' + length)));
+            entities += line(length, -length, 10.5 * length, 0.25, layers.last());
+        }
+        QStringList fileLines = drawing(entities).split(QLatin1Char('\n'));
+        QCOMPARE(fileLines.takeLast(), QString());
+        QString text;
+        for (qsizetype i = 0; i < fileLines.size(); ++i)
+            text += fileLines.at(i) + (i + 1 < fileLines.size() ? endings.at(i % endings.size()) : tail);
+        const ReaderResult expected = DxfParser::parseContent(fileLines.join(QLatin1Char('\n')));
+        QVERIFY2(expected.ok, qPrintable(expected.error));
+        const ReaderResult r = DxfParser::parseContent(text);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.layerNames, layers);
+        QCOMPARE(r.geometry.layerNames, expected.geometry.layerNames);
+        QCOMPARE(r.geometry.elements.size(), 19);
+        QCOMPARE(r.geometry.bounds, expected.geometry.bounds);
+        QCOMPARE(pathDifference(r.geometry.combinedPath, expected.geometry.combinedPath), QString());
+        QList<QPointF> ends;
+        for (int length = 1; length < 20; ++length)
+            ends << QPointF(length, length) << QPointF(10.5 * length, -0.25);
+        QCOMPARE(points(r.geometry.combinedPath), ends);
+    }
+
     void decodingByMarkOrLatin1_data()
     {
         QTest::addColumn<QByteArray>("layerBytes");
