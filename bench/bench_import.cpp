@@ -66,6 +66,8 @@ int dxfRounds(qint64 bytes)
     constexpr qint64 kBytesPerExtraRound = 25000;
     return int(std::clamp<qint64>(1000000 / std::max<qint64>(bytes, 1), 5, 1000000 / kBytesPerExtraRound));
 }
+// Turns the two readers take on each sheet, each turn all its rounds.
+constexpr int kDxfTurns = 3;
 constexpr int kStrokes = 400000;
 
 const char* const kSheetFolder = "/usr/share/librecad/library/sheets/";
@@ -125,16 +127,24 @@ void benchDxf(QTextStream& out)
             continue;
         }
         double best = std::numeric_limits<double>::max();
+        double reference = std::numeric_limits<double>::max();
         qsizetype elements = 0;
         const int rounds = dxfRounds(QFileInfo(path).size());
-        for (int i = 0; i < rounds; ++i) {
-            QElapsedTimer t;
-            t.start();
-            const ReaderResult r = DxfParser::parseFile(path);
-            best = std::min(best, t.nsecsElapsed() / 1e6);
-            elements = r.geometry.elements.size();
+        // The two readers take turns, each turn its rounds: a busy spell of
+        // the machine then slows one turn of each, not one reader's only one.
+        for (int turn = 0; turn < kDxfTurns; ++turn) {
+            for (int i = 0; i < rounds; ++i) {
+                QElapsedTimer t;
+                t.start();
+                const ReaderResult r = DxfParser::parseFile(path);
+                best = std::min(best, t.nsecsElapsed() / 1e6);
+                elements = r.geometry.elements.size();
+            }
+            const double ms = ezdxfMs(path, rounds);
+            reference = ms < 0 ? -1 : std::min(reference, ms);
+            if (reference < 0)
+                break;
         }
-        const double reference = ezdxfMs(path, rounds);
         out << name << " | " << QFileInfo(path).size() / 1024 << " | " << elements << " | "
             << QString::number(best, 'f', 2) << " | ";
         if (reference < 0)
