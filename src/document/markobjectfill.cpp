@@ -261,15 +261,15 @@ const QPainterPath& MarkObject::localFillPath() const
 {
     if (!m_fillCache && !anyFillActive())
         return emptyPath();
-    if (!fillCache().fillPathDirty)
-        return m_fillCache->fillPath;
+    FillCache& c = fillCache();
+    if (!c.fillPathDirty)
+        return c.fillPath;
     QPainterPath joined;
     for (int g = 0; g < kFillGroupCount; ++g) {
         const QPainterPath& hatch = localFillPath(g);
         if (!hatch.isEmpty())
             joined.addPath(hatch);
     }
-    FillCache& c = fillCache();
     c.fillPath = joined;
     c.fillPathDirty = false;
     return c.fillPath;
@@ -279,13 +279,12 @@ const QPainterPath& MarkObject::worldFillPath(int g) const
 {
     if (!validGroup(g) || (!m_fillCache && !m_fills[g].isActive()))
         return emptyPath();
-    if (fillCache().groupWorldFillPathDirty[g]) {
-        const QPainterPath world = worldTransform().map(localFillPath(g));
-        FillCache& c = fillCache();
-        c.groupWorldFillPaths[g] = world;
+    FillCache& c = fillCache();
+    if (c.groupWorldFillPathDirty[g]) {
+        c.groupWorldFillPaths[g] = worldTransform().map(localFillPath(g));
         c.groupWorldFillPathDirty[g] = false;
     }
-    return m_fillCache->groupWorldFillPaths[g];
+    return c.groupWorldFillPaths[g];
 }
 
 const QPainterPath& MarkObject::markedFillPath(int g)
@@ -301,13 +300,12 @@ const QPainterPath& MarkObject::worldFillPath() const
 {
     if (!m_fillCache && !anyFillActive())
         return emptyPath();
-    if (fillCache().worldFillPathDirty) {
-        const QPainterPath world = worldTransform().map(localFillPath());
-        FillCache& c = fillCache();
-        c.worldFillPath = world;
+    FillCache& c = fillCache();
+    if (c.worldFillPathDirty) {
+        c.worldFillPath = worldTransform().map(localFillPath());
         c.worldFillPathDirty = false;
     }
-    return m_fillCache->worldFillPath;
+    return c.worldFillPath;
 }
 
 // ---- segments --------------------------------------------------------------------------
