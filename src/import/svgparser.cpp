@@ -71,11 +71,12 @@ double mmPerUnit(const QString& unit)
 }
 
 // A length in millimetres; a unit without a fixed size gives the bare number.
+// A percentage is a share of a viewer's window, no length of the drawing.
 double parseLength(const QString& text, bool* ok, double fallback = 0)
 {
     double number = 0;
     QString unit;
-    *ok = splitLength(text, &number, &unit);
+    *ok = splitLength(text, &number, &unit) && unit != QLatin1String("%");
     if (!*ok)
         return fallback;
     const double f = mmPerUnit(unit);
@@ -112,12 +113,16 @@ QTransform parseTransform(const QString& text)
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
         const QString name = m.captured(1).toLower();
+        // Numbers as path data writes them ("translate(-384.57-499.8)",
+        // "scale(1-1)"); a character that starts none is passed over.
+        const QString args = m.captured(2);
         QList<double> n;
-        for (const QString& part : splitList(m.captured(2))) {
-            bool ok = false;
-            const double v = part.toDouble(&ok);
-            if (ok && std::isfinite(v))
+        for (int pos = 0; pos < args.size();) {
+            double v = 0;
+            if (svgpath::nextNumber(args, pos, &v))
                 n.append(v);
+            else if (pos < args.size())
+                ++pos;
         }
         const auto arg = [&](int i) { return i < n.size() ? n.at(i) : 0.0; };
         QTransform t;

@@ -128,7 +128,7 @@ private slots:
         QTest::newRow("unknown command") << "M0 0 X5 5" << "M0,0";
         QTest::newRow("number before a command") << "10 10" << "";
         QTest::newRow("number after close") << "M0 0 L10 10 Z 5 5" << "M0,0 L10,10 L0,0";
-        QTest::newRow("compact arc flags") << "M0 0 A10 10 0 11 20 0" << "M0,0";
+        QTest::newRow("arc flag other than 0 or 1") << "M0 0 A10 10 0 2 1 20 0 L5 5" << "M0,0";
         QTest::newRow("empty") << "" << "";
         // number syntax
         QTest::newRow("exponents") << "M1e1-2E+1" << "M10,-20";
@@ -166,7 +166,6 @@ private slots:
         QTest::newRow("radius scaled up") << "M0 0 A5 5 0 0 1 20 0" << "circle" << 2;
         QTest::newRow("negative radius") << "M0 0 A-10 10 0 0 1 20 0" << "circle" << 2;
         QTest::newRow("large arc, no sweep") << "M0 0 A10 10 0 1 0 20 0" << "circle" << 2;
-        QTest::newRow("flags as numbers") << "M0 0 A10 10 0 2 -1 20 0" << "circle" << 2;
         QTest::newRow("quarter") << "M0 0 A10 10 0 0 1 10 -10" << "circle" << 1;
         QTest::newRow("radius 0 is a line") << "M0 0 A0 10 0 0 1 20 0" << "M0,0 L20,0" << 0;
         QTest::newRow("end on start adds nothing") << "M0 0 A10 10 0 0 1 0 0" << "M0,0" << 0;
@@ -196,6 +195,31 @@ private slots:
         QVERIFY(hasVertex(cw, QPointF(10, -10)));
         const QPainterPath ccw = svgpath::parse(QStringLiteral("M0 0 A10 10 0 0 0 20 0"));
         QVERIFY(hasVertex(ccw, QPointF(10, 10)));
+    }
+
+    // Each flag is one character: written together, or joined to the end
+    // point, they still read as flags, and the sweep still picks the side.
+    void compactArcFlags_data()
+    {
+        QTest::addColumn<QString>("d");
+        QTest::addColumn<QPointF>("through");
+        QTest::addColumn<QPointF>("end");
+        QTest::newRow("flag pair") << "M0 0 A10 10 0 11 20 0" << QPointF(10, -10) << QPointF(20, 0);
+        QTest::newRow("flags and end joined") << "M0 0 a10 10 0 0120 0" << QPointF(10, -10) << QPointF(20, 0);
+        QTest::newRow("flags before a sign") << "M20 0 a10 10 0 00-20 0" << QPointF(10, -10) << QPointF(0, 0);
+        QTest::newRow("flags before a point") << "M0 0 A10 10 0 01.5e1 5 L0 0" << QPointF(5, 5) << QPointF(0, 0);
+        QTest::newRow("then a repeat") << "M0 0 A10 10 0 0120 0 10 10 0 0140 0" << QPointF(30, -10)
+                                       << QPointF(40, 0);
+    }
+    void compactArcFlags()
+    {
+        QFETCH(QString, d);
+        QFETCH(QPointF, through);
+        QFETCH(QPointF, end);
+        const QPainterPath p = svgpath::parse(d);
+        QVERIFY2(hasVertex(p, through), qPrintable(describe(p)));
+        const QPainterPath::Element last = p.elementAt(p.elementCount() - 1);
+        QVERIFY2(QLineF(QPointF(last.x, last.y), end).length() < 1e-9, qPrintable(describe(p)));
     }
 
     void nextNumberPosition()
@@ -241,9 +265,17 @@ private slots:
                                  << QRectF(0, 0, 25.4, 12.7);
         QTest::newRow("inches") << QByteArray("width=\"1in\" height=\"1in\" viewBox=\"0 0 10 10\"")
                                 << QByteArray("<rect width=\"10\" height=\"10\"/>") << QRectF(0, 0, 25.4, 25.4);
-        QTest::newRow("percent as number") << QByteArray("width=\"50%\" height=\"50%\" viewBox=\"0 0 100 100\"")
-                                           << QByteArray("<rect width=\"100\" height=\"100\"/>")
-                                           << QRectF(0, 0, 50, 50);
+        // A percentage sizes a window, not the drawing: the viewBox counts
+        // in CSS pixels.
+        QTest::newRow("percent") << QByteArray("width=\"100%\" height=\"100%\" viewBox=\"10 0 200 100\"")
+                                 << QByteArray("<rect x=\"10\" width=\"200\" height=\"100\"/>")
+                                 << QRectF(0, 0, 200 * kPx, 100 * kPx);
+        QTest::newRow("percent width only") << QByteArray("width=\"50%\" height=\"50mm\" viewBox=\"0 0 96 96\"")
+                                            << QByteArray("<rect width=\"96\" height=\"96\"/>")
+                                            << QRectF(0, 0, 25.4, 25.4);
+        QTest::newRow("percent, no viewBox") << QByteArray("width=\"100%\" height=\"100%\"")
+                                             << QByteArray("<rect width=\"96\" height=\"96\"/>")
+                                             << QRectF(0, 0, 25.4, 25.4);
         QTest::newRow("bad viewBox") << QByteArray("width=\"10mm\" height=\"10mm\" viewBox=\"0 0 0 10\"")
                                      << QByteArray("<rect width=\"4\" height=\"4\"/>")
                                      << QRectF(0, 0, 4 * kPx, 4 * kPx);
@@ -356,6 +388,13 @@ private slots:
         QTest::newRow("skewY") << QByteArray("skewY(45)") << QRectF(0, 0, 10, 15);
         QTest::newRow("unknown name") << QByteArray("wobble(3) translate(1 2)") << QRectF(1, 2, 10, 5);
         QTest::newRow("junk numbers dropped") << QByteArray("translate(x, 4)") << QRectF(4, 0, 10, 5);
+        // numbers as path data writes them: a sign or a second point starts the next
+        QTest::newRow("sign joins translate") << QByteArray("translate(20-2)") << QRectF(20, -2, 10, 5);
+        QTest::newRow("sign joins scale") << QByteArray("scale(1-1)") << QRectF(0, -5, 10, 5);
+        QTest::newRow("sign joins matrix") << QByteArray("matrix(1 0 0 1 5-5)") << QRectF(5, -5, 10, 5);
+        QTest::newRow("points join") << QByteArray("translate(.5.5)") << QRectF(0.5, 0.5, 10, 5);
+        QTest::newRow("exponents") << QByteArray("translate(1e1-2E0)") << QRectF(10, -2, 10, 5);
+        QTest::newRow("rotate about a joined point") << QByteArray("rotate(90-50-50)") << QRectF(-105, 0, 5, 10);
     }
     void transformLists()
     {
