@@ -900,23 +900,23 @@ void processElement(Context& ctx, Reader& xml, const QTransform& parent, const T
         }
         return;
     }
-    if (name == QLatin1String("use")) {
-        drawUse(ctx, a, local, style, out, depth);
-        if (!ctx.failed())
-            xml.skipCurrentElement();
-        return;
-    }
-    if (isShapeTag(name)) {
-        const QPainterPath shape = shapePath(name, a);
-        if (!shape.isEmpty())
-            addMapped(ctx, out, shape, local);
-    }
     const QString id = ctx.fragments.byId.isEmpty() ? QString() : a.value(QLatin1String("id")).toString();
     const bool kept = !id.isEmpty() && ctx.fragments.byId.contains(id);
     if (kept)
         ctx.drawing.append(id);
-    while (!ctx.failed() && xml.readNextStartElement())
-        processElement(ctx, xml, local, style, out, depth + 1);
+    if (name == QLatin1String("use")) {
+        drawUse(ctx, a, local, style, out, depth);
+        if (!ctx.failed())
+            xml.skipCurrentElement();
+    } else {
+        if (isShapeTag(name)) {
+            const QPainterPath shape = shapePath(name, a);
+            if (!shape.isEmpty())
+                addMapped(ctx, out, shape, local);
+        }
+        while (!ctx.failed() && xml.readNextStartElement())
+            processElement(ctx, xml, local, style, out, depth + 1);
+    }
     if (kept)
         ctx.drawing.removeLast();
 }

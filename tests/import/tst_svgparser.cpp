@@ -558,6 +558,240 @@ private slots:
         QVERIFY2(b.right() > ab.right() + cd.width() * 0.9, qPrintable(rectText(b)));
     }
 
+    // A <use> draws the element it refers to in its place: moved by x and y
+    // after its own transform, a symbol's viewBox fitted to its size.
+    void useDrawn_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QRectF>("bounds");
+        const QByteArray path = "<defs><path id=\"p\" d=\"M0 0 h10 v5 h-10 z\"/></defs>";
+        QTest::newRow("path, href, x and y") << path + "<use href=\"#p\" x=\"20\" y=\"10\"/>" << QRectF(20, 10, 10, 5);
+        QTest::newRow("xlink:href") << path
+                                           + "<use xmlns:xlink=\"http://www.w3.org/1999/xlink\" xlink:href=\"#p\" "
+                                             "y=\"3\"/>"
+                                    << QRectF(0, 3, 10, 5);
+        QTest::newRow("x and y before the transform")
+            << path + "<use href=\"#p\" x=\"10\" transform=\"scale(2)\"/>" << QRectF(20, 0, 20, 10);
+        QTest::newRow("group") << QByteArray("<defs><g id=\"g\"><rect width=\"10\" height=\"5\"/>"
+                                             "<rect x=\"20\" width=\"5\" height=\"5\"/></g></defs>"
+                                             "<use href=\"#g\" transform=\"translate(5 5)\"/>")
+                               << QRectF(5, 5, 25, 5);
+        QTest::newRow("target's own transform kept")
+            << QByteArray("<defs><rect id=\"r\" width=\"10\" height=\"5\" transform=\"translate(1 1)\"/></defs>"
+                          "<use href=\"#r\" x=\"1\"/>")
+            << QRectF(2, 1, 10, 5);
+        QTest::newRow("symbol fitted to the use's size")
+            << QByteArray("<defs><symbol id=\"s\" viewBox=\"0 0 10 10\"><rect width=\"10\" height=\"10\"/></symbol>"
+                          "</defs><use href=\"#s\" x=\"5\" y=\"5\" width=\"20\" height=\"20\"/>")
+            << QRectF(5, 5, 20, 20);
+        QTest::newRow("reference ahead") << "<use href=\"#p\" x=\"50\"/>" + path << QRectF(50, 0, 10, 5);
+        QTest::newRow("use of a use") << QByteArray("<defs><path id=\"p\" d=\"M0 0 h10 v5 h-10 z\"/>"
+                                                    "<use id=\"u\" href=\"#p\" x=\"10\"/></defs>"
+                                                    "<g><use href=\"#u\" y=\"10\"/></g>")
+                                      << QRectF(10, 10, 10, 5);
+        QTest::newRow("hidden target") << QByteArray("<defs><rect id=\"r\" width=\"10\" height=\"5\" "
+                                                     "display=\"none\"/></defs><use href=\"#r\"/>"
+                                                     "<rect x=\"40\" width=\"1\" height=\"1\"/>")
+                                       << QRectF(40, 0, 1, 1);
+    }
+    void useDrawn()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QRectF, bounds);
+        const ReaderResult r = SvgParser::parseContent(mm(body));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QVERIFY2(sameRect(r.geometry.bounds, bounds), qPrintable(rectText(r.geometry.bounds)));
+        QCOMPARE(r.geometry.warnings, QStringList());
+    }
+
+    // A reference to nothing, or one that would draw itself, is left out and
+    // named; the rest of the drawing stays.
+    void useSkipped_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("warning");
+        const QString missing = QStringLiteral("已跳过 1 个引用了不存在的图形的 <use>");
+        const QString loop = QStringLiteral("已跳过 1 个循环引用的 <use>");
+        QTest::newRow("missing target") << QByteArray("<rect width=\"5\" height=\"5\"/><use href=\"#none\"/>")
+                                        << missing;
+        QTest::newRow("no fragment") << QByteArray("<rect width=\"5\" height=\"5\"/><use href=\"other.svg#p\"/>")
+                                     << missing;
+        QTest::newRow("inside itself") << QByteArray("<g id=\"a\"><rect width=\"5\" height=\"5\"/>"
+                                                     "<use href=\"#a\" x=\"10\"/></g>")
+                                       << loop;
+        QTest::newRow("itself") << QByteArray("<rect width=\"5\" height=\"5\"/><use id=\"u\" href=\"#u\"/>") << loop;
+        QTest::newRow("two in a ring") << QByteArray("<defs><g id=\"a\"><use href=\"#b\"/></g>"
+                                                     "<g id=\"b\"><rect width=\"5\" height=\"5\"/>"
+                                                     "<use href=\"#a\" x=\"10\"/></g></defs><use href=\"#b\"/>")
+                                       << loop;
+    }
+    void useSkipped()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, warning);
+        const ReaderResult r = SvgParser::parseContent(mm(body));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.bounds, QRectF(0, 0, 5, 5));
+        QCOMPARE(r.geometry.warnings, QStringList{warning});
+    }
+
+    // Uses of uses double at each level: the work is held to the file's cap.
+    void usesOfUsesCapped()
+    {
+        QByteArray defs = "<defs><rect id=\"u0\" width=\"1\" height=\"1\"/>";
+        for (int i = 1; i <= 40; ++i)
+            defs += QStringLiteral("<g id=\"u%1\"><use href=\"#u%2\"/><use href=\"#u%2\" x=\"1\"/></g>")
+                        .arg(i)
+                        .arg(i - 1)
+                        .toUtf8();
+        const ReaderResult r = SvgParser::parseContent(mm(defs + "</defs><use href=\"#u40\"/>"));
+        QVERIFY(!r.ok);
+        QCOMPARE(r.error, QStringLiteral("SVG 文件的图形点数超过上限（2000000 个），无法导入"));
+    }
+
+    // text-anchor moves each chunk (a run placed by its own x or y, and the
+    // runs that follow it) so that it ends, or is centred, on its x.
+    void textAnchors_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("edge"); // "centre" or "right" of the bounds
+        QTest::addColumn<double>("x");
+        QTest::newRow("start") << QByteArray("<text x=\"50\" y=\"20\" font-size=\"10\">HHHH</text>") << "left" << 50.0;
+        QTest::newRow("middle") << QByteArray("<text x=\"50\" y=\"20\" font-size=\"10\" text-anchor=\"middle\">HHHH</text>")
+                                << "centre" << 50.0;
+        QTest::newRow("end") << QByteArray("<text x=\"50\" y=\"20\" font-size=\"10\" text-anchor=\"end\">HHHH</text>")
+                             << "right" << 50.0;
+        QTest::newRow("end in style, trailing blanks")
+            << QByteArray("<text x=\"50\" y=\"20\" style=\"font-size:10px;text-anchor:end\">HHHH  </text>") << "right"
+            << 50.0;
+        QTest::newRow("inherited from a group")
+            << QByteArray("<g text-anchor=\"middle\"><text x=\"30\" y=\"20\" font-size=\"10\">HHHH</text></g>")
+            << "centre" << 30.0;
+        QTest::newRow("each line its own chunk")
+            << QByteArray("<text text-anchor=\"middle\" font-size=\"10\"><tspan x=\"50\" y=\"20\">HHHHHH</tspan>"
+                          "<tspan x=\"50\" y=\"40\">H</tspan></text>")
+            << "centre" << 50.0;
+        QTest::newRow("a run without x goes with its chunk")
+            << QByteArray("<text x=\"50\" y=\"20\" font-size=\"10\" text-anchor=\"end\">HH<tspan font-size=\"20\">HH"
+                          "</tspan></text>")
+            << "right" << 50.0;
+        QTest::newRow("tspan's anchor starts its chunk")
+            << QByteArray("<text font-size=\"10\"><tspan x=\"50\" y=\"20\" text-anchor=\"end\">HHHH</tspan></text>")
+            << "right" << 50.0;
+    }
+    void textAnchors()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, edge);
+        QFETCH(double, x);
+        const ReaderResult r = SvgParser::parseContent(mm(body));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        const QRectF& b = r.geometry.bounds;
+        // H's side bearings: some 2 units at size 20
+        const double got = edge == QLatin1String("centre") ? b.center().x()
+                           : edge == QLatin1String("right") ? b.right()
+                                                             : b.left();
+        QVERIFY2(std::abs(got - x) < 2.2, qPrintable(rectText(b)));
+        QVERIFY2(b.width() > 25, qPrintable(rectText(b)));
+    }
+
+    // Font size and family as a style declaration, an attribute, or from
+    // the elements around the text.
+    void textFonts_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<double>("size");
+        QTest::addColumn<QString>("family"); // empty: the application's font
+        const QString serif = QStringLiteral("DejaVu Serif");
+        QTest::newRow("size in style") << QByteArray("<text x=\"5\" y=\"20\" style=\"font-size:20px\">H</text>") << 20.0
+                                       << QString();
+        QTest::newRow("style wins over attribute")
+            << QByteArray("<text x=\"5\" y=\"20\" font-size=\"5\" style=\"font-size:20px\">H</text>") << 20.0
+            << QString();
+        QTest::newRow("family in style")
+            << QByteArray("<text x=\"5\" y=\"20\" style=\"font-family:'DejaVu Serif', serif;font-size:10px\">H</text>")
+            << 10.0 << serif;
+        QTest::newRow("family attribute")
+            << QByteArray("<text x=\"5\" y=\"20\" font-family=\"DejaVu Serif\" font-size=\"10\">H</text>") << 10.0
+            << serif;
+        QTest::newRow("from a group") << QByteArray("<g style=\"font-size:15px;font-family:DejaVu Serif\">"
+                                                    "<text x=\"5\" y=\"20\">H</text></g>")
+                                      << 15.0 << serif;
+        QTest::newRow("tspan's family")
+            << QByteArray("<text x=\"5\" y=\"20\" font-size=\"10\"><tspan font-family=\"DejaVu Serif\">H</tspan></text>")
+            << 10.0 << serif;
+    }
+    void textFonts()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(double, size);
+        QFETCH(QString, family);
+        const QStringList families = family.isEmpty() ? QStringList() : QStringList{family};
+        // the two fonts draw H differently, so the bounds tell which was used
+        const QRectF sans = ReaderPaths::textOutline(QStringLiteral("H"), size).boundingRect();
+        const QRectF serif = ReaderPaths::textOutline(QStringLiteral("H"), size, {QStringLiteral("DejaVu Serif")}).boundingRect();
+        QVERIFY(!sameRect(sans, serif, 1e-3 * size));
+        const ReaderResult r = SvgParser::parseContent(mm(body));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        const QRectF expected
+            = ReaderPaths::textOutline(QStringLiteral("H"), size, families).translated(5, 20).boundingRect();
+        QVERIFY2(sameRect(r.geometry.bounds, expected, 1e-6 * size),
+                 qPrintable(rectText(r.geometry.bounds) + rectText(expected)));
+    }
+
+    // What the file uses and the drawing does not show is named; a sheet
+    // that only paints changes nothing the reader draws, and hiding by one
+    // class or id is applied.
+    void notAppliedNamed_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QRectF>("bounds");
+        QTest::addColumn<QStringList>("warnings");
+        const QByteArray rect = "<rect width=\"5\" height=\"5\"/>";
+        const QByteArray hidden = "<rect class=\"h\" id=\"big\" x=\"50\" width=\"200\" height=\"200\"/>";
+        const QRectF small(0, 0, 5, 5);
+        const auto line = [](const char* what) {
+            return QStringList{QStringLiteral("SVG 文件中的%1未应用，导入的图形可能与原图不同").arg(QString::fromUtf8(what))};
+        };
+        QTest::newRow("paint-only sheet") << "<style>.a{fill:red;stroke-width:2}</style>" + rect << small
+                                          << QStringList();
+        QTest::newRow("class hidden") << "<style>.h { display : none }</style>" + rect + hidden << small << QStringList();
+        QTest::newRow("id invisible") << "<defs><style type=\"text/css\"><![CDATA[ /* x */ #big{visibility:hidden} ]]>"
+                                         "</style></defs>"
+                                             + rect + hidden
+                                      << small << QStringList();
+        QTest::newRow("one of two classes") << "<style>.q,.h{display:none}</style>" + rect
+                                                   + "<rect class=\"k h\" x=\"50\" width=\"200\" height=\"200\"/>"
+                                            << small << QStringList();
+        QTest::newRow("style attribute shows it again")
+            << QByteArray("<style>.h{display:none}</style>"
+                          "<rect class=\"h\" style=\"display:inline\" width=\"5\" height=\"5\"/>")
+            << small << QStringList();
+        QTest::newRow("compound selector") << "<style>rect.h{display:none}</style>" + rect + hidden
+                                           << QRectF(0, 0, 250, 200) << line("样式表（<style>）");
+        QTest::newRow("sheet sets a size") << "<style>.t{font-size:20px}</style>" + rect << small
+                                           << line("样式表（<style>）");
+        QTest::newRow("clip-path") << QByteArray("<rect clip-path=\"url(#c)\" width=\"5\" height=\"5\"/>") << small
+                                   << line("剪切路径（clip-path）");
+        QTest::newRow("mask in style") << QByteArray("<g style=\"mask:url(#m)\">" + rect + "</g>") << small
+                                       << line("蒙版（mask）");
+        QTest::newRow("all three") << QByteArray("<style>g > rect{display:none}</style><g mask=\"url(#m)\">"
+                                                 "<rect clip-path=\"url(#c)\" width=\"5\" height=\"5\"/></g>")
+                                   << small << line("样式表（<style>）、剪切路径（clip-path）、蒙版（mask）");
+        QTest::newRow("clip-path none") << QByteArray("<rect clip-path=\"none\" width=\"5\" height=\"5\"/>") << small
+                                        << QStringList();
+    }
+    void notAppliedNamed()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QRectF, bounds);
+        QFETCH(QStringList, warnings);
+        const ReaderResult r = SvgParser::parseContent(mm(body));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QVERIFY2(sameRect(r.geometry.bounds, bounds), qPrintable(rectText(r.geometry.bounds)));
+        QCOMPARE(r.geometry.warnings, warnings);
+    }
+
     // A drawing the document cannot hold: refused by the reader itself.
     void oversizeRefused_data()
     {
