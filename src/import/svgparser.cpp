@@ -200,29 +200,44 @@ QList<QPair<QString, QString>> declarations(QStringView text)
     return out;
 }
 
-// The style attribute's declaration of a property, when it has one.
-bool styleValue(const QString& style, QLatin1String property, QString* value)
+// The properties the reader takes from an element, each as the element sets
+// it: the style attribute's declaration takes precedence over the attribute
+// of the same name. Empty when it sets none.
+struct Declared
 {
-    bool found = false;
-    for (const QPair<QString, QString>& decl : declarations(style)) {
-        if (decl.first == property) {
-            *value = decl.second;
-            found = true;
+    QString display;
+    QString visibility;
+    QString fontSize;
+    QString fontFamily;
+    QString textAnchor;
+    QString clipPath;
+    QString mask;
+    // Set by the style attribute, which a sheet's rule does not override.
+    bool styleDisplay = false;
+    bool styleVisibility = false;
+
+    explicit Declared(const QXmlStreamAttributes& a)
+    {
+        const std::pair<QLatin1String, QString*> fields[] = {
+            {QLatin1String("display"), &display},         {QLatin1String("visibility"), &visibility},
+            {QLatin1String("font-size"), &fontSize},      {QLatin1String("font-family"), &fontFamily},
+            {QLatin1String("text-anchor"), &textAnchor},  {QLatin1String("clip-path"), &clipPath},
+            {QLatin1String("mask"), &mask}};
+        for (const auto& [name, field] : fields)
+            *field = a.value(name).toString();
+        const QStringView style = a.value(QLatin1String("style"));
+        if (style.isEmpty())
+            return;
+        for (const QPair<QString, QString>& decl : declarations(style)) {
+            for (const auto& [name, field] : fields) {
+                if (decl.first == name)
+                    *field = decl.second;
+            }
+            styleDisplay = styleDisplay || decl.first == QLatin1String("display");
+            styleVisibility = styleVisibility || decl.first == QLatin1String("visibility");
         }
     }
-    return found;
-}
-
-// A property as the element sets it: the style attribute's declaration
-// takes precedence over the attribute of the same name.
-QString property(const QXmlStreamAttributes& a, QLatin1String name)
-{
-    QString value = a.value(name).toString();
-    const QStringView style = a.value(QLatin1String("style"));
-    if (!style.isEmpty())
-        styleValue(style.toString(), name, &value);
-    return value;
-}
+};
 
 // Properties that only paint: the reader draws outlines, so a sheet that
 // sets nothing else changes nothing it reads.
@@ -310,20 +325,12 @@ struct StyleSheet
 // Hidden by its display or visibility: the style attribute's declaration
 // first (most editors hide a layer with style="display:none"), then the
 // sheet's rules, then the attribute of the same name.
-bool isHidden(const QXmlStreamAttributes& a, const StyleSheet& sheet)
+bool isHidden(const QXmlStreamAttributes& a, const Declared& d, const StyleSheet& sheet)
 {
-    const QString style = a.value(QLatin1String("style")).toString();
-    QString display = a.value(QLatin1String("display")).toString();
-    QString visibility = a.value(QLatin1String("visibility")).toString();
-    if (sheet.matches(sheet.undisplayed, a))
-        display = QStringLiteral("none");
-    if (sheet.matches(sheet.invisible, a))
-        visibility = QStringLiteral("hidden");
-    if (!style.isEmpty()) {
-        styleValue(style, QLatin1String("display"), &display);
-        styleValue(style, QLatin1String("visibility"), &visibility);
-    }
-    return display == QLatin1String("none") || visibility == QLatin1String("hidden");
+    if (d.display == QLatin1String("none") || d.visibility == QLatin1String("hidden"))
+        return true;
+    return (!d.styleDisplay && sheet.matches(sheet.undisplayed, a))
+           || (!d.styleVisibility && sheet.matches(sheet.invisible, a));
 }
 
 double number(const QXmlStreamAttributes& a, const char* name)
@@ -499,37 +506,54 @@ QString useTarget(const QXmlStreamAttributes& a)
     return href.startsWith(QLatin1Char('#')) ? href.mid(1).toString() : QString();
 }
 
-// What a first reading finds before the drawing is walked: the ids <use>
-// refers to and the <style> sheets. Only files that have either are read
-// twice (or three times, to keep the referred elements).
-struct Prelude
+// Ids some href refers to ("#id"), found in the bytes without reading the
+// XML: a superset of those <use> refers to (gradients refer too), which only
+// keeps a little more. Files without <use> refer to nothing the reader draws.
+QSet<QString> referredIds(const QByteArray& data)
 {
-    QSet<QString> wanted;
-    StyleSheet sheet;
-    bool hasSheet = false;
-};
+    QSet<QString> ids;
+    if (!data.contains("<use") && !data.contains(":use"))
+        return ids;
+    const auto isBlank = [&](qsizetype i) {
+        return i < data.size() && (data.at(i) == ' ' || data.at(i) == '\t' || data.at(i) == '\n' || data.at(i) == '\r');
+    };
+    for (qsizetype at = data.indexOf("href"); at >= 0; at = data.indexOf("href", at)) {
+        qsizetype i = at + 4;
+        while (isBlank(i))
+            ++i;
+        if (i >= data.size() || data.at(i) != '=') {
+            at = i;
+            continue;
+        }
+        ++i;
+        while (isBlank(i))
+            ++i;
+        if (i + 1 >= data.size() || (data.at(i) != '"' && data.at(i) != '\'') || data.at(i + 1) != '#') {
+            at = i;
+            continue;
+        }
+        const qsizetype close = data.indexOf(data.at(i), i + 2);
+        if (close < 0)
+            break;
+        ids.insert(QString::fromUtf8(data.mid(i + 2, close - i - 2)).trimmed());
+        at = close;
+    }
+    return ids;
+}
 
-Prelude readPrelude(const QByteArray& data)
+// The <style> sheets' text; only files that name the element are read for it.
+QString sheetText(const QByteArray& data)
 {
-    Prelude p;
-    // Element names only: most drawings have style attributes, few a sheet.
-    if (!data.contains("<use") && !data.contains(":use") && !data.contains("<style") && !data.contains(":style"))
-        return p;
-    QXmlStreamReader xml(data);
     QString sheet;
+    if (!data.contains("<style") && !data.contains(":style"))
+        return sheet;
+    QXmlStreamReader xml(data);
     int inStyle = 0;
     while (!xml.atEnd()) {
         switch (xml.readNext()) {
         case QXmlStreamReader::StartElement:
-            if (inStyle)
+            if (inStyle || xml.name() == QLatin1String("style"))
                 ++inStyle;
-            else if (xml.name() == QLatin1String("style"))
-                inStyle = 1;
-            else if (xml.name() == QLatin1String("use")) {
-                const QString id = useTarget(xml.attributes());
-                if (!id.isEmpty())
-                    p.wanted.insert(id);
-            }
             break;
         case QXmlStreamReader::EndElement:
             if (inStyle)
@@ -543,11 +567,7 @@ Prelude readPrelude(const QByteArray& data)
             break;
         }
     }
-    if (!sheet.trimmed().isEmpty()) {
-        p.hasSheet = true;
-        p.sheet.read(sheet);
-    }
-    return p;
+    return sheet;
 }
 
 // The referred elements' tokens, the first element of each id as the
@@ -695,16 +715,16 @@ QStringList fontFamilies(const QString& text)
 
 // The style an element passes on: its own font-size, font-family and
 // text-anchor (attribute or style declaration), else the inherited ones.
-TextStyle textStyle(const QXmlStreamAttributes& a, const TextStyle& inherited)
+TextStyle textStyle(const Declared& d, const TextStyle& inherited)
 {
     TextStyle t = inherited;
-    const double size = userLength(property(a, QLatin1String("font-size")), 0);
+    const double size = userLength(d.fontSize, 0);
     if (size > 0)
         t.size = std::min(size, kMaxFontSize);
-    const QStringList families = fontFamilies(property(a, QLatin1String("font-family")));
+    const QStringList families = fontFamilies(d.fontFamily);
     if (!families.isEmpty())
         t.families = families;
-    const QString anchor = property(a, QLatin1String("text-anchor"));
+    const QString& anchor = d.textAnchor;
     if (anchor == QLatin1String("middle"))
         t.anchor = Anchor::Middle;
     else if (anchor == QLatin1String("end"))
@@ -737,7 +757,7 @@ QList<TextRun> collectRuns(Reader& xml, const QPointF& start, const TextStyle& s
         switch (xml.readNext()) {
         case QXmlStreamReader::StartElement: {
             const QXmlStreamAttributes a = xml.attributes();
-            const TextStyle child = textStyle(a, styles.last());
+            const TextStyle child = textStyle(Declared(a), styles.last());
             double x = 0, y = 0, dx = 0, dy = 0;
             const bool hasX = firstLength(a, "x", child.size, &x);
             const bool hasY = firstLength(a, "y", child.size, &y);
@@ -812,11 +832,7 @@ void addMapped(Context& ctx, QPainterPath& out, const QPainterPath& path, const 
     out.addPath(t.map(path));
 }
 
-bool setsProperty(const QXmlStreamAttributes& a, QLatin1String name)
-{
-    const QString v = property(a, name);
-    return !v.isEmpty() && v != QLatin1String("none");
-}
+bool setsProperty(const QString& value) { return !value.isEmpty() && value != QLatin1String("none"); }
 
 template<typename Reader>
 void processElement(Context& ctx, Reader& xml, const QTransform& parent, const TextStyle& inherited,
@@ -867,16 +883,17 @@ void processElement(Context& ctx, Reader& xml, const QTransform& parent, const T
         return;
     }
     const QXmlStreamAttributes a = xml.attributes();
-    if (isHidden(a, ctx.sheet)) {
+    const Declared declared(a);
+    if (isHidden(a, declared, ctx.sheet)) {
         xml.skipCurrentElement();
         return;
     }
-    ctx.clipped = ctx.clipped || setsProperty(a, QLatin1String("clip-path"));
-    ctx.masked = ctx.masked || setsProperty(a, QLatin1String("mask"));
+    ctx.clipped = ctx.clipped || setsProperty(declared.clipPath);
+    ctx.masked = ctx.masked || setsProperty(declared.mask);
     const QString transform = a.value(QLatin1String("transform")).toString();
     const QTransform local = transform.isEmpty() ? parent : parseTransform(transform) * parent;
     const QString name = xml.name().toString();
-    const TextStyle style = textStyle(a, inherited);
+    const TextStyle style = textStyle(declared, inherited);
 
     if (name == QLatin1String("text")) {
         // Written with a unit ("24px", "3mm") they are that length, not 0 or 12.
@@ -980,9 +997,10 @@ ReaderResult SvgParser::parseContent(const QByteArray& data)
     const QTransform root = rootTransform(xml.attributes());
     if (!CompareRules::isFinite(root))
         return failure(tooLarge());
-    Prelude prelude = readPrelude(data);
-    Context ctx{xml, {}, {}, prelude.sheet, keepFragments(data, prelude.wanted), {}, 0, 0, false, false};
-    const TextStyle rootStyle = textStyle(xml.attributes(), TextStyle());
+    StyleSheet sheet;
+    sheet.read(sheetText(data));
+    Context ctx{xml, {}, {}, sheet, keepFragments(data, referredIds(data)), {}, 0, 0, false, false};
+    const TextStyle rootStyle = textStyle(Declared(xml.attributes()), TextStyle());
     QList<QPair<QString, QPainterPath>> layers;
     QPainterPath loose;
     int unnamed = 0;
@@ -1031,7 +1049,7 @@ ReaderResult SvgParser::parseContent(const QByteArray& data)
     g.bounds = g.combinedPath.boundingRect();
     if (!(g.bounds.width() <= kMaxExtentMm && g.bounds.height() <= kMaxExtentMm))
         return failure(tooLarge());
-    g.warnings = notApplied(ctx, prelude.hasSheet && prelude.sheet.notApplied);
+    g.warnings = notApplied(ctx, ctx.sheet.notApplied);
     result.ok = true;
     return result;
 }

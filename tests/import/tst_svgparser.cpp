@@ -657,8 +657,9 @@ private slots:
         QTest::addColumn<QString>("edge"); // "centre" or "right" of the bounds
         QTest::addColumn<double>("x");
         QTest::newRow("start") << QByteArray("<text x=\"50\" y=\"20\" font-size=\"10\">HHHH</text>") << "left" << 50.0;
-        QTest::newRow("middle") << QByteArray("<text x=\"50\" y=\"20\" font-size=\"10\" text-anchor=\"middle\">HHHH</text>")
-                                << "centre" << 50.0;
+        QTest::newRow("middle")
+            << QByteArray("<text x=\"50\" y=\"20\" font-size=\"10\" text-anchor=\"middle\">HHHH</text>") << "centre"
+            << 50.0;
         QTest::newRow("end") << QByteArray("<text x=\"50\" y=\"20\" font-size=\"10\" text-anchor=\"end\">HHHH</text>")
                              << "right" << 50.0;
         QTest::newRow("end in style, trailing blanks")
@@ -718,7 +719,8 @@ private slots:
                                                     "<text x=\"5\" y=\"20\">H</text></g>")
                                       << 15.0 << serif;
         QTest::newRow("tspan's family")
-            << QByteArray("<text x=\"5\" y=\"20\" font-size=\"10\"><tspan font-family=\"DejaVu Serif\">H</tspan></text>")
+            << QByteArray("<text x=\"5\" y=\"20\" font-size=\"10\">"
+                          "<tspan font-family=\"DejaVu Serif\">H</tspan></text>")
             << 10.0 << serif;
     }
     void textFonts()
@@ -729,7 +731,8 @@ private slots:
         const QStringList families = family.isEmpty() ? QStringList() : QStringList{family};
         // the two fonts draw H differently, so the bounds tell which was used
         const QRectF sans = ReaderPaths::textOutline(QStringLiteral("H"), size).boundingRect();
-        const QRectF serif = ReaderPaths::textOutline(QStringLiteral("H"), size, {QStringLiteral("DejaVu Serif")}).boundingRect();
+        const QRectF serif
+            = ReaderPaths::textOutline(QStringLiteral("H"), size, {QStringLiteral("DejaVu Serif")}).boundingRect();
         QVERIFY(!sameRect(sans, serif, 1e-3 * size));
         const ReaderResult r = SvgParser::parseContent(mm(body));
         QVERIFY2(r.ok, qPrintable(r.error));
@@ -755,7 +758,8 @@ private slots:
         };
         QTest::newRow("paint-only sheet") << "<style>.a{fill:red;stroke-width:2}</style>" + rect << small
                                           << QStringList();
-        QTest::newRow("class hidden") << "<style>.h { display : none }</style>" + rect + hidden << small << QStringList();
+        QTest::newRow("class hidden") << "<style>.h { display : none }</style>" + rect + hidden << small
+                                      << QStringList();
         QTest::newRow("id invisible") << "<defs><style type=\"text/css\"><![CDATA[ /* x */ #big{visibility:hidden} ]]>"
                                          "</style></defs>"
                                              + rect + hidden
