@@ -439,7 +439,12 @@ struct Token
 
 struct Fragments
 {
+    // Held within bounds: a use of a group that holds the whole document
+    // keeps a copy of it.
+    static constexpr qsizetype kMaxTokens = 1000000;
+
     QList<Token> tokens;
+    bool tooMany = false;
     // id: the indexes of its start and end tokens.
     QHash<QString, QPair<qsizetype, qsizetype>> byId;
 };
@@ -582,6 +587,10 @@ Fragments keepFragments(const QByteArray& data, const QSet<QString>& wanted)
     QList<qsizetype> open; // start token of each open kept element
     QList<QString> openIds;
     while (!xml.atEnd() && !xml.hasError()) {
+        if (f.tokens.size() > Fragments::kMaxTokens) {
+            f.tooMany = true;
+            return f;
+        }
         const QXmlStreamReader::TokenType t = xml.readNext();
         if (t == QXmlStreamReader::StartElement) {
             const QXmlStreamAttributes a = xml.attributes();
@@ -1000,6 +1009,8 @@ ReaderResult SvgParser::parseContent(const QByteArray& data)
     StyleSheet sheet;
     sheet.read(sheetText(data));
     Context ctx{xml, {}, {}, sheet, keepFragments(data, referredIds(data)), {}, 0, 0, false, false};
+    if (ctx.fragments.tooMany)
+        return failure(tooManyPoints());
     const TextStyle rootStyle = textStyle(Declared(xml.attributes()), TextStyle());
     QList<QPair<QString, QPainterPath>> layers;
     QPainterPath loose;
