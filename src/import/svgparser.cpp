@@ -314,8 +314,9 @@ struct StyleSheet
         const QStringView id = a.value(QLatin1String("id"));
         if (!id.isEmpty() && selectors.contains(QLatin1Char('#') + id.toString()))
             return true;
-        for (QStringView c : a.value(QLatin1String("class")).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            if (selectors.contains(QLatin1Char('.') + c.trimmed().toString()))
+        const QString classes = a.value(QLatin1String("class")).toString().simplified();
+        for (QStringView c : QStringView(classes).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (selectors.contains(QLatin1Char('.') + c.toString()))
                 return true;
         }
         return false;
@@ -584,7 +585,7 @@ Fragments keepFragments(const QByteArray& data, const QSet<QString>& wanted)
     if (wanted.isEmpty())
         return f;
     QXmlStreamReader xml(data);
-    QList<qsizetype> open; // start token of each open kept element
+    // Each open element below a kept one: its id when it is kept itself.
     QList<QString> openIds;
     while (!xml.atEnd() && !xml.hasError()) {
         if (f.tokens.size() > Fragments::kMaxTokens) {
@@ -596,19 +597,17 @@ Fragments keepFragments(const QByteArray& data, const QSet<QString>& wanted)
             const QXmlStreamAttributes a = xml.attributes();
             const QString id = a.value(QLatin1String("id")).toString();
             const bool keep = !id.isEmpty() && wanted.contains(id) && !f.byId.contains(id);
-            if (!keep && open.isEmpty())
+            if (!keep && openIds.isEmpty())
                 continue;
-            open.append(f.tokens.size());
             openIds.append(keep ? id : QString());
             if (keep)
                 f.byId.insert(id, {f.tokens.size(), -1});
             f.tokens.append({t, xml.name().toString(), a, QString()});
-        } else if (open.isEmpty()) {
+        } else if (openIds.isEmpty()) {
             continue;
         } else if (t == QXmlStreamReader::EndElement) {
             f.tokens.append({t, xml.name().toString(), {}, QString()});
             const QString id = openIds.takeLast();
-            open.removeLast();
             if (!id.isEmpty())
                 f.byId[id].second = f.tokens.size() - 1;
         } else if (t == QXmlStreamReader::Characters) {
