@@ -2,6 +2,7 @@
 // every field and button of the docks can be reached, whatever layout was
 // stored by an earlier run, and the window fits the screen.
 #include "mainwindowfixture.h"
+#include "common/offscreenscreen.h"
 #include "numbering/numberingconfig.h"
 #include "objects/markbarcode.h"
 #include "settings/translationmanager.h"
@@ -354,20 +355,9 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    // The offscreen platform takes its screen from a configuration file.
     const QByteArray size = qgetenv("TARVEX_TEST_SCREEN");
-    const QList<QByteArray> parts = size.split('x');
     QTemporaryDir dir;
-    if (parts.size() == 2 && dir.isValid()) {
-        const QString config = dir.filePath(QStringLiteral("screen.json"));
-        QFile file(config);
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write(R"({"screens": [{"name": "test", "x": 0, "y": 0, "width": )" + parts[0] + R"(, "height": )"
-                       + parts[1] + R"(, "logicalDpi": 96}]})");
-            file.close();
-            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toLocal8Bit());
-        }
-    }
+    useOffscreenScreen(size, dir);
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     QApplication::setOrganizationName(QStringLiteral("TarvexTest"));
