@@ -8203,6 +8203,14 @@ Unchecked: the red light follows the real path</translation>
         <source>循环中...</source>
         <translation>Looping...</translation>
     </message>
+    <message>
+        <source>已中止</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 / 已中止</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
