@@ -5,7 +5,7 @@
 #include "common/offscreenscreen.h"
 #include "numbering/numberingconfig.h"
 #include "objects/markbarcode.h"
-#include "settings/translationmanager.h"
+#include "common/englishtexts.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -24,6 +24,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <optional>
 
 #include <memory>
 
@@ -290,13 +291,11 @@ private slots:
     {
         QFETCH(QString, language);
         QFETCH(bool, resetLayout);
-        AppSettings::instance()->setUiLanguage(language);
-        TranslationManager::installForCurrentSettings();
-        const auto restore = qScopeGuard([] {
-            AppSettings::instance()->setUiLanguage(QStringLiteral("zh_CN"));
-            TranslationManager::installForCurrentSettings();
-        });
-        QCOMPARE(TranslationManager::effectiveLanguage(), language);
+        std::optional<EnglishTexts> english;
+        if (language == QLatin1String("en_US")) {
+            english.emplace();
+            QVERIFY(english->loaded());
+        }
 
         Window w;
         auto plain = std::make_unique<MarkBarcode>();

@@ -3,7 +3,9 @@
 // sight, nothing needs scrolling, in both languages.
 #include "common/offscreenscreen.h"
 #include "monitordialogrig.h"
-#include "settings/translationmanager.h"
+#include "common/englishtexts.h"
+
+#include <optional>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -49,13 +51,11 @@ private slots:
     void everyControlInSight()
     {
         QFETCH(QString, language);
-        AppSettings::instance()->setUiLanguage(language);
-        TranslationManager::installForCurrentSettings();
-        const auto restore = qScopeGuard([] {
-            AppSettings::instance()->setUiLanguage(QStringLiteral("zh_CN"));
-            TranslationManager::installForCurrentSettings();
-        });
-        QCOMPARE(TranslationManager::effectiveLanguage(), language);
+        std::optional<EnglishTexts> english;
+        if (language == QLatin1String("en_US")) {
+            english.emplace();
+            QVERIFY(english->loaded());
+        }
 
         MonitorDialogRig rig({{QStringLiteral("ttyUSB7"), QStringLiteral("USB power meter")}});
         rig.button("connectButton")->click();
