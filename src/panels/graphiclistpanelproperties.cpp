@@ -542,7 +542,9 @@ QWidget* GraphicListPanel::buildBitmapTab()
     scanRow->addStretch(1);
     grid->addLayout(scanRow, 3, 0, 1, 5);
     addFieldPair(grid, 4, tr("长边"), longSideMMSpin, tr("像素"), sourceLongSidePxSpin);
-    addFieldPair(grid, 5, tr("源尺寸"), sourceSizeLabel, tr("算得"), sourceAlignedDpiLabel);
+    grid->addWidget(captionLabel(tr("源尺寸"), page), 5, 0);
+    grid->addWidget(sourceSizeLabel, 5, 1);
+    grid->addWidget(captionLabel(tr("算得"), page), 5, 2);
     // "H:25400  V:25400" may use the free column beside it as well.
     grid->addWidget(sourceAlignedDpiLabel, 5, 3, 1, 2);
     grid->addWidget(applySourceSizeButton, 6, 0, 1, 5);

@@ -5,7 +5,7 @@
 #include "common/offscreenscreen.h"
 #include "numbering/numberingconfig.h"
 #include "objects/markbarcode.h"
-#include "common/englishtexts.h"
+#include "common/languagetexts.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -24,7 +24,6 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <optional>
 
 #include <memory>
 
@@ -291,11 +290,8 @@ private slots:
     {
         QFETCH(QString, language);
         QFETCH(bool, resetLayout);
-        std::optional<EnglishTexts> english;
-        if (language == QLatin1String("en_US")) {
-            english.emplace();
-            QVERIFY(english->loaded());
-        }
+        const LanguageTexts texts(language);
+        QVERIFY(texts.ready());
 
         Window w;
         auto plain = std::make_unique<MarkBarcode>();

@@ -1,5 +1,6 @@
 #include "commands/commandexecutor.h"
 #include "common/fakemarkcontroller.h"
+#include "common/languagetexts.h"
 #include "common/testobjects.h"
 #include "controller/mockmarkcontroller.h"
 #include "controller/tcpmarkcontroller.h"
@@ -10,13 +11,11 @@
 #include "numbering/numberingtesthelpers.h"
 #include "objects/marktext.h"
 #include "settings/appsettings.h"
-#include "common/englishtexts.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
-#include <optional>
 #include <memory>
 
 using State = MarkCoordinator::State;
@@ -727,11 +726,8 @@ private slots:
         QFETCH(QString, language);
         QFETCH(QString, announced);
         QFETCH(QString, done);
-        std::optional<EnglishTexts> english;
-        if (language == QLatin1String("en_US")) {
-            english.emplace();
-            QVERIFY(english->loaded());
-        }
+        const LanguageTexts texts(language);
+        QVERIFY(texts.ready());
         AcceptingTcpController tcp;
         Rig rig(&tcp);
         NumberingController numbering;

@@ -1,7 +1,7 @@
 #include "ftheta/fthetagridview.h"
 #include "ftheta/fthetatable.h"
 
-#include "common/englishtexts.h"
+#include "common/languagetexts.h"
 
 #include <QImage>
 #include <QPaintDevice>
@@ -10,7 +10,6 @@
 
 #include <cmath>
 #include <memory>
-#include <optional>
 
 namespace {
 
@@ -146,11 +145,8 @@ void TestFThetaGridView::paintedTextsFollowTheLanguage()
     QFETCH(QString, language);
     QFETCH(bool, withTable);
     QFETCH(QString, expected);
-    std::optional<EnglishTexts> english;
-    if (language == QLatin1String("en_US")) {
-        english.emplace();
-        QVERIFY(english->loaded());
-    }
+    const LanguageTexts texts(language);
+    QVERIFY(texts.ready());
     FThetaGridView view;
     view.resize(372, 372);
     if (withTable) {

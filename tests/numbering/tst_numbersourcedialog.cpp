@@ -1,6 +1,6 @@
 #include "numbering/numbersourcedialog.h"
 
-#include "common/englishtexts.h"
+#include "common/languagetexts.h"
 #include "numbering/numberingsettingsdialog.h"
 
 #include "commands/commandexecutor.h"
@@ -26,7 +26,6 @@
 #include <QUndoStack>
 #include <QUrl>
 #include <QtTest>
-#include <optional>
 
 using NumberingTest::addText;
 using NumberingTest::configOf;
@@ -125,11 +124,8 @@ private slots:
         QFETCH(QString, language);
         QFETCH(QString, header);
         QFETCH(QString, objectSource);
-        std::optional<EnglishTexts> english;
-        if (language == QLatin1String("en_US")) {
-            english.emplace();
-            QVERIFY(english->loaded());
-        }
+        const LanguageTexts texts(language);
+        QVERIFY(texts.ready());
         QVERIFY(store()->create("line-a", false, nullptr));
         MarkDocument doc;
         const quint64 id = addText(doc, numbered());

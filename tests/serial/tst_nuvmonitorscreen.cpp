@@ -3,9 +3,7 @@
 // sight, nothing needs scrolling, in both languages.
 #include "common/offscreenscreen.h"
 #include "monitordialogrig.h"
-#include "common/englishtexts.h"
-
-#include <optional>
+#include "common/languagetexts.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -51,11 +49,8 @@ private slots:
     void everyControlInSight()
     {
         QFETCH(QString, language);
-        std::optional<EnglishTexts> english;
-        if (language == QLatin1String("en_US")) {
-            english.emplace();
-            QVERIFY(english->loaded());
-        }
+        const LanguageTexts texts(language);
+        QVERIFY(texts.ready());
 
         MonitorDialogRig rig({{QStringLiteral("ttyUSB7"), QStringLiteral("USB power meter")}});
         rig.button("connectButton")->click();
