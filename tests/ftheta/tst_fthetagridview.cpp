@@ -145,8 +145,8 @@ void TestFThetaGridView::paintedTextsFollowTheLanguage()
     QFETCH(QString, language);
     QFETCH(bool, withTable);
     QFETCH(QString, expected);
-    const LanguageTexts texts(language);
-    QVERIFY(texts.ready());
+    const LanguageTexts shownIn(language);
+    QVERIFY(shownIn.ready());
     FThetaGridView view;
     view.resize(372, 372);
     if (withTable) {

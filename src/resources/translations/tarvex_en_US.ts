@@ -6932,7 +6932,7 @@ Folder:
     </message>
     <message>
         <source>数据源</source>
-        <translation type="unfinished">Source</translation>
+        <translation>Source</translation>
     </message>
 </context>
 <context>
