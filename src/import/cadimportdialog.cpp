@@ -63,6 +63,15 @@ bool anyHatch(const ImportGeometry& geometry)
     });
 }
 
+// The plotter reader counts line commands, a stroke of many segments once per
+// segment; its strokes are its elements other than the circles.
+int polylinesOf(const ImportGeometry& geometry)
+{
+    if (geometry.format == QLatin1String("PLT"))
+        return std::max(0, int(geometry.elements.size()) - geometry.circleCount);
+    return geometry.polylineCount;
+}
+
 } // namespace
 
 CadImportDialog::CadImportDialog(const QString& formatName, const QString& filePath, const ImportGeometry& geometry,
@@ -86,7 +95,7 @@ CadImportDialog::CadImportDialog(const QString& formatName, const QString& fileP
         if (n > 0)
             counts << text.arg(n);
     };
-    addCount(geometry.polylineCount, tr("%1 段折线"));
+    addCount(polylinesOf(geometry), tr("%1 段折线"));
     addCount(geometry.circleCount, tr("%1 个圆"));
     addCount(geometry.arcCount, tr("%1 个圆弧"));
     addCount(geometry.textCount, tr("%1 段文字"));

@@ -6064,14 +6064,6 @@ Check the controller state.</translation>
         <translation>■ Stop command sent</translation>
     </message>
     <message>
-        <source>中止中，跳号待回滚 %1 轮（勿立即 F2）</source>
-        <translation>Aborting, %1 numbering rounds to roll back (do not press F2 yet)</translation>
-    </message>
-    <message>
-        <source>已回滚 %1 轮跳号</source>
-        <translation>Rolled back %1 numbering rounds</translation>
-    </message>
-    <message>
         <source>IO 触发开始失败：控制器未连接</source>
         <translation>IO-triggered start failed: controller not connected</translation>
     </message>
@@ -6082,6 +6074,20 @@ Check the controller state.</translation>
     <message>
         <source>IO 触发开始失败：未选中任何对象</source>
         <translation>IO-triggered start failed: no object selected</translation>
+    </message>
+    <message numerus="yes">
+        <source>中止中，跳号待回滚 %n 轮（勿立即 F2）</source>
+        <translation>
+            <numerusform>Aborting, %n numbering round to roll back (do not press F2 yet)</numerusform>
+            <numerusform>Aborting, %n numbering rounds to roll back (do not press F2 yet)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>已回滚 %n 轮跳号</source>
+        <translation>
+            <numerusform>Rolled back %n numbering round</numerusform>
+            <numerusform>Rolled back %n numbering rounds</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -6777,10 +6783,6 @@ It should be in the program&apos;s installation folder; please contact your admi
 &quot;local&quot; is the built-in source (the count lives on the object, nothing is written to disk); a named local source = one file per source (&lt;exe&gt;\numbering_sources\&lt;name&gt;.vts), copy it to another machine to continue there; no adding, editing or removing while marking.</translation>
     </message>
     <message>
-        <source>logicalId</source>
-        <translation>logicalId</translation>
-    </message>
-    <message>
         <source>类型</source>
         <translation>Type</translation>
     </message>
@@ -6927,6 +6929,10 @@ Folder:
     <message>
         <source>源目录不存在：%1</source>
         <translation>Source folder does not exist: %1</translation>
+    </message>
+    <message>
+        <source>数据源</source>
+        <translation>Source</translation>
     </message>
 </context>
 <context>
@@ -8203,6 +8209,14 @@ Unchecked: the red light follows the real path</translation>
         <source>循环中...</source>
         <translation>Looping...</translation>
     </message>
+    <message>
+        <source>已中止</source>
+        <translation>Aborted</translation>
+    </message>
+    <message>
+        <source>%1 / 已中止</source>
+        <translation>%1 / aborted</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -8219,6 +8233,20 @@ Unchecked: the red light follows the real path</translation>
 请切换到正在运行的窗口。</source>
         <translation>Tarvex is already running; a second instance cannot start.
 Please switch to the running window.</translation>
+    </message>
+    <message>
+        <source>暂无校正表
+点击「新建」创建一个校正网格</source>
+        <translation>No correction table
+Click &quot;New&quot; to create a correction grid</translation>
+    </message>
+    <message>
+        <source>(%1, %2)  Δ(%3, %4)</source>
+        <translation>(%1, %2)  Δ(%3, %4)</translation>
+    </message>
+    <message>
+        <source>未测</source>
+        <translation>Unmeasured</translation>
     </message>
 </context>
 <context>
