@@ -19,7 +19,9 @@ constexpr int kFullCircleSteps = 72;
 constexpr int kMinArcSteps = 3;
 constexpr int kMinEllipseSteps = 16;
 constexpr int kSplineStepsPerPoint = 8;
-constexpr double kMTextLineSpacing = 1.2;
+constexpr double kMTextLineSpacing = 5.0 / 3.0;
+constexpr double kMinMTextSpacing = 0.25;
+constexpr double kMaxMTextSpacing = 4.0;
 
 // Rounded up, but a sweep of exactly 180 degrees that floating point puts a
 // hair above stays 36 steps.
@@ -224,12 +226,56 @@ QPainterPath spline(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& bud
     return path;
 }
 
+// "\U+hhhh" at i (a backslash, then "U+" and four hex digits): the
+// character, or 0 when it is no such escape.
+char16_t unicodeEscape(QStringView raw, qsizetype i)
+{
+    const QChar code = raw.at(i + 1);
+    if ((code != QLatin1Char('U') && code != QLatin1Char('u')) || i + 6 >= raw.size()
+        || raw.at(i + 2) != QLatin1Char('+'))
+        return 0;
+    char16_t u = 0;
+    for (qsizetype k = i + 3; k < i + 7; ++k) {
+        const char16_t d = raw.at(k).unicode();
+        const int digit = d >= u'0' && d <= u'9'   ? d - u'0'
+                          : d >= u'a' && d <= u'f' ? d - u'a' + 10
+                          : d >= u'A' && d <= u'F' ? d - u'A' + 10
+                                                   : -1;
+        if (digit < 0)
+            return 0;
+        u = char16_t(u * 16 + digit);
+    }
+    return QChar::isSurrogate(u) ? 0 : u;
+}
+
+// MTEXT codes that take a value up to a ";": alignment, colour, font,
+// height, indents and tabs, slant, tracking, width.
+bool takesValue(QChar code)
+{
+    return QStringView(u"ACcFfHpQTW").contains(code);
+}
+
+// A stack ("\S1/2;", "\S+0.1^ -0.2;") outlined on one line: the upper part,
+// the divider, the lower part; the blank a "^" stack writes after its
+// divider is dropped.
+QString stackText(QStringView data)
+{
+    qsizetype divider = 0;
+    while (divider < data.size() && !QStringView(u"/#^").contains(data.at(divider)))
+        ++divider;
+    if (divider + 1 >= data.size() || data.at(divider) != QLatin1Char('^') || data.at(divider + 1) != QLatin1Char(' '))
+        return data.toString();
+    return data.first(divider + 1).toString().append(data.sliced(divider + 2));
+}
+
 // "\U+hhhh" is how a drawing writes a character its code page lacks; the
-// "%%" codes are the drafting symbols. MTEXT adds "\P" (new line) and "\~"
-// (a hard space); its other codes are outlined as written.
+// "%%" codes are the drafting symbols. In MTEXT "\P" is a new line, "\~" a
+// hard space and "\\", "\{", "\}" the characters; its format codes and
+// grouping braces are left out, so that its plain text is outlined.
 QString decodedText(QStringView raw, bool multiLine)
 {
-    if (!raw.contains(QLatin1Char('\\')) && !raw.contains(QLatin1String("%%")))
+    if (!raw.contains(QLatin1Char('\\')) && !raw.contains(QLatin1String("%%"))
+        && !(multiLine && (raw.contains(QLatin1Char('{')) || raw.contains(QLatin1Char('}')))))
         return raw.toString();
     QString out;
     out.reserve(raw.size());
@@ -237,41 +283,46 @@ QString decodedText(QStringView raw, bool multiLine)
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = raw.at(i);
         if (c == QLatin1Char('\\') && i + 1 < n) {
-            const QChar code = raw.at(i + 1);
-            if ((code == QLatin1Char('U') || code == QLatin1Char('u')) && i + 6 < n
-                && raw.at(i + 2) == QLatin1Char('+')) {
-                char16_t u = 0;
-                bool ok = true;
-                for (qsizetype k = i + 3; k < i + 7 && ok; ++k) {
-                    const char16_t d = raw.at(k).unicode();
-                    const int digit = d >= u'0' && d <= u'9'   ? d - u'0'
-                                      : d >= u'a' && d <= u'f' ? d - u'a' + 10
-                                      : d >= u'A' && d <= u'F' ? d - u'A' + 10
-                                                               : -1;
-                    ok = digit >= 0;
-                    u = char16_t(u * 16 + digit);
-                }
-                if (ok && u != 0 && !QChar::isSurrogate(u)) {
-                    out.append(QChar(u));
-                    i += 6;
-                    continue;
-                }
+            if (const char16_t u = unicodeEscape(raw, i)) {
+                out.append(QChar(u));
+                i += 6;
+                continue;
             }
-            if (multiLine && code == QLatin1Char('\\')) {
+            const QChar code = raw.at(i + 1);
+            if (!multiLine) {
+                out.append(c);
+                continue;
+            }
+            if (code == QLatin1Char('\\') || code == QLatin1Char('{') || code == QLatin1Char('}')) {
                 out.append(code);
                 ++i;
                 continue;
             }
-            if (multiLine && code == QLatin1Char('P')) {
+            if (code == QLatin1Char('P')) {
                 out.append(QLatin1Char('\n'));
                 ++i;
                 continue;
             }
-            if (multiLine && code == QLatin1Char('~')) {
+            if (code == QLatin1Char('~') || code == QLatin1Char('N')) {
                 out.append(QLatin1Char(' '));
                 ++i;
                 continue;
             }
+            if (QStringView(u"LlOoKkX").contains(code)) {
+                ++i;
+                continue;
+            }
+            // A value without its ";" is no code: outlined as written.
+            const qsizetype end = takesValue(code) || code == QLatin1Char('S') ? raw.indexOf(QLatin1Char(';'), i + 2)
+                                                                               : -1;
+            if (end >= 0) {
+                if (code == QLatin1Char('S'))
+                    out.append(stackText(raw.sliced(i + 2, end - i - 2)));
+                i = end;
+                continue;
+            }
+        } else if (multiLine && (c == QLatin1Char('{') || c == QLatin1Char('}'))) {
+            continue;
         } else if (c == QLatin1Char('%') && i + 2 < n && raw.at(i + 1) == QLatin1Char('%')) {
             const char16_t symbol = [&]() -> char16_t {
                 switch (raw.at(i + 2).toLower().unicode()) {
@@ -308,16 +359,16 @@ QPainterPath placedOutline(const TextLines& text)
     return text.placement.map(glyphs);
 }
 
-// Glyph lines, y down from the first baseline, turned into the y-up frame and
-// placed.
-bool layOutLines(const QStringList& lines, double h, double rotationDeg, const QPointF& at,
-                 ReaderPaths::PointBudget& budget, TextLines* text)
+// Glyph lines, y down from the first baseline, scaled so that a capital
+// stands h tall (a drawing's text height is its capitals' height, not the
+// font's size); the caller places them.
+bool layOutLines(const QStringList& lines, double h, double lineStep, ReaderPaths::PointBudget& budget,
+                 TextLines* text)
 {
     h = std::min(h, kMaxTextHeight);
-    text->scale = h / ReaderPaths::kTextOutlinePixels;
-    text->lineStep = kMTextLineSpacing * h;
-    text->placement
-        = ReaderPaths::flipY() * QTransform().rotate(rotationDeg) * QTransform::fromTranslate(at.x(), at.y());
+    const double capHeight = ReaderPaths::textMetrics().capHeight;
+    text->scale = h / (capHeight > 0 ? capHeight : ReaderPaths::kTextOutlinePixels);
+    text->lineStep = lineStep * h;
     ReaderPaths::JoinedCount count;
     for (const QString& line : lines) {
         if (!budget.roomForText(line)) {
@@ -331,14 +382,91 @@ bool layOutLines(const QStringList& lines, double h, double rotationDeg, const Q
     return true;
 }
 
+// Horizontal (72) and vertical (73) alignment of a TEXT.
+enum HAlign { Left = 0, Center = 1, Right = 2, Aligned = 3, Middle = 4, Fit = 5 };
+enum VAlign { Baseline = 0, Bottom = 1, VMiddle = 2, Top = 3 };
+// Bits of code 71.
+constexpr int kTextBackward = 2;
+constexpr int kTextUpsideDown = 4;
+// Width factors and slants beyond these draw nothing a reader could use.
+constexpr double kMinWidthFactor = 0.01;
+constexpr double kMaxWidthFactor = 100;
+constexpr double kMaxObliqueDeg = 85;
+
+// Where a laid-out TEXT line goes: aligned on its ink box horizontally and
+// on the font's capital and descender lines vertically, about the insertion
+// point for LEFT and the alignment point (11/21) otherwise; ALIGNED and FIT
+// stretch it between the two points. Then slanted, widened, mirrored,
+// turned and moved, each about the aligned point.
+QTransform textPlacement(const QList<GroupPair>& pairs, const TextLines& text, double h)
+{
+    const QRectF ink = text.lines.isEmpty() ? QRectF() : text.lines.first().bounds;
+    const double left = ink.left() * text.scale;
+    const double right = ink.right() * text.scale;
+    const double descender = ReaderPaths::textMetrics().descender * text.scale;
+    h = std::min(h, kMaxTextHeight);
+
+    int halign = getInt(pairs, 72, Left);
+    int valign = getInt(pairs, 73, Baseline);
+    if (halign < Left || halign > Fit)
+        halign = Left;
+    if (valign < Baseline || valign > Top || halign >= Aligned)
+        valign = Baseline;
+    const QPointF first(getReal(pairs, 10, 0), getReal(pairs, 20, 0));
+    const QPointF second(getReal(pairs, 11, first.x()), getReal(pairs, 21, first.y()));
+    QPointF at = halign == Left && valign == Baseline ? first : second;
+    double rotation = getReal(pairs, 50, 0);
+    double widthFactor = getReal(pairs, 41, 1);
+    if (!(widthFactor >= kMinWidthFactor))
+        widthFactor = 1;
+    widthFactor = std::min(widthFactor, kMaxWidthFactor);
+
+    double shiftX = 0;
+    if (halign == Right)
+        shiftX = -right;
+    else if (halign != Left)
+        shiftX = -(left + right) / 2;
+    double shiftY = 0;
+    if (halign == Middle)
+        shiftY = (descender - h) / 2;
+    else if (valign == Bottom)
+        shiftY = descender;
+    else if (valign == VMiddle)
+        shiftY = -h / 2;
+    else if (valign == Top)
+        shiftY = -h;
+
+    double stretchX = 1, stretchY = 1;
+    const QPointF span = second - first;
+    const double length = std::hypot(span.x(), span.y());
+    if ((halign == Aligned || halign == Fit) && length > 1e-9 && right - left > 1e-9) {
+        stretchX = length / (right - left);
+        stretchY = halign == Aligned ? stretchX : 1;
+        at = (first + second) / 2;
+        rotation = qRadiansToDegrees(std::atan2(span.y(), span.x()));
+        widthFactor = 1;
+    }
+    const double oblique = std::clamp(getReal(pairs, 51, 0), -kMaxObliqueDeg, kMaxObliqueDeg);
+    const int flags = getInt(pairs, 71, 0);
+    const double mirrorX = flags & kTextBackward ? -1 : 1;
+    const double mirrorY = flags & kTextUpsideDown ? -1 : 1;
+    return ReaderPaths::flipY() * QTransform::fromTranslate(shiftX, shiftY)
+           * QTransform::fromScale(stretchX, stretchY)
+           * QTransform(1, 0, std::tan(qDegreesToRadians(oblique)), 1, 0, 0)
+           * QTransform::fromScale(widthFactor * mirrorX, mirrorY) * QTransform().rotate(rotation)
+           * QTransform::fromTranslate(at.x(), at.y());
+}
+
 bool layOutPlainText(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget, TextLines* text)
 {
     const QString s = decodedText(getString(pairs, 1, QStringView()), false);
     const double h = getReal(pairs, 40, 2.5);
     if (s.isEmpty() || h < 1e-6)
         return true;
-    return layOutLines({s}, h, getReal(pairs, 50, 0), QPointF(getReal(pairs, 10, 0), getReal(pairs, 20, 0)), budget,
-                       text);
+    if (!layOutLines({s}, h, 0, budget, text))
+        return false;
+    text->placement = textPlacement(pairs, *text, h);
+    return true;
 }
 
 bool layOutMText(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget, TextLines* text)
@@ -352,10 +480,17 @@ bool layOutMText(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget
     const double h = getReal(pairs, 40, 2.5);
     if (s.isEmpty() || h < 1e-6)
         return true;
+    // Baselines stand five thirds of the capital height apart, times the
+    // spacing factor (44).
+    const double spacing = std::clamp(getReal(pairs, 44, 1), kMinMTextSpacing, kMaxMTextSpacing);
+    if (!layOutLines(s.split(QLatin1Char('\n')), h, kMTextLineSpacing * spacing, budget, text))
+        return false;
     // Code 50 in degrees, as drawings write it (a side label's 90.0) and as
     // other readers take it; read as radians such a label came out at 117°.
-    return layOutLines(s.split(QLatin1Char('\n')), h, getReal(pairs, 50, 0),
-                       QPointF(getReal(pairs, 10, 0), getReal(pairs, 20, 0)), budget, text);
+    const QPointF at(getReal(pairs, 10, 0), getReal(pairs, 20, 0));
+    text->placement
+        = ReaderPaths::flipY() * QTransform().rotate(getReal(pairs, 50, 0)) * QTransform::fromTranslate(at.x(), at.y());
+    return true;
 }
 
 QPainterPath insert(const QList<GroupPair>& pairs, const BlockMap& blocks, int depth, ReaderPaths::PointBudget& budget)

@@ -349,6 +349,16 @@ LaidOutText laidOutText(const QString& text)
     return laidOut;
 }
 
+TextMetrics textMetrics()
+{
+    const QRectF capital = laidOutText(QStringLiteral("H")).bounds;
+    const QRectF descending = laidOutText(QStringLiteral("p")).bounds;
+    TextMetrics m;
+    m.capHeight = std::max(0.0, -capital.top());
+    m.descender = std::max(0.0, descending.bottom());
+    return m;
+}
+
 QPainterPath textOutline(const QString& text, double pixelSize)
 {
     const double s = pixelSize / kTextOutlinePixels;

@@ -108,6 +108,16 @@ struct JoinedCount
 
 LaidOutText laidOutText(const QString& text);
 
+// Of the outline font at kTextOutlinePixels, measured on its glyphs: the
+// height of a capital ("H") and the depth of a descender ("p") below the
+// baseline. Zero without a QGuiApplication.
+struct TextMetrics
+{
+    double capHeight = 0;
+    double descender = 0;
+};
+TextMetrics textMetrics();
+
 // While one lives, textOutline and laidOutText on its thread give a string
 // asked for again the outline they gave the first time, without laying the
 // text out anew: a drawing repeats its labels. Nothing is kept past the

@@ -96,17 +96,6 @@ QString str(const QPointF& p) { return QStringLiteral("(%1, %2)").arg(p.x()).arg
 
 using Pairs = QList<QPair<int, QString>>;
 
-// The cap height of "H" in the font in use at 100 pixels, outlined here
-// without the reader.
-double referenceHeightH()
-{
-    QFont font;
-    font.setPixelSize(100);
-    QPainterPath p;
-    p.addText(QPointF(0, 0), font, QStringLiteral("H"));
-    return p.boundingRect().height();
-}
-
 // The reading the reader had before it read numbers from the characters
 // itself: the reference every value must still match, bit for bit.
 double referenceReal(const QString& value)
@@ -162,11 +151,17 @@ QPainterPath referenceOutline(const QString& text, double pixelSize)
     return QTransform::fromScale(s, s).map(ReaderPaths::joinedPaths(placed));
 }
 
+// The height of a capital "H" outlined at 100 pixels, as the reference
+// outlines draw it.
+double referenceCapHeight() { return -referenceOutline(QStringLiteral("H"), 100).boundingRect().top(); }
+
+// Lines whose capitals stand h tall, baselines five thirds of h apart.
 QPainterPath referenceText(const QStringList& lines, double h, double rotationDeg, const QPointF& at)
 {
+    const double pixelSize = h / referenceCapHeight() * 100;
     QList<QPainterPath> outlines;
     for (int i = 0; i < lines.size(); ++i)
-        outlines.append(referenceOutline(lines.at(i), h).translated(0, 1.2 * h * i));
+        outlines.append(referenceOutline(lines.at(i), pixelSize).translated(0, 5.0 / 3.0 * h * i));
     const QTransform t
         = ReaderPaths::flipY() * QTransform().rotate(rotationDeg) * QTransform::fromTranslate(at.x(), at.y());
     return t.map(ReaderPaths::joinedPaths(outlines));
@@ -816,7 +811,9 @@ private slots:
 
     // ---- text ------------------------------------------------------------
 
-    // The outline's size follows the height exactly, not a whole pixel size.
+    // A drawing's text height is its capitals' height: a capital "H" comes
+    // in exactly as tall, not at a whole pixel size nor at the font's size
+    // (which made it a quarter short).
     void textHeightIsExact_data()
     {
         QTest::addColumn<QString>("type");
@@ -834,11 +831,10 @@ private slots:
             drawing(entity(type, {{1, "H"}, {40, QString::number(height)}})));
         QVERIFY2(r.ok, qPrintable(r.error));
         QCOMPARE(r.geometry.textCount, 1);
-        const double reference = referenceHeightH();
-        QVERIFY(reference > 0);
-        // a whole pixel size would be 20 % off at 2.5 and 150 % at 0.4
+        // a whole pixel size would be 20 % off at 2.5 and 150 % at 0.4, the
+        // font's size 24 % at every height
         const double got = r.geometry.elements.first().localBounds.height();
-        QVERIFY2(std::abs(got - reference * height / 100) < 0.02 * got, qPrintable(QString::number(got)));
+        QVERIFY2(std::abs(got - height) < 1e-3 * height, qPrintable(QString::number(got)));
     }
 
     void absurdTextHeightIsHeld()
@@ -847,8 +843,7 @@ private slots:
             = DxfParser::parseContent(drawing(entity(QStringLiteral("TEXT"), {{1, "H"}, {40, "1e300"}})));
         QVERIFY2(r.ok, qPrintable(r.error));
         const double got = r.geometry.elements.first().localBounds.height();
-        QVERIFY2(std::abs(got - referenceHeightH() * kMaxTextHeight / 100) < 0.02 * got,
-                 qPrintable(QString::number(got)));
+        QVERIFY2(std::abs(got - kMaxTextHeight) < 1e-3 * kMaxTextHeight, qPrintable(QString::number(got)));
     }
 
     void rotatedTextReadsUpwards()
@@ -873,13 +868,11 @@ private slots:
         };
         const QPainterPath two = build("H\\PH");
         const QPainterPath one = build("H");
-        QVERIFY(std::abs(two.boundingRect().top() - (one.boundingRect().top() - 1.2 * h)) < 1e-6);
+        // baselines five thirds of the capital height apart
+        QVERIFY(std::abs(two.boundingRect().top() - (one.boundingRect().top() - 5.0 / 3.0 * h)) < 1e-6);
         QCOMPARE(two.boundingRect().bottom(), one.boundingRect().bottom());
         // "\~" is a space
         QCOMPARE(build("A\\~B").boundingRect(), build("A B").boundingRect());
-        // other codes and braces are outlined as written
-        const QPainterPath literal = build("{\\fArial;H}");
-        QVERIFY(literal.boundingRect().width() > build("H").boundingRect().width() * 4);
         // code 3 comes before code 1, in file order
         const QPainterPath joined = buildLocalPath(QStringLiteral("MTEXT"),
                                                    toPairs({{3, "A "}, {1, "B"}, {40, "5"}}), {}, 0, budget);
