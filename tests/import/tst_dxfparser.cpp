@@ -360,6 +360,77 @@ private slots:
         QCOMPARE(r.geometry.elements.first().layerName, layer);
     }
 
+    // Drawings before R2007 store their texts in the code page their header
+    // names, as CAD programs write them; R2007 and later are UTF-8. The bytes
+    // are the code pages' own, as Python's codecs write them.
+    void olderDrawingsDecodedByCodePage_data()
+    {
+        QTest::addColumn<QByteArray>("version");
+        QTest::addColumn<QByteArray>("codePage");
+        QTest::addColumn<QByteArray>("written");
+        QTest::addColumn<QString>("meant");
+        const QString chinese = QStringLiteral("激光打标 铭牌");
+        const QByteArray gbk("\xBC\xA4\xB9\xE2\xB4\xF2\xB1\xEA\x20\xC3\xFA\xC5\xC6");
+        QTest::newRow("GBK") << QByteArray("AC1015") << QByteArray("ANSI_936") << gbk << chinese;
+        QTest::newRow("GBK, R2004, page in lower case")
+            << QByteArray("AC1018") << QByteArray("ansi_936") << gbk << chinese;
+        QTest::newRow("Big5") << QByteArray("AC1015") << QByteArray("ANSI_950")
+                              << QByteArray("\xB9\x70\xAE\x67\xA5\xB4\xBC\xD0") << QStringLiteral("雷射打標");
+        QTest::newRow("Shift-JIS") << QByteArray("AC1018") << QByteArray("ANSI_932")
+                                   << QByteArray("\x83\x8C\x81\x5B\x83\x55\x81\x5B\x8D\x8F\x88\xF3")
+                                   << QStringLiteral("レーザー刻印");
+        QTest::newRow("Korean") << QByteArray("AC1015") << QByteArray("ANSI_949")
+                                << QByteArray("\xB7\xB9\xC0\xCC\xC0\xFA\x20\xB0\xA2\xC0\xCE")
+                                << QStringLiteral("레이저 각인");
+        QTest::newRow("windows-1251") << QByteArray("AC1015") << QByteArray("ANSI_1251")
+                                      << QByteArray("\xCF\xF0\xE8\xE2\xE5\xF2") << QStringLiteral("Привет");
+        QTest::newRow("windows-1252") << QByteArray("AC1009") << QByteArray("ANSI_1252")
+                                      << QByteArray("\x47\x72\xF6\xDF\x65") << QStringLiteral("Größe");
+        QTest::newRow("windows-1250") << QByteArray("AC1015") << QByteArray("ANSI_1250")
+                                      << QByteArray("\xA3\xF3\x64\x9F") << QStringLiteral("Łódź");
+        QTest::newRow("no version") << QByteArray() << QByteArray("ANSI_936") << gbk << chinese;
+        QTest::newRow("R2007 is UTF-8") << QByteArray("AC1021") << QByteArray("ANSI_936") << chinese.toUtf8()
+                                        << chinese;
+        QTest::newRow("R2018 is UTF-8") << QByteArray("AC1032") << QByteArray("ANSI_1252") << chinese.toUtf8()
+                                        << chinese;
+        QTest::newRow("UTF-8 throughout kept") << QByteArray("AC1015") << QByteArray("ANSI_1252")
+                                               << QByteArray("Gr\xC3\xB6\xC3\x9F" "e") << QStringLiteral("Größe");
+        QTest::newRow("unknown page is Latin-1") << QByteArray("AC1015") << QByteArray("ANSI_9999")
+                                                 << QByteArray("Gr\xF6\xDF" "e") << QStringLiteral("Größe");
+    }
+    void olderDrawingsDecodedByCodePage()
+    {
+        QFETCH(QByteArray, version);
+        QFETCH(QByteArray, codePage);
+        QFETCH(QByteArray, written);
+        QFETCH(QString, meant);
+        QString header;
+        if (!version.isEmpty())
+            header += lines({QStringLiteral("9"), QStringLiteral("$ACADVER"), QStringLiteral("1"),
+                             QString::fromLatin1(version)});
+        header += lines({QStringLiteral("9"), QStringLiteral("$DWGCODEPAGE"), QStringLiteral("3"),
+                         QString::fromLatin1(codePage)});
+        QByteArray bytes
+            = drawing(entity(QStringLiteral("TEXT"), {{8, QStringLiteral("@LAYER@")}, {1, QStringLiteral("@TEXT@")}, {40, "5"}}),
+                      QString(), header)
+                  .toLatin1();
+        bytes.replace("@LAYER@", written);
+        // an escape beside the page's bytes stays the character it names
+        bytes.replace("@TEXT@", written + "\\U+4E2D");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("codepage.dxf"));
+        TestFiles::writeFile(path, bytes);
+        const ReaderResult r = DxfParser::parseFile(path);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.layerNames, QStringList{meant});
+        QCOMPARE(r.geometry.textCount, 1);
+        const QPainterPath expected
+            = ReaderPaths::flipY().map(referenceText({meant + QStringLiteral("中")}, 5, 0, QPointF()));
+        const ImportGeometry::Element& e = r.geometry.elements.first();
+        const QString difference = pathDifference(e.localPath.translated(e.center), expected, 1e-9);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
     void missingFileFails()
     {
         const ReaderResult r = DxfParser::parseFile(QStringLiteral("/nonexistent/x.dxf"));
@@ -846,6 +917,98 @@ private slots:
         QVERIFY2(std::abs(got - kMaxTextHeight) < 1e-3 * kMaxTextHeight, qPrintable(QString::number(got)));
     }
 
+    // A TEXT stands where its alignment (72, 73) puts it about its alignment
+    // point (11, 21), widened (41), slanted (51) and mirrored (71) as written.
+    // Boxes of "HH" at height 10 in the drawing's frame (y up), as another
+    // reader of the format places them: horizontally by the ink's box, LEFT
+    // from the pen's start; vertically by the capital line, the baseline and
+    // the descender line; ALIGNED and FIT between the two points; widening,
+    // slant and mirroring about the aligned point.
+    void textPlacedByAlignment_data()
+    {
+        QTest::addColumn<Pairs>("pairs");
+        QTest::addColumn<QRectF>("box");
+        const double pixelSize = 10 / referenceCapHeight() * 100;
+        const QRectF ink = referenceOutline(QStringLiteral("HH"), pixelSize).boundingRect();
+        const double l = ink.left(), r = ink.right(), w = ink.width();
+        const double d = referenceOutline(QStringLiteral("p"), pixelSize).boundingRect().bottom();
+        QVERIFY(w > 5 && d > 1);
+        const auto box = [](double left, double bottom, double right, double top) {
+            return QRectF(QPointF(left, bottom), QPointF(right, top));
+        };
+        const Pairs text{{1, "HH"}, {40, "10"}};
+        // CAD programs write the insertion point too, which an aligned text
+        // does not go by
+        const auto aligned = [&](int h, int v, double x, double y) {
+            return text + Pairs{{10, "3"}, {20, "-4"}, {11, QString::number(x)}, {21, QString::number(y)},
+                                {72, QString::number(h)}, {73, QString::number(v)}};
+        };
+        QTest::newRow("LEFT at the insertion point") << text + Pairs{{10, "10"}, {20, "20"}}
+                                                     << box(10 + l, 20, 10 + r, 30);
+        QTest::newRow("CENTER") << aligned(1, 0, 50, 50) << box(50 - w / 2, 50, 50 + w / 2, 60);
+        QTest::newRow("RIGHT ends at the point") << aligned(2, 0, 100, 0) << box(100 - w, 0, 100, 10);
+        QTest::newRow("MIDDLE CENTER") << aligned(1, 2, 50, 50) << box(50 - w / 2, 45, 50 + w / 2, 55);
+        QTest::newRow("TOP LEFT") << aligned(0, 3, 0, 50) << box(l, 40, r, 50);
+        QTest::newRow("TOP RIGHT") << aligned(2, 3, 100, 100) << box(100 - w, 90, 100, 100);
+        QTest::newRow("BOTTOM CENTER") << aligned(1, 1, 50, 0) << box(50 - w / 2, d, 50 + w / 2, d + 10);
+        QTest::newRow("MIDDLE") << aligned(4, 0, 50, 50)
+                                << box(50 - w / 2, 50 + (d - 10) / 2, 50 + w / 2, 50 + (d + 10) / 2);
+        QTest::newRow("MIDDLE ignores 73") << aligned(4, 3, 50, 50)
+                                           << box(50 - w / 2, 50 + (d - 10) / 2, 50 + w / 2, 50 + (d + 10) / 2);
+        const Pairs fromOrigin{{10, "0"}, {20, "0"}, {11, "100"}, {21, "0"}};
+        QTest::newRow("FIT 0 to 100") << text + fromOrigin + Pairs{{72, "5"}} << box(0, 0, 100, 10);
+        QTest::newRow("ALIGNED 0 to 100") << text + fromOrigin + Pairs{{72, "3"}} << box(0, 0, 100, 10 * 100 / w);
+        QTest::newRow("FIT ignores width and rotation")
+            << text + fromOrigin + Pairs{{72, "5"}, {41, "0.5"}, {50, "30"}} << box(0, 0, 100, 10);
+        const QRectF sloped
+            = QTransform().rotate(qRadiansToDegrees(std::atan2(80.0, 60.0))).translate(-50, 0).mapRect(box(0, 0, 100, 10));
+        QTest::newRow("FIT along a slope")
+            << text + Pairs{{10, "0"}, {20, "0"}, {11, "60"}, {21, "80"}, {72, "5"}} << sloped.translated(30, 40);
+        QTest::newRow("ALIGNED on one point stays unstretched")
+            << text + Pairs{{10, "50"}, {20, "0"}, {72, "3"}} << box(50 - w / 2, 0, 50 + w / 2, 10);
+        QTest::newRow("CENTER without its point goes by the insertion point")
+            << text + Pairs{{10, "50"}, {20, "0"}, {72, "1"}} << box(50 - w / 2, 0, 50 + w / 2, 10);
+        QTest::newRow("unknown alignment is LEFT BASELINE")
+            << text + Pairs{{10, "0"}, {20, "0"}, {11, "50"}, {21, "50"}, {72, "9"}, {73, "7"}} << box(l, 0, r, 10);
+        QTest::newRow("width factor 0.5") << text + Pairs{{41, "0.5"}} << box(l / 2, 0, r / 2, 10);
+        QTest::newRow("width factor about the centre")
+            << aligned(1, 0, 50, 0) + Pairs{{41, "0.5"}} << box(50 - w / 4, 0, 50 + w / 4, 10);
+        QTest::newRow("oblique 30") << text + Pairs{{51, "30"}} << box(l, 0, r + 10 * std::tan(qDegreesToRadians(30.0)), 10);
+        QTest::newRow("oblique -15") << text + Pairs{{51, "-15"}}
+                                     << box(l - 10 * std::tan(qDegreesToRadians(15.0)), 0, r, 10);
+        QTest::newRow("backward") << text + Pairs{{71, "2"}} << box(-r, 0, -l, 10);
+        QTest::newRow("upside down") << text + Pairs{{71, "4"}} << box(l, -10, r, 0);
+        QTest::newRow("backward and upside down") << text + Pairs{{71, "6"}} << box(-r, -10, -l, 0);
+        QTest::newRow("backward RIGHT mirrors about its point")
+            << aligned(2, 0, 100, 0) + Pairs{{71, "2"}} << box(100, 0, 100 + w, 10);
+        QTest::newRow("CENTER turned 90") << aligned(1, 0, 50, 50) + Pairs{{50, "90"}}
+                                          << box(40, 50 - w / 2, 50, 50 + w / 2);
+    }
+    void textPlacedByAlignment()
+    {
+        QFETCH(Pairs, pairs);
+        QFETCH(QRectF, box);
+        const double tolerance = 1e-6 * 100;
+        const auto apart = [&](const QRectF& got) {
+            return std::abs(got.left() - box.left()) > tolerance || std::abs(got.right() - box.right()) > tolerance
+                   || std::abs(got.top() - box.top()) > tolerance || std::abs(got.bottom() - box.bottom()) > tolerance;
+        };
+        const auto describe = [](const QRectF& b) {
+            return QStringLiteral("x %1..%2 y %3..%4").arg(b.left()).arg(b.right()).arg(b.top()).arg(b.bottom());
+        };
+        ReaderPaths::PointBudget budget;
+        const QRectF local = buildLocalPath(QStringLiteral("TEXT"), toPairs(pairs), {}, 0, budget).boundingRect();
+        QVERIFY2(!apart(local), qPrintable(describe(local) + QStringLiteral(", want ") + describe(box)));
+        // the element the reader makes, Y down, boxed without measuring
+        const ReaderResult r = DxfParser::parseContent(drawing(entity(QStringLiteral("TEXT"), pairs)));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        const ImportGeometry::Element& e = r.geometry.elements.first();
+        const QRectF scene = ReaderPaths::flipY().mapRect(e.localBounds.translated(e.center));
+        QVERIFY2(!apart(scene), qPrintable(describe(scene) + QStringLiteral(", want ") + describe(box)));
+        QVERIFY2(!apart(ReaderPaths::flipY().mapRect(e.localPath.boundingRect().translated(e.center))),
+                 "element outline");
+    }
+
     void rotatedTextReadsUpwards()
     {
         ReaderPaths::PointBudget budget;
@@ -871,6 +1034,10 @@ private slots:
         // baselines five thirds of the capital height apart
         QVERIFY(std::abs(two.boundingRect().top() - (one.boundingRect().top() - 5.0 / 3.0 * h)) < 1e-6);
         QCOMPARE(two.boundingRect().bottom(), one.boundingRect().bottom());
+        // times the spacing factor (44)
+        const QPainterPath wide = buildLocalPath(
+            QStringLiteral("MTEXT"), toPairs({{1, QStringLiteral("H\\PH")}, {40, "5"}, {44, "2"}}), {}, 0, budget);
+        QVERIFY(std::abs(wide.boundingRect().top() - (one.boundingRect().top() - 2 * 5.0 / 3.0 * h)) < 1e-6);
         // "\~" is a space
         QCOMPARE(build("A\\~B").boundingRect(), build("A B").boundingRect());
         // code 3 comes before code 1, in file order
@@ -878,6 +1045,52 @@ private slots:
                                                    toPairs({{3, "A "}, {1, "B"}, {40, "5"}}), {}, 0, budget);
         QCOMPARE(joined.boundingRect(), build("A B").boundingRect());
     }
+    // MTEXT format codes shape the text; what is outlined is its plain text,
+    // as another reader of the format gives it (ezdxf's plain_text()).
+    void mtextOutlinedAsItsPlainText_data()
+    {
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QStringList>("meant"); // one entry per line
+        const auto row = [](const char* name, const char* written, const char* meant) {
+            QTest::newRow(name) << QString::fromUtf8(written)
+                                << QString::fromUtf8(meant).split(QLatin1Char('\n'));
+        };
+        row("font group", "{\\fArial|b1|i0|c0|p34;ACME PUMP}", "ACME PUMP");
+        row("font without options", "{\\fArial;H}", "H");
+        row("shape font", "\\FromanS.shx;Rev", "Rev");
+        row("colour", "\\C1;red", "red");
+        row("true colour", "\\c16711680;red", "red");
+        row("height", "\\H2.5x;Big", "Big");
+        row("width", "\\W0.8;narrow", "narrow");
+        row("alignment", "\\A1;mid", "mid");
+        row("slant", "\\Q15;slant", "slant");
+        row("tracking", "\\T1.2;track", "track");
+        row("paragraph", "\\pxi-3,l3,t4;para", "para");
+        row("underline", "\\LUnder\\l", "Under");
+        row("overline", "\\OOver\\o", "Over");
+        row("strike-through", "\\KStrike\\k", "Strike");
+        row("stack with slash", "1\\S1/2;\"", "11/2\"");
+        row("stack with hash", "\\S1#2;", "1#2");
+        row("tolerance stack", "%%c10\\S+0.1^ -0.2;", "Ø10+0.1^-0.2");
+        row("nested groups", "{\\fArial;{\\C1;red} and {\\LUnder\\l}}", "red and Under");
+        row("escaped braces", "a\\{b\\}c", "a{b}c");
+        row("codes on two lines", "{\\H1.5x;\\LTitle\\l}\\P\\C3;Serial A-0042", "Title\nSerial A-0042");
+        // the hard space is a space here, where that reader's quick form
+        // leaves it as written
+        row("hard space, backslash, symbols", "A\\~B \\\\ 90%%d", "A B \\ 90°");
+        row("column break", "Left\\NRight", "Left Right");
+        row("value without its end outlined as written", "\\C1red", "\\C1red");
+    }
+    void mtextOutlinedAsItsPlainText()
+    {
+        QFETCH(QString, written);
+        QFETCH(QStringList, meant);
+        ReaderPaths::PointBudget budget;
+        const QPainterPath got = buildLocalPath(QStringLiteral("MTEXT"), toPairs({{1, written}, {40, "5"}}), {}, 0, budget);
+        const QString difference = pathDifference(got, referenceText(meant, 5, 0, QPointF(0, 0)));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
     // Characters a drawing's code page lacks come as "\\U+hhhh", drafting
     // symbols as "%%" codes: outlined as the characters they stand for.
     void escapedCharactersOutlinedAsThemselves_data()
