@@ -10,6 +10,9 @@
 #include <QRegularExpression>
 #include <QGlyphRun>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
 #include <QRawFont>
 #include <QTextLayout>
 #include <QTemporaryDir>
@@ -1131,6 +1134,75 @@ private slots:
         const QPainterPath got = buildLocalPath(type, toPairs({{1, written}, {40, "5"}}), {}, 0, budget);
         const QString difference = pathDifference(got, referenceText(meant, 5, 0, QPointF(0, 0)));
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
+    // Drawings as an independent writer makes them (python3-ezdxf, in the
+    // package list): each in its version's encoding, a layer and a TEXT named
+    // in the script, and an MTEXT whose codes that writer's reader strips;
+    // the texts must come in as that reader reads them.
+    void ezdxfDrawingsReadAsWritten_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<QString>("text");
+        const QString chinese = QStringLiteral("激光打标 铭牌");
+        QTest::newRow("R2000 GBK") << QStringLiteral("R2000") << QStringLiteral("gbk") << chinese;
+        QTest::newRow("R2004 GBK") << QStringLiteral("R2004") << QStringLiteral("gbk") << chinese;
+        QTest::newRow("R2000 Big5") << QStringLiteral("R2000") << QStringLiteral("cp950") << QStringLiteral("雷射打標");
+        QTest::newRow("R2000 Shift-JIS") << QStringLiteral("R2000") << QStringLiteral("cp932")
+                                         << QStringLiteral("レーザー刻印");
+        QTest::newRow("R2000 Korean") << QStringLiteral("R2000") << QStringLiteral("cp949")
+                                      << QStringLiteral("레이저 각인");
+        QTest::newRow("R2000 windows-1251") << QStringLiteral("R2000") << QStringLiteral("cp1251")
+                                            << QStringLiteral("Привет");
+        QTest::newRow("R2018 UTF-8") << QStringLiteral("R2018") << QStringLiteral("utf8") << chinese;
+    }
+    void ezdxfDrawingsReadAsWritten()
+    {
+        QFETCH(QString, version);
+        QFETCH(QString, encoding);
+        QFETCH(QString, text);
+        const QString python = QStringLiteral("/usr/bin/python3");
+        QVERIFY2(QFileInfo::exists(python), "python3 is part of the package list");
+        const QByteArray script = R"PY(
+import json, sys, ezdxf
+version, encoding, text, path = sys.argv[1:5]
+doc = ezdxf.new(version, units=4)
+if encoding != "utf8":
+    doc.encoding = encoding
+doc.layers.add(text)
+msp = doc.modelspace()
+msp.add_text(text, dxfattribs={"height": 5, "layer": text})
+msp.add_mtext("{\\fArial|b1;" + text + "}\\P\\C1;\\LA-0042\\l \\S1/2;", dxfattribs={"char_height": 5, "layer": "0"})
+doc.saveas(path)
+back = ezdxf.readfile(path)
+print(json.dumps([back.modelspace().query("MTEXT")[0].plain_text(split=True)]))
+)PY";
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("written.dxf"));
+        QProcess writer;
+        writer.start(python, {QStringLiteral("-c"), QString::fromUtf8(script), version, encoding, text, path});
+        QVERIFY(writer.waitForFinished(60000));
+        QVERIFY2(writer.exitCode() == 0, writer.readAllStandardError().constData());
+        const QJsonArray lines = QJsonDocument::fromJson(writer.readAllStandardOutput()).array().at(0).toArray();
+        QStringList plain;
+        for (const QJsonValue& l : lines)
+            plain.append(l.toString());
+        QCOMPARE(plain.size(), 2);
+        QCOMPARE(plain.first(), text);
+
+        const ReaderResult r = DxfParser::parseFile(path);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QVERIFY2(r.geometry.layerNames.contains(text), qPrintable(r.geometry.layerNames.join(QLatin1Char('|'))));
+        QCOMPARE(r.geometry.textCount, 2);
+        QCOMPARE(r.geometry.elements.size(), 2);
+        const QList<QStringList> meant{{text}, plain};
+        for (int i = 0; i < 2; ++i) {
+            const ImportGeometry::Element& e = r.geometry.elements.at(i);
+            const QPainterPath expected = ReaderPaths::flipY().map(referenceText(meant.at(i), 5, 0, QPointF()));
+            const QString difference = pathDifference(e.localPath.translated(e.center), expected, 1e-9);
+            QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("text %1: %2").arg(i).arg(difference)));
+        }
     }
 
     // The sample sheets write their Cyrillic labels as escapes.
