@@ -268,117 +268,189 @@ QString stackText(QStringView data)
     return data.first(divider + 1).toString().append(data.sliced(divider + 2));
 }
 
-// "\U+hhhh" is how a drawing writes a character its code page lacks; the
-// "%%" codes are the drafting symbols. In MTEXT "\P" is a new line, "\~" a
-// hard space and "\\", "\{", "\}" the characters; its format codes and
-// grouping braces are left out, so that its plain text is outlined.
-QString decodedText(QStringView raw, bool multiLine)
+// The drafting symbol of a "%%" code at i, or 0.
+char16_t draftingSymbol(QStringView raw, qsizetype i)
 {
-    if (!raw.contains(QLatin1Char('\\')) && !raw.contains(QLatin1String("%%"))
-        && !(multiLine && (raw.contains(QLatin1Char('{')) || raw.contains(QLatin1Char('}')))))
+    if (raw.at(i) != QLatin1Char('%') || i + 2 >= raw.size() || raw.at(i + 1) != QLatin1Char('%'))
+        return 0;
+    switch (raw.at(i + 2).toLower().unicode()) {
+    case u'd': return u'\u00b0';
+    case u'p': return u'\u00b1';
+    case u'c': return u'\u00d8';
+    case u'%': return u'%';
+    default: return 0;
+    }
+}
+
+// "\U+hhhh" is how a drawing writes a character its code page lacks; the
+// "%%" codes are the drafting symbols.
+QString decodedText(QStringView raw)
+{
+    if (!raw.contains(QLatin1Char('\\')) && !raw.contains(QLatin1String("%%")))
         return raw.toString();
     QString out;
     out.reserve(raw.size());
-    const qsizetype n = raw.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = raw.at(i);
-        if (c == QLatin1Char('\\') && i + 1 < n) {
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (raw.at(i) == QLatin1Char('\\') && i + 1 < raw.size()) {
             if (const char16_t u = unicodeEscape(raw, i)) {
                 out.append(QChar(u));
                 i += 6;
                 continue;
             }
-            const QChar code = raw.at(i + 1);
-            if (!multiLine) {
-                out.append(c);
-                continue;
-            }
-            if (code == QLatin1Char('\\') || code == QLatin1Char('{') || code == QLatin1Char('}')) {
-                out.append(code);
-                ++i;
-                continue;
-            }
-            if (code == QLatin1Char('P')) {
-                out.append(QLatin1Char('\n'));
-                ++i;
-                continue;
-            }
-            if (code == QLatin1Char('~') || code == QLatin1Char('N')) {
-                out.append(QLatin1Char(' '));
-                ++i;
-                continue;
-            }
-            if (QStringView(u"LlOoKkX").contains(code)) {
-                ++i;
-                continue;
-            }
-            // A value without its ";" is no code: outlined as written.
-            const qsizetype end = takesValue(code) || code == QLatin1Char('S') ? raw.indexOf(QLatin1Char(';'), i + 2)
-                                                                               : -1;
-            if (end >= 0) {
-                if (code == QLatin1Char('S'))
-                    out.append(stackText(raw.sliced(i + 2, end - i - 2)));
-                i = end;
-                continue;
-            }
-        } else if (multiLine && (c == QLatin1Char('{') || c == QLatin1Char('}'))) {
+        } else if (const char16_t symbol = draftingSymbol(raw, i)) {
+            out.append(QChar(symbol));
+            i += 2;
             continue;
-        } else if (c == QLatin1Char('%') && i + 2 < n && raw.at(i + 1) == QLatin1Char('%')) {
-            const char16_t symbol = [&]() -> char16_t {
-                switch (raw.at(i + 2).toLower().unicode()) {
-                case u'd': return u'\u00b0';
-                case u'p': return u'\u00b1';
-                case u'c': return u'\u00d8';
-                case u'%': return u'%';
-                default: return 0;
-                }
-            }();
-            if (symbol) {
-                out.append(QChar(symbol));
-                i += 2;
-                continue;
-            }
         }
-        out.append(c);
+        out.append(raw.at(i));
     }
     return out;
 }
 
-// The outline of a laid-out text: each line scaled, moved down to its
-// place, then all placed together.
+// A stretch of an MTEXT line outlined at one capital height (drawing units)
+// and width factor.
+struct TextRun
+{
+    QString text;
+    double height = 0;
+    double width = 1;
+};
+using RunLine = QList<TextRun>;
+
+constexpr double kMinRunWidth = 0.01;
+constexpr double kMaxRunWidth = 100;
+
+// The value of an "\H" or "\W" code: "2x" times the current value, a plain
+// number the value itself. A value that is not positive changes nothing.
+double codeValue(QStringView value, double current, double lo, double hi)
+{
+    const bool relative = value.endsWith(QLatin1Char('x')) || value.endsWith(QLatin1Char('X'));
+    const double v = toReal(relative ? value.chopped(1) : value);
+    if (!(v > 0))
+        return current;
+    return std::clamp(relative ? current * v : v, lo, hi);
+}
+
+// The plain text of an MTEXT, line by line, in runs of one height and width:
+// "\P" is a new line, "\~" a hard space, "\\", "\{" and "\}" the characters;
+// "\H" and "\W" set the height and width of what follows up to the end of
+// their group; every other format code and the grouping braces are left
+// out. The plain text is what another reader of the format gives.
+QList<RunLine> mtextRuns(QStringView raw, double h)
+{
+    struct Style
+    {
+        double height;
+        double width;
+    };
+    Style style{h, 1};
+    QList<Style> groups;
+    QList<RunLine> lines(1);
+    QString run;
+    const auto flush = [&] {
+        if (!run.isEmpty())
+            lines.last().append({run, style.height, style.width});
+        run.clear();
+    };
+    const auto restyle = [&](const Style& next) {
+        if (next.height != style.height || next.width != style.width) {
+            flush();
+            style = next;
+        }
+    };
+    const qsizetype n = raw.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = raw.at(i);
+        if (c == QLatin1Char('{')) {
+            groups.append(style);
+            continue;
+        }
+        if (c == QLatin1Char('}')) {
+            if (!groups.isEmpty())
+                restyle(groups.takeLast());
+            continue;
+        }
+        if (const char16_t symbol = draftingSymbol(raw, i)) {
+            run.append(QChar(symbol));
+            i += 2;
+            continue;
+        }
+        if (c != QLatin1Char('\\') || i + 1 >= n) {
+            run.append(c);
+            continue;
+        }
+        if (const char16_t u = unicodeEscape(raw, i)) {
+            run.append(QChar(u));
+            i += 6;
+            continue;
+        }
+        const QChar code = raw.at(i + 1);
+        if (code == QLatin1Char('\\') || code == QLatin1Char('{') || code == QLatin1Char('}')) {
+            run.append(code);
+            ++i;
+        } else if (code == QLatin1Char('P')) {
+            flush();
+            lines.append(RunLine());
+            ++i;
+        } else if (code == QLatin1Char('~') || code == QLatin1Char('N')) {
+            run.append(QLatin1Char(' '));
+            ++i;
+        } else if (QStringView(u"LlOoKkX").contains(code)) {
+            ++i;
+        } else {
+            // A value without its ";" is no code: outlined as written.
+            const qsizetype end = takesValue(code) || code == QLatin1Char('S') ? raw.indexOf(QLatin1Char(';'), i + 2)
+                                                                               : -1;
+            if (end < 0) {
+                run.append(c);
+                continue;
+            }
+            const QStringView value = raw.sliced(i + 2, end - i - 2);
+            if (code == QLatin1Char('S'))
+                run.append(stackText(value));
+            else if (code == QLatin1Char('H'))
+                restyle({codeValue(value, style.height, 0, kMaxTextHeight), style.width});
+            else if (code == QLatin1Char('W'))
+                restyle({style.height, codeValue(value, style.width, kMinRunWidth, kMaxRunWidth)});
+            i = end;
+        }
+    }
+    flush();
+    return lines;
+}
+
+// The outline of a laid-out text: each run moved to its place in the
+// lines, then all placed together.
 QPainterPath placedOutline(const TextLines& text)
 {
     QList<QPainterPath> outlines;
     for (int i = 0; i < text.lines.size(); ++i)
-        outlines.append(QTransform::fromScale(text.scale, text.scale)
-                            .map(text.lines.at(i).outline())
-                            .translated(0, text.lineStep * i));
-    // One line needs no joining: a joined copy of a text's outline costs as
+        outlines.append(text.toLines.at(i).map(text.lines.at(i).outline()));
+    // One run needs no joining: a joined copy of a text's outline costs as
     // much as placing it.
     const QPainterPath glyphs = outlines.size() == 1 ? outlines.first() : ReaderPaths::joinedPaths(outlines);
     return text.placement.map(glyphs);
 }
 
-// Glyph lines, y down from the first baseline, scaled so that a capital
-// stands h tall (a drawing's text height is its capitals' height, not the
-// font's size); the caller places them.
-bool layOutLines(const QStringList& lines, double h, double lineStep, ReaderPaths::PointBudget& budget,
-                 TextLines* text)
+// From the outline size to capitals h tall: a drawing's text height is its
+// capitals' height, not the font's size.
+double outlineScale(double h)
 {
-    h = std::min(h, kMaxTextHeight);
     const double capHeight = ReaderPaths::textMetrics().capHeight;
-    text->scale = h / (capHeight > 0 ? capHeight : ReaderPaths::kTextOutlinePixels);
-    text->lineStep = lineStep * h;
-    ReaderPaths::JoinedCount count;
-    for (const QString& line : lines) {
-        if (!budget.roomForText(line)) {
-            *text = TextLines();
-            return false;
-        }
-        text->lines.append(ReaderPaths::laidOutText(line));
-        count.add(text->lines.last().elementCount, text->lines.last().endsWithMove);
+    return std::min(h, kMaxTextHeight) / (capHeight > 0 ? capHeight : ReaderPaths::kTextOutlinePixels);
+}
+
+bool addRun(const QString& s, const QTransform& toLines, ReaderPaths::PointBudget& budget, TextLines* text,
+            ReaderPaths::JoinedCount* count)
+{
+    if (!budget.roomForText(s)) {
+        *text = TextLines();
+        return false;
     }
-    text->elementCount = count.count;
+    text->lines.append(ReaderPaths::laidOutText(s));
+    text->toLines.append(toLines);
+    count->add(text->lines.last().elementCount, text->lines.last().endsWithMove);
+    text->elementCount = count->count;
     return true;
 }
 
@@ -459,11 +531,13 @@ QTransform textPlacement(const QList<GroupPair>& pairs, const TextLines& text, d
 
 bool layOutPlainText(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget, TextLines* text)
 {
-    const QString s = decodedText(getString(pairs, 1, QStringView()), false);
+    const QString s = decodedText(getString(pairs, 1, QStringView()));
     const double h = getReal(pairs, 40, 2.5);
     if (s.isEmpty() || h < 1e-6)
         return true;
-    if (!layOutLines({s}, h, 0, budget, text))
+    text->scale = outlineScale(h);
+    ReaderPaths::JoinedCount count;
+    if (!addRun(s, QTransform::fromScale(text->scale, text->scale), budget, text, &count))
         return false;
     text->placement = textPlacement(pairs, *text, h);
     return true;
@@ -476,15 +550,39 @@ bool layOutMText(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget
         if (p.code == 3 || p.code == 1)
             joined += p.value;
     }
-    const QString s = decodedText(joined, true);
-    const double h = getReal(pairs, 40, 2.5);
-    if (s.isEmpty() || h < 1e-6)
+    double h = getReal(pairs, 40, 2.5);
+    if (joined.isEmpty() || h < 1e-6)
+        return true;
+    h = std::min(h, kMaxTextHeight);
+    const QList<RunLine> lines = mtextRuns(joined, h);
+    if (lines.size() == 1 && lines.first().isEmpty())
         return true;
     // Baselines stand five thirds of the capital height apart, times the
-    // spacing factor (44).
+    // spacing factor (44); a line of taller runs than the text's own stands
+    // apart by the taller of it and its neighbour, so that they never meet.
     const double spacing = std::clamp(getReal(pairs, 44, 1), kMinMTextSpacing, kMaxMTextSpacing);
-    if (!layOutLines(s.split(QLatin1Char('\n')), h, kMTextLineSpacing * spacing, budget, text))
-        return false;
+    const double step = kMTextLineSpacing * spacing * h;
+    const auto tallest = [h](const RunLine& line) {
+        double t = line.isEmpty() ? h : 0;
+        for (const TextRun& r : line)
+            t = std::max(t, r.height);
+        return t / h;
+    };
+    text->scale = outlineScale(h);
+    ReaderPaths::JoinedCount count;
+    double steps = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            steps += std::max(tallest(lines.at(i - 1)), tallest(lines.at(i)));
+        double x = 0;
+        for (const TextRun& r : lines.at(i)) {
+            const double s = r.height == h ? text->scale : outlineScale(r.height);
+            if (!addRun(r.text, QTransform::fromScale(s * r.width, s) * QTransform::fromTranslate(x, step * steps),
+                        budget, text, &count))
+                return false;
+            x += text->lines.last().advance * s * r.width;
+        }
+    }
     // Code 50 in degrees, as drawings write it (a side label's 90.0) and as
     // other readers take it; read as radians such a label came out at 117°.
     const QPointF at(getReal(pairs, 10, 0), getReal(pairs, 20, 0));

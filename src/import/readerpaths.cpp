@@ -265,6 +265,7 @@ LaidOutText layOut(const QString& text)
         }
     }
     laidOut.bounds = bounds.rect();
+    laidOut.advance = line.horizontalAdvance();
     laidOut.elementCount = count.count;
     laidOut.endsWithMove = count.endsWithMove;
     return laidOut;

@@ -83,6 +83,8 @@ struct LaidOutText
     };
     QList<Glyph> glyphs;
     QRectF bounds;
+    // Where a run set after this one begins, trailing blanks included.
+    double advance = 0;
     // Of the glyphs joined one after another (as outline() joins them).
     qint64 elementCount = 0;
     bool endsWithMove = false;

@@ -158,6 +158,19 @@ QPainterPath referenceOutline(const QString& text, double pixelSize)
 // outlines draw it.
 double referenceCapHeight() { return -referenceOutline(QStringLiteral("H"), 100).boundingRect().top(); }
 
+// How far a line of text at 100 pixels moves the pen, blanks included.
+double referenceAdvance(const QString& text)
+{
+    QFont font;
+    font.setPixelSize(100);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    return line.isValid() ? line.horizontalAdvance() : 0;
+}
+
 // Lines whose capitals stand h tall, baselines five thirds of h apart.
 QPainterPath referenceText(const QStringList& lines, double h, double rotationDeg, const QPointF& at)
 {
@@ -1063,8 +1076,6 @@ private slots:
         row("shape font", "\\FromanS.shx;Rev", "Rev");
         row("colour", "\\C1;red", "red");
         row("true colour", "\\c16711680;red", "red");
-        row("height", "\\H2.5x;Big", "Big");
-        row("width", "\\W0.8;narrow", "narrow");
         row("alignment", "\\A1;mid", "mid");
         row("slant", "\\Q15;slant", "slant");
         row("tracking", "\\T1.2;track", "track");
@@ -1077,7 +1088,7 @@ private slots:
         row("tolerance stack", "%%c10\\S+0.1^ -0.2;", "Ø10+0.1^-0.2");
         row("nested groups", "{\\fArial;{\\C1;red} and {\\LUnder\\l}}", "red and Under");
         row("escaped braces", "a\\{b\\}c", "a{b}c");
-        row("codes on two lines", "{\\H1.5x;\\LTitle\\l}\\P\\C3;Serial A-0042", "Title\nSerial A-0042");
+        row("codes on two lines", "{\\fArial;\\LTitle\\l}\\P\\C3;Serial A-0042", "Title\nSerial A-0042");
         // the hard space is a space here, where that reader's quick form
         // leaves it as written
         row("hard space, backslash, symbols", "A\\~B \\\\ 90%%d", "A B \\ 90°");
@@ -1092,6 +1103,52 @@ private slots:
         const QPainterPath got = buildLocalPath(QStringLiteral("MTEXT"), toPairs({{1, written}, {40, "5"}}), {}, 0, budget);
         const QString difference = pathDifference(got, referenceText(meant, 5, 0, QPointF(0, 0)));
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
+    // "\H" sets the capital height of what follows ("2x" times the current
+    // one, a plain number in drawing units) and "\W" its width factor, up to
+    // the end of their group; a taller line stands further from its
+    // neighbours. Boxes of MTEXT at height 5 in the drawing's frame (y up).
+    void mtextHeightAndWidthCodesApplied_data()
+    {
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QRectF>("box");
+        // the ink and the advance of "H" per unit of capital height
+        const double cap = referenceCapHeight();
+        const QRectF ink = referenceOutline(QStringLiteral("H"), 100).boundingRect();
+        const double L = ink.left() / cap, R = ink.right() / cap, A = referenceAdvance(QStringLiteral("H")) / cap;
+        QVERIFY(R > L && A > R);
+        const auto box = [](double left, double bottom, double right, double top) {
+            return QRectF(QPointF(left, bottom), QPointF(right, top));
+        };
+        const double step = 5.0 / 3.0 * 10;
+        QTest::newRow("relative height") << QStringLiteral("\\H2.5x;H") << box(L * 12.5, 0, R * 12.5, 12.5);
+        QTest::newRow("absolute height") << QStringLiteral("\\H7;H") << box(L * 7, 0, R * 7, 7);
+        QTest::newRow("heights compound") << QStringLiteral("\\H2x;\\H1.5x;H") << box(L * 15, 0, R * 15, 15);
+        QTest::newRow("width") << QStringLiteral("\\W0.5;H") << box(L * 2.5, 0, R * 2.5, 5);
+        QTest::newRow("group ends the height") << QStringLiteral("{\\H2x;H}H") << box(L * 10, 0, A * 10 + R * 5, 10);
+        QTest::newRow("group ends the width") << QStringLiteral("{\\W2;H}H") << box(L * 10, 0, A * 10 + R * 5, 5);
+        QTest::newRow("taller second line stands further")
+            << QStringLiteral("H\\P{\\H2x;H}") << box(L * 5, -step, R * 10, 5);
+        QTest::newRow("taller first line stands further")
+            << QStringLiteral("{\\H2x;H}\\PH") << box(L * 5, -step, R * 10, 10);
+        QTest::newRow("height 0 changes nothing") << QStringLiteral("\\H0;H") << box(L * 5, 0, R * 5, 5);
+        QTest::newRow("height that is no number changes nothing")
+            << QStringLiteral("\\Hbig;H") << box(L * 5, 0, R * 5, 5);
+    }
+    void mtextHeightAndWidthCodesApplied()
+    {
+        QFETCH(QString, written);
+        QFETCH(QRectF, box);
+        ReaderPaths::PointBudget budget;
+        const QRectF got
+            = buildLocalPath(QStringLiteral("MTEXT"), toPairs({{1, written}, {40, "5"}}), {}, 0, budget).boundingRect();
+        const double tolerance = 1e-6 * 100;
+        QVERIFY2(std::abs(got.left() - box.left()) < tolerance && std::abs(got.right() - box.right()) < tolerance
+                     && std::abs(got.top() - box.top()) < tolerance && std::abs(got.bottom() - box.bottom()) < tolerance,
+                 qPrintable(QStringLiteral("x %1..%2 y %3..%4, want x %5..%6 y %7..%8")
+                                .arg(got.left()).arg(got.right()).arg(got.top()).arg(got.bottom())
+                                .arg(box.left()).arg(box.right()).arg(box.top()).arg(box.bottom())));
     }
 
     // Characters a drawing's code page lacks come as "\\U+hhhh", drafting
