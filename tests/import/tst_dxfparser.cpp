@@ -126,18 +126,26 @@ QList<QPair<QString, QStringList>> sampleSheetLines()
     return out;
 }
 
+// The text in one line at 100 pixels, unhinted, in the layout given.
+QTextLine referenceLine(QTextLayout& layout)
+{
+    QFont font;
+    font.setPixelSize(100);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    layout.setFont(font);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    return line;
+}
+
 // Text outlines the way the reader made them before it placed glyphs in one
 // path: a laid-out line, each glyph outline loaded anew, moved as a copy,
 // joined, then scaled; lines moved down as copies, joined and placed.
 QPainterPath referenceOutline(const QString& text, double pixelSize)
 {
-    QFont font;
-    font.setPixelSize(100);
-    font.setHintingPreference(QFont::PreferNoHinting);
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    const QTextLine line = layout.createLine();
-    layout.endLayout();
+    QTextLayout layout(text);
+    const QTextLine line = referenceLine(layout);
     if (!line.isValid())
         return QPainterPath();
     QList<QPainterPath> placed;
@@ -154,6 +162,16 @@ QPainterPath referenceOutline(const QString& text, double pixelSize)
     return QTransform::fromScale(s, s).map(ReaderPaths::joinedPaths(placed));
 }
 
+// The bytes read as a user's file is read. A file that could not be written
+// fails the test where it is written, and reads as no file.
+ReaderResult parsedFile(const QByteArray& bytes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("drawing.dxf"));
+    TestFiles::writeFile(path, bytes);
+    return DxfParser::parseFile(path);
+}
+
 // The height of a capital "H" outlined at 100 pixels, as the reference
 // outlines draw it.
 double referenceCapHeight() { return -referenceOutline(QStringLiteral("H"), 100).boundingRect().top(); }
@@ -161,13 +179,8 @@ double referenceCapHeight() { return -referenceOutline(QStringLiteral("H"), 100)
 // How far a line of text at 100 pixels moves the pen, blanks included.
 double referenceAdvance(const QString& text)
 {
-    QFont font;
-    font.setPixelSize(100);
-    font.setHintingPreference(QFont::PreferNoHinting);
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    const QTextLine line = layout.createLine();
-    layout.endLayout();
+    QTextLayout layout(text);
+    const QTextLine line = referenceLine(layout);
     return line.isValid() ? line.horizontalAdvance() : 0;
 }
 
@@ -367,10 +380,7 @@ private slots:
         QByteArray bytes = mark ? QByteArray("\xEF\xBB\xBF") : QByteArray();
         bytes += drawing(line(0, 0, 1, 1, QStringLiteral("@LAYER@"))).toLatin1();
         bytes.replace("@LAYER@", layerBytes);
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("layers.dxf"));
-        TestFiles::writeFile(path, bytes);
-        const ReaderResult r = DxfParser::parseFile(path);
+        const ReaderResult r = parsedFile(bytes);
         QVERIFY2(r.ok, qPrintable(r.error));
         QCOMPARE(r.geometry.layerNames, QStringList{layer});
         QCOMPARE(r.geometry.elements.first().layerName, layer);
@@ -433,10 +443,7 @@ private slots:
         bytes.replace("@LAYER@", written);
         // an escape beside the page's bytes stays the character it names
         bytes.replace("@TEXT@", written + "\\U+4E2D");
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("codepage.dxf"));
-        TestFiles::writeFile(path, bytes);
-        const ReaderResult r = DxfParser::parseFile(path);
+        const ReaderResult r = parsedFile(bytes);
         QVERIFY2(r.ok, qPrintable(r.error));
         QCOMPARE(r.geometry.layerNames, QStringList{meant});
         QCOMPARE(r.geometry.textCount, 1);
