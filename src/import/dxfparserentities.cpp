@@ -470,7 +470,7 @@ constexpr double kMaxObliqueDeg = 85;
 // point for LEFT and the alignment point (11/21) otherwise; ALIGNED and FIT
 // stretch it between the two points. Then slanted, widened, mirrored,
 // turned and moved, each about the aligned point.
-QTransform textPlacement(const QList<GroupPair>& pairs, const TextLines& text, double h)
+QTransform textPlacement(const QList<GroupPair>& pairs, int verticalCode, const TextLines& text, double h)
 {
     const QRectF ink = text.lines.isEmpty() ? QRectF() : text.lines.first().bounds;
     const double left = ink.left() * text.scale;
@@ -479,7 +479,7 @@ QTransform textPlacement(const QList<GroupPair>& pairs, const TextLines& text, d
     h = std::min(h, kMaxTextHeight);
 
     int halign = getInt(pairs, 72, Left);
-    int valign = getInt(pairs, 73, Baseline);
+    int valign = getInt(pairs, verticalCode, Baseline);
     if (halign < Left || halign > Fit)
         halign = Left;
     if (valign < Baseline || valign > Top || halign >= Aligned)
@@ -529,7 +529,10 @@ QTransform textPlacement(const QList<GroupPair>& pairs, const TextLines& text, d
            * QTransform::fromTranslate(at.x(), at.y());
 }
 
-bool layOutPlainText(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget, TextLines* text)
+// An attribute is placed as a TEXT, its vertical alignment in code 74 (its
+// 73 is the field length).
+bool layOutPlainText(const QList<GroupPair>& pairs, int verticalCode, ReaderPaths::PointBudget& budget,
+                     TextLines* text)
 {
     const QString s = decodedText(getString(pairs, 1, QStringView()));
     const double h = getReal(pairs, 40, 2.5);
@@ -539,7 +542,7 @@ bool layOutPlainText(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& bu
     ReaderPaths::JoinedCount count;
     if (!addRun(s, QTransform::fromScale(text->scale, text->scale), budget, text, &count))
         return false;
-    text->placement = textPlacement(pairs, *text, h);
+    text->placement = textPlacement(pairs, verticalCode, *text, h);
     return true;
 }
 
@@ -758,8 +761,10 @@ bool layOutText(QStringView type, const QList<GroupPair>& pairs, ReaderPaths::Po
     *text = TextLines();
     if (!budget.charge(1))
         return false;
-    const bool laidOut = type == QLatin1String("TEXT") ? layOutPlainText(pairs, budget, text)
-                                                       : layOutMText(pairs, budget, text);
+    const bool attribute = type == QLatin1String("ATTRIB") || type == QLatin1String("ATTDEF");
+    const bool laidOut = type == QLatin1String("TEXT") || attribute
+                             ? layOutPlainText(pairs, attribute ? 74 : 73, budget, text)
+                             : layOutMText(pairs, budget, text);
     if (!laidOut || !budget.charge(text->elementCount)) {
         *text = TextLines();
         return false;

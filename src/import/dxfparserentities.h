@@ -75,8 +75,9 @@ struct TextLines
     QTransform lineTransform(int line) const { return toLines.at(line) * placement; }
 };
 
-// Charged as buildLocalPath charges the text: false once the budget is
-// spent. An entity that draws nothing gives no element.
+// TEXT, MTEXT, or an attribute (ATTRIB, ATTDEF: its value, placed as a
+// TEXT). Charged as buildLocalPath charges the text: false once the budget
+// is spent. An entity that draws nothing gives no element.
 bool layOutText(QStringView type, const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget,
                 TextLines* text);
 

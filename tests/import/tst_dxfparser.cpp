@@ -1032,6 +1032,37 @@ private slots:
                  "element outline");
     }
 
+    // An attribute's value is laid out as a TEXT with the same groups, its
+    // vertical alignment read from 74, where its 73 is the field length.
+    void attributePlacedAsText_data()
+    {
+        QTest::addColumn<Pairs>("attribute");
+        QTest::addColumn<Pairs>("text");
+        const Pairs common{{1, "A-0042"}, {2, "SERIAL"}, {40, "10"}, {10, "3"}, {20, "4"}, {11, "50"}, {21, "50"}};
+        QTest::newRow("TOP CENTER") << common + Pairs{{72, "1"}, {73, "5"}, {74, "3"}}
+                                    << common + Pairs{{72, "1"}, {73, "3"}};
+        QTest::newRow("MIDDLE RIGHT") << common + Pairs{{72, "2"}, {73, "1"}, {74, "2"}}
+                                      << common + Pairs{{72, "2"}, {73, "2"}};
+        QTest::newRow("field length is no alignment") << common + Pairs{{72, "1"}, {73, "3"}}
+                                                      << common + Pairs{{72, "1"}};
+    }
+    void attributePlacedAsText()
+    {
+        QFETCH(Pairs, attribute);
+        QFETCH(Pairs, text);
+        const auto placedBox = [](const QString& type, const Pairs& pairs) {
+            ReaderPaths::PointBudget budget;
+            TextLines laidOut;
+            if (!layOutText(type, toPairs(pairs), budget, &laidOut) || laidOut.lines.size() != 1)
+                return QRectF();
+            return laidOut.lineTransform(0).mapRect(laidOut.lines.first().bounds);
+        };
+        const QRectF want = placedBox(QStringLiteral("TEXT"), text);
+        QVERIFY(!want.isEmpty());
+        for (const char* type : {"ATTRIB", "ATTDEF"})
+            QCOMPARE(placedBox(QString::fromLatin1(type), attribute), want);
+    }
+
     void rotatedTextReadsUpwards()
     {
         ReaderPaths::PointBudget budget;
