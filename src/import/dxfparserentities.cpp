@@ -283,7 +283,8 @@ char16_t draftingSymbol(QStringView raw, qsizetype i)
 }
 
 // "\U+hhhh" is how a drawing writes a character its code page lacks; the
-// "%%" codes are the drafting symbols.
+// "%%" codes are the drafting symbols, and "%%u", "%%o", "%%k" turn under-,
+// over- and strike-through lines on and off, which no outline shows.
 QString decodedText(QStringView raw)
 {
     if (!raw.contains(QLatin1Char('\\')) && !raw.contains(QLatin1String("%%")))
@@ -299,6 +300,10 @@ QString decodedText(QStringView raw)
             }
         } else if (const char16_t symbol = draftingSymbol(raw, i)) {
             out.append(QChar(symbol));
+            i += 2;
+            continue;
+        } else if (raw.at(i) == QLatin1Char('%') && i + 2 < raw.size() && raw.at(i + 1) == QLatin1Char('%')
+                   && QStringView(u"uUoOkK").contains(raw.at(i + 2))) {
             i += 2;
             continue;
         }

@@ -1212,6 +1212,9 @@ private slots:
             QTest::addRow("%s broken escapes as written", t)
                 << type << QStringLiteral("\\U+12G4 \\U+12 %%q") << QStringList{QStringLiteral("\\U+12G4 \\U+12 %%q")};
         }
+        QTest::newRow("TEXT line toggles left out")
+            << QStringLiteral("TEXT") << QStringLiteral("%%uSERIAL%%U %%oA%%o %%kB%%K")
+            << QStringList{QStringLiteral("SERIAL A B")};
         QTest::newRow("TEXT knows no line break")
             << QStringLiteral("TEXT") << QStringLiteral("A\\PB") << QStringList{QStringLiteral("A\\PB")};
         QTest::newRow("MTEXT escaped backslash is no line break")
