@@ -13,6 +13,7 @@ class DxfParser
 public:
     static ReaderResult parseFile(const QString& path);
     static ReaderResult parseContent(const QString& text);
-    // UTF-8 after a byte-order mark or when it decodes cleanly, else Latin-1.
+    // UTF-8 after a byte-order mark or when it decodes cleanly; else, for a
+    // drawing before R2007, the code page of its "$DWGCODEPAGE"; else Latin-1.
     static QString decode(const QByteArray& bytes);
 };

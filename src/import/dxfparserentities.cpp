@@ -19,7 +19,9 @@ constexpr int kFullCircleSteps = 72;
 constexpr int kMinArcSteps = 3;
 constexpr int kMinEllipseSteps = 16;
 constexpr int kSplineStepsPerPoint = 8;
-constexpr double kMTextLineSpacing = 1.2;
+constexpr double kMTextLineSpacing = 5.0 / 3.0;
+constexpr double kMinMTextSpacing = 0.25;
+constexpr double kMaxMTextSpacing = 4.0;
 
 // Rounded up, but a sweep of exactly 180 degrees that floating point puts a
 // hair above stays 36 steps.
@@ -224,121 +226,329 @@ QPainterPath spline(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& bud
     return path;
 }
 
+// "\U+hhhh" at i (a backslash, then "U+" and four hex digits): the
+// character, or 0 when it is no such escape.
+char16_t unicodeEscape(QStringView raw, qsizetype i)
+{
+    const QChar code = raw.at(i + 1);
+    if ((code != QLatin1Char('U') && code != QLatin1Char('u')) || i + 6 >= raw.size()
+        || raw.at(i + 2) != QLatin1Char('+'))
+        return 0;
+    char16_t u = 0;
+    for (qsizetype k = i + 3; k < i + 7; ++k) {
+        const char16_t d = raw.at(k).unicode();
+        const int digit = d >= u'0' && d <= u'9'   ? d - u'0'
+                          : d >= u'a' && d <= u'f' ? d - u'a' + 10
+                          : d >= u'A' && d <= u'F' ? d - u'A' + 10
+                                                   : -1;
+        if (digit < 0)
+            return 0;
+        u = char16_t(u * 16 + digit);
+    }
+    return QChar::isSurrogate(u) ? 0 : u;
+}
+
+// MTEXT codes that take a value up to a ";": alignment, colour, font,
+// height, indents and tabs, slant, tracking, width.
+bool takesValue(QChar code)
+{
+    return QStringView(u"ACcFfHpQTW").contains(code);
+}
+
+// A stack ("\S1/2;", "\S+0.1^ -0.2;") outlined on one line: the upper part,
+// the divider, the lower part; the blank a "^" stack writes after its
+// divider is dropped.
+QString stackText(QStringView data)
+{
+    qsizetype divider = 0;
+    while (divider < data.size() && !QStringView(u"/#^").contains(data.at(divider)))
+        ++divider;
+    if (divider + 1 >= data.size() || data.at(divider) != QLatin1Char('^') || data.at(divider + 1) != QLatin1Char(' '))
+        return data.toString();
+    return data.first(divider + 1).toString().append(data.sliced(divider + 2));
+}
+
+// The drafting symbol of a "%%" code at i, or 0.
+char16_t draftingSymbol(QStringView raw, qsizetype i)
+{
+    if (raw.at(i) != QLatin1Char('%') || i + 2 >= raw.size() || raw.at(i + 1) != QLatin1Char('%'))
+        return 0;
+    switch (raw.at(i + 2).toLower().unicode()) {
+    case u'd': return u'\u00b0';
+    case u'p': return u'\u00b1';
+    case u'c': return u'\u00d8';
+    case u'%': return u'%';
+    default: return 0;
+    }
+}
+
 // "\U+hhhh" is how a drawing writes a character its code page lacks; the
-// "%%" codes are the drafting symbols. MTEXT adds "\P" (new line) and "\~"
-// (a hard space); its other codes are outlined as written.
-QString decodedText(QStringView raw, bool multiLine)
+// "%%" codes are the drafting symbols, and "%%u", "%%o", "%%k" turn under-,
+// over- and strike-through lines on and off, which no outline shows.
+QString decodedText(QStringView raw)
 {
     if (!raw.contains(QLatin1Char('\\')) && !raw.contains(QLatin1String("%%")))
         return raw.toString();
     QString out;
     out.reserve(raw.size());
-    const qsizetype n = raw.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = raw.at(i);
-        if (c == QLatin1Char('\\') && i + 1 < n) {
-            const QChar code = raw.at(i + 1);
-            if ((code == QLatin1Char('U') || code == QLatin1Char('u')) && i + 6 < n
-                && raw.at(i + 2) == QLatin1Char('+')) {
-                char16_t u = 0;
-                bool ok = true;
-                for (qsizetype k = i + 3; k < i + 7 && ok; ++k) {
-                    const char16_t d = raw.at(k).unicode();
-                    const int digit = d >= u'0' && d <= u'9'   ? d - u'0'
-                                      : d >= u'a' && d <= u'f' ? d - u'a' + 10
-                                      : d >= u'A' && d <= u'F' ? d - u'A' + 10
-                                                               : -1;
-                    ok = digit >= 0;
-                    u = char16_t(u * 16 + digit);
-                }
-                if (ok && u != 0 && !QChar::isSurrogate(u)) {
-                    out.append(QChar(u));
-                    i += 6;
-                    continue;
-                }
-            }
-            if (multiLine && code == QLatin1Char('\\')) {
-                out.append(code);
-                ++i;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (raw.at(i) == QLatin1Char('\\') && i + 1 < raw.size()) {
+            if (const char16_t u = unicodeEscape(raw, i)) {
+                out.append(QChar(u));
+                i += 6;
                 continue;
             }
-            if (multiLine && code == QLatin1Char('P')) {
-                out.append(QLatin1Char('\n'));
-                ++i;
-                continue;
-            }
-            if (multiLine && code == QLatin1Char('~')) {
-                out.append(QLatin1Char(' '));
-                ++i;
-                continue;
-            }
-        } else if (c == QLatin1Char('%') && i + 2 < n && raw.at(i + 1) == QLatin1Char('%')) {
-            const char16_t symbol = [&]() -> char16_t {
-                switch (raw.at(i + 2).toLower().unicode()) {
-                case u'd': return u'\u00b0';
-                case u'p': return u'\u00b1';
-                case u'c': return u'\u00d8';
-                case u'%': return u'%';
-                default: return 0;
-                }
-            }();
-            if (symbol) {
-                out.append(QChar(symbol));
-                i += 2;
-                continue;
-            }
+        } else if (const char16_t symbol = draftingSymbol(raw, i)) {
+            out.append(QChar(symbol));
+            i += 2;
+            continue;
+        } else if (raw.at(i) == QLatin1Char('%') && i + 2 < raw.size() && raw.at(i + 1) == QLatin1Char('%')
+                   && QStringView(u"uUoOkK").contains(raw.at(i + 2))) {
+            i += 2;
+            continue;
         }
-        out.append(c);
+        out.append(raw.at(i));
     }
     return out;
 }
 
-// The outline of a laid-out text: each line scaled, moved down to its
-// place, then all placed together.
+// A stretch of an MTEXT line outlined at one capital height (drawing units)
+// and width factor.
+struct TextRun
+{
+    QString text;
+    double height = 0;
+    double width = 1;
+};
+using RunLine = QList<TextRun>;
+
+constexpr double kMinRunWidth = 0.01;
+constexpr double kMaxRunWidth = 100;
+
+// The value of an "\H" or "\W" code: "2x" times the current value, a plain
+// number the value itself. A value that is not positive changes nothing.
+double codeValue(QStringView value, double current, double lo, double hi)
+{
+    const bool relative = value.endsWith(QLatin1Char('x')) || value.endsWith(QLatin1Char('X'));
+    const double v = toReal(relative ? value.chopped(1) : value);
+    if (!(v > 0))
+        return current;
+    return std::clamp(relative ? current * v : v, lo, hi);
+}
+
+// The plain text of an MTEXT, line by line, in runs of one height and width:
+// "\P" is a new line, "\~" a hard space, "\\", "\{" and "\}" the characters;
+// "\H" and "\W" set the height and width of what follows up to the end of
+// their group; every other format code and the grouping braces are left
+// out. The plain text is what another reader of the format gives.
+QList<RunLine> mtextRuns(QStringView raw, double h)
+{
+    struct Style
+    {
+        double height;
+        double width;
+    };
+    Style style{h, 1};
+    QList<Style> groups;
+    QList<RunLine> lines(1);
+    QString run;
+    const auto flush = [&] {
+        if (!run.isEmpty())
+            lines.last().append({run, style.height, style.width});
+        run.clear();
+    };
+    const auto restyle = [&](const Style& next) {
+        if (next.height != style.height || next.width != style.width) {
+            flush();
+            style = next;
+        }
+    };
+    const qsizetype n = raw.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = raw.at(i);
+        if (c == QLatin1Char('{')) {
+            groups.append(style);
+            continue;
+        }
+        if (c == QLatin1Char('}')) {
+            if (!groups.isEmpty())
+                restyle(groups.takeLast());
+            continue;
+        }
+        if (const char16_t symbol = draftingSymbol(raw, i)) {
+            run.append(QChar(symbol));
+            i += 2;
+            continue;
+        }
+        if (c != QLatin1Char('\\') || i + 1 >= n) {
+            run.append(c);
+            continue;
+        }
+        if (const char16_t u = unicodeEscape(raw, i)) {
+            run.append(QChar(u));
+            i += 6;
+            continue;
+        }
+        const QChar code = raw.at(i + 1);
+        if (code == QLatin1Char('\\') || code == QLatin1Char('{') || code == QLatin1Char('}')) {
+            run.append(code);
+            ++i;
+        } else if (code == QLatin1Char('P')) {
+            flush();
+            lines.append(RunLine());
+            ++i;
+        } else if (code == QLatin1Char('~') || code == QLatin1Char('N')) {
+            run.append(QLatin1Char(' '));
+            ++i;
+        } else if (QStringView(u"LlOoKkX").contains(code)) {
+            ++i;
+        } else {
+            // A value without its ";" is no code: outlined as written.
+            const qsizetype end = takesValue(code) || code == QLatin1Char('S') ? raw.indexOf(QLatin1Char(';'), i + 2)
+                                                                               : -1;
+            if (end < 0) {
+                run.append(c);
+                continue;
+            }
+            const QStringView value = raw.sliced(i + 2, end - i - 2);
+            if (code == QLatin1Char('S'))
+                run.append(stackText(value));
+            else if (code == QLatin1Char('H'))
+                restyle({codeValue(value, style.height, 0, kMaxTextHeight), style.width});
+            else if (code == QLatin1Char('W'))
+                restyle({style.height, codeValue(value, style.width, kMinRunWidth, kMaxRunWidth)});
+            i = end;
+        }
+    }
+    flush();
+    return lines;
+}
+
+// The outline of a laid-out text: each run moved to its place in the
+// lines, then all placed together.
 QPainterPath placedOutline(const TextLines& text)
 {
     QList<QPainterPath> outlines;
     for (int i = 0; i < text.lines.size(); ++i)
-        outlines.append(QTransform::fromScale(text.scale, text.scale)
-                            .map(text.lines.at(i).outline())
-                            .translated(0, text.lineStep * i));
-    // One line needs no joining: a joined copy of a text's outline costs as
+        outlines.append(text.toLines.at(i).map(text.lines.at(i).outline()));
+    // One run needs no joining: a joined copy of a text's outline costs as
     // much as placing it.
     const QPainterPath glyphs = outlines.size() == 1 ? outlines.first() : ReaderPaths::joinedPaths(outlines);
     return text.placement.map(glyphs);
 }
 
-// Glyph lines, y down from the first baseline, turned into the y-up frame and
-// placed.
-bool layOutLines(const QStringList& lines, double h, double rotationDeg, const QPointF& at,
-                 ReaderPaths::PointBudget& budget, TextLines* text)
+// From the outline size to capitals h tall: a drawing's text height is its
+// capitals' height, not the font's size.
+double outlineScale(double h)
 {
-    h = std::min(h, kMaxTextHeight);
-    text->scale = h / ReaderPaths::kTextOutlinePixels;
-    text->lineStep = kMTextLineSpacing * h;
-    text->placement
-        = ReaderPaths::flipY() * QTransform().rotate(rotationDeg) * QTransform::fromTranslate(at.x(), at.y());
-    ReaderPaths::JoinedCount count;
-    for (const QString& line : lines) {
-        if (!budget.roomForText(line)) {
-            *text = TextLines();
-            return false;
-        }
-        text->lines.append(ReaderPaths::laidOutText(line));
-        count.add(text->lines.last().elementCount, text->lines.last().endsWithMove);
+    const double capHeight = ReaderPaths::textMetrics().capHeight;
+    return std::min(h, kMaxTextHeight) / (capHeight > 0 ? capHeight : ReaderPaths::kTextOutlinePixels);
+}
+
+bool addRun(const QString& s, const QTransform& toLines, ReaderPaths::PointBudget& budget, TextLines* text,
+            ReaderPaths::JoinedCount* count)
+{
+    if (!budget.roomForText(s)) {
+        *text = TextLines();
+        return false;
     }
-    text->elementCount = count.count;
+    text->lines.append(ReaderPaths::laidOutText(s));
+    text->toLines.append(toLines);
+    count->add(text->lines.last().elementCount, text->lines.last().endsWithMove);
+    text->elementCount = count->count;
     return true;
 }
 
-bool layOutPlainText(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget, TextLines* text)
+// Horizontal (72) and vertical (73) alignment of a TEXT.
+enum HAlign { Left = 0, Center = 1, Right = 2, Aligned = 3, Middle = 4, Fit = 5 };
+enum VAlign { Baseline = 0, Bottom = 1, VMiddle = 2, Top = 3 };
+// Bits of code 71.
+constexpr int kTextBackward = 2;
+constexpr int kTextUpsideDown = 4;
+// Width factors and slants beyond these draw nothing a reader could use.
+constexpr double kMinWidthFactor = 0.01;
+constexpr double kMaxWidthFactor = 100;
+constexpr double kMaxObliqueDeg = 85;
+
+// Where a laid-out TEXT line goes: aligned on its ink box horizontally and
+// on the font's capital and descender lines vertically, about the insertion
+// point for LEFT and the alignment point (11/21) otherwise; ALIGNED and FIT
+// stretch it between the two points. Then slanted, widened, mirrored,
+// turned and moved, each about the aligned point.
+QTransform textPlacement(const QList<GroupPair>& pairs, int verticalCode, const TextLines& text, double h)
 {
-    const QString s = decodedText(getString(pairs, 1, QStringView()), false);
+    const QRectF ink = text.lines.isEmpty() ? QRectF() : text.lines.first().bounds;
+    const double left = ink.left() * text.scale;
+    const double right = ink.right() * text.scale;
+    const double descender = ReaderPaths::textMetrics().descender * text.scale;
+    h = std::min(h, kMaxTextHeight);
+
+    int halign = getInt(pairs, 72, Left);
+    int valign = getInt(pairs, verticalCode, Baseline);
+    if (halign < Left || halign > Fit)
+        halign = Left;
+    if (valign < Baseline || valign > Top || halign >= Aligned)
+        valign = Baseline;
+    const QPointF first(getReal(pairs, 10, 0), getReal(pairs, 20, 0));
+    const QPointF second(getReal(pairs, 11, first.x()), getReal(pairs, 21, first.y()));
+    QPointF at = halign == Left && valign == Baseline ? first : second;
+    double rotation = getReal(pairs, 50, 0);
+    double widthFactor = getReal(pairs, 41, 1);
+    if (!(widthFactor >= kMinWidthFactor))
+        widthFactor = 1;
+    widthFactor = std::min(widthFactor, kMaxWidthFactor);
+
+    double shiftX = 0;
+    if (halign == Right)
+        shiftX = -right;
+    else if (halign != Left)
+        shiftX = -(left + right) / 2;
+    double shiftY = 0;
+    if (halign == Middle)
+        shiftY = (descender - h) / 2;
+    else if (valign == Bottom)
+        shiftY = descender;
+    else if (valign == VMiddle)
+        shiftY = -h / 2;
+    else if (valign == Top)
+        shiftY = -h;
+
+    double stretchX = 1, stretchY = 1;
+    const QPointF span = second - first;
+    const double length = std::hypot(span.x(), span.y());
+    if ((halign == Aligned || halign == Fit) && length > 1e-9 && right - left > 1e-9) {
+        stretchX = length / (right - left);
+        stretchY = halign == Aligned ? stretchX : 1;
+        at = (first + second) / 2;
+        rotation = qRadiansToDegrees(std::atan2(span.y(), span.x()));
+        widthFactor = 1;
+    }
+    const double oblique = std::clamp(getReal(pairs, 51, 0), -kMaxObliqueDeg, kMaxObliqueDeg);
+    const int flags = getInt(pairs, 71, 0);
+    const double mirrorX = flags & kTextBackward ? -1 : 1;
+    const double mirrorY = flags & kTextUpsideDown ? -1 : 1;
+    return ReaderPaths::flipY() * QTransform::fromTranslate(shiftX, shiftY)
+           * QTransform::fromScale(stretchX, stretchY)
+           * QTransform(1, 0, std::tan(qDegreesToRadians(oblique)), 1, 0, 0)
+           * QTransform::fromScale(widthFactor * mirrorX, mirrorY) * QTransform().rotate(rotation)
+           * QTransform::fromTranslate(at.x(), at.y());
+}
+
+// An attribute is placed as a TEXT, its vertical alignment in code 74 (its
+// 73 is the field length).
+bool layOutPlainText(const QList<GroupPair>& pairs, int verticalCode, ReaderPaths::PointBudget& budget,
+                     TextLines* text)
+{
+    const QString s = decodedText(getString(pairs, 1, QStringView()));
     const double h = getReal(pairs, 40, 2.5);
     if (s.isEmpty() || h < 1e-6)
         return true;
-    return layOutLines({s}, h, getReal(pairs, 50, 0), QPointF(getReal(pairs, 10, 0), getReal(pairs, 20, 0)), budget,
-                       text);
+    text->scale = outlineScale(h);
+    ReaderPaths::JoinedCount count;
+    if (!addRun(s, QTransform::fromScale(text->scale, text->scale), budget, text, &count))
+        return false;
+    text->placement = textPlacement(pairs, verticalCode, *text, h);
+    return true;
 }
 
 bool layOutMText(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget, TextLines* text)
@@ -348,14 +558,45 @@ bool layOutMText(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget
         if (p.code == 3 || p.code == 1)
             joined += p.value;
     }
-    const QString s = decodedText(joined, true);
-    const double h = getReal(pairs, 40, 2.5);
-    if (s.isEmpty() || h < 1e-6)
+    double h = getReal(pairs, 40, 2.5);
+    if (joined.isEmpty() || h < 1e-6)
         return true;
+    h = std::min(h, kMaxTextHeight);
+    const QList<RunLine> lines = mtextRuns(joined, h);
+    if (lines.size() == 1 && lines.first().isEmpty())
+        return true;
+    // Baselines stand five thirds of the capital height apart, times the
+    // spacing factor (44); a line of taller runs than the text's own stands
+    // apart by the taller of it and its neighbour, so that they never meet.
+    const double spacing = std::clamp(getReal(pairs, 44, 1), kMinMTextSpacing, kMaxMTextSpacing);
+    const double step = kMTextLineSpacing * spacing * h;
+    const auto tallest = [h](const RunLine& line) {
+        double t = line.isEmpty() ? h : 0;
+        for (const TextRun& r : line)
+            t = std::max(t, r.height);
+        return t / h;
+    };
+    text->scale = outlineScale(h);
+    ReaderPaths::JoinedCount count;
+    double steps = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            steps += std::max(tallest(lines.at(i - 1)), tallest(lines.at(i)));
+        double x = 0;
+        for (const TextRun& r : lines.at(i)) {
+            const double s = r.height == h ? text->scale : outlineScale(r.height);
+            if (!addRun(r.text, QTransform::fromScale(s * r.width, s) * QTransform::fromTranslate(x, step * steps),
+                        budget, text, &count))
+                return false;
+            x += text->lines.last().advance * s * r.width;
+        }
+    }
     // Code 50 in degrees, as drawings write it (a side label's 90.0) and as
     // other readers take it; read as radians such a label came out at 117°.
-    return layOutLines(s.split(QLatin1Char('\n')), h, getReal(pairs, 50, 0),
-                       QPointF(getReal(pairs, 10, 0), getReal(pairs, 20, 0)), budget, text);
+    const QPointF at(getReal(pairs, 10, 0), getReal(pairs, 20, 0));
+    text->placement
+        = ReaderPaths::flipY() * QTransform().rotate(getReal(pairs, 50, 0)) * QTransform::fromTranslate(at.x(), at.y());
+    return true;
 }
 
 QPainterPath insert(const QList<GroupPair>& pairs, const BlockMap& blocks, int depth, ReaderPaths::PointBudget& budget)
@@ -525,8 +766,10 @@ bool layOutText(QStringView type, const QList<GroupPair>& pairs, ReaderPaths::Po
     *text = TextLines();
     if (!budget.charge(1))
         return false;
-    const bool laidOut = type == QLatin1String("TEXT") ? layOutPlainText(pairs, budget, text)
-                                                       : layOutMText(pairs, budget, text);
+    const bool attribute = type == QLatin1String("ATTRIB") || type == QLatin1String("ATTDEF");
+    const bool laidOut = type == QLatin1String("TEXT") || attribute
+                             ? layOutPlainText(pairs, attribute ? 74 : 73, budget, text)
+                             : layOutMText(pairs, budget, text);
     if (!laidOut || !budget.charge(text->elementCount)) {
         *text = TextLines();
         return false;

@@ -59,25 +59,25 @@ QPainterPath buildLocalPath(QStringView type, const QList<GroupPair>& pairs, con
 
 bool isText(QStringView type);
 
-// A TEXT or MTEXT laid out but not yet placed: its lines at the outline
-// size and the transforms that take them into drawing units. Its outline is
-// the lines placed one after another.
+// A TEXT or MTEXT laid out but not yet placed: its runs of glyphs at the
+// outline size (a line is one run unless codes change its height or width
+// partway), each with the transform that takes it into the lines' frame (Y
+// down from the first baseline, drawing units), and the placement from there
+// into drawing units. Its outline is the runs placed one after another.
 struct TextLines
 {
     QList<ReaderPaths::LaidOutText> lines;
-    double scale = 1;    // from the outline size to the text's height
-    double lineStep = 0; // from one baseline down to the next, after scaling
-    QTransform placement; // from the scaled lines' frame (Y down) into drawing units
+    QList<QTransform> toLines; // one per entry of lines
+    double scale = 1;          // from the outline size to the text's height
+    QTransform placement;      // from the lines' frame (Y down) into drawing units
     qint64 elementCount = 0;
 
-    QTransform lineTransform(int line) const
-    {
-        return QTransform::fromScale(scale, scale) * QTransform::fromTranslate(0, lineStep * line) * placement;
-    }
+    QTransform lineTransform(int line) const { return toLines.at(line) * placement; }
 };
 
-// Charged as buildLocalPath charges the text: false once the budget is
-// spent. An entity that draws nothing gives no element.
+// TEXT, MTEXT, or an attribute (ATTRIB, ATTDEF: its value, placed as a
+// TEXT). Charged as buildLocalPath charges the text: false once the budget
+// is spent. An entity that draws nothing gives no element.
 bool layOutText(QStringView type, const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget,
                 TextLines* text);
 

@@ -265,6 +265,7 @@ LaidOutText layOut(const QString& text, const QStringList& families)
         }
     }
     laidOut.bounds = bounds.rect();
+    laidOut.advance = line.horizontalAdvance();
     laidOut.elementCount = count.count;
     laidOut.endsWithMove = count.endsWithMove;
     return laidOut;
@@ -353,6 +354,16 @@ LaidOutText laidOutText(const QString& text, const QStringList& families)
         reuse->elements += laidOut.elementCount;
     }
     return laidOut;
+}
+
+TextMetrics textMetrics()
+{
+    const QRectF capital = laidOutText(QStringLiteral("H")).bounds;
+    const QRectF descending = laidOutText(QStringLiteral("p")).bounds;
+    TextMetrics m;
+    m.capHeight = std::max(0.0, -capital.top());
+    m.descender = std::max(0.0, descending.bottom());
+    return m;
 }
 
 QPainterPath textOutline(const QString& text, double pixelSize, const QStringList& families)

@@ -84,6 +84,8 @@ struct LaidOutText
     };
     QList<Glyph> glyphs;
     QRectF bounds;
+    // Where a run set after this one begins, trailing blanks included.
+    double advance = 0;
     // Of the glyphs joined one after another (as outline() joins them).
     qint64 elementCount = 0;
     bool endsWithMove = false;
@@ -108,6 +110,16 @@ struct JoinedCount
 };
 
 LaidOutText laidOutText(const QString& text, const QStringList& families = {});
+
+// Of the outline font at kTextOutlinePixels, measured on its glyphs: the
+// height of a capital ("H") and the depth of a descender ("p") below the
+// baseline. Zero without a QGuiApplication.
+struct TextMetrics
+{
+    double capHeight = 0;
+    double descender = 0;
+};
+TextMetrics textMetrics();
 
 // While one lives, textOutline and laidOutText on its thread give a string
 // asked for again the outline they gave the first time, without laying the
