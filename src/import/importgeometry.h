@@ -208,6 +208,9 @@ struct ImportGeometry
     int textCount = 0;
     int blockCount = 0;
     int fillCount = 0;
+    // What the reader left out or took only in part, one line each: the
+    // import's warning carries them.
+    QStringList notes;
 };
 
 // Groups, nested texts and root children alone are nothing to import.
