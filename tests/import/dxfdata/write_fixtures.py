@@ -12,6 +12,8 @@ def extents(entities):
 
 
 def report(name, doc, entities=None):
+    if doc.dxfversion > "AC1009":
+        doc.units = ezdxf.units.MM  # ezdxf's own default is metres
     doc.saveas(name)
     msp = ezdxf.readfile(name).modelspace()
     print(name, extents(entities(msp) if entities else msp))
