@@ -124,9 +124,10 @@ private slots:
         QTest::addColumn<int>("elements");
         QTest::addColumn<int>("closed");
         // the sheet's frame and title block are paper space
-        QTest::newRow("paper space in a layout block") << "paperspace2000.dxf" << QRectF(40, 40, 20, 20) << 0.01 << 1 << 1;
-        QTest::newRow("paper space flagged in the entities") << "paperspace12.dxf" << QRectF(40, 40, 20, 20) << 0.01
-                                                             << 1 << 1;
+        QTest::newRow("paper space of a R2000 drawing") << "paperspace2000.dxf" << QRectF(40, 40, 20, 20) << 0.01 << 1
+                                                        << 1;
+        QTest::newRow("paper space of a R12 drawing") << "paperspace12.dxf" << QRectF(40, 40, 20, 20) << 0.01 << 1
+                                                      << 1;
         QTest::newRow("array reference: 3 x 4 turned squares")
             << "minsert.dxf" << QRectF(-4, 20, 34.7846, 36.2487) << 0.001 << 1 << 12;
         QTest::newRow("spline through fit points and end tangents")
@@ -156,6 +157,40 @@ private slots:
                  qPrintable(describe(got) + QStringLiteral(" not ") + describe(extents)));
         QCOMPARE(r.geometry.elements.size(), elements);
         QCOMPARE(closedSubpaths(r.geometry.combinedPath), closed);
+    }
+
+    // Neither a paper-space reference with its attributes nor a reference
+    // to a layout's block joins the model; a paper-space entity's layer
+    // takes no number.
+    void paperSpaceStaysOut_data()
+    {
+        QTest::addColumn<QString>("entities");
+        QTest::addColumn<QStringList>("layers");
+        const QString attribute = entity(QStringLiteral("ATTRIB"), {{8, "PAPER"}, {40, "5"}, {1, "REV A"}, {2, "R"}});
+        const QString seqend = lines({QStringLiteral("0"), QStringLiteral("SEQEND")});
+        QTest::newRow("flagged reference and its attributes")
+            << entity(QStringLiteral("INSERT"), {{8, "PAPER"}, {67, "1"}, {66, "1"}, {2, "FRAME"}}) + attribute + seqend
+            << QStringList{"0"};
+        QTest::newRow("flagged line") << entity(QStringLiteral("LINE"), {{8, "PAPER"}, {67, "1"}, {11, "400"}})
+                                      << QStringList{"0"};
+        QTest::newRow("reference to the layout's block")
+            << entity(QStringLiteral("INSERT"), {{8, "PAPER"}, {2, "*Paper_Space0"}}) << QStringList{"PAPER", "0"};
+        QTest::newRow("reference to it, other case")
+            << entity(QStringLiteral("INSERT"), {{8, "PAPER"}, {2, "*PAPER_SPACE"}}) << QStringList{"PAPER", "0"};
+    }
+    void paperSpaceStaysOut()
+    {
+        QFETCH(QString, entities);
+        QFETCH(QStringList, layers);
+        const QString frame = entity(QStringLiteral("LINE"), {{11, "400"}, {21, "300"}});
+        const QString blocks = block(QStringLiteral("FRAME"), frame) + block(QStringLiteral("*Paper_Space0"), frame)
+                               + block(QStringLiteral("*PAPER_SPACE"), frame);
+        const ReaderResult r = DxfParser::parseContent(
+            drawing(entities + entity(QStringLiteral("CIRCLE"), {{10, "50"}, {20, "50"}, {40, "10"}}), blocks));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.elements.size(), 1);
+        QCOMPARE(yUp(r.geometry.bounds), QRectF(40, 40, 20, 20));
+        QCOMPARE(r.geometry.layerNames, layers);
     }
 
     // The squares of a 3 x 4 array as its cells: the spacing runs along the
