@@ -479,6 +479,23 @@ private slots:
         QCOMPARE(r.geometry.combinedPath.elementCount(), 100000 * 5);
     }
 
+    // Half the cap's points three references deep: charged at each level
+    // they would pass it.
+    void nestedPointsChargedOnce()
+    {
+        const int controls = int(kMaxDrawingPoints / 16);
+        QStringList l{QStringLiteral("0"), QStringLiteral("SPLINE"), QStringLiteral("71"), QStringLiteral("1")};
+        l.reserve(4 + 4 * controls);
+        for (int i = 0; i < controls; ++i)
+            l << QStringLiteral("10") << QString::number(i) << QStringLiteral("20") << QStringLiteral("0");
+        const QString blocks = block(QStringLiteral("S"), lines(l))
+                               + block(QStringLiteral("L1"), entity(QStringLiteral("INSERT"), {{2, "S"}}))
+                               + block(QStringLiteral("L2"), entity(QStringLiteral("INSERT"), {{2, "L1"}}));
+        const ReaderResult r = DxfParser::parseContent(drawing(entity(QStringLiteral("INSERT"), {{2, "L2"}}), blocks));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.combinedPath.elementCount(), 8 * controls + 1);
+    }
+
     // 60,000 rounded rectangles, 4.62 million points: an ordinary large
     // drawing within the memory the cap stands for.
     void largeDrawingImports()
