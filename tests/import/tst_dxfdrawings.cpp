@@ -294,16 +294,9 @@ private slots:
             pairs << qMakePair(40, QString::fromLatin1(k));
         pairs << Pairs{{10, "0"}, {20, "0"}, {41, "1"}, {10, "50"}, {20, "100"}, {41, middleWeight}, {10, "100"},
                        {20, "0"}, {41, "1"}};
-        ReaderPaths::PointBudget budget;
-        const QPainterPath p = buildLocalPath(QStringLiteral("SPLINE"), [&] {
-            static QStringList kept;
-            QList<GroupPair> out;
-            for (const auto& [code, value] : pairs) {
-                kept.append(value);
-                out.append({code, kept.last()});
-            }
-            return out;
-        }(), {}, 0, budget);
+        const ReaderResult r = DxfParser::parseContent(drawing(entity(QStringLiteral("SPLINE"), pairs)));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        const QPainterPath p = QTransform::fromScale(1, -1).map(r.geometry.combinedPath);
         // 24 steps: the middle sample is the curve's peak
         QCOMPARE(p.elementCount(), 25);
         QVERIFY2(near(p.elementAt(12).y, peak, 1e-9), qPrintable(QString::number(p.elementAt(12).y)));
