@@ -175,8 +175,8 @@ CadImportDialog::CadImportDialog(const QString& formatName, const QString& fileP
     if (geometry.blockCount > 0)
         layout->addWidget(plainLabel(tr("ℹ 块引用已展开为图形。"), kBlockStyle, this));
     if (geometry.fillCount > 0) {
-        layout->addWidget(plainLabel(tr("⚠ 本文件含 %1 个填充区域，当前版本未导入。\n如需填充，请在 CAD 里先炸开填充为线段，"
-                                        "或导入轮廓后手动启用 TARVEX 填充。")
+        layout->addWidget(plainLabel(tr("⚠ 本文件含 %1 个填充区域，已按边界轮廓导入，填充图案未导入。\n"
+                                        "如需填充，请在导入的轮廓上启用 TARVEX 填充。")
                                          .arg(geometry.fillCount),
                                      kFillWarningStyle, this));
     }

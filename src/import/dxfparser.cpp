@@ -225,7 +225,8 @@ BlockMap readBlocks(const QList<GroupPair>& pairs)
             while (!r.atEnd() && r.current().code == 0 && !r.at(0, QLatin1String("ENDBLK"))
                    && !r.at(0, QLatin1String("ENDSEC")))
                 def.entities.append(readEntity(r));
-            if (!name.isEmpty())
+            // A paper-space layout's block is never part of the model.
+            if (!name.isEmpty() && !name.startsWith(QLatin1String("*Paper_Space"), Qt::CaseInsensitive))
                 blocks.insert(name, def);
             if (r.at(0, QLatin1String("ENDBLK"))) {
                 r.next();
@@ -256,6 +257,15 @@ QList<RawEntity> readEntities(const QList<GroupPair>& pairs, QStringList* layerN
         if (r.at(0, QLatin1String("ENDSEC")))
             break;
         Entity e = readEntity(r);
+        // Paper space (67 = 1) holds the sheet's frame and title block, not
+        // the part; a reference's attributes go with it.
+        if (getInt(e.second, 67, 0) == 1) {
+            if (e.first == QLatin1String("INSERT")) {
+                while (r.at(0, QLatin1String("ATTRIB")) || r.at(0, QLatin1String("SEQEND")))
+                    readEntity(r);
+            }
+            continue;
+        }
         RawEntity raw;
         raw.type = e.first;
         raw.pairs = std::move(e.second);
@@ -407,7 +417,7 @@ QString decodeByCodePage(const QByteArray& bytes)
 
 QString tooManyPoints()
 {
-    return QStringLiteral("DXF 文件的图形点数超过上限（%1 个），无法导入").arg(ReaderPaths::kMaxFilePoints);
+    return QStringLiteral("DXF 文件的图形点数超过上限（%1 个），无法导入").arg(kMaxDrawingPoints);
 }
 
 } // namespace
@@ -455,15 +465,19 @@ ReaderResult DxfParser::parseContent(const QString& text)
         return result;
     }
 
-    ReaderPaths::PointBudget budget;
+    ReaderPaths::PointBudget budget(kMaxDrawingPoints);
     const ReaderPaths::TextOutlineReuse reuse;
+    int pointsLeftOut = 0;
     QTransform toScene = ReaderPaths::flipY();
     if (std::abs(factor - 1) > 1e-9)
         toScene = QTransform::fromScale(factor, factor) * toScene;
     ReaderPaths::BoundsUnion bounds;
     for (const RawEntity& raw : entities) {
-        if (raw.type == QLatin1String("HATCH")) {
+        // A hatch comes in as its boundaries; its fill is named in the warnings.
+        if (raw.type == QLatin1String("HATCH"))
             ++g.fillCount;
+        if (raw.type == QLatin1String("POINT")) {
+            ++pointsLeftOut;
             continue;
         }
         if (raw.type == QLatin1String("INSERT"))
@@ -550,6 +564,10 @@ ReaderResult DxfParser::parseContent(const QString& text)
         g.combinedPath.addPath(moved);
     }
     scenePaths.clear();
+    if (g.fillCount > 0)
+        g.warnings << QStringLiteral("%1 个填充只导入了边界轮廓，填充图案未导入").arg(g.fillCount);
+    if (pointsLeftOut > 0)
+        g.warnings << QStringLiteral("%1 个点（POINT）无轮廓，未导入").arg(pointsLeftOut);
     g.bounds = bounds.rect();
     g.format = QStringLiteral("DXF");
     result.geometry = std::move(g);

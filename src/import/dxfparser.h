@@ -5,9 +5,10 @@
 #include <QByteArray>
 #include <QString>
 
-// ASCII DXF drawings: every drawable entity of the ENTITIES section becomes
-// one element (block references expanded, texts as glyph outlines), in
-// millimetres by "$INSUNITS", Y down. Stateless between calls.
+// ASCII DXF drawings: every drawable model-space entity of the ENTITIES
+// section becomes one element (block references expanded, texts as glyph
+// outlines, hatches as their boundaries), in millimetres by "$INSUNITS", Y
+// down. Stateless between calls.
 class DxfParser
 {
 public:

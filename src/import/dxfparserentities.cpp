@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <type_traits>
 
 namespace DxfEntities {
@@ -157,50 +158,27 @@ QPainterPath ellipse(const QList<GroupPair>& pairs)
     return path;
 }
 
-QPainterPath spline(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget)
+// A control point with its weight, for de Boor's algorithm in homogeneous
+// coordinates; a plain point has weight 1 and is run as a QPointF, so that
+// its samples stay exactly what they were.
+struct Weighted
 {
-    const int p = getInt(pairs, 71, 3);
-    const int count = getInt(pairs, 73, 0);
-    QList<double> knots;
-    QList<QPointF> ctrl;
-    bool open = false;
     double x = 0;
-    for (const GroupPair& g : pairs) {
-        if (g.code == 40) {
-            knots.append(toReal(g.value));
-        } else if (g.code == 10) {
-            x = toReal(g.value);
-            open = true;
-        } else if (g.code == 20 && open) {
-            ctrl.append(QPointF(x, toReal(g.value)));
-            open = false;
-        }
-    }
-    if (count > 0 && count <= ctrl.size())
-        ctrl.resize(count);
-    const int n = int(ctrl.size());
-    if (n < 2 || p < 0 || p > kMaxSplineDegree)
-        return QPainterPath();
-    const qint64 samples = qint64(kSplineStepsPerPoint) * n;
-    if (!budget.charge(samples + 1))
-        return QPainterPath();
+    double y = 0;
+    double w = 1;
+};
+Weighted operator*(double s, const Weighted& p) { return {s * p.x, s * p.y, s * p.w}; }
+Weighted operator+(const Weighted& a, const Weighted& b) { return {a.x + b.x, a.y + b.y, a.w + b.w}; }
+QPointF projected(const QPointF& p) { return p; }
+QPointF projected(const Weighted& p) { return p.w != 0 ? QPointF(p.x / p.w, p.y / p.w) : QPointF(p.x, p.y); }
 
+template <typename Point>
+QPainterPath deBoorSamples(const QList<Point>& ctrl, const QList<double>& knots, int p, qint64 samples)
+{
+    const int n = int(ctrl.size());
     QPainterPath path;
-    if (p > n - 1) {
-        path.moveTo(ctrl.first());
-        for (qint64 i = 0; i < samples; ++i)
-            path.lineTo(ctrl.first());
-        return path;
-    }
-    // Knots out of order are as unusable as a wrong count, and would make the
-    // span search quadratic.
-    if (knots.size() != n + p + 1 || !std::is_sorted(knots.cbegin(), knots.cend())) {
-        knots.resize(n + p + 1);
-        for (int i = 0; i <= n + p; ++i)
-            knots[i] = double(i) / (n + p);
-    }
     const double t0 = knots.at(p), t1 = knots.at(n);
-    QList<QPointF> d(p + 1);
+    QList<Point> d(p + 1);
     int k = p;
     for (qint64 i = 0; i <= samples; ++i) {
         const double t = t0 + (t1 - t0) * double(i) / double(samples);
@@ -219,9 +197,9 @@ QPainterPath spline(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& bud
             }
         }
         if (i == 0)
-            path.moveTo(d.at(p));
+            path.moveTo(projected(d.at(p)));
         else
-            path.lineTo(d.at(p));
+            path.lineTo(projected(d.at(p)));
     }
     return path;
 }
@@ -280,6 +258,172 @@ char16_t draftingSymbol(QStringView raw, qsizetype i)
     case u'%': return u'%';
     default: return 0;
     }
+}
+
+QPointF unit(const QPointF& v)
+{
+    const double length = std::hypot(v.x(), v.y());
+    return length > 1e-12 ? v / length : QPointF();
+}
+
+// The cubic through the fit points, parameters by chord length and a knot at
+// each inner fit point, as CAD programs draw a spline given that way. The
+// end tangents set the directions at the ends; where a file gives none they
+// are those of the parabola through the first (last) three points. Their
+// length is the whole chord length, the curve's speed on average.
+bool fitPointControls(QList<QPointF> fit, QPointF startTangent, QPointF endTangent, QList<QPointF>* ctrl,
+                      QList<double>* knots)
+{
+    fit.erase(std::unique(fit.begin(), fit.end(),
+                          [](const QPointF& a, const QPointF& b) {
+                              return std::hypot(a.x() - b.x(), a.y() - b.y()) < 1e-12;
+                          }),
+              fit.end());
+    const int n = int(fit.size()) - 1;
+    if (n < 1)
+        return false;
+    QList<double> u(n + 1, 0.0);
+    for (int k = 1; k <= n; ++k)
+        u[k] = u[k - 1] + std::hypot(fit[k].x() - fit[k - 1].x(), fit[k].y() - fit[k - 1].y());
+    const double total = u[n];
+    if (!(total > 0) || !std::isfinite(total))
+        return false;
+    for (double& v : u)
+        v /= total;
+    u[n] = 1;
+    const auto bessel = [&](int a, int b, int c) {
+        // The parabola's direction at fit[a], its neighbours b and c on one side.
+        const double du1 = std::abs(u[b] - u[a]), du2 = std::abs(u[c] - u[b]);
+        const QPointF q1 = (fit[b] - fit[a]) / du1, q2 = (fit[c] - fit[b]) / du2;
+        const double alpha = du1 / (du1 + du2);
+        return 2 * q1 - ((1 - alpha) * q1 + alpha * q2);
+    };
+    startTangent = unit(startTangent);
+    endTangent = unit(endTangent);
+    if (startTangent.isNull())
+        startTangent = unit(n >= 2 ? bessel(0, 1, 2) : fit[1] - fit[0]);
+    if (endTangent.isNull())
+        endTangent = unit(n >= 2 ? -bessel(n, n - 1, n - 2) : fit[1] - fit[0]);
+
+    knots->clear();
+    for (int i = 0; i < 4; ++i)
+        knots->append(0);
+    for (int k = 1; k < n; ++k)
+        knots->append(u[k]);
+    for (int i = 0; i < 4; ++i)
+        knots->append(1);
+    const int m = n + 3;
+    ctrl->resize(m);
+    (*ctrl)[0] = fit[0];
+    (*ctrl)[m - 1] = fit[n];
+    // A clamped cubic leaves its ends at 3 / (first inner knot) times its
+    // first leg.
+    (*ctrl)[1] = fit[0] + startTangent * total * (u[1] / 3);
+    (*ctrl)[m - 2] = fit[n] - endTangent * total * ((1 - u[n - 1]) / 3);
+    if (n < 2)
+        return true;
+    // Row k (fit point k, 1..n-1) weighs controls k, k+1 and k+2: a
+    // tridiagonal system in controls 2..n, solved without pivoting as
+    // interpolation at the knots allows.
+    const int unknowns = n - 1;
+    QList<double> lower(unknowns), diag(unknowns), upper(unknowns);
+    QList<QPointF> rhs(unknowns);
+    for (int k = 1; k < n; ++k) {
+        const int span = 3 + k;
+        const double t = u[k];
+        double basis[4] = {1, 0, 0, 0};
+        double left[4] = {0, 0, 0, 0}, right[4] = {0, 0, 0, 0};
+        for (int j = 1; j <= 3; ++j) {
+            left[j] = t - knots->at(span + 1 - j);
+            right[j] = knots->at(span + j) - t;
+            double saved = 0;
+            for (int r = 0; r < j; ++r) {
+                const double den = right[r + 1] + left[j - r];
+                const double temp = den != 0 ? basis[r] / den : 0.0;
+                basis[r] = saved + right[r + 1] * temp;
+                saved = left[j - r] * temp;
+            }
+            basis[j] = saved;
+        }
+        // basis[i] belongs to control k + i; control k + 3 has none at its knot.
+        const int row = k - 1;
+        lower[row] = basis[0];
+        diag[row] = basis[1];
+        upper[row] = basis[2];
+        rhs[row] = fit[k];
+        if (k == 1)
+            rhs[row] -= basis[0] * ctrl->at(1);
+        if (k == n - 1)
+            rhs[row] -= basis[2] * ctrl->at(n + 1);
+    }
+    for (int row = 1; row < unknowns; ++row) {
+        if (std::abs(diag[row - 1]) < 1e-15)
+            return false;
+        const double f = lower[row] / diag[row - 1];
+        diag[row] -= f * upper[row - 1];
+        rhs[row] -= f * rhs[row - 1];
+    }
+    for (int row = unknowns - 1; row >= 0; --row) {
+        if (std::abs(diag[row]) < 1e-15)
+            return false;
+        QPointF v = rhs[row];
+        if (row + 1 < unknowns)
+            v -= upper[row] * ctrl->at(row + 3);
+        (*ctrl)[row + 2] = v / diag[row];
+    }
+    return true;
+}
+
+// Points given as x (code xCode) then y (xCode + 10), in order.
+class PointCollector
+{
+public:
+    explicit PointCollector(int xCode)
+        : m_xCode(xCode)
+    {
+    }
+    bool take(const GroupPair& g)
+    {
+        if (g.code == m_xCode) {
+            m_x = toReal(g.value);
+            m_open = true;
+        } else if (g.code == m_xCode + 10 && m_open) {
+            points.append(QPointF(m_x, toReal(g.value)));
+            m_open = false;
+        } else {
+            return false;
+        }
+        return true;
+    }
+    QList<QPointF> points;
+
+private:
+    int m_xCode;
+    double m_x = 0;
+    bool m_open = false;
+};
+
+QPainterPath spline(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget)
+{
+    SplineData s;
+    s.degree = getInt(pairs, 71, 3);
+    const int count = getInt(pairs, 73, 0);
+    PointCollector ctrl(10), fit(11), start(12), end(13);
+    for (const GroupPair& g : pairs) {
+        if (g.code == 40)
+            s.knots.append(toReal(g.value));
+        else if (g.code == 41)
+            s.weights.append(toReal(g.value));
+        else if (!ctrl.take(g) && !fit.take(g) && !start.take(g))
+            end.take(g);
+    }
+    if (count > 0 && count <= ctrl.points.size())
+        ctrl.points.resize(count);
+    s.controls = std::move(ctrl.points);
+    s.fitPoints = std::move(fit.points);
+    s.startTangent = start.points.value(0);
+    s.endTangent = end.points.value(0);
+    return splinePath(s, budget);
 }
 
 // "\U+hhhh" is how a drawing writes a character its code page lacks; the
@@ -599,6 +743,27 @@ bool layOutMText(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget
     return true;
 }
 
+// An attribute's value is a TEXT but for two codes: 73 is its field length
+// and 74 its vertical alignment, which TEXT writes as 73. Its own groups end
+// where an embedded multi-line copy (101) begins. Invisible ones (70 & 1)
+// draw nothing.
+bool layOutAttribute(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget, TextLines* text)
+{
+    constexpr int kInvisible = 1;
+    if (getInt(pairs, 70, 0) & kInvisible)
+        return true;
+    QList<GroupPair> asText;
+    asText.reserve(pairs.size());
+    for (const GroupPair& p : pairs) {
+        if (p.code == 101)
+            break;
+        if (p.code == 73 || p.code == 70)
+            continue;
+        asText.append({p.code == 74 ? 73 : p.code, p.value});
+    }
+    return layOutText(u"TEXT", asText, budget, text);
+}
+
 QPainterPath insert(const QList<GroupPair>& pairs, const BlockMap& blocks, int depth, ReaderPaths::PointBudget& budget)
 {
     if (depth >= kMaxInsertDepth)
@@ -606,6 +771,8 @@ QPainterPath insert(const QList<GroupPair>& pairs, const BlockMap& blocks, int d
     const auto it = blocks.constFind(getString(pairs, 2, QStringView()));
     if (it == blocks.constEnd())
         return QPainterPath();
+    // Each part was charged by the call that made it: moving it here makes
+    // no new point, so a nested block is not charged again at every level.
     QPainterPath collected;
     for (const Entity& e : it->entities) {
         const QPainterPath part = buildLocalPath(e.first, e.second, blocks, depth + 1, budget);
@@ -614,12 +781,44 @@ QPainterPath insert(const QList<GroupPair>& pairs, const BlockMap& blocks, int d
         if (!part.isEmpty())
             ReaderPaths::appendPath(collected, part.translated(-it->basePoint));
     }
-    if (!budget.charge(collected.elementCount()))
+    if (collected.isEmpty())
         return QPainterPath();
-    const QTransform t = QTransform::fromScale(getReal(pairs, 41, 1), getReal(pairs, 42, 1))
-                         * QTransform().rotate(getReal(pairs, 50, 0))
-                         * QTransform::fromTranslate(getReal(pairs, 10, 0), getReal(pairs, 20, 0));
-    return t.map(collected);
+    // An array reference (columns 70, rows 71, spacings 44 and 45) repeats
+    // the scaled block along the reference's turned axes; every copy past the
+    // first is new points.
+    const qint64 columns = std::max(1, getInt(pairs, 70, 1));
+    const qint64 rows = std::max(1, getInt(pairs, 71, 1));
+    const qint64 copies = columns * rows - 1;
+    const double cost = double(copies) * double(collected.elementCount());
+    if (copies > 0 && !budget.charge(cost < 1e15 ? qint64(cost) : qint64(1e15)))
+        return QPainterPath();
+    const QTransform scale = QTransform::fromScale(getReal(pairs, 41, 1), getReal(pairs, 42, 1));
+    const QTransform place = QTransform().rotate(getReal(pairs, 50, 0))
+                             * QTransform::fromTranslate(getReal(pairs, 10, 0), getReal(pairs, 20, 0));
+    if (copies == 0)
+        return (scale * place).map(collected);
+    const double columnStep = getReal(pairs, 44, 0), rowStep = getReal(pairs, 45, 0);
+    const QPainterPath scaled = scale.map(collected);
+    QPainterPath out;
+    out.reserve(int(std::min<qint64>((copies + 1) * collected.elementCount(), std::numeric_limits<int>::max())));
+    for (qint64 r = 0; r < rows; ++r) {
+        for (qint64 c = 0; c < columns; ++c)
+            out.addPath((QTransform::fromTranslate(c * columnStep, r * rowStep) * place).map(scaled));
+    }
+    return out;
+}
+
+// A dimension's lines, arrows and text are the block it names (group 2),
+// drawn in place; group 12 moves a copied dimension's block.
+QPainterPath dimension(const QList<GroupPair>& pairs, const BlockMap& blocks, int depth,
+                       ReaderPaths::PointBudget& budget)
+{
+    QList<GroupPair> reference;
+    for (const GroupPair& p : pairs) {
+        if (p.code == 2 || p.code == 12 || p.code == 22)
+            reference.append({p.code == 2 ? 2 : p.code - 2, p.value});
+    }
+    return insert(reference, blocks, depth, budget);
 }
 
 QPainterPath shape(QStringView type, const QList<GroupPair>& pairs, const BlockMap& blocks, int depth,
@@ -645,6 +844,10 @@ QPainterPath shape(QStringView type, const QList<GroupPair>& pairs, const BlockM
         path = spline(pairs, budget);
     } else if (type == QLatin1String("INSERT")) {
         path = insert(pairs, blocks, depth, budget);
+    } else if (type == QLatin1String("DIMENSION")) {
+        path = dimension(pairs, blocks, depth, budget);
+    } else if (type == QLatin1String("HATCH")) {
+        path = hatchBoundaries(pairs, budget);
     }
     return path;
 }
@@ -737,6 +940,58 @@ QStringView getString(const QList<GroupPair>& pairs, int code, QStringView fallb
     return fallback;
 }
 
+QPainterPath splinePath(const SplineData& s, ReaderPaths::PointBudget& budget)
+{
+    QList<QPointF> ctrl = s.controls;
+    QList<double> knots = s.knots;
+    int p = s.degree;
+    // Fit points draw only a spline without controls: where both are given
+    // the controls are the curve.
+    const bool fromFitPoints = ctrl.size() < 2 && s.fitPoints.size() >= 2;
+    if (fromFitPoints) {
+        if (!budget.charge(s.fitPoints.size()))
+            return QPainterPath();
+        if (!fitPointControls(s.fitPoints, s.startTangent, s.endTangent, &ctrl, &knots))
+            return QPainterPath();
+        p = 3;
+    }
+    const int n = int(ctrl.size());
+    if (n < 2 || p < 0 || p > kMaxSplineDegree)
+        return QPainterPath();
+    const qint64 samples = qint64(kSplineStepsPerPoint) * n;
+    if (!budget.charge(samples + 1))
+        return QPainterPath();
+
+    QPainterPath path;
+    if (p > n - 1) {
+        path.moveTo(ctrl.first());
+        for (qint64 i = 0; i < samples; ++i)
+            path.lineTo(ctrl.first());
+        return path;
+    }
+    // Knots out of order are as unusable as a wrong count, and would make the
+    // span search quadratic.
+    if (knots.size() != n + p + 1 || !std::is_sorted(knots.cbegin(), knots.cend())) {
+        knots.resize(n + p + 1);
+        for (int i = 0; i <= n + p; ++i)
+            knots[i] = double(i) / (n + p);
+    }
+    // Weights only where each control has a usable one and they differ: all
+    // ones is the plain curve.
+    const bool rational = !fromFitPoints && s.weights.size() == n
+                          && std::all_of(s.weights.cbegin(), s.weights.cend(), [](double w) { return w > 0; })
+                          && std::any_of(s.weights.cbegin(), s.weights.cend(), [](double w) { return w != 1; });
+    if (!rational)
+        return deBoorSamples(ctrl, knots, p, samples);
+    QList<Weighted> weighted;
+    weighted.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        const double w = s.weights.at(i);
+        weighted.append({ctrl.at(i).x() * w, ctrl.at(i).y() * w, w});
+    }
+    return deBoorSamples(weighted, knots, p, samples);
+}
+
 QPainterPath buildLocalPath(QStringView type, const QList<GroupPair>& pairs, const BlockMap& blocks, int depth,
                             ReaderPaths::PointBudget& budget)
 {
@@ -751,19 +1006,26 @@ QPainterPath buildLocalPath(QStringView type, const QList<GroupPair>& pairs, con
     if (!budget.charge(1))
         return QPainterPath();
     const QPainterPath path = shape(type, pairs, blocks, depth, budget);
-    // References, splines and polylines charge their points as they make them.
+    // References, splines, polylines and hatches charge their points as they
+    // make them.
     const bool selfCharging = type == QLatin1String("INSERT") || type == QLatin1String("SPLINE")
-                              || type == QLatin1String("LWPOLYLINE") || type == QLatin1String("POLYLINE");
+                              || type == QLatin1String("LWPOLYLINE") || type == QLatin1String("POLYLINE")
+                              || type == QLatin1String("DIMENSION") || type == QLatin1String("HATCH");
     if (!selfCharging && !budget.charge(path.elementCount()))
         return QPainterPath();
     return budget.exceeded() ? QPainterPath() : path;
 }
 
-bool isText(QStringView type) { return type == QLatin1String("TEXT") || type == QLatin1String("MTEXT"); }
+bool isText(QStringView type)
+{
+    return type == QLatin1String("TEXT") || type == QLatin1String("MTEXT") || type == QLatin1String("ATTRIB");
+}
 
 bool layOutText(QStringView type, const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget, TextLines* text)
 {
     *text = TextLines();
+    if (type == QLatin1String("ATTRIB"))
+        return layOutAttribute(pairs, budget, text);
     if (!budget.charge(1))
         return false;
     const bool attribute = type == QLatin1String("ATTRIB") || type == QLatin1String("ATTDEF");

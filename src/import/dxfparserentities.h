@@ -39,6 +39,12 @@ constexpr int kMaxInsertDepth = 8;
 constexpr int kMaxSplineDegree = 25;
 // Text heights beyond this (drawing units) are held to it.
 constexpr double kMaxTextHeight = 1e5;
+// The points one drawing may make, from the memory a point costs until it is
+// in the document (its outline, the combined path, the object, the canvas
+// item) so that the largest drawing imports within 1 GB.
+constexpr qint64 kImportMemoryBytes = qint64(1) << 30;
+constexpr qint64 kBytesPerImportedPoint = 160;
+constexpr qint64 kMaxDrawingPoints = kImportMemoryBytes / kBytesPerImportedPoint;
 
 // A C-locale number, white space around it allowed; 0 when it is none or not
 // finite. Read as QString::toDouble reads it, the common forms without it.
@@ -56,6 +62,28 @@ QStringView getString(const QList<GroupPair>& pairs, int code, QStringView fallb
 // empty.
 QPainterPath buildLocalPath(QStringView type, const QList<GroupPair>& pairs, const BlockMap& blocks, int depth,
                             ReaderPaths::PointBudget& budget);
+
+// A B-spline as a SPLINE entity or a hatch's spline edge gives it. Without
+// control points the fit points (and the end tangents, null when not
+// given) make a cubic through them; weights make it rational.
+struct SplineData
+{
+    int degree = 3;
+    QList<double> knots;
+    QList<QPointF> controls;
+    QList<double> weights;
+    QList<QPointF> fitPoints;
+    QPointF startTangent;
+    QPointF endTangent;
+};
+
+// Sampled with 8 steps per control point and charged to the budget; empty
+// when it cannot be drawn.
+QPainterPath splinePath(const SplineData& spline, ReaderPaths::PointBudget& budget);
+
+// A HATCH's boundary paths (polylines with bulges, or edges: lines, arcs,
+// elliptic arcs, splines), each a closed outline; its fill is not drawn.
+QPainterPath hatchBoundaries(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget);
 
 bool isText(QStringView type);
 

@@ -202,8 +202,8 @@ struct ImportGeometry
     QString format;
     QString filePath; // the PLT reader records its source here
     QStringList layerNames;
-    // What the reader read but could not apply, one line each; the import
-    // passes them on in its warning.
+    // What the reader read but could not apply, left out or took only in
+    // part, one line each; the import passes them on in its warning.
     QStringList warnings;
     int polylineCount = 0;
     int circleCount = 0;

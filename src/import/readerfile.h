@@ -15,4 +15,7 @@ constexpr qint64 kMaxFileBytes = 64LL * 1024 * 1024;
 // "无法打开文件：%1"; a file above the cap gives its own text.
 bool readAll(const QString& path, QByteArray* bytes, QString* error);
 
+// The reason given for a path that cannot be read: "无法打开文件：<path>".
+QString cannotOpenText(const QString& path);
+
 } // namespace ReaderFile

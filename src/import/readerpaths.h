@@ -148,6 +148,13 @@ constexpr qint64 kMaxFilePoints = 2000000;
 class PointBudget
 {
 public:
+    PointBudget() = default;
+    // A reader whose points cost a known share of the import's memory sets
+    // its own cap.
+    explicit PointBudget(qint64 limit)
+        : m_limit(limit)
+    {
+    }
     // False, and from then on exceeded, once the points charged pass the cap.
     bool charge(qint64 points)
     {
@@ -160,13 +167,14 @@ public:
     bool roomForText(const QString& text)
     {
         const qint64 estimate = 20 * qint64(text.size());
-        if (m_used + estimate > kMaxFilePoints)
+        if (m_used + estimate > m_limit)
             m_used += estimate;
         return !exceeded();
     }
-    bool exceeded() const { return m_used > kMaxFilePoints; }
+    bool exceeded() const { return m_used > m_limit; }
 
 private:
+    qint64 m_limit = kMaxFilePoints;
     qint64 m_used = 0;
 };
 

@@ -1,11 +1,13 @@
 // Bitmap and CAD import without a dialog: every option comes from the
-// request, and a failure shows only in the result (0 or an empty list).
+// request. A failed bitmap shows only in the result (0); a refused CAD file
+// answers its empty list with the reason.
 #include "rpc/rpcmethods.h"
 #include "rpc/rpcparams.h"
 
 #include "document/markdocument.h"
 #include "import/importgeometry.h"
 #include "import/importtask.h"
+#include "import/readerfile.h"
 #include "objects/markimage.h"
 #include "platform/regularfile.h"
 
@@ -17,6 +19,8 @@
 using RpcMethods::setResult;
 
 namespace {
+
+constexpr int kImportRefused = 15;
 
 QString pathOf(const QJsonObject& p)
 {
@@ -70,9 +74,13 @@ void importCad(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
     const QString path = pathOf(p);
     const ImportOptions options = importOptionsFromJson(RpcParams::object(p, QStringLiteral("options")));
     QJsonArray ids;
+    QString refusal;
+    QString warning;
     // The client names any path; opening a FIFO or a device would stall the
     // GUI thread until someone writes to it, so only regular files are read.
-    if (c.document && RegularFile::isRegular(path)) {
+    if (c.document && !RegularFile::isRegular(path)) {
+        refusal = ReaderFile::cannotOpenText(path);
+    } else if (c.document) {
         GeometryImporter::ParseResult parsed =
             c.parseCadFile ? c.parseCadFile(path) : GeometryImporter::parseFile(path);
         // A large model takes long to free: not on the GUI thread.
@@ -87,9 +95,20 @@ void importCad(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
                 c.refreshAfterImport();
             for (const quint64 id : result.objectIds)
                 ids.append(qint64(id));
+            if (!result.ok && ids.isEmpty())
+                refusal = result.error;
+            warning = result.warning;
+        } else {
+            refusal = parsed.error;
         }
     }
+    // The list keeps its shape; the reason beside it tells a refusal from a
+    // drawing with nothing in it.
     setResult(reply, ids);
+    if (!refusal.isEmpty())
+        RpcMethods::setError(reply, refusal, kImportRefused);
+    if (!warning.isEmpty())
+        reply.insert(QStringLiteral("warning"), warning);
 }
 
 } // namespace

@@ -843,31 +843,32 @@ private slots:
         const ReaderResult r = DxfParser::parseContent(
             drawing(entity(QStringLiteral("INSERT"), {{2, "S"}}), block(QStringLiteral("S"), 0, 0, body)));
         QVERIFY(!r.ok);
-        QCOMPARE(r.error, QStringLiteral("DXF 文件的图形点数超过上限（2000000 个），无法导入"));
+        QCOMPARE(r.error, QStringLiteral("DXF 文件的图形点数超过上限（%1 个），无法导入").arg(kMaxDrawingPoints));
         QVERIFY(r.geometry.elements.isEmpty());
     }
 
     void pointCapPerFile()
     {
         QStringList l{QStringLiteral("0"), QStringLiteral("SPLINE"), QStringLiteral("71"), QStringLiteral("1")};
-        const int n = int(ReaderPaths::kMaxFilePoints / 8) + 1;
+        const int n = int(kMaxDrawingPoints / 8) + 1;
         l.reserve(4 + 4 * n);
         for (int i = 0; i < n; ++i)
             l << QStringLiteral("10") << QString::number(i) << QStringLiteral("20") << QStringLiteral("0");
         const ReaderResult r = DxfParser::parseContent(drawing(lines(l)));
         QVERIFY(!r.ok);
-        QCOMPARE(r.error, QStringLiteral("DXF 文件的图形点数超过上限（2000000 个），无法导入"));
+        QCOMPARE(r.error, QStringLiteral("DXF 文件的图形点数超过上限（%1 个），无法导入").arg(kMaxDrawingPoints));
     }
 
     void bulgedPolylineCapped()
     {
-        // 60,000 semicircles of 36 steps each pass the cap
+        // semicircles of 36 steps each, one more than the cap holds
         QStringList l{QStringLiteral("0"), QStringLiteral("LWPOLYLINE")};
-        for (int i = 0; i < 60000; ++i)
+        const int n = int(kMaxDrawingPoints / 36) + 1;
+        for (int i = 0; i < n; ++i)
             l << QStringLiteral("10") << QString::number(i) << QStringLiteral("42") << QStringLiteral("1");
         const ReaderResult r = DxfParser::parseContent(drawing(lines(l)));
         QVERIFY(!r.ok);
-        QCOMPARE(r.error, QStringLiteral("DXF 文件的图形点数超过上限（2000000 个），无法导入"));
+        QCOMPARE(r.error, QStringLiteral("DXF 文件的图形点数超过上限（%1 个），无法导入").arg(kMaxDrawingPoints));
     }
 
     void nonFiniteNumbersReadAsZero()

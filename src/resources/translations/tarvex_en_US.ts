@@ -791,10 +791,10 @@ Those texts will be imported as outline curves (not editable); install the fonts
         <translation>ℹ Block references have been expanded into shapes.</translation>
     </message>
     <message>
-        <source>⚠ 本文件含 %1 个填充区域，当前版本未导入。
-如需填充，请在 CAD 里先炸开填充为线段，或导入轮廓后手动启用 TARVEX 填充。</source>
-        <translation>⚠ This file has %1 hatch regions, which this version does not import.
-For fills, explode the hatches into lines in the CAD program first, or import the outlines and turn on TARVEX fills by hand.</translation>
+        <source>⚠ 本文件含 %1 个填充区域，已按边界轮廓导入，填充图案未导入。
+如需填充，请在导入的轮廓上启用 TARVEX 填充。</source>
+        <translation>⚠ This file has %1 hatch regions: their boundaries are imported as outlines, their fill patterns are not.
+For fills, turn on TARVEX fills on the imported outlines.</translation>
     </message>
     <message>
         <source>提示：部分导入图档可能丢失图元，请详细核对。</source>
