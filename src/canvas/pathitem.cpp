@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -378,6 +379,17 @@ void PathItem::endSceneDrag()
 
 void PathItem::mousePressEvent(QGraphicsSceneMouseEvent* event)
 {
+    // Ctrl+click takes the object into the selection or out of it and moves
+    // nothing, as the object list does. Toggled here at the press, so the
+    // base release must not toggle it back.
+    m_selectionToggled = event->button() == Qt::LeftButton && m_object
+        && (event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) == Qt::ControlModifier;
+    if (m_selectionToggled) {
+        MarkScene::SelectionBatchGuard guard(markScene());
+        setSelected(!isSelected());
+        event->accept();
+        return;
+    }
     if (!(m_object && m_object->isLocked())) {
         MarkScene* ms = markScene();
         if (event->button() == Qt::LeftButton && m_object && ms
@@ -397,7 +409,7 @@ void PathItem::mousePressEvent(QGraphicsSceneMouseEvent* event)
 
 void PathItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
 {
-    if (m_sceneDragging) {
+    if (m_sceneDragging || m_selectionToggled) {
         event->accept();
         return;
     }
@@ -433,7 +445,7 @@ void PathItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
 
 void PathItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
 {
-    if (m_sceneDragging) {
+    if (m_sceneDragging || std::exchange(m_selectionToggled, false)) {
         event->accept();
         return;
     }

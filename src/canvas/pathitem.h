@@ -17,8 +17,9 @@ class QTimer;
 // object's world transform, so it answers Qt's geometry questions and paints
 // in the object's local millimetres. Very large outlines stay cheap: a
 // thinned outline while they change or move, a device-coordinate cache and a
-// rectangular hit area. A left press hands the move to the scene; a double
-// click edits a text or a barcode.
+// rectangular hit area. A left press hands the move to the scene, a
+// Ctrl+click toggles the object's selection; a double click edits a text or
+// a barcode.
 class PathItem : public QGraphicsItem
 {
     Q_DECLARE_TR_FUNCTIONS(PathItem)
@@ -110,6 +111,8 @@ private:
     QPointF m_pressScenePos;
     bool m_moving = false;
     bool m_sceneDragging = false;
+    // The last left press was a Ctrl+click that toggled the selection.
+    bool m_selectionToggled = false;
     bool m_zRaised = false;
     // Made on the first hatch drawn: a large drawing of plain strokes has
     // hundreds of thousands of items and none of them ever fills.
