@@ -306,46 +306,44 @@ QPainterPath PathItem::shape() const
     stroker.setCapStyle(Qt::RoundCap);
     stroker.setJoinStyle(Qt::RoundJoin);
 
+    // Closed subpaths are hit inside, and every outline, open or closed,
+    // along a stroke a few pixels wide, so that a click exactly on an edge
+    // or beside an open line takes the object.
     QPainterPath result;
+    const bool heavy = count > kHeavyElementCount;
     if (subpaths.isEmpty()) {
-        result = count > kHeavyElementCount ? paddedRect(m_object->localBounds()) : p;
-    } else if (subpaths.size() == 1) {
-        if (isClosed(subpaths.first()))
-            result = p;
-        else if (count <= kHeavyElementCount)
-            result = stroker.createStroke(p);
-        else
-            result = paddedRect(m_object->localBounds());
+        result = heavy ? paddedRect(m_object->localBounds()) : p;
     } else {
-        // Several subpaths: the closed ones are hit inside, the open ones
-        // along a stroke, so that open lines can be clicked too.
         QPainterPath closed;
         closed.setFillRule(p.fillRule());
-        QPainterPath open;
+        bool anyOpen = false;
         for (const auto& sp : subpaths) {
-            QPainterPath& target = isClosed(sp) ? closed : open;
+            if (!isClosed(sp)) {
+                anyOpen = true;
+                continue;
+            }
             for (int i = sp.first; i <= sp.second; ++i) {
                 const QPainterPath::Element e = p.elementAt(i);
                 if (e.isMoveTo()) {
-                    target.moveTo(e.x, e.y);
+                    closed.moveTo(e.x, e.y);
                 } else if (e.isLineTo()) {
-                    target.lineTo(e.x, e.y);
+                    closed.lineTo(e.x, e.y);
                 } else if (e.type == QPainterPath::CurveToElement && i + 2 <= sp.second) {
                     const QPainterPath::Element c2 = p.elementAt(i + 1);
                     const QPainterPath::Element end = p.elementAt(i + 2);
-                    target.cubicTo(QPointF(e.x, e.y), QPointF(c2.x, c2.y), QPointF(end.x, end.y));
+                    closed.cubicTo(QPointF(e.x, e.y), QPointF(c2.x, c2.y), QPointF(end.x, end.y));
                     i += 2;
                 }
             }
         }
-        if (open.isEmpty())
-            result = p;
-        else if (count > kHeavyElementCount)
-            result = paddedRect(m_object->localBounds());
+        if (heavy)
+            result = anyOpen ? paddedRect(m_object->localBounds()) : p;
+        else if (!anyOpen)
+            result = p.united(stroker.createStroke(p));
         else if (closed.isEmpty())
-            result = stroker.createStroke(open);
+            result = stroker.createStroke(p);
         else
-            result = closed.united(stroker.createStroke(open));
+            result = closed.united(stroker.createStroke(p));
     }
     m_shapeCache = result;
     m_shapeRevision = m_object->geometryVersion();

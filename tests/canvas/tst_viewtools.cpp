@@ -157,6 +157,42 @@ private slots:
         QCOMPARE(c.doc.executor()->undoStack()->count(), 0);
     }
 
+    // A click exactly on a closed outline, or a pixel or two beside it, takes
+    // the object; four pixels out it does not. 10 mm shapes at the origin
+    // (4 px/mm), clicked on their right edge at x = 5 mm, away from grips.
+    void clickOnTheOutlineSelects_data()
+    {
+        QTest::addColumn<bool>("ellipse");
+        QTest::addColumn<double>("pixelsOut");
+        QTest::addColumn<bool>("selected");
+        for (const bool ellipse : {false, true}) {
+            const QByteArray kind = ellipse ? "circle" : "square";
+            QTest::newRow(kind + ": on the edge") << ellipse << 0.0 << true;
+            QTest::newRow(kind + ": 1 px out") << ellipse << 1.0 << true;
+            QTest::newRow(kind + ": 2 px out") << ellipse << 2.0 << true;
+            QTest::newRow(kind + ": 2 px in") << ellipse << -2.0 << true;
+            QTest::newRow(kind + ": 4 px out") << ellipse << 4.0 << false;
+        }
+    }
+    void clickOnTheOutlineSelects()
+    {
+        QFETCH(bool, ellipse);
+        QFETCH(double, pixelsOut);
+        QFETCH(bool, selected);
+        ViewCanvas c;
+        auto shape = std::make_unique<MarkShape>();
+        if (ellipse)
+            shape->setEllipse(QRectF(-5, -5, 10, 10));
+        else
+            shape->setRect(QRectF(-5, -5, 10, 10));
+        const quint64 id = addShape(c.doc, std::move(shape));
+        const QPointF at(5 + pixelsOut / ViewCanvas::kScale, 0);
+        QCOMPARE(c.view.mapToScene(c.px(at)), at);
+        QTest::mouseClick(c.view.viewport(), Qt::LeftButton, {}, c.px(at));
+        QCOMPARE(c.item(id)->isSelected(), selected);
+        QCOMPARE(c.doc.executor()->selection(), selected ? QList<quint64>{id} : QList<quint64>{});
+    }
+
     // A Ctrl press on an object that then travels moves nothing: Ctrl is the
     // toggle, not a drag.
     void ctrlDragMovesNothing()
