@@ -258,6 +258,7 @@ private slots:
 
 private:
     void updateSceneRect();
+    void keepIndexDepth();
     void pushSelectionToExecutor();
     void applyEditableFlag(bool editable);
     // Refreshes an item and keeps its movable flag true exactly while the
