@@ -13,6 +13,7 @@
 #include "coordinator/markcoordinator.h"
 #include "coordinator/redguidenudgecontroller.h"
 #include "document/markdocument.h"
+#include "objects/markbarcode.h"
 #include "objects/markshape.h"
 #include "objects/marktext.h"
 #include "panels/processbar.h"
@@ -30,7 +31,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QProgressBar>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -296,6 +299,77 @@ private slots:
     // application has the keyboard: the key goes to that window, where the
     // main window's shortcut never fires. The run must stop and park all the
     // same, and the window must stay open, the key used up by the abort.
+    // A barcode made with the barcode tool, marked on the card simulator,
+    // reads back from the card's own record: the record's picture rendered
+    // by rsvg-convert and read by zbarimg, two readers of their own. The
+    // picture draws marks as hairlines and jumps too; rendered as a part
+    // looks, marks take a 0.05 mm spot and jumps leave no trace. (zbarimg
+    // reads no Data Matrix; its hatch is checked with the drawing tests.)
+    void toolBarcodeScansAsMarked_data()
+    {
+        QTest::addColumn<int>("symbology");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("QR Code") << 58 << QStringLiteral("TARVEX-QR-42");
+        QTest::newRow("Code 128") << 20 << QStringLiteral("TX-2026-0042");
+    }
+    void toolBarcodeScansAsMarked()
+    {
+        QFETCH(int, symbology);
+        QFETCH(QString, text);
+        const QString rsvg = QStandardPaths::findExecutable(QStringLiteral("rsvg-convert"));
+        const QString zbar = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
+        QVERIFY2(!rsvg.isEmpty() && !zbar.isEmpty(), "rsvg-convert or zbarimg missing: run scripts/packages.sh");
+        QTemporaryDir records;
+        QFile::remove(AppSettings::configFilePath());
+        AppSettings::instance()->resetForTest();
+        CardSimThread sim(CardSimRecords::recordingConfig(records.path(), 0));
+        QVERIFY(sim.start());
+        AppSettings::instance()->setControllerIp(QStringLiteral("127.0.0.1"));
+        AppSettings::instance()->setControllerPort(sim.port());
+        AppSettings::instance()->setRpcListenIp(QStringLiteral("127.0.0.1"));
+        AppSettings::instance()->setRpcListenPort(0);
+        RecordingPrompts prompts;
+        MarkDocument doc;
+        TcpMarkController tcp;
+        tcp.connectToDevice(QStringLiteral("127.0.0.1"), sim.port());
+        QTRY_VERIFY_WITH_TIMEOUT(tcp.connectionState() == MarkController::ConnectionState::Connected
+                                     && tcp.worker()->freeNodesKnown.load(),
+                                 5000);
+        MainWindow window(&doc, &tcp);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        // What the barcode tool hands the window: the dialog's defaults.
+        window.onBarcodeDrawn(text, symbology, 2.0, BarcodeHrtOptions(), 0, false, 0, 100, 0.25, 10, false, 30, true,
+                              20, QPointF(0, 0));
+        QCOMPARE(doc.objects().size(), size_t(1));
+        QAction* start = window.processBar()->findChild<QAction*>(QStringLiteral("startAction"));
+        QTRY_VERIFY(start->isEnabled());
+        QTest::keyClick(&window, Qt::Key_F2);
+        QTRY_VERIFY_WITH_TIMEOUT(sim.simulator()->counters().jobsEnded >= 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(window.coordinator()->state(), MarkCoordinator::State::Idle, 5000);
+
+        const QFileInfoList pictures = QDir(records.path()).entryInfoList({QStringLiteral("*.svg")}, QDir::Files);
+        QCOMPARE(pictures.size(), 1);
+        const QString png = QDir(records.path()).filePath(QStringLiteral("marked.png"));
+        const QString css = QDir(records.path()).filePath(QStringLiteral("part.css"));
+        {
+            QFile sheet(css);
+            QVERIFY(sheet.open(QIODevice::WriteOnly));
+            sheet.write("#jumps { display: none; }\n#marks { stroke-width: 0.05; }\n");
+        }
+        QProcess render;
+        render.start(rsvg, {QStringLiteral("-s"), css, QStringLiteral("-d"), QStringLiteral("150"), QStringLiteral("-p"),
+                            QStringLiteral("150"), QStringLiteral("-b"), QStringLiteral("white"),
+                            QStringLiteral("-o"), png, pictures.first().filePath()});
+        QVERIFY(render.waitForFinished(30000));
+        QCOMPARE(render.exitCode(), 0);
+        QProcess read;
+        read.start(zbar, {QStringLiteral("--raw"), QStringLiteral("-q"), png});
+        QVERIFY(read.waitForFinished(30000));
+        QCOMPARE(QString::fromUtf8(read.readAllStandardOutput()).trimmed(), text);
+    }
+
     void escInAModalWindowStopsTheRun_data()
     {
         QTest::addColumn<QString>("run");
