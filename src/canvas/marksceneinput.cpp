@@ -101,7 +101,7 @@ QList<PathItem*> MarkScene::pathItemsAt(const QPointF& p) const
         if (item->type() != PathItem::Type)
             continue;
         auto* pathItem = static_cast<PathItem*>(item);
-        if (pathItem->object() && pathItem->isVisible() && pathItem->shape().contains(pathItem->mapFromScene(p)))
+        if (pathItem->object() && pathItem->isVisible() && pathItem->contains(pathItem->mapFromScene(p)))
             out.append(pathItem);
     }
     return out;

@@ -105,6 +105,8 @@ void PathItem::detachObject()
     m_elementCount = 0;
     m_shapeCache = QPainterPath();
     m_shapeWidth = -1.0;
+    m_strokeCache = QPainterPath();
+    m_strokeWidth = -1.0;
     m_fillCaches.reset();
 }
 
@@ -268,6 +270,17 @@ QRectF PathItem::boundingRect() const
     return r;
 }
 
+// kHitWidthPx on screen, in local millimetres.
+double PathItem::hitWidth() const
+{
+    double s = firstViewScale();
+    if (s < kMinScaleFactor)
+        s = 1.0;
+    const QPointF sc = m_object->scale();
+    const double k = std::max({std::abs(sc.x()), std::abs(sc.y()), kMinScaleFactor});
+    return kHitWidthPx / (s * k);
+}
+
 QPainterPath PathItem::shape() const
 {
     if (!m_object)
@@ -277,12 +290,7 @@ QPainterPath PathItem::shape() const
     if (count < 2)
         return p;
 
-    double s = firstViewScale();
-    if (s < kMinScaleFactor)
-        s = 1.0;
-    const QPointF sc = m_object->scale();
-    const double k = std::max({std::abs(sc.x()), std::abs(sc.y()), kMinScaleFactor});
-    const double width = kHitWidthPx / (s * k);
+    const double width = hitWidth();
     if (m_shapeRevision == m_object->geometryVersion() && m_shapeWidth == width)
         return m_shapeCache;
 
@@ -306,49 +314,95 @@ QPainterPath PathItem::shape() const
     stroker.setCapStyle(Qt::RoundCap);
     stroker.setJoinStyle(Qt::RoundJoin);
 
-    // Closed subpaths are hit inside, and every outline, open or closed,
-    // along a stroke a few pixels wide, so that a click exactly on an edge
-    // or beside an open line takes the object.
     QPainterPath result;
-    const bool heavy = count > kHeavyElementCount;
     if (subpaths.isEmpty()) {
-        result = heavy ? paddedRect(m_object->localBounds()) : p;
+        result = count > kHeavyElementCount ? paddedRect(m_object->localBounds()) : p;
+    } else if (subpaths.size() == 1) {
+        if (isClosed(subpaths.first()))
+            result = p;
+        else if (count <= kHeavyElementCount)
+            result = stroker.createStroke(p);
+        else
+            result = paddedRect(m_object->localBounds());
     } else {
+        // Several subpaths: the closed ones are hit inside, the open ones
+        // along a stroke, so that open lines can be clicked too.
         QPainterPath closed;
         closed.setFillRule(p.fillRule());
-        bool anyOpen = false;
+        QPainterPath open;
         for (const auto& sp : subpaths) {
-            if (!isClosed(sp)) {
-                anyOpen = true;
-                continue;
-            }
+            QPainterPath& target = isClosed(sp) ? closed : open;
             for (int i = sp.first; i <= sp.second; ++i) {
                 const QPainterPath::Element e = p.elementAt(i);
                 if (e.isMoveTo()) {
-                    closed.moveTo(e.x, e.y);
+                    target.moveTo(e.x, e.y);
                 } else if (e.isLineTo()) {
-                    closed.lineTo(e.x, e.y);
+                    target.lineTo(e.x, e.y);
                 } else if (e.type == QPainterPath::CurveToElement && i + 2 <= sp.second) {
                     const QPainterPath::Element c2 = p.elementAt(i + 1);
                     const QPainterPath::Element end = p.elementAt(i + 2);
-                    closed.cubicTo(QPointF(e.x, e.y), QPointF(c2.x, c2.y), QPointF(end.x, end.y));
+                    target.cubicTo(QPointF(e.x, e.y), QPointF(c2.x, c2.y), QPointF(end.x, end.y));
                     i += 2;
                 }
             }
         }
-        if (heavy)
-            result = anyOpen ? paddedRect(m_object->localBounds()) : p;
-        else if (!anyOpen)
-            result = p.united(stroker.createStroke(p));
+        if (open.isEmpty())
+            result = p;
+        else if (count > kHeavyElementCount)
+            result = paddedRect(m_object->localBounds());
         else if (closed.isEmpty())
-            result = stroker.createStroke(p);
+            result = stroker.createStroke(open);
         else
-            result = closed.united(stroker.createStroke(p));
+            result = closed.united(stroker.createStroke(open));
     }
     m_shapeCache = result;
     m_shapeRevision = m_object->geometryVersion();
     m_shapeWidth = width;
     return result;
+}
+
+// A click exactly on a closed outline, or a few pixels beside it, takes
+// the object as a click inside does: hits test the shape and a stroke along
+// the outline. The stroke stays out of shape(), whose union with it would
+// cost a long text a noticeable pause at the first click of every zoom.
+bool PathItem::contains(const QPointF& point) const
+{
+    if (QGraphicsItem::contains(point))
+        return true;
+    const QPainterPath& stroke = outlineStroke();
+    return !stroke.isEmpty() && stroke.contains(point);
+}
+
+bool PathItem::collidesWithPath(const QPainterPath& path, Qt::ItemSelectionMode mode) const
+{
+    if (QGraphicsItem::collidesWithPath(path, mode))
+        return true;
+    if (mode != Qt::IntersectsItemShape)
+        return false;
+    const QPainterPath& stroke = outlineStroke();
+    return !stroke.isEmpty() && path.intersects(stroke);
+}
+
+const QPainterPath& PathItem::outlineStroke() const
+{
+    static const QPainterPath kNone;
+    if (!m_object)
+        return kNone;
+    const QPainterPath& p = m_object->localPath();
+    const int count = p.elementCount();
+    if (count < 2 || count > kHeavyElementCount)
+        return kNone;
+    const double width = hitWidth();
+    if (m_strokeRevision != m_object->geometryVersion() || m_strokeWidth != width) {
+        QPainterPathStroker stroker;
+        stroker.setWidth(width);
+        stroker.setCapStyle(Qt::RoundCap);
+        stroker.setJoinStyle(Qt::RoundJoin);
+        m_strokeCache = stroker.createStroke(p);
+        m_strokeRevision = m_object->geometryVersion();
+        m_strokeWidth = width;
+    }
+    return m_strokeCache;
 }
 
 // ---- drags ------------------------------------------------------------------------------------

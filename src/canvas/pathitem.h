@@ -50,6 +50,8 @@ public:
 
     QRectF boundingRect() const override;
     QPainterPath shape() const override;
+    bool contains(const QPointF& point) const override;
+    bool collidesWithPath(const QPainterPath& path, Qt::ItemSelectionMode mode = Qt::IntersectsItemShape) const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
     int type() const override { return Type; }
 
@@ -93,6 +95,9 @@ private:
     };
 
     MarkScene* markScene() const;
+    double hitWidth() const;
+    // A hit stroke along the whole outline; empty for heavy outlines.
+    const QPainterPath& outlineStroke() const;
     double firstViewScale() const;
     void buildSimplifiedPath();
     void editText();
@@ -129,4 +134,7 @@ private:
     mutable QPainterPath m_shapeCache;
     mutable quint64 m_shapeRevision = 0;
     mutable double m_shapeWidth = -1.0;
+    mutable QPainterPath m_strokeCache;
+    mutable quint64 m_strokeRevision = 0;
+    mutable double m_strokeWidth = -1.0;
 };

@@ -130,9 +130,13 @@ void TestPathItem::closedOutlineIsHitInsideAndAlongItsEdge()
     const quint64 id = addRect(c.doc, 20, 10);
     c.attach();
     QVERIFY(c.item(id)->shape().contains(QPointF(3, 2)));
-    QVERIFY(c.item(id)->shape().contains(QPointF(10, 0))); // on the edge
-    QVERIFY(c.item(id)->shape().contains(QPointF(12, 0))); // 2 px out
-    QVERIFY(!c.item(id)->shape().contains(QPointF(14, 0)));
+    QVERIFY(!c.item(id)->shape().contains(QPointF(12, 0)));
+    // A hit takes the edge too, and three pixels beside it.
+    QVERIFY(c.item(id)->contains(QPointF(3, 2)));
+    QVERIFY(c.item(id)->contains(QPointF(10, 0))); // on the edge
+    QVERIFY(c.item(id)->contains(QPointF(12, 0))); // 2 px out
+    QVERIFY(c.item(id)->contains(QPointF(8, 0)));  // 2 px in
+    QVERIFY(!c.item(id)->contains(QPointF(14, 0)));
 }
 
 void TestPathItem::openSubpathsAmongSeveralCanBeHit()
