@@ -77,17 +77,18 @@ QAction* actionNamed(MainWindow& window, const QString& text)
     return nullptr;
 }
 
-// A window on its own document and TCP link to a card simulator slow enough
-// (2000 packets/s) for a 20 mm square to take seconds.
-struct SlowCardWindow
+// A window on its own document and TCP link to a card simulator, by default
+// slow enough (2000 packets/s) for a 20 mm square to take seconds.
+struct CardWindow
 {
-    SlowCardWindow()
-        : sim(CardSimRecords::recordingConfig(records.path(), 2000))
+    explicit CardWindow(int packetsPerSecond = 2000)
+        : sim(CardSimRecords::recordingConfig(records.path(), packetsPerSecond))
     {
     }
 
-    // Starts the card, links to it and opens the window on the square.
-    bool open()
+    // Starts the card, links to it and opens the window, on the square
+    // unless asked for an empty document.
+    bool open(bool withSquare = true)
     {
         QFile::remove(AppSettings::configFilePath());
         AppSettings::instance()->resetForTest();
@@ -110,6 +111,8 @@ struct SlowCardWindow
         window->show();
         if (!QTest::qWaitForWindowActive(window.get()))
             return false;
+        if (!withSquare)
+            return true;
         auto shape = std::make_unique<MarkShape>();
         shape->setRect(QRectF(-10, -10, 20, 20));
         doc.executor()->addObject(std::move(shape), QStringLiteral("add"));
@@ -319,25 +322,11 @@ private slots:
         const QString rsvg = QStandardPaths::findExecutable(QStringLiteral("rsvg-convert"));
         const QString zbar = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
         QVERIFY2(!rsvg.isEmpty() && !zbar.isEmpty(), "rsvg-convert or zbarimg missing: run scripts/packages.sh");
-        QTemporaryDir records;
-        QFile::remove(AppSettings::configFilePath());
-        AppSettings::instance()->resetForTest();
-        CardSimThread sim(CardSimRecords::recordingConfig(records.path(), 0));
-        QVERIFY(sim.start());
-        AppSettings::instance()->setControllerIp(QStringLiteral("127.0.0.1"));
-        AppSettings::instance()->setControllerPort(sim.port());
-        AppSettings::instance()->setRpcListenIp(QStringLiteral("127.0.0.1"));
-        AppSettings::instance()->setRpcListenPort(0);
         RecordingPrompts prompts;
-        MarkDocument doc;
-        TcpMarkController tcp;
-        tcp.connectToDevice(QStringLiteral("127.0.0.1"), sim.port());
-        QTRY_VERIFY_WITH_TIMEOUT(tcp.connectionState() == MarkController::ConnectionState::Connected
-                                     && tcp.worker()->freeNodesKnown.load(),
-                                 5000);
-        MainWindow window(&doc, &tcp);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        CardWindow card(0);
+        QVERIFY(card.open(false));
+        MainWindow& window = *card.window;
+        MarkDocument& doc = card.doc;
 
         // What the barcode tool hands the window: the dialog's defaults.
         window.onBarcodeDrawn(text, symbology, 2.0, BarcodeHrtOptions(), 0, false, 0, 100, 0.25, 10, false, 30, true,
@@ -346,13 +335,14 @@ private slots:
         QAction* start = window.processBar()->findChild<QAction*>(QStringLiteral("startAction"));
         QTRY_VERIFY(start->isEnabled());
         QTest::keyClick(&window, Qt::Key_F2);
-        QTRY_VERIFY_WITH_TIMEOUT(sim.simulator()->counters().jobsEnded >= 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(card.sim.simulator()->counters().jobsEnded >= 1, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(window.coordinator()->state(), MarkCoordinator::State::Idle, 5000);
 
-        const QFileInfoList pictures = QDir(records.path()).entryInfoList({QStringLiteral("*.svg")}, QDir::Files);
+        const QDir records(card.records.path());
+        const QFileInfoList pictures = records.entryInfoList({QStringLiteral("*.svg")}, QDir::Files);
         QCOMPARE(pictures.size(), 1);
-        const QString png = QDir(records.path()).filePath(QStringLiteral("marked.png"));
-        const QString css = QDir(records.path()).filePath(QStringLiteral("part.css"));
+        const QString png = records.filePath(QStringLiteral("marked.png"));
+        const QString css = records.filePath(QStringLiteral("part.css"));
         {
             QFile sheet(css);
             QVERIFY(sheet.open(QIODevice::WriteOnly));
@@ -386,7 +376,7 @@ private slots:
         QFETCH(QString, window);
         // The real prompts: the boxes below are the application's own.
         Prompts::install(nullptr);
-        SlowCardWindow card;
+        CardWindow card;
         QVERIFY(card.open());
         MainWindow& main = *card.window;
         CardSimThread& sim = card.sim;
@@ -472,7 +462,7 @@ private slots:
         QFETCH(bool, numbered);
         QFETCH(QStringList, shown);
         RecordingPrompts prompts;
-        SlowCardWindow card;
+        CardWindow card;
         QVERIFY(card.open());
         MainWindow& main = *card.window;
         if (numbered) {
@@ -505,7 +495,7 @@ private slots:
     void heldBackBuildShowsTheMarkingAgainstItsEstimate()
     {
         RecordingPrompts prompts;
-        SlowCardWindow card;
+        CardWindow card;
         QVERIFY(card.open());
         MainWindow& window = *card.window;
         CardSimThread& sim = card.sim;
