@@ -135,7 +135,7 @@ int main(int argc, char** argv)
     print("repaint, 1,000 selected, after the drag", canvas.repaintMs(), 3);
     doc.executor()->setSelectedIds({});
     print("repaint, none selected, after the drag", canvas.repaintMs(), 3);
-    print("repaint, none selected, after drag, 20 px/mm", canvas.repaintMs(kCloseZoom), 3);
+    print("repaint, none, after the drag, 20 px/mm", canvas.repaintMs(kCloseZoom), 3);
     doc.executor()->setSelectedIds(ids);
 
     // Handle rotation of the selection.
