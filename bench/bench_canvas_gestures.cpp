@@ -1,11 +1,17 @@
 // Canvas gestures over the objects of the canvas benchmark with 1,000 of
-// them selected: the time per move of a selection drag with its repaint, per
-// move of a handle rotation, per trim hover on a target crossed by 1,000
-// lines, and the drag's commit, undo and redo. Figures only.
+// them selected, in a shown 1920 x 1080 canvas view at 4 px/mm: the time per
+// move of a selection drag with the view's repaint of what the move changed,
+// beside a full repaint of the view alone; per move of a handle rotation;
+// per trim hover on a target crossed by 1,000 lines; the drag's commit, undo
+// and redo; and the full repaint in the states that once lost the scene's
+// index: after a drag with nothing selected, and with the objects added one
+// at a time to a shown document instead of in one batch, at 4 and 20 px/mm.
+// Figures only.
 
 #include "canvasbenchobjects.h"
 
 #include "canvas/markscene.h"
+#include "canvas/markview.h"
 #include "commands/commandexecutor.h"
 #include "document/markdocument.h"
 #include "objects/markshape.h"
@@ -14,9 +20,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGraphicsSceneMouseEvent>
-#include <QGraphicsView>
-#include <QImage>
-#include <QPainter>
 #include <QTextStream>
 
 using namespace CanvasBench;
@@ -27,15 +30,66 @@ constexpr int kSelected = 1000;
 constexpr int kMoves = 50;
 constexpr int kTrimLines = 1000;
 constexpr int kHoverMoves = 50;
+constexpr int kRepaints = 20;
+constexpr double kZoom = 4.0;      // px/mm
+constexpr double kCloseZoom = 20.0; // px/mm
 
-void send(QGraphicsScene& scene, QEvent::Type type, const QPointF& p, Qt::MouseButtons held)
+void send(QGraphicsScene& scene, QEvent::Type type, const QPointF& p, Qt::MouseButtons held,
+          Qt::KeyboardModifiers modifiers = {})
 {
     QGraphicsSceneMouseEvent event(type);
     event.setScenePos(p);
     event.setButton(type == QEvent::GraphicsSceneMouseMove ? Qt::NoButton : Qt::LeftButton);
     event.setButtons(held);
+    event.setModifiers(modifiers);
     QApplication::sendEvent(&scene, &event);
 }
+
+// The canvas as the main window shows it, 1920 x 1080 pixels centred on the
+// origin.
+struct Canvas
+{
+    MarkScene scene;
+    MarkView view;
+
+    explicit Canvas(MarkDocument* doc)
+    {
+        scene.setDocument(doc);
+        view.setScene(&scene);
+        view.setTransform(QTransform::fromScale(kZoom, kZoom));
+        view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view.setFrameShape(QFrame::NoFrame);
+        view.resize(1920, 1080);
+        view.show();
+        view.centerOn(0, 0);
+        settle();
+    }
+    // Whatever the last step left to draw, drawn.
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+    // Full repaints of the view, after a first one that fills the hatches'
+    // caches.
+    double repaintMs(double zoom = kZoom)
+    {
+        view.setTransform(QTransform::fromScale(zoom, zoom));
+        view.centerOn(0, 0);
+        settle();
+        view.viewport()->repaint();
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < kRepaints; ++i)
+            view.viewport()->repaint();
+        const double ms = timer.nsecsElapsed() / 1e6 / kRepaints;
+        view.setTransform(QTransform::fromScale(kZoom, kZoom));
+        view.centerOn(0, 0);
+        settle();
+        return ms;
+    }
+};
 
 } // namespace
 
@@ -45,38 +99,28 @@ int main(int argc, char** argv)
     AppSettings::instance()->setMarkAreaSize(kField, kField);
     MarkDocument doc;
     fillDocument(doc);
-    MarkScene scene;
-    QGraphicsView view(&scene);
-    view.setTransform(QTransform::fromScale(4, 4));
-    scene.setDocument(&doc);
+    Canvas canvas(&doc);
+    MarkScene& scene = canvas.scene;
 
+    print("repaint, none selected", canvas.repaintMs(), 3);
+    print("repaint, none selected, 20 px/mm", canvas.repaintMs(kCloseZoom), 3);
     // The last 1,000 squares: plain ones, away from the polylines.
     QList<quint64> ids;
     for (int i = kObjects - kSelected; i < kObjects; ++i)
         ids << doc.objects().at(std::size_t(i))->id();
     doc.executor()->setSelectedIds(ids);
-    QCoreApplication::processEvents();
+    print("repaint, 1,000 selected", canvas.repaintMs(), 3);
 
-    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
-    const QRectF source(-240, -135, 480, 270);
-    const auto repaint = [&] {
-        QPainter painter(&image);
-        scene.render(&painter, QRectF(image.rect()), source);
-    };
-
-    // Shift-drag of the selection from empty canvas.
+    // Shift-drag of the selection from empty canvas; each move is drawn as
+    // the view draws it, from the damage the move reported.
     const QPointF start(kField, kField);
+    send(scene, QEvent::GraphicsSceneMousePress, start, Qt::LeftButton, Qt::ShiftModifier);
+    Canvas::settle();
     QElapsedTimer timer;
-    QGraphicsSceneMouseEvent press(QEvent::GraphicsSceneMousePress);
-    press.setScenePos(start);
-    press.setButton(Qt::LeftButton);
-    press.setButtons(Qt::LeftButton);
-    press.setModifiers(Qt::ShiftModifier);
-    QApplication::sendEvent(&scene, &press);
     timer.start();
     for (int i = 1; i <= kMoves; ++i) {
         send(scene, QEvent::GraphicsSceneMouseMove, start + QPointF(i * 0.2, 0), Qt::LeftButton);
-        repaint();
+        Canvas::settle();
     }
     print("drag move with repaint", timer.nsecsElapsed() / 1e6 / kMoves, 3);
     timer.restart();
@@ -88,6 +132,11 @@ int main(int argc, char** argv)
     timer.restart();
     doc.executor()->redo();
     print("drag redo", timer.nsecsElapsed() / 1e6, 3);
+    print("repaint, 1,000 selected, after the drag", canvas.repaintMs(), 3);
+    doc.executor()->setSelectedIds({});
+    print("repaint, none selected, after the drag", canvas.repaintMs(), 3);
+    print("repaint, none, after the drag, 20 px/mm", canvas.repaintMs(kCloseZoom), 3);
+    doc.executor()->setSelectedIds(ids);
 
     // Handle rotation of the selection.
     const QPointF handle = scene.multiRotateHandleCenter();
@@ -127,5 +176,19 @@ int main(int argc, char** argv)
     }
     print("trim hover", timer.nsecsElapsed() / 1e6 / kHoverMoves, 3);
     out << "  hovered: " << hovered << " of " << kHoverMoves << "\n";
+
+    // The same objects added one at a time to a document already shown,
+    // each drawn before the next comes.
+    {
+        MarkDocument single;
+        single.setGeometryDebounceMs(0);
+        Canvas shown(&single);
+        for (int i = 0; i < kObjects; ++i) {
+            single.addObject(makeObject(i));
+            Canvas::settle();
+        }
+        print("repaint, none, one by one", shown.repaintMs(), 3);
+        print("repaint, none, one by one, 20 px/mm", shown.repaintMs(kCloseZoom), 3);
+    }
     return 0;
 }

@@ -12,6 +12,7 @@ PACKAGES=(
   fonts-dejavu-core fonts-croscore fonts-ocr-b fonts-wqy-microhei
   fonts-liberation2
   hp2xx gerbv
+  librsvg2-bin zbar-tools
   librecad-data openscad-testing-data librsvg2-tests openclipart-svg inkscape-tutorials
   python3 python3-ezdxf
 )

@@ -136,6 +136,7 @@ void MainWindow::setupSceneAndView()
     setCentralWidget(m_view);
 
     connect(m_view, &MarkView::mouseScenePosChanged, this, &MainWindow::onMouseScenePosChanged);
+    connect(m_view, &MarkView::zoomChanged, this, &MainWindow::showZoom);
     connect(m_document, &MarkDocument::modifiedChanged, this, &MainWindow::onDocumentModifiedChanged);
 
     connectCounterUpkeep();
@@ -198,6 +199,11 @@ void MainWindow::onMouseScenePosChanged(const QPointF& scenePos)
 {
     if (m_coordLabel)
         m_coordLabel->setText(tr("坐标: %1, %2").arg(scenePos.x(), 0, 'f', 1).arg(scenePos.y(), 0, 'f', 1));
+    showZoom();
+}
+
+void MainWindow::showZoom()
+{
     if (m_zoomLabel && m_view)
         m_zoomLabel->setText(tr("缩放: %1%").arg(m_view->transform().m11() * 100.0, 0, 'f', 0));
 }

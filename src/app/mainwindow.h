@@ -67,6 +67,8 @@ public slots:
     void onActionImportFont();
 
     void onMouseScenePosChanged(const QPointF& scenePos);
+    // The status bar's zoom, from the view's scale now.
+    void showZoom();
     void onGalvaPosChanged(int x, int y);
     void onDocumentEditableChanged(bool editable);
     void onDocumentModifiedChanged(bool modified);

@@ -184,6 +184,8 @@ void MainWindow::onBarcodeDrawn(const QString& text, int symbology, double scale
     barcode->setHrtBoldText(hrtOpts.boldText);
     barcode->setHrtEanGuard(hrtOpts.eanGuard);
     barcode->setHrtTextGap(hrtOpts.textGap);
+    if (!isBitmap)
+        barcode->setFillParams(0, MarkBarcode::solidModuleFill());
     barcode->setPosition(position);
     const quint64 id = addDrawn(m_document, std::move(barcode), tr("绘制条码"));
     if (id == 0)

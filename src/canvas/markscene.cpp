@@ -224,6 +224,23 @@ void MarkScene::createItemFor(MarkObject* object)
     addItem(item);
     m_itemsById.insert(object->id(), item);
     updateMovable(item);
+    keepIndexDepth();
+}
+
+// The scene's tree index takes its depth from the item count when it is
+// first built, and keeps it: items that come one at a time, or in slices,
+// with paints between would leave thousands of them in a tree a few levels
+// deep, and every lookup would walk long leaves. When the count calls for a
+// deeper tree (one level per doubling, as the index itself chooses), the
+// index chooses again.
+void MarkScene::keepIndexDepth()
+{
+    const int depth = itemIndexMethod() == QGraphicsScene::BspTreeIndex ? bspTreeDepth() : 0;
+    if (depth == 0) // not chosen yet: the index will choose for what it holds
+        return;
+    const auto count = quint64(m_itemsById.size());
+    if (count > (quint64(1) << depth))
+        setBspTreeDepth(0);
 }
 
 void MarkScene::removeItemFor(quint64 id)

@@ -258,6 +258,7 @@ private slots:
 
 private:
     void updateSceneRect();
+    void keepIndexDepth();
     void pushSelectionToExecutor();
     void applyEditableFlag(bool editable);
     // Refreshes an item and keeps its movable flag true exactly while the
@@ -275,6 +276,8 @@ private:
     bool allSelectedLocked() const;
     qint64 sliceNow() const;
     double dragThreshold() const;
+    // What the snap marker at the point covers, with room for its pen.
+    QRectF snapMarkerRect(const QPointF& at) const;
     void switchItemIndexForDrag();
     void restoreItemIndexAfterDrag();
     void commitSelectionDrag();
@@ -326,6 +329,8 @@ private:
     QList<QPointF> m_dragStartPositions;
     bool m_snapMarkerVisible = false;
     QPointF m_snapMarkerPos;
+    // The running drag's first move repainted the whole canvas.
+    bool m_dragDrawn = false;
     int m_dragSavedIndexMethod = 0;
     bool m_dragIndexSwitched = false;
     PathItem* m_boostedItem = nullptr;

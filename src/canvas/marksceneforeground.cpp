@@ -41,6 +41,8 @@ const QColor kGrey(150, 150, 150);
 const QColor kRotateHandle(255, 200, 0);
 const QColor kScaleHandle(0, 120, 215);
 const QColor kOrigin(180, 0, 255);
+constexpr double kSnapMarkerHalfPx = 5.0;
+constexpr double kPenRoomPx = 2.0;
 
 void drawRotateHandle(QPainter* p, const QPointF& r, double px)
 {
@@ -93,6 +95,11 @@ void drawBezierHandles(QPainter* p, const MarkShape& shape)
 
 } // namespace
 
+QRectF MarkScene::snapMarkerRect(const QPointF& at) const
+{
+    return squareAround(at, (kSnapMarkerHalfPx + kPenRoomPx) / currentViewScale());
+}
+
 void MarkScene::drawForeground(QPainter* painter, const QRectF& rect)
 {
     QGraphicsScene::drawForeground(painter, rect);
@@ -105,7 +112,7 @@ void MarkScene::drawForeground(QPainter* painter, const QRectF& rect)
             const QColor marker(0, 220, 100);
             painter->setPen(cosmeticPen(marker));
             painter->setBrush(QColor(0, 220, 100, 80));
-            painter->drawRect(squareAround(m_snapMarkerPos, 5 * px));
+            painter->drawRect(squareAround(m_snapMarkerPos, kSnapMarkerHalfPx * px));
         }
         painter->restore();
         return;

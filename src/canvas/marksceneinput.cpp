@@ -101,7 +101,7 @@ QList<PathItem*> MarkScene::pathItemsAt(const QPointF& p) const
         if (item->type() != PathItem::Type)
             continue;
         auto* pathItem = static_cast<PathItem*>(item);
-        if (pathItem->object() && pathItem->isVisible() && pathItem->shape().contains(pathItem->mapFromScene(p)))
+        if (pathItem->object() && pathItem->isVisible() && pathItem->contains(pathItem->mapFromScene(p)))
             out.append(pathItem);
     }
     return out;
@@ -215,6 +215,14 @@ void MarkScene::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
         }
     }
     if (m_dragging) {
+        if (!m_dragDrawn) {
+            // The first move shows the drag's look: no selection frame and
+            // heavy outlines as boxes, everywhere.
+            m_dragDrawn = true;
+            update();
+        }
+        const bool markerWas = m_snapMarkerVisible;
+        const QPointF markerWasAt = m_snapMarkerPos;
         m_snapMarkerVisible = false;
         QPointF offset = p - m_dragStartScenePos;
         if (m_dragObjectIds.size() == 1 && m_document && !(event->modifiers() & Qt::AltModifier)) {
@@ -227,11 +235,16 @@ void MarkScene::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
                 m_snapMarkerPos = r.point;
             }
         }
+        // The moved items report where they were and are; only the snap
+        // marker needs its own damage.
         for (int i = 0; i < m_dragObjectIds.size(); ++i) {
             if (PathItem* item = m_itemsById.value(m_dragObjectIds.at(i), nullptr))
                 item->setPos(m_dragStartPositions.at(i) + offset);
         }
-        update();
+        if (markerWas)
+            update(snapMarkerRect(markerWasAt));
+        if (m_snapMarkerVisible)
+            update(snapMarkerRect(m_snapMarkerPos));
         event->accept();
         return;
     }
@@ -277,6 +290,7 @@ void MarkScene::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
 void MarkScene::commitSelectionDrag()
 {
     m_dragging = false;
+    m_dragDrawn = false;
     m_snapMarkerVisible = false;
     unsetViewCursor();
     if (m_document && !m_dragObjectIds.isEmpty()) {
@@ -387,6 +401,7 @@ void MarkScene::cancelGesture()
     restoreBoostedZ();
     if (m_dragging) {
         m_dragging = false;
+        m_dragDrawn = false;
         m_snapMarkerVisible = false;
         for (int i = 0; i < m_dragObjectIds.size(); ++i) {
             if (PathItem* item = m_itemsById.value(m_dragObjectIds.at(i), nullptr)) {

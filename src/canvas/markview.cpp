@@ -495,6 +495,7 @@ void MarkView::mouseReleaseEvent(QMouseEvent* event)
                     if (r.width() > 1e-6 && r.height() > 1e-6) {
                         fitInView(r, Qt::KeepAspectRatio);
                         m_zoomFactor = transform().m11();
+                        emit zoomChanged(m_zoomFactor);
                     }
                     m_rubberPending = false;
                     m_rubberOrigin = QPoint();

@@ -114,6 +114,8 @@ signals:
     void selectModeRequested();
     void measureFinished(QPointF p1, QPointF p2, double distance);
     void uiLockedChanged(bool locked);
+    // The view scale (pixels per millimetre) after a zoom, fit or reset.
+    void zoomChanged(double scale);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

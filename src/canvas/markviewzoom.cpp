@@ -15,6 +15,7 @@ void MarkView::applyZoom(double factor)
         return;
     scale(factor, factor);
     m_zoomFactor = z;
+    emit zoomChanged(transform().m11());
 }
 
 void MarkView::zoomIn()
@@ -36,6 +37,7 @@ void MarkView::zoomToFit()
         return;
     fitInView(r, Qt::KeepAspectRatio);
     m_zoomFactor = transform().m11();
+    emit zoomChanged(m_zoomFactor);
 }
 
 void MarkView::resetZoom()
@@ -50,6 +52,7 @@ void MarkView::resetZoom()
     r.adjust(-mx, -my, mx, my);
     fitInView(r, Qt::KeepAspectRatio);
     m_zoomFactor = transform().m11();
+    emit zoomChanged(m_zoomFactor);
 }
 
 void MarkView::fitToMarkArea()
@@ -78,6 +81,7 @@ void MarkView::wheelEvent(QWheelEvent* event)
     scale(factor, factor);
     m_zoomFactor = z;
     setTransformationAnchor(anchor);
+    emit zoomChanged(transform().m11());
     const QPoint m(viewport()->width() / 2, viewport()->height() / 2);
     centerOn(mapToScene(m) - mapToScene(c) + s0);
 }

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -104,6 +105,8 @@ void PathItem::detachObject()
     m_elementCount = 0;
     m_shapeCache = QPainterPath();
     m_shapeWidth = -1.0;
+    m_strokeCache = QPainterPath();
+    m_strokeWidth = -1.0;
     m_fillCaches.reset();
 }
 
@@ -267,6 +270,17 @@ QRectF PathItem::boundingRect() const
     return r;
 }
 
+// kHitWidthPx on screen, in local millimetres.
+double PathItem::hitWidth() const
+{
+    double s = firstViewScale();
+    if (s < kMinScaleFactor)
+        s = 1.0;
+    const QPointF sc = m_object->scale();
+    const double k = std::max({std::abs(sc.x()), std::abs(sc.y()), kMinScaleFactor});
+    return kHitWidthPx / (s * k);
+}
+
 QPainterPath PathItem::shape() const
 {
     if (!m_object)
@@ -276,12 +290,7 @@ QPainterPath PathItem::shape() const
     if (count < 2)
         return p;
 
-    double s = firstViewScale();
-    if (s < kMinScaleFactor)
-        s = 1.0;
-    const QPointF sc = m_object->scale();
-    const double k = std::max({std::abs(sc.x()), std::abs(sc.y()), kMinScaleFactor});
-    const double width = kHitWidthPx / (s * k);
+    const double width = hitWidth();
     if (m_shapeRevision == m_object->geometryVersion() && m_shapeWidth == width)
         return m_shapeCache;
 
@@ -352,6 +361,50 @@ QPainterPath PathItem::shape() const
     return result;
 }
 
+// A click exactly on a closed outline, or a few pixels beside it, takes
+// the object as a click inside does: hits test the shape and a stroke along
+// the outline. The stroke stays out of shape(), whose union with it would
+// cost a long text a noticeable pause at the first click of every zoom.
+bool PathItem::contains(const QPointF& point) const
+{
+    if (QGraphicsItem::contains(point))
+        return true;
+    const QPainterPath& stroke = outlineStroke();
+    return !stroke.isEmpty() && stroke.contains(point);
+}
+
+bool PathItem::collidesWithPath(const QPainterPath& path, Qt::ItemSelectionMode mode) const
+{
+    if (QGraphicsItem::collidesWithPath(path, mode))
+        return true;
+    if (mode != Qt::IntersectsItemShape)
+        return false;
+    const QPainterPath& stroke = outlineStroke();
+    return !stroke.isEmpty() && path.intersects(stroke);
+}
+
+const QPainterPath& PathItem::outlineStroke() const
+{
+    static const QPainterPath kNone;
+    if (!m_object)
+        return kNone;
+    const QPainterPath& p = m_object->localPath();
+    const int count = p.elementCount();
+    if (count < 2 || count > kHeavyElementCount)
+        return kNone;
+    const double width = hitWidth();
+    if (m_strokeRevision != m_object->geometryVersion() || m_strokeWidth != width) {
+        QPainterPathStroker stroker;
+        stroker.setWidth(width);
+        stroker.setCapStyle(Qt::RoundCap);
+        stroker.setJoinStyle(Qt::RoundJoin);
+        m_strokeCache = stroker.createStroke(p);
+        m_strokeRevision = m_object->geometryVersion();
+        m_strokeWidth = width;
+    }
+    return m_strokeCache;
+}
+
 // ---- drags ------------------------------------------------------------------------------------
 
 void PathItem::beginSceneDrag()
@@ -378,6 +431,17 @@ void PathItem::endSceneDrag()
 
 void PathItem::mousePressEvent(QGraphicsSceneMouseEvent* event)
 {
+    // Ctrl+click takes the object into the selection or out of it and moves
+    // nothing, as the object list does. Toggled here at the press, so the
+    // base release must not toggle it back.
+    m_selectionToggled = event->button() == Qt::LeftButton && m_object
+        && (event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) == Qt::ControlModifier;
+    if (m_selectionToggled) {
+        MarkScene::SelectionBatchGuard guard(markScene());
+        setSelected(!isSelected());
+        event->accept();
+        return;
+    }
     if (!(m_object && m_object->isLocked())) {
         MarkScene* ms = markScene();
         if (event->button() == Qt::LeftButton && m_object && ms
@@ -397,7 +461,7 @@ void PathItem::mousePressEvent(QGraphicsSceneMouseEvent* event)
 
 void PathItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
 {
-    if (m_sceneDragging) {
+    if (m_sceneDragging || m_selectionToggled) {
         event->accept();
         return;
     }
@@ -433,7 +497,7 @@ void PathItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
 
 void PathItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
 {
-    if (m_sceneDragging) {
+    if (m_sceneDragging || std::exchange(m_selectionToggled, false)) {
         event->accept();
         return;
     }

@@ -17,8 +17,9 @@ class QTimer;
 // object's world transform, so it answers Qt's geometry questions and paints
 // in the object's local millimetres. Very large outlines stay cheap: a
 // thinned outline while they change or move, a device-coordinate cache and a
-// rectangular hit area. A left press hands the move to the scene; a double
-// click edits a text or a barcode.
+// rectangular hit area. A left press hands the move to the scene, a
+// Ctrl+click toggles the object's selection; a double click edits a text or
+// a barcode.
 class PathItem : public QGraphicsItem
 {
     Q_DECLARE_TR_FUNCTIONS(PathItem)
@@ -49,6 +50,8 @@ public:
 
     QRectF boundingRect() const override;
     QPainterPath shape() const override;
+    bool contains(const QPointF& point) const override;
+    bool collidesWithPath(const QPainterPath& path, Qt::ItemSelectionMode mode = Qt::IntersectsItemShape) const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
     int type() const override { return Type; }
 
@@ -92,6 +95,9 @@ private:
     };
 
     MarkScene* markScene() const;
+    double hitWidth() const;
+    // A hit stroke along the whole outline; empty for heavy outlines.
+    const QPainterPath& outlineStroke() const;
     double firstViewScale() const;
     void buildSimplifiedPath();
     void editText();
@@ -110,6 +116,8 @@ private:
     QPointF m_pressScenePos;
     bool m_moving = false;
     bool m_sceneDragging = false;
+    // The last left press was a Ctrl+click that toggled the selection.
+    bool m_selectionToggled = false;
     bool m_zRaised = false;
     // Made on the first hatch drawn: a large drawing of plain strokes has
     // hundreds of thousands of items and none of them ever fills.
@@ -126,4 +134,7 @@ private:
     mutable QPainterPath m_shapeCache;
     mutable quint64 m_shapeRevision = 0;
     mutable double m_shapeWidth = -1.0;
+    mutable QPainterPath m_strokeCache;
+    mutable quint64 m_strokeRevision = 0;
+    mutable double m_strokeWidth = -1.0;
 };

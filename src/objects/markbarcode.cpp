@@ -88,6 +88,15 @@ MarkBarcode::MarkBarcode()
 
 MarkBarcode::~MarkBarcode() = default;
 
+FillParams MarkBarcode::solidModuleFill()
+{
+    FillParams fill;
+    fill.type = FillParams::Parallel;
+    fill.spacing = kModuleFillSpacingMM;
+    fill.direction = 1; // back and forth: no idle return per line
+    return fill;
+}
+
 bool MarkBarcode::is2DSymbology(int symbology)
 {
     for (int s : k2DSymbologies) {

@@ -44,6 +44,11 @@ public:
     ~MarkBarcode() override;
 
     static bool is2DSymbology(int symbology);
+    // The hatch a barcode drawn with the barcode tool starts with: its
+    // modules marked solid, as an outline alone leaves them hollow and the
+    // marked symbol unreadable. Lines 0.05 mm apart, closer than a spot.
+    static constexpr double kModuleFillSpacingMM = 0.05;
+    static FillParams solidModuleFill();
 
     // ---- properties ------------------------------------------------------
     const QString& text() const { return m_text; }

@@ -13,6 +13,7 @@
 #include "coordinator/markcoordinator.h"
 #include "coordinator/redguidenudgecontroller.h"
 #include "document/markdocument.h"
+#include "objects/markbarcode.h"
 #include "objects/markshape.h"
 #include "objects/marktext.h"
 #include "panels/processbar.h"
@@ -30,7 +31,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QProgressBar>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -74,17 +77,18 @@ QAction* actionNamed(MainWindow& window, const QString& text)
     return nullptr;
 }
 
-// A window on its own document and TCP link to a card simulator slow enough
-// (2000 packets/s) for a 20 mm square to take seconds.
-struct SlowCardWindow
+// A window on its own document and TCP link to a card simulator, by default
+// slow enough (2000 packets/s) for a 20 mm square to take seconds.
+struct CardWindow
 {
-    SlowCardWindow()
-        : sim(CardSimRecords::recordingConfig(records.path(), 2000))
+    explicit CardWindow(int packetsPerSecond = 2000)
+        : sim(CardSimRecords::recordingConfig(records.path(), packetsPerSecond))
     {
     }
 
-    // Starts the card, links to it and opens the window on the square.
-    bool open()
+    // Starts the card, links to it and opens the window, on the square
+    // unless asked for an empty document.
+    bool open(bool withSquare = true)
     {
         QFile::remove(AppSettings::configFilePath());
         AppSettings::instance()->resetForTest();
@@ -107,6 +111,8 @@ struct SlowCardWindow
         window->show();
         if (!QTest::qWaitForWindowActive(window.get()))
             return false;
+        if (!withSquare)
+            return true;
         auto shape = std::make_unique<MarkShape>();
         shape->setRect(QRectF(-10, -10, 20, 20));
         doc.executor()->addObject(std::move(shape), QStringLiteral("add"));
@@ -296,6 +302,64 @@ private slots:
     // application has the keyboard: the key goes to that window, where the
     // main window's shortcut never fires. The run must stop and park all the
     // same, and the window must stay open, the key used up by the abort.
+    // A barcode made with the barcode tool, marked on the card simulator,
+    // reads back from the card's own record: the record's picture rendered
+    // by rsvg-convert and read by zbarimg, two readers of their own. The
+    // picture draws marks as hairlines and jumps too; rendered as a part
+    // looks, marks take a 0.05 mm spot and jumps leave no trace. (zbarimg
+    // reads no Data Matrix; its hatch is checked with the drawing tests.)
+    void toolBarcodeScansAsMarked_data()
+    {
+        QTest::addColumn<int>("symbology");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("QR Code") << 58 << QStringLiteral("TARVEX-QR-42");
+        QTest::newRow("Code 128") << 20 << QStringLiteral("TX-2026-0042");
+    }
+    void toolBarcodeScansAsMarked()
+    {
+        QFETCH(int, symbology);
+        QFETCH(QString, text);
+        const QString rsvg = QStandardPaths::findExecutable(QStringLiteral("rsvg-convert"));
+        const QString zbar = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
+        QVERIFY2(!rsvg.isEmpty() && !zbar.isEmpty(), "rsvg-convert or zbarimg missing: run scripts/packages.sh");
+        RecordingPrompts prompts;
+        CardWindow card(0);
+        QVERIFY(card.open(false));
+        MainWindow& window = *card.window;
+        MarkDocument& doc = card.doc;
+
+        // What the barcode tool hands the window: the dialog's defaults.
+        window.onBarcodeDrawn(text, symbology, 2.0, BarcodeHrtOptions(), 0, false, 0, 100, 0.25, 10, false, 30, true,
+                              20, QPointF(0, 0));
+        QCOMPARE(doc.objects().size(), size_t(1));
+        QAction* start = window.processBar()->findChild<QAction*>(QStringLiteral("startAction"));
+        QTRY_VERIFY(start->isEnabled());
+        QTest::keyClick(&window, Qt::Key_F2);
+        QTRY_VERIFY_WITH_TIMEOUT(card.sim.simulator()->counters().jobsEnded >= 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(window.coordinator()->state(), MarkCoordinator::State::Idle, 5000);
+
+        const QDir records(card.records.path());
+        const QFileInfoList pictures = records.entryInfoList({QStringLiteral("*.svg")}, QDir::Files);
+        QCOMPARE(pictures.size(), 1);
+        const QString png = records.filePath(QStringLiteral("marked.png"));
+        const QString css = records.filePath(QStringLiteral("part.css"));
+        {
+            QFile sheet(css);
+            QVERIFY(sheet.open(QIODevice::WriteOnly));
+            sheet.write("#jumps { display: none; }\n#marks { stroke-width: 0.05; }\n");
+        }
+        QProcess render;
+        render.start(rsvg, {QStringLiteral("-s"), css, QStringLiteral("-d"), QStringLiteral("150"), QStringLiteral("-p"),
+                            QStringLiteral("150"), QStringLiteral("-b"), QStringLiteral("white"),
+                            QStringLiteral("-o"), png, pictures.first().filePath()});
+        QVERIFY(render.waitForFinished(30000));
+        QCOMPARE(render.exitCode(), 0);
+        QProcess read;
+        read.start(zbar, {QStringLiteral("--raw"), QStringLiteral("-q"), png});
+        QVERIFY(read.waitForFinished(30000));
+        QCOMPARE(QString::fromUtf8(read.readAllStandardOutput()).trimmed(), text);
+    }
+
     void escInAModalWindowStopsTheRun_data()
     {
         QTest::addColumn<QString>("run");
@@ -312,7 +376,7 @@ private slots:
         QFETCH(QString, window);
         // The real prompts: the boxes below are the application's own.
         Prompts::install(nullptr);
-        SlowCardWindow card;
+        CardWindow card;
         QVERIFY(card.open());
         MainWindow& main = *card.window;
         CardSimThread& sim = card.sim;
@@ -398,7 +462,7 @@ private slots:
         QFETCH(bool, numbered);
         QFETCH(QStringList, shown);
         RecordingPrompts prompts;
-        SlowCardWindow card;
+        CardWindow card;
         QVERIFY(card.open());
         MainWindow& main = *card.window;
         if (numbered) {
@@ -431,7 +495,7 @@ private slots:
     void heldBackBuildShowsTheMarkingAgainstItsEstimate()
     {
         RecordingPrompts prompts;
-        SlowCardWindow card;
+        CardWindow card;
         QVERIFY(card.open());
         MainWindow& window = *card.window;
         CardSimThread& sim = card.sim;

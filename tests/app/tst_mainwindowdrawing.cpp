@@ -7,7 +7,9 @@
 
 #include <QDialog>
 #include <QJsonObject>
+#include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QSpinBox>
 #include <QtTest>
 
@@ -200,6 +202,7 @@ private slots:
         w.clickViewport(w.view()->viewport()->rect().center());
         QCOMPARE(w.prompts.calls, (QStringList{QStringLiteral("newBarcode||"), QStringLiteral("runDialog|条码设置|")}));
         QCOMPARE(w.doc.objects().size(), size_t(1));
+        QVERIFY(w.doc.objects().front()->fillParams(0) == MarkBarcode::solidModuleFill());
         const quint64 id = w.doc.objects().front()->id();
         const QJsonObject reply = w.window->handleRpcRequest(
             QJsonObject{{QStringLiteral("method"), QStringLiteral("barcodeInfo")},
@@ -214,6 +217,65 @@ private slots:
         const double longSide = std::max(bounds.value(QStringLiteral("w")).toDouble(),
                                          bounds.value(QStringLiteral("h")).toDouble());
         QVERIFY2(std::abs(longSide - 20.0) < 0.5, qPrintable(QString::number(longSide)));
+    }
+
+    // A barcode of the tool starts with the fill that marks its modules
+    // solid: its hatch lies on the dark modules only and covers them, at the
+    // fill's spacing, so the marked symbol reads as printed.
+    void toolBarcodeHatchesItsModules_data()
+    {
+        QTest::addColumn<int>("symbology");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("QR Code") << 58 << QStringLiteral("TARVEX");
+        QTest::newRow("Code 128") << 20 << QStringLiteral("TX-2026-0042");
+        QTest::newRow("Data Matrix") << 71 << QStringLiteral("TARVEX 42");
+    }
+    void toolBarcodeHatchesItsModules()
+    {
+        QFETCH(int, symbology);
+        QFETCH(QString, text);
+        Window w;
+        w.window->onBarcodeDrawn(text, symbology, 2.0, BarcodeHrtOptions(), 0, false, 0, 100, 0.25, 10, false, 30,
+                                 true, 20, QPointF(0, 0));
+        QCOMPARE(w.doc.objects().size(), size_t(1));
+        MarkObject* barcode = w.doc.objects().front().get();
+        const FillParams fill = barcode->fillParams(0);
+        QCOMPARE(fill.type, qint32(FillParams::Parallel));
+        QCOMPARE(fill.spacing, MarkBarcode::kModuleFillSpacingMM);
+        QVERIFY(!barcode->fillParams(1).isActive());
+        if (!barcode->isGeometryCacheValid())
+            barcode->rebuildGeometryCache();
+        const QList<QLineF>& lines = barcode->localFillLines(0);
+        QVERIFY(!lines.isEmpty());
+
+        // The dark area, counted on a raster of 40 px/mm.
+        const QPainterPath& modules = barcode->localPath();
+        const QRectF box = modules.boundingRect();
+        constexpr double kPx = 40.0;
+        QImage image(QSize(int(box.width() * kPx) + 2, int(box.height() * kPx) + 2), QImage::Format_Grayscale8);
+        image.fill(0);
+        {
+            QPainter painter(&image);
+            painter.scale(kPx, kPx);
+            painter.translate(-box.topLeft());
+            painter.fillPath(modules, Qt::white);
+        }
+        qint64 dark = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            const uchar* row = image.constScanLine(y);
+            for (int x = 0; x < image.width(); ++x)
+                dark += row[x] > 127 ? 1 : 0;
+        }
+        const double darkArea = dark / (kPx * kPx);
+        double hatched = 0;
+        int outside = 0;
+        for (const QLineF& line : lines) {
+            hatched += line.length() * fill.spacing;
+            outside += modules.contains(line.center()) ? 0 : 1;
+        }
+        QCOMPARE(outside, 0);
+        QVERIFY2(std::abs(hatched - darkArea) < 0.1 * darkArea,
+                 qPrintable(QStringLiteral("hatched %1 of %2 mm²").arg(hatched).arg(darkArea)));
     }
 
     void lockedDocumentTakesNothing()

@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QToolBar>
 #include <QToolButton>
@@ -384,6 +385,51 @@ private slots:
         QCOMPARE(galvo->text(), QStringLiteral("GAL (200, 100)"));
         entry->trigger();
         QVERIFY(galvo->isVisible());
+    }
+
+    // The status bar's zoom follows a zoom from the tool bar at once, with
+    // no mouse move over the canvas; clicked as the operator clicks them in
+    // a 1366 x 768 window.
+    void statusZoomFollowsTheToolBar_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("zoom in") << QStringLiteral("放大");
+        QTest::newRow("zoom out") << QStringLiteral("缩小");
+        QTest::newRow("fit") << QStringLiteral("适应");
+        QTest::newRow("reset") << QStringLiteral("重置");
+    }
+    void statusZoomFollowsTheToolBar()
+    {
+        QFETCH(QString, button);
+        Window w;
+        w.window->resize(1366, 768);
+        QSignalSpy firstFit(w.view(), &MarkView::zoomChanged);
+        w.showActive();
+        QTRY_COMPARE(firstFit.count(), 1);
+        w.addRect(QPointF(30, 20), 4, 4);
+        QLabel* zoom = nullptr;
+        for (QLabel* label : w.window->statusBar()->findChildren<QLabel*>()) {
+            if (label->text().startsWith(QStringLiteral("缩放: ")))
+                zoom = label;
+        }
+        QVERIFY(zoom);
+        const auto shown = [&] {
+            return QStringLiteral("缩放: %1%").arg(w.view()->transform().m11() * 100.0, 0, 'f', 0);
+        };
+        // A start away from every button's result.
+        w.view()->setTransform(QTransform::fromScale(0.37, 0.37));
+        auto* bar = w.window->findChild<QToolBar*>(QStringLiteral("MainToolBar"));
+        QAction* action = nullptr;
+        for (QAction* a : bar->actions()) {
+            if (a->text() == button)
+                action = a;
+        }
+        QVERIFY(action);
+        QWidget* widget = bar->widgetForAction(action);
+        QVERIFY(widget && widget->isVisible());
+        QTest::mouseClick(widget, Qt::LeftButton);
+        QVERIFY(!qFuzzyCompare(w.view()->transform().m11(), 0.37));
+        QCOMPARE(zoom->text(), shown());
     }
 
     void settingsMenuLocksWhileBusyLasts()

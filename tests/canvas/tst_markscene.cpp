@@ -58,6 +58,8 @@ private slots:
     void clearingManyObjectsKeepsOtherItems();
     void manyObjectsGetTheirItemsInSlices();
     void batchImportKeepsTheSpatialIndex();
+    void indexDepthFollowsTheItemCount_data();
+    void indexDepthFollowsTheItemCount();
 };
 
 void TestMarkScene::init()
@@ -546,6 +548,67 @@ void TestMarkScene::batchImportKeepsTheSpatialIndex()
     QCOMPARE(scene.itemIndexMethod(), before);
     addRect(doc, 3, 3); // an ordinary add afterwards leaves it alone
     QCOMPARE(scene.itemIndexMethod(), before);
+}
+
+// However the items came, the scene's spatial index ends as deep as for
+// the same items made at once: added one at a time with a paint between
+// each, or made in slices after a large reset (each slice indexed).
+void TestMarkScene::indexDepthFollowsTheItemCount_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("one at a time") << QStringLiteral("single");
+    QTest::newRow("slices after a reset") << QStringLiteral("slices");
+}
+
+void TestMarkScene::indexDepthFollowsTheItemCount()
+{
+    QFETCH(QString, how);
+    constexpr int kCount = 4000;
+    const auto square = [](int i) {
+        auto shape = std::make_unique<MarkShape>();
+        shape->setRect(QRectF(0, 0, 1, 1));
+        shape->setPosition(QPointF(i % 64 * 1.5, i / 64 * 1.5));
+        return shape;
+    };
+    const auto paint = [](MarkScene& scene) { scene.items(QRectF(0, 0, 3, 3)); };
+
+    MarkDocument batchDoc;
+    {
+        MarkDocument::BatchGuard batch(&batchDoc);
+        for (int i = 0; i < kCount; ++i)
+            batchDoc.addObject(square(i));
+    }
+    MarkScene atOnce;
+    atOnce.setDocument(&batchDoc);
+    paint(atOnce);
+    const int depth = atOnce.bspTreeDepth();
+    QVERIFY2(depth >= 10, qPrintable(QString::number(depth)));
+
+    MarkDocument doc;
+    MarkScene scene;
+    scene.setDocument(&doc);
+    paint(scene);
+    if (how == QLatin1String("single")) {
+        for (int i = 0; i < kCount; ++i) {
+            doc.addObject(square(i));
+            paint(scene);
+        }
+    } else {
+        std::vector<std::unique_ptr<MarkObject>> shapes;
+        for (int i = 0; i < kCount; ++i)
+            shapes.push_back(square(i));
+        qint64 now = 0;
+        scene.setFillSliceClock([&now] { return now += 1; }); // 1 ms per look: short slices
+        doc.executor()->importObjectsBatch(std::move(shapes));
+        QVERIFY(scene.pendingItemCount() > 0);
+        QTRY_COMPARE(scene.pendingItemCount(), 0);
+    }
+    QCOMPARE(pathItemCount(scene), kCount);
+    paint(scene);
+    QCOMPARE(scene.bspTreeDepth(), depth);
+    const QRectF corner(0, 0, 3, 3);
+    QCOMPARE(scene.items(corner, Qt::IntersectsItemBoundingRect).size(),
+             atOnce.items(corner, Qt::IntersectsItemBoundingRect).size());
 }
 
 QTEST_MAIN(TestMarkScene)

@@ -130,6 +130,41 @@ private slots:
             QVERIFY(viewportOnScreen(c.view) != before);
     }
 
+    // While a drag runs, the window shows what a full repaint draws after
+    // every move, though a move repaints only what it changed: where the
+    // dragged object was and is, and the snap marker coming and going.
+    void screenMatchesFullRepaintDuringADrag_data()
+    {
+        QTest::addColumn<QList<QPointF>>("moves");
+        QTest::addColumn<bool>("markerAtTheEnd");
+        // The square at (-20, 0) is pressed on its left edge, (-25, 0); the
+        // other one's corner at (21, 21) snaps a position within 2 mm.
+        QTest::newRow("plain moves") << QList<QPointF>{{-15, 5}, {5, 10}, {-2, -12}} << false;
+        QTest::newRow("snapped") << QList<QPointF>{{-15, 5}, {16.5, 21.25}} << true;
+        QTest::newRow("snapped, then free") << QList<QPointF>{{16.5, 21.25}, {-10, -20}} << false;
+    }
+    void screenMatchesFullRepaintDuringADrag()
+    {
+        QFETCH(QList<QPointF>, moves);
+        QFETCH(bool, markerAtTheEnd);
+        ViewCanvas c;
+        c.scene->setSnapEndpointEnabled(true);
+        const quint64 moved = addRect(c.doc, 10, 10, QPointF(-20, 0));
+        addRect(c.doc, 8, 8, QPointF(25, 25));
+        addRect(c.doc, 6, 6, QPointF(-5, 5));
+        c.select({moved});
+        QTRY_COMPARE(viewportOnScreen(c.view), grabViewport(c.view));
+        c.press(QPointF(-25, 0));
+        for (const QPointF& to : std::as_const(moves)) {
+            c.move(to);
+            QVERIFY(c.scene->isActuallyDragging());
+            QTRY_COMPARE(viewportOnScreen(c.view), grabViewport(c.view));
+        }
+        QCOMPARE(c.scene->isSnapMarkerVisible(), markerAtTheEnd);
+        c.release(moves.last());
+        QTRY_COMPARE(viewportOnScreen(c.view), grabViewport(c.view));
+    }
+
     void toolModes_data()
     {
         QTest::addColumn<MarkView::ToolMode>("mode");

@@ -29,7 +29,7 @@ private slots:
     void longPolylineIsThinned();
     void openLineIsHitSixPixelsWide_data();
     void openLineIsHitSixPixelsWide();
-    void closedOutlineIsHitInside();
+    void closedOutlineIsHitInsideAndAlongItsEdge();
     void openSubpathsAmongSeveralCanBeHit();
     void heavyOpenOutlineIsHitByItsBox();
     void lodBuckets_data();
@@ -124,13 +124,19 @@ void TestPathItem::openLineIsHitSixPixelsWide()
     QVERIFY(!hits(3.2));
 }
 
-void TestPathItem::closedOutlineIsHitInside()
+void TestPathItem::closedOutlineIsHitInsideAndAlongItsEdge()
 {
     Canvas c;
     const quint64 id = addRect(c.doc, 20, 10);
     c.attach();
     QVERIFY(c.item(id)->shape().contains(QPointF(3, 2)));
     QVERIFY(!c.item(id)->shape().contains(QPointF(12, 0)));
+    // A hit takes the edge too, and three pixels beside it.
+    QVERIFY(c.item(id)->contains(QPointF(3, 2)));
+    QVERIFY(c.item(id)->contains(QPointF(10, 0))); // on the edge
+    QVERIFY(c.item(id)->contains(QPointF(12, 0))); // 2 px out
+    QVERIFY(c.item(id)->contains(QPointF(8, 0)));  // 2 px in
+    QVERIFY(!c.item(id)->contains(QPointF(14, 0)));
 }
 
 void TestPathItem::openSubpathsAmongSeveralCanBeHit()

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QUndoStack>
 #include <QtTest>
+#include <algorithm>
 
 using namespace CanvasTest;
 
@@ -95,6 +96,125 @@ private slots:
         c.release(QPointF(25, 5));
         QVERIFY(!c.item(a)->isSelected());
         QVERIFY(c.item(b)->isSelected());
+    }
+
+    // Ctrl+click on an object, as QTest clicks the viewport: the object goes
+    // into the selection or out of it, the executor hears one change, and
+    // nothing moves or records a step. Objects: 10 mm squares a (-20, 0),
+    // b (0, 0) locked or not, c (20, 0); the click lands inside b, away from
+    // its corners' grips, or on empty canvas.
+    void ctrlClickTogglesTheClickedObject_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<bool>("lockB");
+        QTest::addColumn<QPointF>("at");
+        QTest::addColumn<QStringList>("after");
+        const QPointF inB(1, 1);
+        QTest::newRow("adds b to a") << QStringList{"a"} << false << inB << QStringList{"a", "b"};
+        QTest::newRow("takes b out of a, b, c") << QStringList{"a", "b", "c"} << false << inB
+                                                << QStringList{"a", "c"};
+        QTest::newRow("adds b to nothing") << QStringList{} << false << inB << QStringList{"b"};
+        QTest::newRow("takes the only b out") << QStringList{"b"} << false << inB << QStringList{};
+        QTest::newRow("adds a locked b") << QStringList{"a"} << true << inB << QStringList{"a", "b"};
+        QTest::newRow("takes a locked b out") << QStringList{"a", "b"} << true << inB << QStringList{"a"};
+        QTest::newRow("empty canvas keeps all") << QStringList{"a", "c"} << false << QPointF(0, 30)
+                                                << QStringList{"a", "c"};
+    }
+    void ctrlClickTogglesTheClickedObject()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(bool, lockB);
+        QFETCH(QPointF, at);
+        QFETCH(QStringList, after);
+        ViewCanvas c;
+        const QHash<QString, quint64> ids{{"a", addRect(c.doc, 10, 10, QPointF(-20, 0))},
+                                          {"b", addRect(c.doc, 10, 10)},
+                                          {"c", addRect(c.doc, 10, 10, QPointF(20, 0))}};
+        if (lockB) {
+            c.object(ids["b"])->setLocked(true);
+            c.doc.notifyObjectChanged(ids["b"]);
+        }
+        QList<quint64> selected;
+        for (const QString& name : before)
+            selected << ids[name];
+        c.doc.executor()->setSelectedIds(selected);
+        QSignalSpy published(c.doc.executor(), &CommandExecutor::selectionChanged);
+        QTest::mouseClick(c.view.viewport(), Qt::LeftButton, Qt::ControlModifier, c.px(at));
+        QStringList now;
+        for (const QString& name : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}) {
+            if (c.item(ids[name])->isSelected())
+                now << name;
+        }
+        QCOMPARE(now, after);
+        QList<quint64> expected;
+        for (const QString& name : after)
+            expected << ids[name];
+        QList<quint64> executorIds = c.doc.executor()->selection();
+        std::sort(executorIds.begin(), executorIds.end());
+        QCOMPARE(executorIds, expected);
+        QCOMPARE(published.count(), before == after ? 0 : 1);
+        QCOMPARE(c.object(ids["b"])->position(), QPointF(0, 0));
+        QCOMPARE(c.doc.executor()->undoStack()->count(), 0);
+    }
+
+    // A click exactly on a closed outline, or a pixel or two beside it, takes
+    // the object; four pixels out it does not. 10 mm shapes at the origin
+    // (4 px/mm), clicked on their right edge at x = 5 mm, away from grips.
+    void clickOnTheOutlineSelects_data()
+    {
+        QTest::addColumn<bool>("ellipse");
+        QTest::addColumn<double>("pixelsOut");
+        QTest::addColumn<bool>("selected");
+        for (const bool ellipse : {false, true}) {
+            const QByteArray kind = ellipse ? "circle" : "square";
+            QTest::newRow(kind + ": on the edge") << ellipse << 0.0 << true;
+            QTest::newRow(kind + ": 1 px out") << ellipse << 1.0 << true;
+            QTest::newRow(kind + ": 2 px out") << ellipse << 2.0 << true;
+            QTest::newRow(kind + ": 2 px in") << ellipse << -2.0 << true;
+            QTest::newRow(kind + ": 4 px out") << ellipse << 4.0 << false;
+        }
+    }
+    void clickOnTheOutlineSelects()
+    {
+        QFETCH(bool, ellipse);
+        QFETCH(double, pixelsOut);
+        QFETCH(bool, selected);
+        ViewCanvas c;
+        auto shape = std::make_unique<MarkShape>();
+        if (ellipse)
+            shape->setEllipse(QRectF(-5, -5, 10, 10));
+        else
+            shape->setRect(QRectF(-5, -5, 10, 10));
+        const quint64 id = addShape(c.doc, std::move(shape));
+        const QPointF at(5 + pixelsOut / ViewCanvas::kScale, 0);
+        QCOMPARE(c.view.mapToScene(c.px(at)), at);
+        QTest::mouseClick(c.view.viewport(), Qt::LeftButton, {}, c.px(at));
+        QCOMPARE(c.item(id)->isSelected(), selected);
+        QCOMPARE(c.doc.executor()->selection(), selected ? QList<quint64>{id} : QList<quint64>{});
+    }
+
+    // A Ctrl press on an object that then travels moves nothing: Ctrl is the
+    // toggle, not a drag.
+    void ctrlDragMovesNothing()
+    {
+        ViewCanvas c;
+        const quint64 a = addRect(c.doc, 10, 10, QPointF(-20, 0));
+        const quint64 b = addRect(c.doc, 10, 10);
+        c.select({a});
+        QWidget* vp = c.view.viewport();
+        QTest::mousePress(vp, Qt::LeftButton, Qt::ControlModifier, c.px(QPointF(1, 1)));
+        for (const QPointF& to : {QPointF(4, 1), QPointF(10, 5)}) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(c.px(to)), QPointF(vp->mapToGlobal(c.px(to))),
+                             Qt::NoButton, Qt::LeftButton, Qt::ControlModifier);
+            QApplication::sendEvent(vp, &move);
+        }
+        QTest::mouseRelease(vp, Qt::LeftButton, Qt::ControlModifier, c.px(QPointF(10, 5)));
+        QCOMPARE(c.object(a)->position(), QPointF(-20, 0));
+        QCOMPARE(c.object(b)->position(), QPointF(0, 0));
+        QCOMPARE(c.item(b)->pos(), QPointF(0, 0));
+        QVERIFY(c.item(a)->isSelected());
+        QVERIFY(c.item(b)->isSelected());
+        QCOMPARE(c.doc.executor()->undoStack()->count(), 0);
     }
 
     // Pixel (0, 0) is a place like any other for a band to start.
