@@ -170,6 +170,12 @@ quint64 MarkCoordinator::executedTaskNo() const
     return t && t->worker() ? t->worker()->executedTaskNo.load() : 0;
 }
 
+quint64 MarkCoordinator::unsettledTaskNo() const
+{
+    TcpMarkController* t = tcp();
+    return t && t->worker() ? t->worker()->unsettledTaskNo.load() : 0;
+}
+
 bool MarkCoordinator::isPhysicallyReady() const
 {
     if (m_state != State::Idle || !m_document || !m_document->isEditable()
