@@ -430,12 +430,12 @@ bool TcpWorker::flushNormalPackets()
 
 void TcpWorker::noteHeadWritten(const mc_inp_t& packet)
 {
-    if (m_abortVerdictPending) {
+    if (abortVerdictPending) {
         // A new job before the card's answer on the aborted one: that one
         // stays unsettled.
         if (batchOpen.exchange(false))
             ++batchesAborted;
-        m_abortVerdictPending = false;
+        abortVerdictPending = false;
     }
     const quint64 taskNo = taskNoOf(packet);
     const bool counted = taskNo != 0 && !testFrameRun.load() && !previewRun.load();
@@ -472,7 +472,7 @@ void TcpWorker::forgetJob()
     m_jobEndWritten = false;
     m_jobEndArmed = false;
     m_jobTaskNo = 0;
-    m_abortVerdictPending = false;
+    abortVerdictPending = false;
 }
 
 // The card's answer on an aborted job whose end had been written. Without
@@ -814,7 +814,7 @@ void TcpWorker::handleValidStatus(const StaPack_t& pack)
         else if (m_jobEndWritten && m_statusReplies > m_endRequestMark && pack.freeNodes >= m_idleFreeNodes)
             m_jobEndArmed = true; // the whole job ran between two polls
     }
-    const bool aborted = m_abortVerdictPending;
+    const bool aborted = abortVerdictPending;
     const bool finished = m_jobActive && m_jobEndWritten && m_jobEndArmed && cur == C_MARK_END;
     if (finished && aborted) {
         settleAbortedJob(true);
@@ -901,17 +901,17 @@ void TcpWorker::doAbortMark()
     // read: the card is asked once more right ahead of the stop, and the
     // job is kept until that reply tells.
     const bool endMayHaveRun = m_jobActive && m_jobCounted && m_jobTaskNo != 0 && m_jobEndWritten;
-    if (endMayHaveRun && !m_abortVerdictPending) {
+    if (endMayHaveRun && !abortVerdictPending) {
         unsettledTaskNo = m_jobTaskNo;
         if (socketConnected() && mayWrite() && writeStatusRequest()) {
-            m_abortVerdictPending = true;
+            abortVerdictPending = true;
             m_abortRequestMark = m_statusRequests;
         } else {
             if (batchOpen.exchange(false))
                 ++batchesAborted;
             forgetJob();
         }
-    } else if (!m_abortVerdictPending) {
+    } else if (!abortVerdictPending) {
         if (batchOpen.exchange(false))
             ++batchesAborted;
         if (unsettledTaskNo.load() == m_jobTaskNo)

@@ -134,6 +134,8 @@ public:
     // An aborted job whose end the card may have run before the stop: until
     // the card says, its numbers count as used (0: none such).
     std::atomic<quint64> unsettledTaskNo{0};
+    // The card's answer on that job is still awaited.
+    std::atomic<bool> abortVerdictPending{false};
     std::atomic<bool> batchOpen{false};
     std::atomic<bool> testFrameRun{false};
     std::atomic<bool> previewRun{false};
@@ -221,6 +223,5 @@ private:
     // An abort reached a job whose end was already written: the reply to
     // the status request sent just ahead of the stop is the card's last word
     // on whether that end ran.
-    bool m_abortVerdictPending = false;
     qint64 m_abortRequestMark = 0; // m_statusRequests after that request
 };

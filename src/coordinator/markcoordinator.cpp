@@ -223,6 +223,12 @@ quint64 MarkCoordinator::unsettledTaskNo() const
     return t && t->worker() ? t->worker()->unsettledTaskNo.load() : 0;
 }
 
+bool MarkCoordinator::abortVerdictPending() const
+{
+    TcpMarkController* t = tcp();
+    return t && t->worker() && t->worker()->abortVerdictPending.load();
+}
+
 bool MarkCoordinator::isPhysicallyReady() const
 {
     if (m_state != State::Idle || !m_document || !m_document->isEditable()

@@ -206,7 +206,7 @@ private:
     void armAbortGuard();
     void armAbortTimeLimit();
     void scheduleRollback();
-    void runRollback(quint64 capturedSession);
+    void runRollback(quint64 capturedSession, int waitedMs = 0);
     void abortAndParkController();
     void syncControllerIdle();
     void unlockView();
@@ -227,6 +227,7 @@ private:
     quint64 dispatchedTaskNo() const;
     quint64 executedTaskNo() const;
     quint64 unsettledTaskNo() const;
+    bool abortVerdictPending() const;
     TaskEventRecord makeRecord(TaskEventType type, const QString& detail, qint64 value1, qint64 value2) const;
     void recordStateEvent(TaskEventType type, const QString& detail = QString());
     void noteJobFinished(FinishReason reason);

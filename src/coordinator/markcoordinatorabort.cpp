@@ -11,6 +11,10 @@
 namespace {
 constexpr int kAbortGuardMs = 100;
 constexpr int kRollbackDelayMs = 300;
+// A card busy with other work answers late; after this long without its
+// word the aborted job's numbers stay used.
+constexpr int kVerdictWaitMs = 3000;
+constexpr int kVerdictPollMs = 50;
 } // namespace
 
 void MarkCoordinator::abortAndParkController()
@@ -163,7 +167,7 @@ void MarkCoordinator::scheduleRollback()
     QTimer::singleShot(kRollbackDelayMs, this, [this, captured] { runRollback(captured); });
 }
 
-void MarkCoordinator::runRollback(quint64 capturedSession)
+void MarkCoordinator::runRollback(quint64 capturedSession, int waitedMs)
 {
     if (capturedSession != sessionId()) {
         debug(QStringLiteral("[Coordinator] [TaskCounter] 回滚跳过：期间已启动新会话"));
@@ -171,6 +175,12 @@ void MarkCoordinator::runRollback(quint64 capturedSession)
     }
     if (!tcp() || !m_numbering)
         return;
+    if (abortVerdictPending() && waitedMs < kVerdictWaitMs) {
+        QTimer::singleShot(kVerdictPollMs, this, [this, capturedSession, waitedMs] {
+            runRollback(capturedSession, waitedMs + kVerdictPollMs);
+        });
+        return;
+    }
     // Only the rounds above the last job the card confirmed are given back:
     // a job that ran keeps its numbers, none is marked twice. A job whose
     // end the card may have run before the stop counts as run: a gap in the

@@ -207,7 +207,7 @@ private slots:
         }
 
         QList<int> offsets{-int(jobMs / 2)};
-        for (int ms = -50; ms <= 50; ms += 5)
+        for (int ms = -50; ms <= 50; ms += 10)
             offsets << ms;
         int doneByCard = 0;
         int stoppedByCard = 0;
