@@ -264,6 +264,40 @@ private slots:
         QVERIFY(stoppedByCard > 0); // the early abort at least
     }
 
+    // The link goes before the card has said whether the aborted job's end
+    // ran: its serial stays used, a gap rather than a serial twice.
+    void abortWithoutTheCardsAnswerKeepsTheSerial()
+    {
+        QTemporaryDir records;
+        CardRig card(20000, records.path());
+        QVERIFY(card.connect());
+        RpcTestClient& c = card.rig.client;
+        SequenceTest::addRect(card.rig.document, QRectF(-10, -10, 20, 20));
+        MarkText* serial = addSerial(card.rig.document, QStringLiteral("local"));
+        const QString before = shownSerial(c, serial);
+        const CardSimulator::Counters atStart = card.sim.simulator()->counters();
+        QCOMPARE(result(c, R"({"method":"startMarking"})"), QJsonValue(true));
+        c.send(R"({"id":"w","method":"waitForMarkingFinished","params":{"timeout":20000}})" "\n");
+        // The whole job is in the card's buffer, the card still runs it.
+        QTRY_VERIFY(card.sim.simulator()->counters().packetsReceived >= atStart.packetsReceived + 16000);
+        QVERIFY(card.sim.simulator()->counters().bufferedPackets > 0);
+        QStringList decisions;
+        connect(card.rig.window.coordinator(), &MarkCoordinator::debugLogMessage, this, [&](const QString& line) {
+            if (line.contains(QStringLiteral("[TaskCounter]")))
+                decisions << line;
+        });
+        card.sim.simulator()->setAnswering(false);
+        card.sim.simulator()->setDropAfter(1); // the stop is the last packet the card takes
+        QCOMPARE(result(c, R"({"method":"abortMarking"})"), QJsonValue(true));
+        QTRY_COMPARE_WITH_TIMEOUT(cardJobs(records.path()).size(), 1, 10000);
+        QCOMPARE(cardJobs(records.path()).first().end, QStringLiteral("aborted"));
+        QTRY_VERIFY(result(c, R"({"method":"connectionState"})").toInt() != 2);
+        QTRY_VERIFY_WITH_TIMEOUT(!decisions.filter(QStringLiteral("不回滚")).isEmpty(), 5000);
+        QVERIFY(decisions.filter(QStringLiteral("回滚成功")).isEmpty());
+        QVERIFY(shownSerial(c, serial) != before);
+        QCOMPARE(withoutId(replyWithId(c, "w")), kAborted);
+    }
+
     // How "waitForMarkingFinished", sent while the job runs, is told it
     // ended: true only when the card finished it.
     void waitSaysHowTheJobEnded_data()
