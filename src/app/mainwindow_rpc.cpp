@@ -5,6 +5,7 @@
 #include "canvas/markscene.h"
 #include "canvas/markview.h"
 #include "controller/markcontroller.h"
+#include "coordinator/markcoordinator.h"
 #include "document/markdocument.h"
 #include "import/importtask.h"
 #include "rpc/rpccontext.h"
@@ -160,14 +161,26 @@ void MainWindow::connectRpcServerEvents()
 {
     if (m_document && m_controller && !m_rpcMarkStart && !m_coordinator)
         m_rpcMarkStart = new RpcMarkStart(m_document, m_controller, this);
+    if (m_rpcServer) {
+        m_rpcServer->setJobOutcome([this] {
+            const MarkCoordinator* session = m_coordinator ? m_coordinator
+                                             : m_rpcMarkStart ? m_rpcMarkStart->coordinator()
+                                                              : nullptr;
+            return RpcMarkStart::waitOutcome(session);
+        });
+    }
     if (!m_controller)
         return;
     connect(m_controller, &MarkController::markingFinished, this, [this] {
         broadcastRpcEvent(QStringLiteral("markingFinished"), {});
     });
     connect(m_controller, &MarkController::markingProgressChanged, this, [this](qlonglong sent, qlonglong total) {
-        broadcastRpcEvent(QStringLiteral("markingProgress"),
-                          {{QStringLiteral("sent"), qint64(sent)}, {QStringLiteral("total"), qint64(total)}});
+        // A job still building has no total yet: a client's bar must not
+        // divide by 0, so "total" comes once it is known.
+        QJsonObject data{{QStringLiteral("sent"), qint64(sent)}};
+        if (total > 0)
+            data.insert(QStringLiteral("total"), qint64(total));
+        broadcastRpcEvent(QStringLiteral("markingProgress"), data);
     });
     connect(m_controller, &MarkController::errorOccurred, this, [this](const QString& message) {
         broadcastRpcEvent(QStringLiteral("errorOccurred"), {{QStringLiteral("message"), message}});

@@ -430,6 +430,13 @@ bool TcpWorker::flushNormalPackets()
 
 void TcpWorker::noteHeadWritten(const mc_inp_t& packet)
 {
+    if (abortVerdictPending) {
+        // A new job before the card's answer on the aborted one: that one
+        // stays unsettled.
+        if (batchOpen.exchange(false))
+            ++batchesAborted;
+        abortVerdictPending = false;
+    }
     const quint64 taskNo = taskNoOf(packet);
     const bool counted = taskNo != 0 && !testFrameRun.load() && !previewRun.load();
     if (taskNo != 0)
@@ -465,6 +472,28 @@ void TcpWorker::forgetJob()
     m_jobEndWritten = false;
     m_jobEndArmed = false;
     m_jobTaskNo = 0;
+    abortVerdictPending = false;
+}
+
+// The card's answer on an aborted job whose end had been written. Without
+// one (the link went first) the job stays unsettled: its numbers stay used,
+// a gap rather than a serial marked twice.
+void TcpWorker::settleAbortedJob(bool endRan)
+{
+    if (batchOpen.exchange(false)) {
+        if (endRan)
+            ++batchesConfirmed;
+        else
+            ++batchesAborted;
+    }
+    if (endRan)
+        executedTaskNo = m_jobTaskNo;
+    if (unsettledTaskNo.load() == m_jobTaskNo)
+        unsettledTaskNo = 0;
+    emit logMessage(QStringLiteral("[TCP] [TaskCounter] 中止时任务 %1 的结束指令%2")
+                        .arg(m_jobTaskNo)
+                        .arg(endRan ? QStringLiteral("已执行，序号保留") : QStringLiteral("未执行")));
+    forgetJob();
 }
 
 // ---- connection ----
@@ -685,12 +714,18 @@ void TcpWorker::onHeartbeatTick()
     }
     if (!mayWrite())
         return;
+    writeStatusRequest();
+}
+
+bool TcpWorker::writeStatusRequest()
+{
     const mc_inp_t p = makePacket(C_GET_STATUS);
     const qint64 written = m_socket->write(reinterpret_cast<const char*>(&p), kPacketSize);
-    if (written > 0) {
-        bytesWritten += written;
-        ++m_statusRequests;
-    }
+    if (written <= 0)
+        return false;
+    bytesWritten += written;
+    ++m_statusRequests;
+    return true;
 }
 
 // ---- receive ----
@@ -779,12 +814,24 @@ void TcpWorker::handleValidStatus(const StaPack_t& pack)
         else if (m_jobEndWritten && m_statusReplies > m_endRequestMark && pack.freeNodes >= m_idleFreeNodes)
             m_jobEndArmed = true; // the whole job ran between two polls
     }
+    const bool aborted = abortVerdictPending;
     const bool finished = m_jobActive && m_jobEndWritten && m_jobEndArmed && cur == C_MARK_END;
-    if (finished) {
+    if (finished && aborted) {
+        settleAbortedJob(true);
+    } else if (finished) {
         if (batchOpen.exchange(false))
             ++batchesConfirmed;
         if (m_jobCounted && m_jobTaskNo != 0)
             executedTaskNo = m_jobTaskNo;
+        forgetJob();
+    } else if (aborted && m_statusReplies == m_abortRequestMark) {
+        // The card answered this request before it ran the stop; the end is
+        // the job's last buffered packet, so a drained buffer means it ran.
+        settleAbortedJob(pack.freeNodes >= m_idleFreeNodes);
+    } else if (aborted && m_statusReplies > m_abortRequestMark) {
+        // A reply went missing on the way: nothing tells either way.
+        if (batchOpen.exchange(false))
+            ++batchesAborted;
         forgetJob();
     }
 
@@ -805,7 +852,8 @@ void TcpWorker::handleValidStatus(const StaPack_t& pack)
     }
     cardFreeNodes = pack.freeNodes;
     freeNodesKnown = true;
-    if (finished)
+    // An aborted job never reports its end: its session is over already.
+    if (finished && !aborted)
         emit markingFinished();
 }
 
@@ -849,9 +897,27 @@ void TcpWorker::doStopMark()
 
 void TcpWorker::doAbortMark()
 {
-    if (batchOpen.exchange(false))
-        ++batchesAborted;
-    forgetJob();
+    // A job whose end has gone out may have run it already, status not yet
+    // read: the card is asked once more right ahead of the stop, and the
+    // job is kept until that reply tells.
+    const bool endMayHaveRun = m_jobActive && m_jobCounted && m_jobTaskNo != 0 && m_jobEndWritten;
+    if (endMayHaveRun && !abortVerdictPending) {
+        unsettledTaskNo = m_jobTaskNo;
+        if (socketConnected() && mayWrite() && writeStatusRequest()) {
+            abortVerdictPending = true;
+            m_abortRequestMark = m_statusRequests;
+        } else {
+            if (batchOpen.exchange(false))
+                ++batchesAborted;
+            forgetJob();
+        }
+    } else if (!abortVerdictPending) {
+        if (batchOpen.exchange(false))
+            ++batchesAborted;
+        if (unsettledTaskNo.load() == m_jobTaskNo)
+            unsettledTaskNo = 0;
+        forgetJob();
+    }
     endQueued = false;
     markingStartedSent = false;
     {

@@ -131,6 +131,11 @@ public:
     std::atomic<qint64> batchesConfirmed{0}; // RX
     std::atomic<quint64> dispatchedTaskNo{0};
     std::atomic<quint64> executedTaskNo{0};
+    // An aborted job whose end the card may have run before the stop: until
+    // the card says, its numbers count as used (0: none such).
+    std::atomic<quint64> unsettledTaskNo{0};
+    // The card's answer on that job is still awaited.
+    std::atomic<bool> abortVerdictPending{false};
     std::atomic<bool> batchOpen{false};
     std::atomic<bool> testFrameRun{false};
     std::atomic<bool> previewRun{false};
@@ -183,6 +188,8 @@ private:
     void noteHeadWritten(const mc_inp_t& packet);
     void noteEndWritten();
     void forgetJob();
+    bool writeStatusRequest();
+    void settleAbortedJob(bool endRan);
     bool beforeWritePacket(mc_inp_t& packet);
     void afterWritePacket(const mc_inp_t& packet);
 
@@ -213,4 +220,8 @@ private:
     qint64 m_statusReplies = 0;    // status records framed on this connection
     qint64 m_endRequestMark = 0;   // m_statusRequests when the end was written
     qint32 m_idleFreeNodes = 0;    // largest free-node count of this connection
+    // An abort reached a job whose end was already written: the reply to
+    // the status request sent just ahead of the stop is the card's last word
+    // on whether that end ran.
+    qint64 m_abortRequestMark = 0; // m_statusRequests after that request
 };

@@ -153,6 +153,53 @@ bool MarkCoordinator::canEditNowFor(UnlockReason reason) const
     return reason != UnlockReason::BuildFinished;
 }
 
+void MarkCoordinator::noteJobFinished(FinishReason reason)
+{
+    if (m_jobEnd != JobEnd::Running)
+        return;
+    const bool linkUp = m_controller && m_controller->connectionState() == MarkController::ConnectionState::Connected;
+    switch (reason) {
+    case FinishReason::Completed:
+        if (!loopActive()) // a loop's round: the loop runs on
+            m_jobEnd = JobEnd::Finished;
+        return;
+    case FinishReason::Aborted:
+    case FinishReason::AbortTimeout:
+        m_jobEnd = JobEnd::Aborted;
+        return;
+    case FinishReason::Disconnected:
+        m_jobEnd = JobEnd::LinkLost;
+        return;
+    default:
+        m_jobEnd = JobEnd::CardError;
+        m_jobLinkLost = !linkUp;
+        if (m_jobError.isEmpty())
+            m_jobError = finishReasonName(reason);
+        return;
+    }
+}
+
+MarkCoordinator::JobOutcome MarkCoordinator::jobOutcome() const
+{
+    if (loopActive() || m_state != State::Idle)
+        return {JobEnd::Running, QString()};
+    if (m_jobEnd == JobEnd::Running) // a loop stopped between two rounds
+        return {JobEnd::Aborted, QString()};
+    // A dropped link reaches the coordinator as an error report first, the
+    // state change after it.
+    if (m_jobEnd == JobEnd::CardError
+        && (m_jobLinkLost
+            || (m_controller && m_controller->connectionState() != MarkController::ConnectionState::Connected)))
+        return {JobEnd::LinkLost, QString()};
+    return {m_jobEnd, m_jobEnd == JobEnd::CardError ? m_jobError : QString()};
+}
+
+void MarkCoordinator::noteStartRefused()
+{
+    if (m_state == State::Idle && !loopActive())
+        m_jobEnd = JobEnd::NoJob;
+}
+
 TcpMarkController* MarkCoordinator::tcp() const
 {
     return qobject_cast<TcpMarkController*>(m_controller);
@@ -168,6 +215,18 @@ quint64 MarkCoordinator::executedTaskNo() const
 {
     TcpMarkController* t = tcp();
     return t && t->worker() ? t->worker()->executedTaskNo.load() : 0;
+}
+
+quint64 MarkCoordinator::unsettledTaskNo() const
+{
+    TcpMarkController* t = tcp();
+    return t && t->worker() ? t->worker()->unsettledTaskNo.load() : 0;
+}
+
+bool MarkCoordinator::abortVerdictPending() const
+{
+    TcpMarkController* t = tcp();
+    return t && t->worker() && t->worker()->abortVerdictPending.load();
 }
 
 bool MarkCoordinator::isPhysicallyReady() const
@@ -349,6 +408,7 @@ void MarkCoordinator::transitionTo(State to, FinishReason reason)
     if (to == State::Idle) {
         m_lastFinishReason = reason;
         ++m_finishedCount;
+        noteJobFinished(reason);
         emit sessionFinished(m_currentTaskId, m_processSeq, sessionId(), reason);
         scheduleReadinessCheck();
     }
@@ -372,6 +432,7 @@ void MarkCoordinator::forceReset(FinishReason reason)
     debug(QStringLiteral("[Coordinator] forceReset %1 → Idle (%2)").arg(stateName(from), finishReasonName(reason)));
     if (reason == FinishReason::Aborted || reason == FinishReason::AbortTimeout)
         recordStateEvent(TaskEventType::Aborted, finishReasonName(reason));
+    noteJobFinished(reason);
     emit sessionFinished(m_currentTaskId, m_processSeq, sessionId(), reason);
     scheduleReadinessCheck();
 }
@@ -672,6 +733,9 @@ bool MarkCoordinator::requestStart(const MarkOptions& options, TaskOrigin origin
     transitionTo(State::Building);
     recordStateEvent(TaskEventType::Started);
     recordStateEvent(TaskEventType::BuildBegin);
+    m_jobEnd = JobEnd::Running;
+    m_jobError.clear();
+    m_jobLinkLost = false;
     emit sessionStarted(m_currentTaskId, m_processSeq, sessionId(), effective);
     const quint64 session = sessionId();
     QMetaObject::Connection finished = connect(
@@ -837,8 +901,11 @@ void MarkCoordinator::onConnectionChanged(int state)
     const bool error = state == int(MarkController::ConnectionState::Error);
     if (!error && state != int(MarkController::ConnectionState::Disconnected))
         return;
+    const bool loop = loopActive();
     setLoopFlags(false, false);
     if (m_state == State::Idle) {
+        if (loop) // between two rounds: the loop ends here
+            noteJobFinished(FinishReason::Disconnected);
         unlockAll(error ? UnlockReason::Error : UnlockReason::Disconnected);
         return;
     }
@@ -848,9 +915,16 @@ void MarkCoordinator::onConnectionChanged(int state)
 
 void MarkCoordinator::onControllerError(QString msg)
 {
+    const bool loop = loopActive();
     setLoopFlags(false, false);
-    if (m_state == State::Idle)
+    if (m_state == State::Idle) {
+        if (loop) {
+            m_jobError = msg;
+            noteJobFinished(FinishReason::ControllerError);
+        }
         return;
+    }
+    m_jobError = msg;
     recordStateEvent(TaskEventType::ControllerError, msg);
     forceReset(FinishReason::ControllerError);
 }

@@ -66,6 +66,15 @@ public:
     };
     Q_ENUM(RejectReason)
 
+    // How the last job ended, as a client waiting for it is told.
+    enum class JobEnd { NoJob = 0, Running = 1, Finished = 2, Aborted = 3, LinkLost = 4, CardError = 5 };
+    Q_ENUM(JobEnd)
+    struct JobOutcome
+    {
+        JobEnd end = JobEnd::NoJob;
+        QString detail; // the card's or controller's reason of a CardError
+    };
+
     struct Snapshot
     {
         State state = State::Idle;
@@ -124,6 +133,10 @@ public:
     bool isDocLocked() const { return m_docLocked; }
     bool isUiLocked() const { return m_uiLocked; }
     bool abortGuardActive() const { return m_abortGuard; }
+    // A loop counts as one job, running until it is stopped.
+    JobOutcome jobOutcome() const;
+    // A start refused while nothing runs leaves no job to wait for.
+    void noteStartRefused();
     MarkTaskJournal* journal() { return &m_journal; }
 
     static bool isLegal(State from, State to);
@@ -193,7 +206,7 @@ private:
     void armAbortGuard();
     void armAbortTimeLimit();
     void scheduleRollback();
-    void runRollback(quint64 capturedSession);
+    void runRollback(quint64 capturedSession, int waitedMs = 0);
     void abortAndParkController();
     void syncControllerIdle();
     void unlockView();
@@ -213,8 +226,11 @@ private:
     TcpMarkController* tcp() const;
     quint64 dispatchedTaskNo() const;
     quint64 executedTaskNo() const;
+    quint64 unsettledTaskNo() const;
+    bool abortVerdictPending() const;
     TaskEventRecord makeRecord(TaskEventType type, const QString& detail, qint64 value1, qint64 value2) const;
     void recordStateEvent(TaskEventType type, const QString& detail = QString());
+    void noteJobFinished(FinishReason reason);
 
     TaskIdAllocator m_taskIdAllocator;
     Trigger m_startTrigger;
@@ -253,4 +269,7 @@ private:
     // Building and the job completes right after the build report.
     bool m_endReportedWhileBuilding = false;
     int m_abortTimeLimitMs = kAbortTimeLimitMs;
+    JobEnd m_jobEnd = JobEnd::NoJob;
+    QString m_jobError;          // the last controller error of the running job
+    bool m_jobLinkLost = false;  // the link was down when the job ended
 };

@@ -6,9 +6,15 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 constexpr int kAbortGuardMs = 100;
 constexpr int kRollbackDelayMs = 300;
+// A card busy with other work answers late; after this long without its
+// word the aborted job's numbers stay used.
+constexpr int kVerdictWaitMs = 3000;
+constexpr int kVerdictPollMs = 50;
 } // namespace
 
 void MarkCoordinator::abortAndParkController()
@@ -161,7 +167,7 @@ void MarkCoordinator::scheduleRollback()
     QTimer::singleShot(kRollbackDelayMs, this, [this, captured] { runRollback(captured); });
 }
 
-void MarkCoordinator::runRollback(quint64 capturedSession)
+void MarkCoordinator::runRollback(quint64 capturedSession, int waitedMs)
 {
     if (capturedSession != sessionId()) {
         debug(QStringLiteral("[Coordinator] [TaskCounter] 回滚跳过：期间已启动新会话"));
@@ -169,17 +175,30 @@ void MarkCoordinator::runRollback(quint64 capturedSession)
     }
     if (!tcp() || !m_numbering)
         return;
+    if (abortVerdictPending() && waitedMs < kVerdictWaitMs) {
+        QTimer::singleShot(kVerdictPollMs, this, [this, capturedSession, waitedMs] {
+            runRollback(capturedSession, waitedMs + kVerdictPollMs);
+        });
+        return;
+    }
     // Only the rounds above the last job the card confirmed are given back:
-    // a job that ran keeps its numbers, none is marked twice.
+    // a job that ran keeps its numbers, none is marked twice. A job whose
+    // end the card may have run before the stop counts as run: a gap in the
+    // serials, never a serial twice.
     const quint64 dispatched = dispatchedTaskNo();
-    const quint64 executed = executedTaskNo();
+    const quint64 unsettled = unsettledTaskNo();
+    const quint64 executed = std::max(executedTaskNo(), unsettled);
     const quint64 pending = dispatched > executed ? dispatched - executed : 0;
     debug(QStringLiteral("[Coordinator] [TaskCounter] 回滚检查：dispatched=%1, executed=%2, pending=%3")
               .arg(dispatched)
               .arg(executed)
               .arg(pending));
     if (pending == 0) {
-        debug(QStringLiteral("[Coordinator] [TaskCounter] 无需回滚"));
+        if (unsettled != 0 && unsettled == dispatched)
+            debug(QStringLiteral("[Coordinator] [TaskCounter] 不回滚：无法确认任务 %1 的结束指令是否已执行，序号保留")
+                      .arg(unsettled));
+        else
+            debug(QStringLiteral("[Coordinator] [TaskCounter] 无需回滚"));
         return;
     }
     // The task numbers count every job sent; only the jobs that advanced a

@@ -5,6 +5,7 @@
 #include "rpc/rpcparams.h"
 
 #include "controller/markcontroller.h"
+#include "coordinator/markcoordinator.h"
 
 using RpcMethods::setResult;
 
@@ -14,12 +15,15 @@ void startMarking(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
     // Every visible object, never only the selection.
     MarkOptions options;
-    options.loop = RpcParams::boolean(p, QStringLiteral("loop"));
     options.redGuide = RpcParams::boolean(p, QStringLiteral("redGuide"));
+    // A red-light preview repeats until it is aborted, as F1 in the window.
+    options.loop = RpcParams::boolean(p, QStringLiteral("loop")) || options.redGuide;
     const bool started = c.startMarking && c.startMarking(options);
     setResult(reply, started);
     if (started)
         return;
+    if (c.coordinator)
+        c.coordinator->noteStartRefused();
     const RpcContext::StartError error = c.lastStartError ? c.lastStartError() : RpcContext::StartError();
     RpcMethods::setError(reply, error.text.isEmpty() ? QStringLiteral("无法开始打标") : error.text,
                          error.code > 0 ? error.code : 16);

@@ -72,3 +72,32 @@ void RpcMarkStart::abort()
 {
     m_coordinator->requestAbortAndPark();
 }
+
+QJsonObject RpcMarkStart::waitOutcome(const MarkCoordinator* coordinator)
+{
+    if (!coordinator)
+        return QJsonObject{{QStringLiteral("result"), true}};
+    const MarkCoordinator::JobOutcome outcome = coordinator->jobOutcome();
+    auto failed = [](const QString& error, int code) {
+        return QJsonObject{{QStringLiteral("result"), false},
+                           {QStringLiteral("error"), error},
+                           {QStringLiteral("errorCode"), code}};
+    };
+    switch (outcome.end) {
+    case MarkCoordinator::JobEnd::Running:
+        return {};
+    case MarkCoordinator::JobEnd::Finished:
+        return QJsonObject{{QStringLiteral("result"), true}};
+    case MarkCoordinator::JobEnd::Aborted:
+        return failed(QStringLiteral("marking aborted"), kJobAborted);
+    case MarkCoordinator::JobEnd::LinkLost:
+        return failed(QStringLiteral("card link lost"), kJobLinkLost);
+    case MarkCoordinator::JobEnd::CardError:
+        return failed(outcome.detail.isEmpty() ? QStringLiteral("card error")
+                                               : QStringLiteral("card error: ") + outcome.detail,
+                      kJobCardError);
+    case MarkCoordinator::JobEnd::NoJob:
+        break;
+    }
+    return failed(QStringLiteral("no job started"), kNoJobStarted);
+}

@@ -3,6 +3,7 @@
 #include "controller/markoptions.h"
 #include "rpc/rpccontext.h"
 
+#include <QJsonObject>
 #include <QMetaObject>
 #include <QObject>
 
@@ -32,6 +33,15 @@ public:
 
     // The missing number source of the document, if any: its refusal text.
     static bool missingNumberSource(const MarkDocument* document, QString* text);
+
+    // The ending of "waitForMarkingFinished" for the coordinator's last job:
+    // empty while it runs; "result" true only for a job the card finished,
+    // otherwise false with "error" and "errorCode". No coordinator: true.
+    static QJsonObject waitOutcome(const MarkCoordinator* coordinator);
+    static constexpr int kJobAborted = 20;
+    static constexpr int kJobLinkLost = 21;
+    static constexpr int kJobCardError = 22;
+    static constexpr int kNoJobStarted = 23;
 
 private:
     MarkDocument* m_document;

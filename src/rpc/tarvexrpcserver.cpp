@@ -160,6 +160,15 @@ int TarvexRpcServer::polledValue(const QString& pollMethod)
     return RpcParams::isInteger(result, &value) ? value : 0;
 }
 
+QJsonObject TarvexRpcServer::waitEnding(const QString& method, const QString& pollMethod, int target)
+{
+    if (polledValue(pollMethod) != target)
+        return {};
+    if (method != QLatin1String("waitForMarkingFinished") || !m_jobOutcome)
+        return QJsonObject{{QStringLiteral("result"), true}};
+    return m_jobOutcome();
+}
+
 bool TarvexRpcServer::startDeferredWait(QTcpSocket* socket, const QJsonObject& request)
 {
     const QString method = request.value(QStringLiteral("method")).toString();
@@ -186,8 +195,13 @@ bool TarvexRpcServer::startDeferredWait(QTcpSocket* socket, const QJsonObject& r
     if (request.contains(QStringLiteral("id")))
         reply.insert(QStringLiteral("id"), request.value(QStringLiteral("id")));
 
-    if (polledValue(poll) == target) {
-        reply.insert(QStringLiteral("result"), true);
+    auto finish = [](QJsonObject& r, const QJsonObject& ending) {
+        for (auto it = ending.begin(); it != ending.end(); ++it)
+            r.insert(it.key(), it.value());
+    };
+    const QJsonObject atOnce = waitEnding(method, poll, target);
+    if (!atOnce.isEmpty()) {
+        finish(reply, atOnce);
         writeResponse(socket, reply);
         return true;
     }
@@ -205,15 +219,20 @@ bool TarvexRpcServer::startDeferredWait(QTcpSocket* socket, const QJsonObject& r
     timer->setObjectName(kWaitTimerName);
     timer->setInterval(kWaitPollMs);
     const QPointer<QTcpSocket> client(socket);
-    connect(timer, &QTimer::timeout, this, [this, client, timer, poll, target, deadline, reply]() mutable {
-        const bool reached = polledValue(poll) == target;
+    connect(timer, &QTimer::timeout, this,
+            [this, client, timer, method, poll, target, deadline, reply, finish]() mutable {
+        const QJsonObject ending = waitEnding(method, poll, target);
+        const bool reached = !ending.isEmpty();
         if (!reached && (deadline == 0 || m_clock() < deadline))
             return;
         timer->stop();
         timer->deleteLater();
-        reply.insert(QStringLiteral("result"), reached);
-        if (!reached)
+        if (reached) {
+            finish(reply, ending);
+        } else {
+            reply.insert(QStringLiteral("result"), false);
             reply.insert(QStringLiteral("error"), QStringLiteral("wait timeout"));
+        }
         if (client)
             writeResponse(client, reply);
     });

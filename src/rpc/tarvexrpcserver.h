@@ -48,6 +48,11 @@ public:
     static QByteArray encodeRecord(const QJsonObject& record);
 
     void setClock(Clock clock) { m_clock = std::move(clock); }
+    // How the job "waitForMarkingFinished" waits for ended: an empty object
+    // while it runs, else the reply's "result" (and "error", "errorCode").
+    // Unset, the wait ends true once the controller is idle.
+    using JobOutcome = std::function<QJsonObject()>;
+    void setJobOutcome(JobOutcome outcome) { m_jobOutcome = std::move(outcome); }
     int clientCount() const { return int(m_clients.size()); }
 
 protected:
@@ -60,6 +65,8 @@ private:
     // over: answered at once, refused, or polled until it is answered.
     bool startDeferredWait(QTcpSocket* socket, const QJsonObject& request);
     int polledValue(const QString& pollMethod);
+    // The wait's ending fields, or an empty object while it must go on.
+    QJsonObject waitEnding(const QString& method, const QString& pollMethod, int target);
     void send(QTcpSocket* socket, const QByteArray& bytes);
     void writeResponse(QTcpSocket* socket, const QJsonObject& reply);
     void dropClient(QTcpSocket* socket);
@@ -73,4 +80,5 @@ private:
     QList<QTcpSocket*> m_clients;
     QHash<QTcpSocket*, int> m_openMacros;
     Clock m_clock;
+    JobOutcome m_jobOutcome;
 };

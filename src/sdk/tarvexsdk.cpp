@@ -54,6 +54,20 @@ QJsonObject TarvexSDKPrivate::callWait(const QString& method, int timeoutMs) con
     return call(method, QJsonObject{{QStringLiteral("timeout"), timeoutMs}}, clientMs);
 }
 
+bool TarvexSDKPrivate::takeWaitReply(const QJsonObject& reply)
+{
+    if (resultBool(reply)) {
+        q->clearError();
+        return true;
+    }
+    const QString error = reply.value(QStringLiteral("error")).toString();
+    if (reply.contains(QStringLiteral("errorCode")))
+        q->setError(TarvexSDK::ErrorCode(reply.value(QStringLiteral("errorCode")).toInt()), error);
+    else
+        q->setError(TarvexSDK::ErrorCode::Timeout, error);
+    return false;
+}
+
 bool TarvexSDKPrivate::takeReply(const QJsonObject& reply)
 {
     if (reply.contains(QStringLiteral("error"))) {

@@ -61,6 +61,9 @@ public:
     // The wait requests: the application waits timeoutMs, the client a
     // little longer; 0 or less is no limit on either side.
     QJsonObject callWait(const QString& method, int timeoutMs) const;
+    // The server's answer to a wait: true, or false with its error (a reply
+    // without a code is the server's timeout) recorded.
+    bool takeWaitReply(const QJsonObject& reply);
     // Error-reporting handling: records an "error" reply and returns false,
     // otherwise clears the last error and returns true.
     bool takeReply(const QJsonObject& reply);

@@ -331,7 +331,7 @@ int TarvexSDK::controllerLaserType() const
 bool TarvexSDK::waitForMarkingFinished(int timeoutMs)
 {
     if (d->isRemote())
-        return TarvexSDKPrivate::resultBool(d->callWait(QStringLiteral("waitForMarkingFinished"), timeoutMs));
+        return d->takeWaitReply(d->callWait(QStringLiteral("waitForMarkingFinished"), timeoutMs));
     if (!d->requireController())
         return false;
     if (d->controller->operationState() == MarkController::OperationState::Idle) {

@@ -395,8 +395,10 @@ private slots:
         QTRY_VERIFY(worker->freeNodesKnown.load());
         queueJob(*worker, 3, 3);
         QTRY_VERIFY(worker->batchOpen.load());
+        peer->freeNodes = 149000; // the job still in the card's buffer
         worker->doAbortMark();
-        QCOMPARE(worker->batchesAborted.load(), qint64(1));
+        // Counted once the card has answered the request sent with the stop.
+        QTRY_COMPARE(worker->batchesAborted.load(), qint64(1));
         QTRY_VERIFY(!peer->commands().isEmpty() && peer->commands().last().cmd == C_STOP);
 
         queueJob(*worker, 4, 3);

@@ -209,6 +209,37 @@ private slots:
         QVERIFY(requests.isEmpty());
     }
 
+    // With the job's outcome known to the server, the wait for a job ends
+    // only once the job has ended, and says how; the other waits ignore it.
+    void markingWaitEndsWithTheJobsOutcome_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("reply");
+        const QByteArray aborted(R"({"error":"marking aborted","errorCode":20,"id":"w","result":false})");
+        QTest::newRow("job wait") << QByteArray("waitForMarkingFinished") << aborted;
+        QTest::newRow("idle wait") << QByteArray("waitForIdle") << QByteArray(R"({"id":"w","result":true})");
+    }
+
+    void markingWaitEndsWithTheJobsOutcome()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, reply);
+        operation = 0;
+        auto server = makeWaitServer();
+        QJsonObject outcome; // the job still runs
+        server->setJobOutcome([&] { return outcome; });
+        Client client(server->serverPort());
+        QVERIFY(client.waitConnected());
+        client.send(R"({"id":"w","method":")" + method + R"(","params":{"timeout":0}})" "\n");
+        if (method == "waitForMarkingFinished") {
+            QVERIFY(morePolls());
+            QCOMPARE(client.lines().size(), 0);
+            outcome = QJsonObject{{"result", false}, {"error", "marking aborted"}, {"errorCode", 20}};
+        }
+        QTRY_COMPARE(client.lines().size(), 1);
+        QCOMPARE(client.received.first(), reply);
+    }
+
     void waitTimesOutAtItsDeadlineAfterLaterRequests()
     {
         auto server = makeWaitServer();

@@ -205,6 +205,41 @@ private slots:
         QCOMPARE(sdk.lastErrorCode(), TarvexSDK::ErrorCode::None);
     }
 
+    // The remote wait for a job follows the server's reply: true only for a
+    // finished job; otherwise false with the reply's error recorded.
+    void markingWaitFollowsTheReply_data()
+    {
+        QTest::addColumn<QJsonObject>("reply");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("finished") << QJsonObject{{"result", true}} << true << 0 << QString();
+        QTest::newRow("aborted") << QJsonObject{{"result", false}, {"error", "marking aborted"}, {"errorCode", 20}}
+                                 << false << 20 << "marking aborted";
+        QTest::newRow("link lost") << QJsonObject{{"result", false}, {"error", "card link lost"}, {"errorCode", 21}}
+                                   << false << 21 << "card link lost";
+        QTest::newRow("card error")
+            << QJsonObject{{"result", false}, {"error", "card error: [TCP] 控制卡关闭了连接"}, {"errorCode", 22}} << false
+            << 22 << "card error: [TCP] 控制卡关闭了连接";
+        QTest::newRow("no job") << QJsonObject{{"result", false}, {"error", "no job started"}, {"errorCode", 23}}
+                                << false << 23 << "no job started";
+        QTest::newRow("server timeout") << QJsonObject{{"result", false}, {"error", "wait timeout"}} << false
+                                        << int(TarvexSDK::ErrorCode::Timeout) << "wait timeout";
+    }
+
+    void markingWaitFollowsTheReply()
+    {
+        QFETCH(QJsonObject, reply);
+        QFETCH(bool, ok);
+        QFETCH(int, code);
+        QFETCH(QString, error);
+        ScriptedRpcPeer peer([reply](const QJsonObject& request, int) { return ScriptedRpcPeer::replyFor(request, reply); });
+        TarvexSDK sdk("127.0.0.1", peer.port());
+        QCOMPARE(sdk.waitForMarkingFinished(300), ok);
+        QCOMPARE(int(sdk.lastErrorCode()), code);
+        QCOMPARE(sdk.lastError(), error);
+    }
+
     void waitAnswerAtTheApplicationsLimitArrives_data()
     {
         QTest::addColumn<QString>("method");
