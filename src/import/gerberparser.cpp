@@ -50,7 +50,11 @@ struct Context
     bool trailingZeros = false; // T format: trailing zeros omitted
     int xInt = 0, yInt = 0;     // integer digits, needed to pad T-format values
     int xDec = 6, yDec = 6;
-    double unit = 1.0;
+    // Millimetres per file unit. A file that never names its unit is read in
+    // inches, as the older photoplotter files that omit it were written.
+    double unit = kMmPerInch;
+    bool unitSet = false;     // by %MO, G70 or G71
+    bool unitAssumed = false; // a value was scaled before any of them
     QMap<int, Aperture> apertures;
     int aperture = 0;
     int mode = 1;
@@ -71,6 +75,13 @@ struct Context
     ReaderPaths::PointBudget budget;
     int linear = 0, circular = 0, flashes = 0, regions = 0;
 };
+
+// The factor for a value read now.
+double unitFactor(Context& ctx)
+{
+    ctx.unitAssumed = ctx.unitAssumed || !ctx.unitSet;
+    return ctx.unit;
+}
 
 void flushCurrentPath(Context& ctx)
 {
@@ -139,9 +150,9 @@ void parseSR(Context& ctx, const QString& s)
         else if (axis == QLatin1Char('Y'))
             ctx.repeatY = int(std::clamp(v, 1.0, 1e9));
         else if (axis == QLatin1Char('I'))
-            ctx.stepX = v * ctx.unit;
+            ctx.stepX = v * unitFactor(ctx);
         else
-            ctx.stepY = v * ctx.unit;
+            ctx.stepY = v * unitFactor(ctx);
     }
 }
 
@@ -207,9 +218,10 @@ void parseAD(Context& ctx, const QString& s)
         params.chop(1);
     const QStringList parts = params.split(QLatin1Char('X'), Qt::SkipEmptyParts);
     const auto part = [&](int k) { return k < parts.size() ? parts.at(k).toDouble() : 0.0; };
-    ap.size1 = part(0) * ctx.unit;
+    const double unit = unitFactor(ctx);
+    ap.size1 = part(0) * unit;
     if (ap.shape == 1 || ap.shape == 2)
-        ap.size2 = part(1) * ctx.unit;
+        ap.size2 = part(1) * unit;
     if (ap.shape == 3) {
         const int n = parts.size() > 1 ? parts.at(1).toInt() : 0;
         ap.vertices = std::clamp(n, kMinPolygonVertices, kMaxPolygonVertices);
@@ -224,10 +236,13 @@ void parseExtended(Context& ctx, QString cmd)
     if (cmd.startsWith(QLatin1String("FS"))) {
         parseFS(ctx, cmd.mid(2));
     } else if (cmd.startsWith(QLatin1String("MO"))) {
-        if (cmd.contains(QLatin1String("MM")))
+        if (cmd.contains(QLatin1String("MM"))) {
             ctx.unit = 1.0;
-        else if (cmd.contains(QLatin1String("IN")))
+            ctx.unitSet = true;
+        } else if (cmd.contains(QLatin1String("IN"))) {
             ctx.unit = kMmPerInch;
+            ctx.unitSet = true;
+        }
     } else if (cmd.startsWith(QLatin1String("AD"))) {
         parseAD(ctx, cmd);
     } else if (cmd.startsWith(QLatin1String("LP"))) {
@@ -396,7 +411,7 @@ void appendArc(Context& ctx, const QPointF& s, const QPointF& e, double i, doubl
 
 // A value as written; T-format values drop trailing zeros, so they are padded
 // on the right to the format's digit count before scaling.
-double coordinateValue(const Context& ctx, QString digits, bool xAxis)
+double coordinateValue(Context& ctx, QString digits, bool xAxis)
 {
     QString sign;
     if (!digits.isEmpty() && (digits.at(0) == QLatin1Char('+') || digits.at(0) == QLatin1Char('-')))
@@ -409,7 +424,7 @@ double coordinateValue(const Context& ctx, QString digits, bool xAxis)
     const qint64 v = (sign + digits).toLongLong(&ok);
     if (!ok)
         return 0;
-    return double(v) / std::pow(10.0, decimals) * ctx.unit;
+    return double(v) / std::pow(10.0, decimals) * unitFactor(ctx);
 }
 
 void coordinateData(Context& ctx, const QString& cmd)
@@ -526,8 +541,10 @@ void parseCommand(Context& ctx, QString cmd)
             ctx.region = false;
         } else if (code == 70) {
             ctx.unit = kMmPerInch;
+            ctx.unitSet = true;
         } else if (code == 71) {
             ctx.unit = 1.0;
+            ctx.unitSet = true;
         }
         // What follows the code is a word of its own: another G code as in
         // "G75G03X…D01", coordinates, or an aperture select as in "G54D10".
@@ -718,6 +735,8 @@ bool subtractClearOutputs(QList<Context::ElementOut>& outputs)
     return true;
 }
 
+bool hasNoExtent(const QRectF& box) { return !(box.width() > 0) && !(box.height() > 0); }
+
 QString decodeText(const QByteArray& data)
 {
     if (data.startsWith("\xEF\xBB\xBF"))
@@ -804,7 +823,9 @@ ReaderResult GerberParser::parseContent(const QByteArray& data, const QString& s
     // The artwork is Y-up; the scene is Y-down.
     const QTransform toScene = ReaderPaths::flipY();
     for (const Context::ElementOut& out : std::as_const(ctx.outputs)) {
-        if (!ReaderPaths::hasArea(out.path))
+        // A straight track has a box of no width or no height and is kept;
+        // only a draw of no length (or a flash of no size) marks nothing.
+        if (out.path.isEmpty() || hasNoExtent(out.path.boundingRect()))
             continue;
         const QPainterPath scenePath = toScene.map(out.path);
         ImportGeometry::Element e = ReaderPaths::centredElement(scenePath);
@@ -822,6 +843,8 @@ ReaderResult GerberParser::parseContent(const QByteArray& data, const QString& s
         result.error = QStringLiteral("Gerber 文件中无可导入的图形");
         return result;
     }
+    if (ctx.unitAssumed)
+        g.warnings << QStringLiteral("Gerber 文件未指定单位（无 %MO、G70 或 G71），已按英寸读取");
     g.arcCount = ctx.circular;
     g.bounds = g.combinedPath.boundingRect();
     result.ok = true;

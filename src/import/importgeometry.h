@@ -202,6 +202,8 @@ struct ImportGeometry
     QString format;
     QString filePath; // the PLT reader records its source here
     QStringList layerNames;
+    // What the reader assumed or left out, told to the user with the import.
+    QStringList warnings;
     int polylineCount = 0;
     int circleCount = 0;
     int arcCount = 0;
@@ -255,6 +257,9 @@ public:
     // Vector files (geometryimporter.cpp). The format name by the file's
     // suffix, or an empty string; the file is not opened.
     static QString detectFormat(const QString& filePath);
+    // The suffixes read as Gerber, lower case, as wildcard patterns ("gm[0-9]*"
+    // for the numbered layers): detectFormat and the file dialog's filter.
+    static QStringList gerberSuffixPatterns();
     // Runs the suffix's reader; never throws, failures are in the result.
     static ParseResult parseFile(const QString& filePath);
     // Whether a text in this family can be imported as an editable text.

@@ -5,7 +5,10 @@
 
 namespace {
 
-const QByteArray kLShape = "X1000000Y2000000D02*\nX3000000Y2000000D01*\nX3000000Y4000000D01*\nM02*\n";
+// Files that name no unit are read in inches: fixtures about other things
+// name theirs.
+const QByteArray kMm = "%MOMM*%\n";
+const QByteArray kLShape = kMm + "X1000000Y2000000D02*\nX3000000Y2000000D01*\nX3000000Y4000000D01*\nM02*\n";
 
 bool near(const QPointF& a, const QPointF& b, double tol = 1e-9) { return QLineF(a, b).length() < tol; }
 
@@ -51,20 +54,20 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QRectF>("bounds");
         QTest::newRow("inch after aperture keeps its size")
-            << QByteArray("%FSLAX24Y24*%\n%ADD10C,0.5*%\n%MOIN*%\nD10*\nX10000Y0D03*\n")
+            << QByteArray("%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,0.5*%\n%MOIN*%\nD10*\nX10000Y0D03*\n")
             << QRectF(25.4 - 0.25, -0.25, 0.5, 0.5);
         QTest::newRow("inch before aperture scales it")
             << QByteArray("%FSLAX24Y24*%\n%MOIN*%\n%ADD10C,0.1*%\nD10*\nX10000Y10000D03*\n")
             << QRectF(25.4 - 1.27, -25.4 - 1.27, 2.54, 2.54);
         QTest::newRow("millimetres") << QByteArray("%FSLAX33Y33*%%MOMM*%\nX1000Y1000D02*\nX2000Y2000D01*\n")
                                      << QRectF(1, -2, 1, 1);
-        QTest::newRow("incremental") << QByteArray("%FSLIX33Y33*%\nX1000Y1000D02*\nX1000D01*\nY1000D01*\n")
+        QTest::newRow("incremental") << QByteArray("%FSLIX33Y33*%%MOMM*%\nX1000Y1000D02*\nX1000D01*\nY1000D01*\n")
                                      << QRectF(1, -2, 1, 1);
         QTest::newRow("decimal point cuts the value")
-            << QByteArray("%FSLAX33Y33*%\nX1.5Y0D02*\nX2000Y2000D01*\n") << QRectF(0.001, -2, 1.999, 2);
+            << QByteArray("%FSLAX33Y33*%%MOMM*%\nX1.5Y0D02*\nX2000Y2000D01*\n") << QRectF(0.001, -2, 1.999, 2);
         QTest::newRow("trailing zeros omitted, padded on the right")
             << QByteArray("%FSTAX24Y24*%\n%MOMM*%\nX1Y1D02*\nX2Y1D01*\nX2Y2D01*\n") << QRectF(10, -20, 10, 10);
-        QTest::newRow("trailing zeros with sign") << QByteArray("%FSTAX23Y23*%\nX-1Y-1D02*\nX+1Y+1D01*\n")
+        QTest::newRow("trailing zeros with sign") << QByteArray("%FSTAX23Y23*%%MOMM*%\nX-1Y-1D02*\nX+1Y+1D01*\n")
                                                   << QRectF(-10, -10, 20, 20);
         // The older word forms of %MOIN and %MOMM.
         QTest::newRow("G70 inches") << QByteArray("G70*\n%FSLAX24Y24*%\nX0Y0D02*\nX10000Y10000D01*\n")
@@ -140,17 +143,17 @@ private slots:
         QTest::addColumn<int>("steps");
         QTest::addColumn<QRectF>("bounds");
         QTest::newRow("full clockwise circle")
-            << QByteArray("G02*\nX1000000Y0D02*\nX1000000Y0I-1000000J0D01*\n") << 72 << QRectF(-1, -1, 2, 2);
+            << kMm + "G02*\nX1000000Y0D02*\nX1000000Y0I-1000000J0D01*\n" << 72 << QRectF(-1, -1, 2, 2);
         QTest::newRow("quarter counter-clockwise")
-            << QByteArray("G03*\nX1000000Y0D02*\nX0Y1000000I-1000000J0D01*\n") << 18 << QRectF(0, -1, 1, 1);
-        QTest::newRow("ten degrees") << QByteArray("G03*\nX1000000Y0D02*\nX984808Y173648I-1000000J0D01*\n") << 3
+            << kMm + "G03*\nX1000000Y0D02*\nX0Y1000000I-1000000J0D01*\n" << 18 << QRectF(0, -1, 1, 1);
+        QTest::newRow("ten degrees") << kMm + QByteArray("G03*\nX1000000Y0D02*\nX984808Y173648I-1000000J0D01*\n") << 3
                                      << QRectF(0.984808, -0.173648, 0.015192, 0.173648);
         // Two G codes in one word, as some board tools write every arc: the
         // second sets the arc mode for the draw that follows.
         QTest::newRow("G75 and G03 in one word")
-            << QByteArray("X1000000Y0D02*\nG75G03X0Y1000000I-1000000J0D01*\n") << 18 << QRectF(0, -1, 1, 1);
+            << kMm + "X1000000Y0D02*\nG75G03X0Y1000000I-1000000J0D01*\n" << 18 << QRectF(0, -1, 1, 1);
         QTest::newRow("G54, G02 and a draw in one word")
-            << QByteArray("%ADD10C,0.1*%\nX1000000Y0D02*\nG54D10*G02X0Y-1000000I-1000000J0D01*\n") << 18
+            << kMm + "%ADD10C,0.1*%\nX1000000Y0D02*\nG54D10*G02X0Y-1000000I-1000000J0D01*\n" << 18
             << QRectF(0, 0, 1, 1);
     }
     void arcs()
@@ -180,8 +183,10 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::newRow("empty") << QByteArray() << QStringLiteral("Gerber 文件内容为空");
         QTest::newRow("blank") << QByteArray(" \r\n\t\n") << QStringLiteral("Gerber 文件内容为空");
-        QTest::newRow("lone horizontal track") << QByteArray("X0Y0D02*\nX1000000Y0D01*\n")
-                                               << QStringLiteral("Gerber 文件中无可导入的图形");
+        QTest::newRow("draw of no length") << QByteArray("X0Y0D02*\nX0Y0D01*\n")
+                                           << QStringLiteral("Gerber 文件中无可导入的图形（共 1 段线、0 个圆弧、0 个 Flash、0 个区域）");
+        QTest::newRow("flash of no size") << QByteArray("%ADD10C,0*%\nD10*\nX0Y0D03*\n")
+                                          << QStringLiteral("Gerber 文件中无可导入的图形");
         QTest::newRow("undefined aperture")
             << QByteArray("D99*\nX0Y0D03*\n")
             << QStringLiteral("Gerber 文件中无可导入的图形（共 0 段线、0 个圆弧、0 个 Flash、0 个区域）");
@@ -257,11 +262,11 @@ private slots:
     {
         QTest::addColumn<QByteArray>("text");
         QTest::newRow("G01 with coordinates")
-            << QByteArray("G01X1000000Y2000000D02*\nG01X3000000Y2000000D01*\nG01X3000000Y4000000D01*\n");
+            << kMm + "G01X1000000Y2000000D02*\nG01X3000000Y2000000D01*\nG01X3000000Y4000000D01*\n";
         QTest::newRow("D01 stays in force")
-            << QByteArray("X1000000Y2000000D02*\nX3000000Y2000000D01*\nX3000000Y4000000*\n");
+            << kMm + "X1000000Y2000000D02*\nX3000000Y2000000D01*\nX3000000Y4000000*\n";
         QTest::newRow("D02 stays in force")
-            << QByteArray("X9Y9D02*\nX1000000Y2000000*\nX3000000Y2000000D01*\nX3000000Y4000000*\n");
+            << kMm + "X9Y9D02*\nX1000000Y2000000*\nX3000000Y2000000D01*\nX3000000Y4000000*\n";
     }
     void wordForms()
     {
@@ -422,9 +427,80 @@ private slots:
         QCOMPARE(r.geometry.elements.first().type, int(ImportGeometry::Element::Circle));
     }
 
+    // Straight horizontal and vertical tracks have boxes of no width or no
+    // height; they are what most silkscreen and outline layers are made of.
+    void straightTracksAreKept_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("elements");
+        QTest::addColumn<double>("length");
+        QTest::addColumn<QRectF>("bounds");
+        const QByteArray head = "%FSLAX33Y33*%\n%MOMM*%\n%ADD10C,0.2*%\nD10*\n";
+        QTest::newRow("lone horizontal") << head + "X0Y0D02*\nX5000Y0D01*\n" << 1 << 5.0 << QRectF(0, 0, 5, 0);
+        QTest::newRow("lone vertical") << head + "X2000Y1000D02*\nY4000D01*\n" << 1 << 3.0 << QRectF(2, -4, 0, 3);
+        // A board outline written side by side, each side a track of its own.
+        QTest::newRow("outline of four tracks")
+            << head + "X0Y0D02*\nX30000D01*\nX30000Y0D02*\nY20000D01*\nX30000Y20000D02*\nX0D01*\n"
+                      "X0Y20000D02*\nY0D01*\n"
+            << 4 << 100.0 << QRectF(0, -20, 30, 20);
+        QTest::newRow("collinear run") << head + "X0Y0D02*\nX1000D01*\nX3000D01*\nX6000D01*\n" << 1 << 6.0
+                                       << QRectF(0, 0, 6, 0);
+        QTest::newRow("no-length draw dropped, track beside it kept")
+            << head + "X1000Y1000D02*\nX1000Y1000D01*\nX0Y3000D02*\nX4000D01*\n" << 1 << 4.0
+            << QRectF(0, -3, 4, 0);
+        QTest::newRow("pads and tracks")
+            << head + "%ADD11R,0.2X0.2*%\nD11*\nX0Y0D03*\nD10*\nX0Y0D02*\nX0Y8000D01*\nD11*\nX0Y8000D03*\n" << 3
+            << 8.0 + 2 * 0.8 << QRectF(-0.1, -8.1, 0.2, 8.2);
+    }
+    void straightTracksAreKept()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, elements);
+        QFETCH(double, length);
+        QFETCH(QRectF, bounds);
+        const ReaderResult r = parse(text);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.elements.size(), elements);
+        double drawn = 0;
+        for (const ImportGeometry::Element& e : r.geometry.elements)
+            drawn += e.localPath.length();
+        QVERIFY2(qAbs(drawn - length) < 0.01, qPrintable(QString::number(drawn)));
+        QVERIFY2(nearRect(r.geometry.bounds, bounds), qPrintable(describe(r.geometry.bounds)));
+    }
+
+    // Without %MO, G70 or G71 the file is read in inches and the import says so.
+    void unitDefaultsToInches_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<bool>("assumed");
+        const QByteArray track = "X0Y0D02*\nX10000Y10000D01*\n";
+        QTest::newRow("no unit") << "%FSLAX24Y24*%\n" + track << 25.4 << true;
+        QTest::newRow("no unit, no format") << QByteArray("X0Y0D02*\nX1000000Y1000000D01*\n") << 25.4 << true;
+        QTest::newRow("MOMM") << "%FSLAX24Y24*%\n%MOMM*%\n" + track << 1.0 << false;
+        QTest::newRow("MOIN") << "%FSLAX24Y24*%\n%MOIN*%\n" + track << 25.4 << false;
+        QTest::newRow("G70") << "G70*\n%FSLAX24Y24*%\n" + track << 25.4 << false;
+        QTest::newRow("G71") << "%FSLAX24Y24*%\nG71*\n" + track << 1.0 << false;
+        // An aperture sized before the unit is named was read in the assumed one.
+        QTest::newRow("aperture before the unit")
+            << QByteArray("%FSLAX24Y24*%\n%ADD10C,0.1*%\n%MOMM*%\nD10*\nX0Y0D03*\n") << 2.54 << true;
+    }
+    void unitDefaultsToInches()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(double, width);
+        QFETCH(bool, assumed);
+        const ReaderResult r = parse(text);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QVERIFY2(qAbs(r.geometry.bounds.width() - width) < 1e-6, qPrintable(describe(r.geometry.bounds)));
+        const QStringList expected = assumed ? QStringList{QStringLiteral("Gerber 文件未指定单位（无 %MO、G70 或 G71），已按英寸读取")}
+                                             : QStringList();
+        QCOMPARE(r.geometry.warnings, expected);
+    }
+
     void loneD01DrawsZeroLengthLine()
     {
-        const ReaderResult r = parse("X1000000Y1000000D02*\nD01*\nX2000000Y2000000D01*\n");
+        const ReaderResult r = parse(kMm + "X1000000Y1000000D02*\nD01*\nX2000000Y2000000D01*\n");
         QVERIFY2(r.ok, qPrintable(r.error));
         // The zero-length line leaves no trace in the path.
         QCOMPARE(r.geometry.combinedPath.elementCount(), 2);
