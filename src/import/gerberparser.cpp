@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -32,8 +33,10 @@ struct Aperture
 };
 
 // Polarity work: the points handed to the polygon library, subjects and the
-// clear areas cut from them, summed over every cut of a file.
-constexpr double kMaxClearWork = 50e6;
+// clear areas cut from them, summed over every cut of a file. Some ten
+// seconds of cutting; a layer at the point cap cleared all over takes a
+// third of it, a crafted file that clears the same spots over and over more.
+constexpr double kMaxClearWork = 100e6;
 
 struct Context
 {
@@ -650,9 +653,11 @@ private:
 
 // Each run of clear outputs is cut out of every dark output drawn before it:
 // areas lose the cleared part, centre lines the stretches that lie in it.
-// The clear outputs themselves leave the list. False when the work exceeds
-// its cap or the polygon library cannot place the points.
-bool subtractClearOutputs(QList<Context::ElementOut>& outputs)
+// Each clear output is cut only from the dark ones its box meets, so the work
+// grows with the shapes that meet, not with the layer. The clear outputs
+// themselves leave the list. False when the work exceeds its cap or the
+// polygon library cannot place the points.
+bool subtractClearOutputs(QList<Context::ElementOut>& outputs, double maxWork)
 {
     bool anyClear = false;
     QRectF extent;
@@ -664,9 +669,9 @@ bool subtractClearOutputs(QList<Context::ElementOut>& outputs)
     if (!anyClear)
         return true;
     // A box test costs a small fraction of a point of a cut, one call of the
-    // library as much as a thousand points.
+    // library as much as a few hundred points.
     constexpr double kBoxTestWork = 0.05;
-    constexpr double kCutCallWork = 1000;
+    constexpr double kCutCallWork = 300;
     double work = 0;
     QList<Context::ElementOut> dark;
     QList<QRectF> darkBounds;
@@ -683,52 +688,46 @@ bool subtractClearOutputs(QList<Context::ElementOut>& outputs)
             ++i;
             continue;
         }
-        QList<QPolygonF> areas;
+        // The run's clear areas, and which dark output each one meets.
+        QList<QList<QPolygonF>> areas;
+        std::vector<std::pair<int, int>> meets; // dark output, clear area
         for (; i < outputs.size() && outputs.at(i).clear; ++i) {
             const Context::ElementOut& o = outputs.at(i);
-            if (o.area)
-                areas << flattened(o.path);
-            else
-                areas << o.swept;
-        }
-        QList<QList<QPolygonF>> regions;
-        if (!FillAlgorithm::uniteAreas(areas, &regions, &work, kMaxClearWork))
-            return false;
-        // The dark outputs each region may touch, gathered per output.
-        QMap<int, QList<qsizetype>> touched;
-        double visits = 0;
-        for (qsizetype k = 0; k < regions.size(); ++k) {
-            const QRectF box = regions.at(k).first().boundingRect();
+            const QList<QPolygonF> polygons = o.area ? flattened(o.path) : o.swept;
+            QRectF box;
+            for (const QPolygonF& p : polygons)
+                box = box.isNull() ? p.boundingRect() : box.united(p.boundingRect());
+            if (polygons.isEmpty())
+                continue;
+            double visits = 0;
             for (int d : index.near(box, stamps, ++stamp, &visits)) {
                 if (overlaps(darkBounds.at(d), box))
-                    touched[d].append(k);
+                    meets.emplace_back(d, int(areas.size()));
             }
+            areas.append(polygons);
             work += kBoxTestWork * visits;
-            visits = 0;
-            if (work > kMaxClearWork)
+            if (work > maxWork)
                 return false;
         }
-        for (auto it = touched.constBegin(); it != touched.constEnd(); ++it) {
-            Context::ElementOut& out = dark[it.key()];
-            QList<QPolygonF> rings;
-            for (qsizetype k : it.value())
-                rings << regions.at(k);
-            work += kCutCallWork + double(out.path.elementCount());
-            for (const QPolygonF& ring : std::as_const(rings))
-                work += double(ring.size());
-            if (work > kMaxClearWork)
-                return false;
+        std::sort(meets.begin(), meets.end());
+        for (size_t m = 0; m < meets.size();) {
+            const int d = meets[m].first;
+            QList<QPolygonF> clip;
+            for (; m < meets.size() && meets[m].first == d; ++m)
+                clip << areas.at(meets[m].second);
+            Context::ElementOut& out = dark[d];
+            work += kCutCallWork;
             QPainterPath cut;
             bool changed = false;
-            const bool ok = out.area ? FillAlgorithm::subtractAreas(out.path, rings, &cut, &changed)
-                                     : FillAlgorithm::clipLinesOutside(out.path, rings, &cut, &changed);
+            const bool ok = out.area ? FillAlgorithm::subtractAreas(out.path, clip, &cut, &changed, &work, maxWork)
+                                     : FillAlgorithm::clipLinesOutside(out.path, clip, &cut, &changed, &work, maxWork);
             if (!ok)
                 return false;
             if (!changed)
                 continue; // only near a clear area: keeps its curves and its kind
             out.path = cut;
             out.circle = false;
-            darkBounds[it.key()] = cut.controlPointRect();
+            darkBounds[d] = cut.controlPointRect();
         }
     }
     outputs = dark;
@@ -801,7 +800,7 @@ ReaderResult GerberParser::parseContent(const QByteArray& data, const QString& s
                            .arg(ctx.unknownClearAperture);
         return result;
     }
-    if (!subtractClearOutputs(ctx.outputs)) {
+    if (!subtractClearOutputs(ctx.outputs, kMaxClearWork)) {
         result.error = QStringLiteral("Gerber 文件的清除极性图形无法从图形中扣除（超出运算上限或坐标范围），未导入");
         return result;
     }
@@ -832,7 +831,7 @@ ReaderResult GerberParser::parseContent(const QByteArray& data, const QString& s
         e.type = out.circle ? ImportGeometry::Element::Circle : ImportGeometry::Element::Polyline;
         e.layerName = layer;
         g.elements.append(e);
-        g.combinedPath.addPath(scenePath);
+        ReaderPaths::appendPath(g.combinedPath, scenePath);
         if (out.circle)
             ++g.circleCount;
         else

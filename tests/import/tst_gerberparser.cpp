@@ -379,6 +379,70 @@ private slots:
             QVERIFY2(!path.contains(p), qPrintable(QStringLiteral("(%1, %2) kept").arg(p.x()).arg(p.y())));
     }
 
+    // Board-scale clearing, measured by the area left: pours of square tiles
+    // and rectangular clearances, whose areas are exact.
+    void clearPolarityLeavesTheExpectedArea_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<double>("area");
+        const auto at = [](double x, double y, const char* op) {
+            return "X" + QByteArray::number(qRound(x * 1000)) + "Y" + QByteArray::number(qRound(y * 1000)) + op + "*\n";
+        };
+        const auto square = [&at](double x, double y, double side) {
+            return "G36*\n" + at(x, y, "D02") + at(x + side, y, "D01") + at(x + side, y + side, "D01")
+                + at(x, y + side, "D01") + at(x, y, "D01") + "G37*\n";
+        };
+        const QByteArray head = "%FSLAX33Y33*%\n%MOMM*%\n%ADD10R,0.5X0.5*%\n%ADD11R,1.5X1*%\n%ADD12R,1X1*%\n";
+        // Ten by ten tiles of 2 mm, 0.5 mm apart.
+        QByteArray tiles = head;
+        for (int k = 0; k < 100; ++k)
+            tiles += square(2.5 * (k % 10), 2.5 * (k / 10), 2);
+        QByteArray centres = tiles + "%LPC*%\nD10*\n";
+        for (int k = 0; k < 100; ++k)
+            centres += at(2.5 * (k % 10) + 1, 2.5 * (k / 10) + 1, "D03");
+        QTest::newRow("a clearance in each tile") << centres << 100 * (4 - 0.25);
+        // Centred in the gap between two tiles: 0.5 x 1 mm off each.
+        QByteArray gaps = tiles + "%LPC*%\nD11*\n";
+        for (int k = 0; k < 90; ++k)
+            gaps += at(2.5 * (k % 9) + 2.25, 2.5 * (k / 9) + 1, "D03");
+        QTest::newRow("clearances across tile edges") << gaps << 400 - 90 * 1.0;
+        QTest::newRow("overlapping clearances") << tiles + "%LPC*%\nD12*\n" + at(0.75, 1, "D03") + at(1.25, 1, "D03")
+                                               << 400 - 1.5;
+        // One pour meeting far more clearances than one cut takes at once.
+        QByteArray pour = head + square(0, 0, 20) + "%LPC*%\nD10*\n";
+        for (int k = 0; k < 400; ++k)
+            pour += at(0.5 + k % 20, 0.5 + k / 20, "D03");
+        QTest::newRow("four hundred clearances in one pour") << pour << 400 - 400 * 0.25;
+        QByteArray stack = head + square(0, 0, 20) + "%LPC*%\nD12*\n";
+        for (int k = 0; k < 200; ++k)
+            stack += at(10, 10, "D03");
+        QTest::newRow("two hundred clearances on one spot") << stack << 400 - 1.0;
+        // A track of a square aperture sweeps a band 1 mm wide.
+        QTest::newRow("clear track across a row of tiles")
+            << tiles + "%LPC*%\nD12*\n" + at(-1, 1, "D02") + at(30, 1, "D01") << 400 - 10 * 2 * 1.0;
+        QTest::newRow("dark drawn after the clearance stays")
+            << centres + "%LPD*%\nD10*\n" + at(1, 1, "D03") << 100 * (4 - 0.25) + 0.25;
+    }
+    void clearPolarityLeavesTheExpectedArea()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(double, area);
+        const ReaderResult r = parse(text);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        // Holes come back wound against their outline: the signed sum of an
+        // element's rings is its area.
+        double left = 0;
+        for (const ImportGeometry::Element& e : r.geometry.elements) {
+            double signedArea = 0;
+            for (const QPolygonF& ring : e.localPath.toSubpathPolygons()) {
+                for (qsizetype i = 0; i + 1 < ring.size(); ++i)
+                    signedArea += ring.at(i).x() * ring.at(i + 1).y() - ring.at(i + 1).x() * ring.at(i).y();
+            }
+            left += std::abs(signedArea) / 2;
+        }
+        QVERIFY2(qAbs(left - area) < 1e-3, qPrintable(QString::number(left, 'f', 6)));
+    }
+
     // A clear track of many segments is charged for its own points, not for
     // every earlier segment again at each new one.
     void longClearTrackFitsThePointCap()
