@@ -2,10 +2,12 @@
 
 #include "document/pathutils.h"
 #include "fill/pathboolean.h"
+#include "import/gerbermacro.h"
 #include "import/readerfile.h"
 #include "import/readerpaths.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QMap>
 #include <QPolygonF>
 #include <QRect>
@@ -26,11 +28,16 @@ constexpr int kMaxPolygonVertices = 12;
 
 struct Aperture
 {
-    int shape = 0; // 0 circle, 1 rectangle, 2 obround, 3 polygon
+    int shape = 0; // 0 circle, 1 rectangle, 2 obround, 3 polygon, 4 macro
     double size1 = 0;
     double size2 = 0;
     int vertices = 0;
+    QPainterPath macro; // around the flash point
+    bool macroHoles = false;
 };
+
+// Flashes left out are named by their apertures, up to this many.
+constexpr int kNamedMissedApertures = 5;
 
 // Polarity work: the points handed to the polygon library, subjects and the
 // clear areas cut from them, summed over every cut of a file. Some ten
@@ -59,6 +66,7 @@ struct Context
     bool unitSet = false;     // by %MO, G70 or G71
     bool unitAssumed = false; // a value was scaled before any of them
     QMap<int, Aperture> apertures;
+    QHash<QString, QStringList> macros; // by name: the statements of its %AM block
     int aperture = 0;
     int mode = 1;
     int operation = 0; // D01/D02/D03 stay in force until the next one
@@ -70,6 +78,9 @@ struct Context
     bool clear = false;  // clear polarity (%LPC) in force
     QList<QPolygonF> openSwept;
     int unknownClearAperture = -1; // a clear draw or flash whose extent is not known
+    // Flashes of apertures never defined, or of macros that cannot be read.
+    int missedFlashes = 0;
+    QList<int> missedApertures;
     // The step-and-repeat block in force: its first output and its copies.
     qsizetype blockStart = 0;
     int repeatX = 1, repeatY = 1;
@@ -192,6 +203,19 @@ void parseFS(Context& ctx, QString s)
     }
 }
 
+// Whether a ring of the outline lies inside another one.
+bool hasHoles(const QPainterPath& outline)
+{
+    const QList<QPolygonF> rings = outline.toSubpathPolygons();
+    for (qsizetype a = 0; a < rings.size(); ++a) {
+        for (qsizetype b = 0; b < rings.size(); ++b) {
+            if (a != b && !rings.at(a).isEmpty() && rings.at(b).containsPoint(rings.at(a).first(), Qt::OddEvenFill))
+                return true;
+        }
+    }
+    return false;
+}
+
 void parseAD(Context& ctx, const QString& s)
 {
     if (!s.startsWith(QLatin1String("ADD")))
@@ -202,6 +226,32 @@ void parseAD(Context& ctx, const QString& s)
     if (i == 3 || i >= s.size())
         return;
     const int number = s.mid(3, i - 3).toInt();
+    const qsizetype comma = s.indexOf(QLatin1Char(','), i);
+    const QString name = s.mid(i, comma < 0 ? -1 : comma - i).trimmed();
+    const auto macro = ctx.macros.constFind(name);
+    if (macro != ctx.macros.constEnd()) {
+        QList<double> parameters;
+        if (comma >= 0) {
+            for (const QString& part : s.mid(comma + 1).split(QLatin1Char('X'), Qt::SkipEmptyParts))
+                parameters << part.toDouble();
+        }
+        const std::optional<QPainterPath> outline = GerberMacro::outline(macro.value(), parameters, unitFactor(ctx));
+        if (!outline) {
+            ctx.apertures.remove(number); // unreadable: its flashes are told as left out
+            return;
+        }
+        ctx.budget.charge(outline->elementCount());
+        Aperture ap;
+        ap.shape = 4;
+        ap.macro = *outline;
+        ap.macroHoles = hasHoles(*outline);
+        ctx.apertures.insert(number, ap);
+        return;
+    }
+    // A standard template is one letter, before its comma (or, in older
+    // files, right before its first size).
+    if (name.size() > 1 && !name.at(1).isDigit() && name.at(1) != QLatin1Char('.'))
+        return;
     const QChar tpl = s.at(i++);
     Aperture ap;
     if (tpl == QLatin1Char('C'))
@@ -260,8 +310,13 @@ void parseExtended(Context& ctx, QString cmd)
 // whatever its asterisks; other blocks may hold several commands.
 void parseExtendedBlock(Context& ctx, const QString& block)
 {
-    if (block.startsWith(QLatin1String("AM")))
+    if (block.startsWith(QLatin1String("AM"))) {
+        QStringList statements = block.split(QLatin1Char('*'));
+        const QString name = statements.takeFirst().mid(2).trimmed();
+        if (!name.isEmpty())
+            ctx.macros.insert(name, statements);
         return;
+    }
     for (const QString& part : block.split(QLatin1Char('*'), Qt::SkipEmptyParts))
         parseExtended(ctx, part.trimmed());
 }
@@ -278,6 +333,9 @@ QPainterPath apertureOutline(const Aperture& ap, const QPointF& t)
         break;
     case 2:
         path.addEllipse(QRectF(t.x() - ap.size1 / 2, t.y() - ap.size2 / 2, ap.size1, ap.size2));
+        break;
+    case 4:
+        path = ap.macro.translated(t);
         break;
     default: {
         const int n = std::max(kMinPolygonVertices, ap.vertices);
@@ -347,7 +405,8 @@ QPolygonF sweptHull(const QPolygonF& shape, const QPointF& from, const QPointF& 
 void sweepClearTrack(Context& ctx, int from)
 {
     const auto it = ctx.apertures.constFind(ctx.aperture);
-    if (it == ctx.apertures.constEnd()) {
+    // A macro need not be convex, which sweeping takes.
+    if (it == ctx.apertures.constEnd() || it.value().shape == 4) {
         if (ctx.unknownClearAperture < 0)
             ctx.unknownClearAperture = ctx.aperture;
         return;
@@ -372,9 +431,18 @@ void flash(Context& ctx, const QPointF& t)
 {
     flushCurrentPath(ctx);
     const auto it = ctx.apertures.constFind(ctx.aperture);
-    if (it == ctx.apertures.constEnd()) {
-        if (ctx.clear && ctx.unknownClearAperture < 0)
+    // A clear area is cut as its rings filled: a macro's holes would be
+    // cleared too.
+    const bool unknown = it == ctx.apertures.constEnd();
+    if (ctx.clear && (unknown || it.value().macroHoles)) {
+        if (ctx.unknownClearAperture < 0)
             ctx.unknownClearAperture = ctx.aperture;
+        return;
+    }
+    if (unknown) {
+        ++ctx.missedFlashes;
+        if (!ctx.missedApertures.contains(ctx.aperture))
+            ctx.missedApertures.append(ctx.aperture);
         return;
     }
     Context::ElementOut out;
@@ -734,6 +802,16 @@ bool subtractClearOutputs(QList<Context::ElementOut>& outputs, double maxWork)
     return true;
 }
 
+QString missedApertureNames(const QList<int>& numbers)
+{
+    QStringList names;
+    for (qsizetype k = 0; k < numbers.size() && k < kNamedMissedApertures; ++k)
+        names << QStringLiteral("D%1").arg(numbers.at(k));
+    if (numbers.size() > kNamedMissedApertures)
+        names << QStringLiteral("…");
+    return names.join(QStringLiteral("、"));
+}
+
 bool hasNoExtent(const QRectF& box) { return !(box.width() > 0) && !(box.height() > 0); }
 
 QString decodeText(const QByteArray& data)
@@ -844,6 +922,10 @@ ReaderResult GerberParser::parseContent(const QByteArray& data, const QString& s
     }
     if (ctx.unitAssumed)
         g.warnings << QStringLiteral("Gerber 文件未指定单位（无 %MO、G70 或 G71），已按英寸读取");
+    if (ctx.missedFlashes > 0)
+        g.warnings << QStringLiteral("Gerber 文件中有 %1 个 Flash 的光圈未定义或无法读取（%2），未导入")
+                          .arg(ctx.missedFlashes)
+                          .arg(missedApertureNames(ctx.missedApertures));
     g.arcCount = ctx.circular;
     g.bounds = g.combinedPath.boundingRect();
     result.ok = true;

@@ -1,3 +1,4 @@
+#include "document/pathutils.h"
 #include "import/gerberparser.h"
 #include "import/readerpaths.h"
 
@@ -23,6 +24,29 @@ QString describe(const QRectF& r)
 }
 
 ReaderResult parse(const QByteArray& text) { return GerberParser::parseContent(text, QString()); }
+
+// Odd-even area of a path, its curves flattened finely: a ring inside an
+// odd number of others is a hole.
+double areaOf(const QPainterPath& path)
+{
+    QList<QPolygonF> rings;
+    for (const QList<QPointF>& points : PathUtils::pathToPoints(path))
+        rings << QPolygonF(points);
+    double sum = 0;
+    for (const QPolygonF& ring : std::as_const(rings)) {
+        double a = 0;
+        for (qsizetype i = 0; i < ring.size(); ++i) {
+            const QPointF& p = ring.at(i);
+            const QPointF& q = ring.at((i + 1) % ring.size());
+            a += p.x() * q.y() - q.x() * p.y();
+        }
+        int depth = 0;
+        for (const QPolygonF& other : std::as_const(rings))
+            depth += &other != &ring && other.containsPoint(ring.first(), Qt::OddEvenFill) ? 1 : 0;
+        sum += (depth % 2 ? -1 : 1) * std::abs(a) / 2;
+    }
+    return sum;
+}
 
 } // namespace
 
@@ -130,9 +154,121 @@ private slots:
             QCOMPARE(e.localPath.elementCount(), pathElements);
     }
 
-    void macroApertureDefinesNothing()
+    // A flashed macro is drawn as its primitives together: on adds, off
+    // takes away, each turned about the macro's origin (file units, Y up;
+    // the bounds are the scene's, Y down).
+    void macroFlashes_data()
     {
-        const ReaderResult r = parse("%AMMYMACRO*1,1,0.5,0,0*%\n%ADD15MYMACRO*%\nD15*\nX0Y0D03*\n");
+        QTest::addColumn<QByteArray>("macro");
+        QTest::addColumn<QByteArray>("parameters");
+        QTest::addColumn<double>("area");
+        QTest::addColumn<QRectF>("bounds");
+        const double s = std::sqrt(2.0);
+        QTest::newRow("circle") << QByteArray("1,1,2,0,0") << QByteArray() << M_PI << QRectF(-1, -1, 2, 2);
+        QTest::newRow("circle turned about the origin")
+            << QByteArray("1,1,2,3,0,90") << QByteArray() << M_PI << QRectF(-1, -4, 2, 2);
+        QTest::newRow("vector line") << QByteArray("20,1,1,0,0,4,0,0") << QByteArray() << 4.0
+                                     << QRectF(0, -0.5, 4, 1);
+        QTest::newRow("vector line, old code, turned")
+            << QByteArray("2,1,1,0,0,4,0,90") << QByteArray() << 4.0 << QRectF(-0.5, -4, 1, 4);
+        QTest::newRow("centre line") << QByteArray("21,1,4,2,1,1,0") << QByteArray() << 8.0 << QRectF(-1, -2, 4, 2);
+        QTest::newRow("centre line turned about the origin, not its centre")
+            << QByteArray("21,1,2,2,5,0,45") << QByteArray() << 4.0
+            << QRectF(5 / s - s, -5 / s - s, 2 * s, 2 * s);
+        QTest::newRow("lower-left line") << QByteArray("22,1,2,1,1,1,0") << QByteArray() << 2.0
+                                         << QRectF(1, -2, 2, 1);
+        QTest::newRow("outline") << QByteArray("4,1,3,0,0,2,0,2,2,0,0,0") << QByteArray() << 2.0
+                                 << QRectF(0, -2, 2, 2);
+        QTest::newRow("polygon, first vertex on the x axis")
+            << QByteArray("5,1,4,0,0,2,0") << QByteArray() << 2.0 << QRectF(-1, -1, 2, 2);
+        QTest::newRow("polygon turned") << QByteArray("5,1,4,0,0,2,45") << QByteArray() << 2.0
+                                        << QRectF(-1 / s, -1 / s, s, s);
+        // Rings of 10/8 and 6/4 mm, crosshair 12 x 0.5 mm: the bars cross
+        // each ring four times.
+        QTest::newRow("moire") << QByteArray("6,0,0,10,1,1,2,0.5,12,0") << QByteArray()
+                               << 14 * M_PI + (2 * 6 - 0.25) - 4.0 << QRectF(-6, -6, 12, 12);
+        // The gaps take the circle's points on the axes.
+        const double reach = std::sqrt(25 - 0.25);
+        QTest::newRow("thermal") << QByteArray("7,0,0,10,8,1,0") << QByteArray() << 9 * M_PI - 4.008
+                                 << QRectF(-reach, -reach, 2 * reach, 2 * reach);
+        QTest::newRow("exposure off cuts a hole") << QByteArray("1,1,4,0,0*1,0,2,0,0") << QByteArray() << 3 * M_PI
+                                                  << QRectF(-2, -2, 4, 4);
+        QTest::newRow("overlapping primitives count once")
+            << QByteArray("21,1,4,2,0,0,0*21,1,2,4,0,0,0") << QByteArray() << 12.0 << QRectF(-2, -2, 4, 4);
+        // x binds before +; parentheses first.
+        QTest::newRow("parameters and arithmetic")
+            << QByteArray("$3=1+$1x2*21,1,$3,($2+2)/2,0,0,0") << QByteArray(",1X4") << 9.0
+            << QRectF(-1.5, -1.5, 3, 3);
+        QTest::newRow("comment with commas") << QByteArray("0 width, height*21,1,$1,$2,0,0,0")
+                                             << QByteArray(",2X3") << 6.0 << QRectF(-1, -1.5, 2, 3);
+    }
+    void macroFlashes()
+    {
+        QFETCH(QByteArray, macro);
+        QFETCH(QByteArray, parameters);
+        QFETCH(double, area);
+        QFETCH(QRectF, bounds);
+        const ReaderResult r = parse("%FSLAX33Y33*%\n%MOMM*%\n%AMSHAPE*" + macro + "*%\n%ADD20SHAPE" + parameters
+                                     + "*%\nD20*\nX0Y0D03*\n");
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.elements.size(), 1);
+        QVERIFY(r.geometry.warnings.isEmpty());
+        const ImportGeometry::Element& e = r.geometry.elements.first();
+        QVERIFY2(qAbs(areaOf(e.localPath) - area) < 0.005 * area, qPrintable(QString::number(areaOf(e.localPath))));
+        const QRectF box = e.localBounds.translated(e.center);
+        QVERIFY2(QLineF(box.topLeft(), bounds.topLeft()).length() < 1e-3
+                     && QLineF(box.bottomRight(), bounds.bottomRight()).length() < 1e-3,
+                 qPrintable(describe(box)));
+    }
+
+    // A macro's values are in the file's unit; a name starting like a
+    // standard template is still the macro's.
+    void macroInInches()
+    {
+        const ReaderResult r = parse("%FSLAX24Y24*%\n%MOIN*%\n%AMCIRCLE*1,1,$1,0,0*%\n%ADD11CIRCLE,.5*%\nD11*\n"
+                                     "X10000Y0D03*\n");
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QVERIFY2(nearRect(r.geometry.bounds, QRectF(25.4 - 6.35, -6.35, 12.7, 12.7)),
+                 qPrintable(describe(r.geometry.bounds)));
+    }
+
+    // Flashes of an unreadable macro or an undefined aperture are left out
+    // and the import says how many.
+    void unreadableFlashesAreTold_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("warning");
+        const QByteArray head = "%FSLAX33Y33*%\n%MOMM*%\n%ADD10C,1*%\nD10*\nX0Y0D03*\n";
+        const QString told = QStringLiteral("Gerber 文件中有 %1 个 Flash 的光圈未定义或无法读取（%2），未导入");
+        QTest::newRow("unknown primitive") << head + "%AMODD*9,1,2*%\n%ADD20ODD*%\nD20*\nX5000Y0D03*\nX9000Y0D03*\n"
+                                           << told.arg(2).arg(QStringLiteral("D20"));
+        QTest::newRow("number missing") << head + "%AMSHORT*21,1,2*%\n%ADD20SHORT*%\nD20*\nX5000Y0D03*\n"
+                                        << told.arg(1).arg(QStringLiteral("D20"));
+        QTest::newRow("unreadable expression")
+            << head + "%AMBAD*1,1,$1x,0,0*%\n%ADD20BAD,1*%\nD20*\nX5000Y0D03*\n" << told.arg(1).arg(QStringLiteral("D20"));
+        QByteArray many = "%AMMANY*";
+        for (int k = 0; k <= 1000; ++k)
+            many += "1,1,0.1," + QByteArray::number(k) + ",0*";
+        QTest::newRow("over a thousand primitives") << head + many + "%\n%ADD20MANY*%\nD20*\nX5000Y0D03*\n"
+                                                    << told.arg(1).arg(QStringLiteral("D20"));
+        QTest::newRow("macro never defined") << head + "%ADD21NONE,1*%\nD21*\nX5000Y0D03*\n"
+                                             << told.arg(1).arg(QStringLiteral("D21"));
+        QTest::newRow("aperture never defined")
+            << head + "D30*\nX5000Y0D03*\nD31*\nX6000Y0D03*\n" << told.arg(2).arg(QStringLiteral("D30、D31"));
+    }
+    void unreadableFlashesAreTold()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, warning);
+        const ReaderResult r = parse(text);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.elements.size(), 1);
+        QCOMPARE(r.geometry.warnings, QStringList{warning});
+    }
+
+    void unreadableMacroAloneFails()
+    {
+        const ReaderResult r = parse("%MOMM*%\n%AMMYMACRO*9,1,0.5,0,0*%\n%ADD15MYMACRO*%\nD15*\nX0Y0D03*\n");
         QVERIFY(!r.ok);
         QCOMPARE(r.error, QStringLiteral("Gerber 文件中无可导入的图形（共 0 段线、0 个圆弧、0 个 Flash、0 个区域）"));
     }
@@ -200,10 +336,12 @@ private slots:
             << QStringLiteral("Gerber 文件中无可导入的图形（共 0 段线、0 个圆弧、0 个 Flash、0 个区域）");
         // A clear object whose extent cannot be read cannot be cut out:
         // refused rather than imported with its copper left on.
-        const QByteArray clearHead = "%FSLAX33Y33*%\n%MOMM*%\n%ADD10C,2*%\n%AMBOX*21,1,1,1,0,0,0*%\n%ADD20BOX*%\n"
+        // A clear ring would be cut as a disc, its hole and all.
+        const QByteArray clearHead = "%FSLAX33Y33*%\n%MOMM*%\n%ADD10C,2*%\n%AMRING*1,1,1,0,0*1,0,0.5,0,0*%\n"
+                                     "%ADD20RING*%\n"
                                      "D10*\nX0Y0D03*\n%LPC*%\n";
         const QString refused = QStringLiteral("Gerber 文件的清除极性图形使用了无法读取的光圈 D%1，无法从图形中扣除，未导入");
-        QTest::newRow("clear macro flash") << clearHead + "D20*\nX0Y0D03*\n" << refused.arg(20);
+        QTest::newRow("clear macro flash with holes") << clearHead + "D20*\nX0Y0D03*\n" << refused.arg(20);
         QTest::newRow("clear track, undefined aperture")
             << clearHead + "D30*\nX0Y0D02*\nX1000Y1000D01*\n" << refused.arg(30);
         QTest::newRow("only clear drawn")
@@ -420,6 +558,10 @@ private slots:
         // A track of a square aperture sweeps a band 1 mm wide.
         QTest::newRow("clear track across a row of tiles")
             << tiles + "%LPC*%\nD12*\n" + at(-1, 1, "D02") + at(30, 1, "D01") << 400 - 10 * 2 * 1.0;
+        QByteArray macros = tiles + "%AMBAR*21,1,1,0.5,0,0,90*%\n%ADD20BAR*%\n%LPC*%\nD20*\n";
+        for (int k = 0; k < 100; ++k)
+            macros += at(2.5 * (k % 10) + 1, 2.5 * (k / 10) + 1, "D03");
+        QTest::newRow("clear macro flashes") << macros << 100 * (4 - 0.5);
         QTest::newRow("dark drawn after the clearance stays")
             << centres + "%LPD*%\nD10*\n" + at(1, 1, "D03") << 100 * (4 - 0.25) + 0.25;
     }

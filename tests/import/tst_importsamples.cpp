@@ -207,6 +207,33 @@ private slots:
         QVERIFY(!r.geometry.elements.isEmpty());
     }
 
+    // am-test flashes one macro of each primitive beside a dot each: all 18
+    // flashes come in, the macros as large as the reference viewer draws
+    // their outlines (mm).
+    void gerberMacroFlashesMatchReference_data()
+    {
+        QTest::addColumn<QSizeF>("size");
+        QTest::newRow("centre line") << QSizeF(6.287, 6.287);
+        QTest::newRow("lower-left line") << QSizeF(23.349, 23.349);
+        QTest::newRow("outline") << QSizeF(16.878, 16.877);
+        QTest::newRow("triangle") << QSizeF(10.335, 10.831);
+        QTest::newRow("hexagon") << QSizeF(12.700, 10.998);
+    }
+    void gerberMacroFlashesMatchReference()
+    {
+        QFETCH(QSizeF, size);
+        const ReaderResult r = GerberParser::parseFile(samplePath(QStringLiteral("am-test/am-test.gbx")));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.elements.size(), 1 + 18);
+        QVERIFY(r.geometry.warnings.isEmpty());
+        int found = 0;
+        for (const ImportGeometry::Element& e : r.geometry.elements) {
+            if (qAbs(e.localBounds.width() - size.width()) < 0.005 && qAbs(e.localBounds.height() - size.height()) < 0.005)
+                ++found;
+        }
+        QCOMPARE(found, 1);
+    }
+
     // The board tool behind these writes its arcs as "G75G03I…J…X…Y…D01".
     void gerberArcsInTwoCodeWords_data()
     {
