@@ -29,6 +29,9 @@ constexpr int kMaxMoireRings = 100;
 // Each primitive is joined to all drawn before it: a crafted macro of many
 // would take minutes. Real ones have a handful.
 constexpr int kMaxPrimitives = 1000;
+// No size, place or angle of a real macro comes near; larger ones are a
+// damaged file, and the path operations lose their precision on them.
+constexpr double kMaxValue = 1e6;
 constexpr double kMicrometresPerMm = 1000;
 
 // Recursive descent over one expression; any unread character fails it.
@@ -334,7 +337,7 @@ std::optional<QPainterPath> outline(const QStringList& statements, const QList<d
             if (field.isEmpty() && k == fields.size() - 1)
                 break; // a trailing comma
             const std::optional<double> v = Expression(field, variables).value();
-            if (!v)
+            if (!v || std::abs(*v) > kMaxValue)
                 return std::nullopt;
             values << *v;
         }

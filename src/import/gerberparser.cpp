@@ -441,7 +441,8 @@ void flash(Context& ctx, const QPointF& t)
     }
     if (unknown) {
         ++ctx.missedFlashes;
-        if (!ctx.missedApertures.contains(ctx.aperture))
+        // One past those named, to tell that more were left out.
+        if (ctx.missedApertures.size() <= kNamedMissedApertures && !ctx.missedApertures.contains(ctx.aperture))
             ctx.missedApertures.append(ctx.aperture);
         return;
     }
@@ -725,7 +726,7 @@ private:
 // grows with the shapes that meet, not with the layer. The clear outputs
 // themselves leave the list. False when the work exceeds its cap or the
 // polygon library cannot place the points.
-bool subtractClearOutputs(QList<Context::ElementOut>& outputs, double maxWork)
+bool subtractClearOutputs(QList<Context::ElementOut>& outputs)
 {
     bool anyClear = false;
     QRectF extent;
@@ -774,7 +775,7 @@ bool subtractClearOutputs(QList<Context::ElementOut>& outputs, double maxWork)
             }
             areas.append(polygons);
             work += kBoxTestWork * visits;
-            if (work > maxWork)
+            if (work > kMaxClearWork)
                 return false;
         }
         std::sort(meets.begin(), meets.end());
@@ -787,8 +788,9 @@ bool subtractClearOutputs(QList<Context::ElementOut>& outputs, double maxWork)
             work += kCutCallWork;
             QPainterPath cut;
             bool changed = false;
-            const bool ok = out.area ? FillAlgorithm::subtractAreas(out.path, clip, &cut, &changed, &work, maxWork)
-                                     : FillAlgorithm::clipLinesOutside(out.path, clip, &cut, &changed, &work, maxWork);
+            const bool ok = out.area
+                                ? FillAlgorithm::subtractAreas(out.path, clip, &cut, &changed, &work, kMaxClearWork)
+                                : FillAlgorithm::clipLinesOutside(out.path, clip, &cut, &changed, &work, kMaxClearWork);
             if (!ok)
                 return false;
             if (!changed)
@@ -878,7 +880,7 @@ ReaderResult GerberParser::parseContent(const QByteArray& data, const QString& s
                            .arg(ctx.unknownClearAperture);
         return result;
     }
-    if (!subtractClearOutputs(ctx.outputs, kMaxClearWork)) {
+    if (!subtractClearOutputs(ctx.outputs)) {
         result.error = QStringLiteral("Gerber 文件的清除极性图形无法从图形中扣除（超出运算上限或坐标范围），未导入");
         return result;
     }

@@ -251,10 +251,18 @@ private slots:
             many += "1,1,0.1," + QByteArray::number(k) + ",0*";
         QTest::newRow("over a thousand primitives") << head + many + "%\n%ADD20MANY*%\nD20*\nX5000Y0D03*\n"
                                                     << told.arg(1).arg(QStringLiteral("D20"));
+        QTest::newRow("a size beyond any board")
+            << head + "%AMHUGE*1,1,10000000,0,0*%\n%ADD20HUGE*%\nD20*\nX5000Y0D03*\n" << told.arg(1).arg(QStringLiteral("D20"));
         QTest::newRow("macro never defined") << head + "%ADD21NONE,1*%\nD21*\nX5000Y0D03*\n"
                                              << told.arg(1).arg(QStringLiteral("D21"));
         QTest::newRow("aperture never defined")
-            << head + "D30*\nX5000Y0D03*\nD31*\nX6000Y0D03*\n" << told.arg(2).arg(QStringLiteral("D30、D31"));
+            << head + "D30*\nX5000Y0D03*\nD31*\nX6000Y0D03*\nD30*\nX7000Y0D03*\n"
+            << told.arg(3).arg(QStringLiteral("D30、D31"));
+        QByteArray seven = head;
+        for (int k = 0; k < 7; ++k)
+            seven += "D" + QByteArray::number(40 + k) + "*\nX5000Y0D03*\n";
+        QTest::newRow("more apertures than named")
+            << seven << told.arg(7).arg(QStringLiteral("D40、D41、D42、D43、D44、…"));
     }
     void unreadableFlashesAreTold()
     {
