@@ -202,7 +202,8 @@ struct ImportGeometry
     QString format;
     QString filePath; // the PLT reader records its source here
     QStringList layerNames;
-    // What the reader assumed or left out, told to the user with the import.
+    // What the reader assumed, left out or could not apply, one line each;
+    // the import passes them on in its warning.
     QStringList warnings;
     int polylineCount = 0;
     int circleCount = 0;

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPainterPath>
 #include <QString>
+#include <QStringList>
 #include <QTransform>
 
 #include <functional>
@@ -60,11 +61,11 @@ bool hasArea(const QPainterPath& path);
 bool hasFiniteBounds(const QPainterPath& path);
 bool isFinite(const QRectF& r);
 
-// Glyph outlines of a line of text in the application's default font, the
-// font's em height scaled to pixelSize (fractional sizes kept), baseline
-// starting at the origin, Y down. Empty without a QGuiApplication, which the
-// font machinery needs.
-QPainterPath textOutline(const QString& text, double pixelSize);
+// Glyph outlines of a line of text in the application's default font (or
+// the first of families the fonts have), the font's em height scaled to
+// pixelSize (fractional sizes kept), baseline starting at the origin, Y down.
+// Empty without a QGuiApplication, which the font machinery needs.
+QPainterPath textOutline(const QString& text, double pixelSize, const QStringList& families = {});
 
 // Texts are laid out at this em height; textOutline scales from it.
 constexpr int kTextOutlinePixels = 100;
@@ -106,7 +107,7 @@ struct JoinedCount
     }
 };
 
-LaidOutText laidOutText(const QString& text);
+LaidOutText laidOutText(const QString& text, const QStringList& families = {});
 
 // While one lives, textOutline and laidOutText on its thread give a string
 // asked for again the outline they gave the first time, without laying the
