@@ -16,6 +16,9 @@
 //        window's event loop until the canvas has every item and has painted.
 // clear: documents of 40,000 and 400,000 shapes with the canvas attached,
 //        each cleared as the window clears it; the time and the ratio.
+// gerber: Gerber layers of 10,000 and 100,000 clear flashes over a dark grid
+//        of square pours crossed by tracks (clearances on and across the
+//        pours' edges), read whole: the time per clear flash and the ratio.
 //
 // With no argument every part runs; name parts to run only those.
 // "--repeat FILE N" reads one DXF file N times, "--clear N" clears one
@@ -32,6 +35,7 @@
 #include "commands/commandexecutor.h"
 #include "document/markdocument.h"
 #include "import/dxfparser.h"
+#include "import/gerberparser.h"
 #include "import/importtask.h"
 #include "import/svgparser.h"
 #include "objects/markshape.h"
@@ -449,6 +453,83 @@ void benchClear(QTextStream& out)
     out << "ratio 400000/40000: " << QString::number(double(large) / std::max<qint64>(small, 1), 'f', 1) << "\n";
 }
 
+struct ClearLayer
+{
+    QByteArray text;
+    int darkShapes = 0;
+};
+
+// A pour of tiles 2.54 mm apart with a track along each row, then under
+// clear polarity four flashes per tile, half of them on a tile's edge.
+ClearLayer clearLayer(int clearFlashes)
+{
+    const int tiles = std::max(1, clearFlashes / 4);
+    const int side = int(std::ceil(std::sqrt(double(tiles))));
+    const int rows = (tiles + side - 1) / side;
+    constexpr int kPitch = 2540; // µm
+    constexpr int kTile = 2286;
+    QByteArray text = "%FSLAX33Y33*%\n%MOMM*%\n%ADD10C,0.2*%\n%ADD11C,0.5*%\nD10*\n";
+    const auto point = [&text](int x, int y, const char* op) {
+        text += 'X' + QByteArray::number(x) + 'Y' + QByteArray::number(y) + op + "*\n";
+    };
+    for (int k = 0; k < tiles; ++k) {
+        const int x = (k % side) * kPitch;
+        const int y = (k / side) * kPitch;
+        text += "G36*\n";
+        point(x, y, "D02");
+        point(x + kTile, y, "D01");
+        point(x + kTile, y + kTile, "D01");
+        point(x, y + kTile, "D01");
+        point(x, y, "D01");
+        text += "G37*\n";
+    }
+    for (int r = 0; r < rows; ++r) {
+        point(0, r * kPitch + kTile / 2, "D02");
+        point(side * kPitch, r * kPitch + kTile / 2, "D01");
+    }
+    text += "%LPC*%\nD11*\n";
+    for (int k = 0; k < tiles * 4; ++k) {
+        const int tile = k / 4;
+        const int x = (tile % side) * kPitch + (k % 2) * kPitch / 2;
+        const int y = (tile / side) * kPitch + ((k / 2) % 2) * kPitch / 2;
+        point(x, y, "D03");
+    }
+    text += "M02*\n";
+    return {text, tiles + rows};
+}
+
+void benchGerberClear(QTextStream& out)
+{
+    out << "## Gerber clear polarity: flashes over a dark grid\nclear flashes | dark shapes | MB | ms | µs per clear "
+           "flash\n";
+    double perClear[2] = {0, 0};
+    const int counts[2] = {10000, 100000};
+    for (int i = 0; i < 2; ++i) {
+        const ClearLayer layer = clearLayer(counts[i]);
+        double best = std::numeric_limits<double>::max();
+        qsizetype elements = 0;
+        for (int round = 0; round < (i == 0 ? 3 : 2); ++round) {
+            QElapsedTimer timer;
+            timer.start();
+            const ReaderResult r = GerberParser::parseContent(layer.text, QStringLiteral("pour.gbr"));
+            const double ms = timer.nsecsElapsed() / 1e6;
+            if (!r.ok) {
+                out << counts[i] << ": " << r.error << "\n";
+                return;
+            }
+            elements = r.geometry.elements.size();
+            best = std::min(best, ms);
+        }
+        perClear[i] = best * 1000 / counts[i];
+        out << counts[i] << " | " << layer.darkShapes << " | " << QString::number(layer.text.size() / 1e6, 'f', 1) << " | "
+            << QString::number(best, 'f', 0) << " | " << QString::number(perClear[i], 'f', 1) << " (" << elements
+            << " elements)\n";
+        out.flush();
+    }
+    out << "ratio per clear flash 100000/10000: " << QString::number(perClear[1] / std::max(perClear[0], 1e-9), 'f', 2)
+        << "\n";
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -490,5 +571,7 @@ int main(int argc, char** argv)
                           QStringLiteral("## The same PLT through the main window's import (%1 MB)"));
     if (wanted("clear"))
         benchClear(out);
+    if (wanted("gerber"))
+        benchGerberClear(out);
     return 0;
 }

@@ -103,12 +103,15 @@ void MainWindow::onActionImportCad()
         prompts.warning(this, tr("导入 CAD"), tr("文档已锁定，无法导入。"));
         return;
     }
+    QStringList gerber;
+    for (const QString& suffix : GeometryImporter::gerberSuffixPatterns())
+        gerber << QStringLiteral("*.") + suffix;
     const QString path = prompts.openFileName(
         this, tr("导入 CAD 文件"), QString(),
-        tr("所有支持的文件 (*.plt *.hpgl *.hgl *.dxf *.dwg *.svg *.gbr *.gerber *.gtl *.gbl *.gto *.gbo *.gts *.gbs "
-           "*.dst *.ezd);;HPGL 绘图文件 (*.plt *.hpgl *.hgl);;DXF 文件 (*.dxf);;DWG 文件 (*.dwg);;SVG 文件 (*.svg);;"
-           "Gerber 文件 (*.gbr *.gerber *.gtl *.gbl *.gto *.gbo *.gts *.gbs);;田岛绣花文件 (*.dst);;绘图文件 (*.ezd);;"
-           "所有文件 (*)"));
+        tr("所有支持的文件 (*.plt *.hpgl *.hgl *.dxf *.dwg *.svg %1 *.dst *.ezd);;HPGL 绘图文件 (*.plt *.hpgl *.hgl);;"
+           "DXF 文件 (*.dxf);;DWG 文件 (*.dwg);;SVG 文件 (*.svg);;Gerber 文件 (%1);;田岛绣花文件 (*.dst);;"
+           "绘图文件 (*.ezd);;所有文件 (*)")
+            .arg(gerber.join(QLatin1Char(' '))));
     if (path.isEmpty())
         return;
     // Read and converted off the GUI thread; meanwhile RPC clients get the

@@ -367,6 +367,14 @@ double netArea(const ClipperLib::Paths& paths)
     return sum;
 }
 
+double pointCount(const ClipperLib::Paths& paths)
+{
+    double n = 0;
+    for (const ClipperLib::Path& p : paths)
+        n += double(p.size());
+    return n;
+}
+
 double length(const ClipperLib::Paths& paths)
 {
     double sum = 0;
@@ -377,13 +385,11 @@ double length(const ClipperLib::Paths& paths)
     return sum;
 }
 
-} // namespace
-
-bool uniteAreas(const QList<QPolygonF>& areas, QList<QList<QPolygonF>>* regions, double* work, double maxWork)
+// The areas (each read as positively wound) united as one set of rings, a
+// batch per call: a stack of areas on one spot is quadratic for the library
+// within one call, and collapses to one ring per batch here.
+bool unitePaths(const QList<QPolygonF>& areas, ClipperLib::Paths& united, double* work, double maxWork)
 {
-    regions->clear();
-    // Few areas per call: a stack of areas on one spot is quadratic for the
-    // library within one call, and collapses to one ring per batch here.
     constexpr size_t kBatch = 64;
     std::vector<ClipperLib::Paths> items;
     items.reserve(size_t(areas.size()));
@@ -396,41 +402,49 @@ bool uniteAreas(const QList<QPolygonF>& areas, QList<QList<QPolygonF>>* regions,
     }
     if (items.empty())
         return true;
-    const auto count = [](const ClipperLib::Paths& paths) {
-        double n = 0;
-        for (const ClipperLib::Path& p : paths)
-            n += double(p.size());
-        return n;
-    };
     while (items.size() > 1) {
         std::vector<ClipperLib::Paths> next;
         next.reserve(items.size() / kBatch + 1);
         for (size_t i = 0; i < items.size(); i += kBatch) {
             const size_t end = std::min(items.size(), i + kBatch);
             for (size_t j = i; j < end; ++j)
-                *work += count(items[j]);
+                *work += pointCount(items[j]);
             if (*work > maxWork)
                 return false;
-            ClipperLib::Paths united;
+            ClipperLib::Paths batch;
             const bool ok = guarded("union", [&] {
                 ClipperLib::Clipper clipper;
                 for (size_t j = i; j < end; ++j)
                     clipper.AddPaths(items[j], ClipperLib::ptSubject, true);
-                return clipper.Execute(ClipperLib::ctUnion, united, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+                return clipper.Execute(ClipperLib::ctUnion, batch, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
             });
             if (!ok)
                 return false;
-            next.push_back(std::move(united));
+            next.push_back(std::move(batch));
         }
         items.swap(next);
     }
-    *work += count(items.front());
+    united.insert(united.end(), items.front().begin(), items.front().end());
+    return true;
+}
+
+} // namespace
+
+bool uniteAreas(const QList<QPolygonF>& areas, QList<QList<QPolygonF>>* regions, double* work, double maxWork)
+{
+    regions->clear();
+    ClipperLib::Paths united;
+    if (!unitePaths(areas, united, work, maxWork))
+        return false;
+    if (united.empty())
+        return true;
+    *work += pointCount(united);
     if (*work > maxWork)
         return false;
     ClipperLib::PolyTree tree;
     const bool ok = guarded("regions", [&] {
         ClipperLib::Clipper clipper;
-        clipper.AddPaths(items.front(), ClipperLib::ptSubject, true);
+        clipper.AddPaths(united, ClipperLib::ptSubject, true);
         return clipper.Execute(ClipperLib::ctUnion, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
     });
     if (!ok)
@@ -439,7 +453,26 @@ bool uniteAreas(const QList<QPolygonF>& areas, QList<QList<QPolygonF>>* regions,
     return true;
 }
 
-bool subtractAreas(const QPainterPath& outline, const QList<QPolygonF>& areas, QPainterPath* result, bool* changed)
+namespace {
+
+// The areas as the clip of one cut. A few go in as they are, each wound
+// positively (the non-zero rule reads their overlaps as inside); many are
+// united first, in batches.
+bool cutClip(const QList<QPolygonF>& areas, ClipperLib::Paths& clip, double* work, double maxWork)
+{
+    constexpr qsizetype kDirect = 64;
+    if (areas.size() > kDirect)
+        return unitePaths(areas, clip, work, maxWork);
+    if (!ringsToClipper(areas, true, clip))
+        return false;
+    *work += pointCount(clip);
+    return *work <= maxWork;
+}
+
+} // namespace
+
+bool subtractAreas(const QPainterPath& outline, const QList<QPolygonF>& areas, QPainterPath* result, bool* changed,
+                   double* work, double maxWork)
 {
     *result = QPainterPath();
     if (changed)
@@ -447,7 +480,7 @@ bool subtractAreas(const QPainterPath& outline, const QList<QPolygonF>& areas, Q
     bool placed = true;
     const Paths64 subject = painterPathToPaths64(outline, &placed);
     ClipperLib::Paths clip;
-    if (!placed || !ringsToClipper(areas, false, clip))
+    if (!placed || !cutClip(areas, clip, work, maxWork))
         return false;
     if (subject.isEmpty() || clip.empty()) {
         *result = paths64ToPainterPath(subject);
@@ -455,6 +488,9 @@ bool subtractAreas(const QPainterPath& outline, const QList<QPolygonF>& areas, Q
     }
     ClipperLib::Paths solution;
     const ClipperLib::Paths subjectPaths = toClipper(subject);
+    *work += pointCount(subjectPaths);
+    if (*work > maxWork)
+        return false;
     const bool ok = guarded("difference", [&] {
         ClipperLib::Clipper clipper;
         clipper.AddPaths(subjectPaths, ClipperLib::ptSubject, true);
@@ -470,7 +506,8 @@ bool subtractAreas(const QPainterPath& outline, const QList<QPolygonF>& areas, Q
     return true;
 }
 
-bool clipLinesOutside(const QPainterPath& lines, const QList<QPolygonF>& areas, QPainterPath* result, bool* changed)
+bool clipLinesOutside(const QPainterPath& lines, const QList<QPolygonF>& areas, QPainterPath* result, bool* changed,
+                      double* work, double maxWork)
 {
     *result = QPainterPath();
     if (changed)
@@ -482,13 +519,18 @@ bool clipLinesOutside(const QPainterPath& lines, const QList<QPolygonF>& areas, 
             return false;
         subject.push_back(toClipper(path));
     }
+    // United even when few: a line along the edge two areas share lies
+    // inside their union, but on the border of each.
     ClipperLib::Paths clip;
-    if (!ringsToClipper(areas, false, clip))
+    if (!unitePaths(areas, clip, work, maxWork))
         return false;
     ClipperLib::Paths open;
     if (clip.empty()) {
         open = subject;
     } else if (!subject.empty()) {
+        *work += pointCount(subject);
+        if (*work > maxWork)
+            return false;
         const bool ok = guarded("line clip", [&] {
             ClipperLib::Clipper clipper;
             clipper.AddPaths(subject, ClipperLib::ptSubject, false);

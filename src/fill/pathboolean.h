@@ -16,17 +16,18 @@ namespace FillAlgorithm {
 // point lies beyond the grid or the library fails.
 bool uniteAreas(const QList<QPolygonF>& areas, QList<QList<QPolygonF>>* regions, double* work, double maxWork);
 
-// The closed outline (even-odd) minus the rings of united regions (as
-// uniteAreas gives them). False when a point lay beyond the grid or the
-// library failed; result is then empty. An outline wholly covered gives true
-// and an empty result. changed tells whether anything was cut off (the result
-// is then still the polygon form).
-bool subtractAreas(const QPainterPath& outline, const QList<QPolygonF>& rings, QPainterPath* result,
-                   bool* changed = nullptr);
+// The closed outline (even-odd) minus the union of the areas (each read as
+// positively wound, overlapping as they may). False when a point lay beyond
+// the grid, the library failed or work (the points handed to the library,
+// grown here) passed maxWork; result is then empty. An outline wholly covered
+// gives true and an empty result. changed tells whether anything was cut off
+// (the result is then still the polygon form).
+bool subtractAreas(const QPainterPath& outline, const QList<QPolygonF>& areas, QPainterPath* result, bool* changed,
+                   double* work, double maxWork);
 
-// Open polylines (one per subpath) with their parts inside the united rings
-// removed; what is left of each line comes back as open subpaths.
-bool clipLinesOutside(const QPainterPath& lines, const QList<QPolygonF>& rings, QPainterPath* result,
-                      bool* changed = nullptr);
+// Open polylines (one per subpath) with their parts inside the areas removed;
+// what is left of each line comes back as open subpaths.
+bool clipLinesOutside(const QPainterPath& lines, const QList<QPolygonF>& areas, QPainterPath* result, bool* changed,
+                      double* work, double maxWork);
 
 } // namespace FillAlgorithm

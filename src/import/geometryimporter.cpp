@@ -21,6 +21,7 @@
 #include <QFont>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextStream>
 
@@ -623,13 +624,45 @@ QString GeometryImporter::detectFormat(const QString& filePath)
         {QStringLiteral("plt"), QStringLiteral("PLT")},    {QStringLiteral("hgl"), QStringLiteral("PLT")},
         {QStringLiteral("hpgl"), QStringLiteral("PLT")},   {QStringLiteral("dxf"), QStringLiteral("DXF")},
         {QStringLiteral("dwg"), QStringLiteral("DWG")},    {QStringLiteral("svg"), QStringLiteral("SVG")},
-        {QStringLiteral("gbr"), QStringLiteral("GBR")},    {QStringLiteral("gerber"), QStringLiteral("GBR")},
-        {QStringLiteral("gtl"), QStringLiteral("GBR")},    {QStringLiteral("gbl"), QStringLiteral("GBR")},
-        {QStringLiteral("gto"), QStringLiteral("GBR")},    {QStringLiteral("gbo"), QStringLiteral("GBR")},
-        {QStringLiteral("gts"), QStringLiteral("GBR")},    {QStringLiteral("gbs"), QStringLiteral("GBR")},
         {QStringLiteral("dst"), QStringLiteral("DST")},    {QStringLiteral("ezd"), QStringLiteral("EZD")},
     };
-    return kFormats.value(suffix);
+    const QString format = kFormats.value(suffix);
+    if (!format.isEmpty())
+        return format;
+    static const QList<QRegularExpression> kGerber = [] {
+        QList<QRegularExpression> out;
+        for (const QString& pattern : gerberSuffixPatterns())
+            out.append(QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern)));
+        return out;
+    }();
+    for (const QRegularExpression& re : kGerber) {
+        if (re.match(suffix).hasMatch())
+            return QStringLiteral("GBR");
+    }
+    return QString();
+}
+
+QStringList GeometryImporter::gerberSuffixPatterns()
+{
+    return {
+        // Generic names and the photoplotter's older ones.
+        QStringLiteral("gbr"), QStringLiteral("gerber"), QStringLiteral("grb"), QStringLiteral("gbx"),
+        QStringLiteral("ger"), QStringLiteral("pho"), QStringLiteral("art"), QStringLiteral("gdo"),
+        // Layer by layer: copper, silkscreen, mask, paste, keep-out, pad masters.
+        QStringLiteral("gtl"), QStringLiteral("gbl"), QStringLiteral("gto"), QStringLiteral("gbo"),
+        QStringLiteral("gts"), QStringLiteral("gbs"), QStringLiteral("gtp"), QStringLiteral("gbp"),
+        QStringLiteral("gko"), QStringLiteral("gpt"), QStringLiteral("gpb"), QStringLiteral("gg[0-9]*"),
+        QStringLiteral("gd[0-9]*"),
+        // Numbered inner, plane and mechanical layers.
+        QStringLiteral("g[0-9]*"), QStringLiteral("gp[0-9]*"), QStringLiteral("gm[0-9]*"),
+        // Top and bottom copper, silkscreen, mask, paste and assembly.
+        QStringLiteral("top"), QStringLiteral("bot"), QStringLiteral("sst"), QStringLiteral("ssb"),
+        QStringLiteral("smt"), QStringLiteral("smb"), QStringLiteral("spt"), QStringLiteral("spb"),
+        QStringLiteral("ast"), QStringLiteral("asb"),
+        // Component and solder side layers.
+        QStringLiteral("cmp"), QStringLiteral("sol"), QStringLiteral("stc"), QStringLiteral("sts"),
+        QStringLiteral("plc"), QStringLiteral("pls"), QStringLiteral("crc"), QStringLiteral("crs"),
+    };
 }
 
 GeometryImporter::ParseResult GeometryImporter::parseFile(const QString& filePath)

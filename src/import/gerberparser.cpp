@@ -2,10 +2,12 @@
 
 #include "document/pathutils.h"
 #include "fill/pathboolean.h"
+#include "import/gerbermacro.h"
 #include "import/readerfile.h"
 #include "import/readerpaths.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QMap>
 #include <QPolygonF>
 #include <QRect>
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -25,15 +28,22 @@ constexpr int kMaxPolygonVertices = 12;
 
 struct Aperture
 {
-    int shape = 0; // 0 circle, 1 rectangle, 2 obround, 3 polygon
+    int shape = 0; // 0 circle, 1 rectangle, 2 obround, 3 polygon, 4 macro
     double size1 = 0;
     double size2 = 0;
     int vertices = 0;
+    QPainterPath macro; // around the flash point
+    bool macroHoles = false;
 };
 
+// Flashes left out are named by their apertures, up to this many.
+constexpr int kNamedMissedApertures = 5;
+
 // Polarity work: the points handed to the polygon library, subjects and the
-// clear areas cut from them, summed over every cut of a file.
-constexpr double kMaxClearWork = 50e6;
+// clear areas cut from them, summed over every cut of a file. Some ten
+// seconds of cutting; a layer at the point cap cleared all over takes a
+// third of it, a crafted file that clears the same spots over and over more.
+constexpr double kMaxClearWork = 100e6;
 
 struct Context
 {
@@ -50,8 +60,13 @@ struct Context
     bool trailingZeros = false; // T format: trailing zeros omitted
     int xInt = 0, yInt = 0;     // integer digits, needed to pad T-format values
     int xDec = 6, yDec = 6;
-    double unit = 1.0;
+    // Millimetres per file unit. A file that never names its unit is read in
+    // inches, as the older photoplotter files that omit it were written.
+    double unit = kMmPerInch;
+    bool unitSet = false;     // by %MO, G70 or G71
+    bool unitAssumed = false; // a value was scaled before any of them
     QMap<int, Aperture> apertures;
+    QHash<QString, QStringList> macros; // by name: the statements of its %AM block
     int aperture = 0;
     int mode = 1;
     int operation = 0; // D01/D02/D03 stay in force until the next one
@@ -63,6 +78,9 @@ struct Context
     bool clear = false;  // clear polarity (%LPC) in force
     QList<QPolygonF> openSwept;
     int unknownClearAperture = -1; // a clear draw or flash whose extent is not known
+    // Flashes of apertures never defined, or of macros that cannot be read.
+    int missedFlashes = 0;
+    QList<int> missedApertures;
     // The step-and-repeat block in force: its first output and its copies.
     qsizetype blockStart = 0;
     int repeatX = 1, repeatY = 1;
@@ -71,6 +89,13 @@ struct Context
     ReaderPaths::PointBudget budget;
     int linear = 0, circular = 0, flashes = 0, regions = 0;
 };
+
+// The factor for a value read now.
+double unitFactor(Context& ctx)
+{
+    ctx.unitAssumed = ctx.unitAssumed || !ctx.unitSet;
+    return ctx.unit;
+}
 
 void flushCurrentPath(Context& ctx)
 {
@@ -139,9 +164,9 @@ void parseSR(Context& ctx, const QString& s)
         else if (axis == QLatin1Char('Y'))
             ctx.repeatY = int(std::clamp(v, 1.0, 1e9));
         else if (axis == QLatin1Char('I'))
-            ctx.stepX = v * ctx.unit;
+            ctx.stepX = v * unitFactor(ctx);
         else
-            ctx.stepY = v * ctx.unit;
+            ctx.stepY = v * unitFactor(ctx);
     }
 }
 
@@ -178,6 +203,19 @@ void parseFS(Context& ctx, QString s)
     }
 }
 
+// Whether a ring of the outline lies inside another one.
+bool hasHoles(const QPainterPath& outline)
+{
+    const QList<QPolygonF> rings = outline.toSubpathPolygons();
+    for (qsizetype a = 0; a < rings.size(); ++a) {
+        for (qsizetype b = 0; b < rings.size(); ++b) {
+            if (a != b && !rings.at(a).isEmpty() && rings.at(b).containsPoint(rings.at(a).first(), Qt::OddEvenFill))
+                return true;
+        }
+    }
+    return false;
+}
+
 void parseAD(Context& ctx, const QString& s)
 {
     if (!s.startsWith(QLatin1String("ADD")))
@@ -188,6 +226,32 @@ void parseAD(Context& ctx, const QString& s)
     if (i == 3 || i >= s.size())
         return;
     const int number = s.mid(3, i - 3).toInt();
+    const qsizetype comma = s.indexOf(QLatin1Char(','), i);
+    const QString name = s.mid(i, comma < 0 ? -1 : comma - i).trimmed();
+    const auto macro = ctx.macros.constFind(name);
+    if (macro != ctx.macros.constEnd()) {
+        QList<double> parameters;
+        if (comma >= 0) {
+            for (const QString& part : s.mid(comma + 1).split(QLatin1Char('X'), Qt::SkipEmptyParts))
+                parameters << part.toDouble();
+        }
+        const std::optional<QPainterPath> outline = GerberMacro::outline(macro.value(), parameters, unitFactor(ctx));
+        if (!outline) {
+            ctx.apertures.remove(number); // unreadable: its flashes are told as left out
+            return;
+        }
+        ctx.budget.charge(outline->elementCount());
+        Aperture ap;
+        ap.shape = 4;
+        ap.macro = *outline;
+        ap.macroHoles = hasHoles(*outline);
+        ctx.apertures.insert(number, ap);
+        return;
+    }
+    // A standard template is one letter, before its comma (or, in older
+    // files, right before its first size).
+    if (name.size() > 1 && !name.at(1).isDigit() && name.at(1) != QLatin1Char('.'))
+        return;
     const QChar tpl = s.at(i++);
     Aperture ap;
     if (tpl == QLatin1Char('C'))
@@ -207,9 +271,10 @@ void parseAD(Context& ctx, const QString& s)
         params.chop(1);
     const QStringList parts = params.split(QLatin1Char('X'), Qt::SkipEmptyParts);
     const auto part = [&](int k) { return k < parts.size() ? parts.at(k).toDouble() : 0.0; };
-    ap.size1 = part(0) * ctx.unit;
+    const double unit = unitFactor(ctx);
+    ap.size1 = part(0) * unit;
     if (ap.shape == 1 || ap.shape == 2)
-        ap.size2 = part(1) * ctx.unit;
+        ap.size2 = part(1) * unit;
     if (ap.shape == 3) {
         const int n = parts.size() > 1 ? parts.at(1).toInt() : 0;
         ap.vertices = std::clamp(n, kMinPolygonVertices, kMaxPolygonVertices);
@@ -224,10 +289,13 @@ void parseExtended(Context& ctx, QString cmd)
     if (cmd.startsWith(QLatin1String("FS"))) {
         parseFS(ctx, cmd.mid(2));
     } else if (cmd.startsWith(QLatin1String("MO"))) {
-        if (cmd.contains(QLatin1String("MM")))
+        if (cmd.contains(QLatin1String("MM"))) {
             ctx.unit = 1.0;
-        else if (cmd.contains(QLatin1String("IN")))
+            ctx.unitSet = true;
+        } else if (cmd.contains(QLatin1String("IN"))) {
             ctx.unit = kMmPerInch;
+            ctx.unitSet = true;
+        }
     } else if (cmd.startsWith(QLatin1String("AD"))) {
         parseAD(ctx, cmd);
     } else if (cmd.startsWith(QLatin1String("LP"))) {
@@ -242,8 +310,13 @@ void parseExtended(Context& ctx, QString cmd)
 // whatever its asterisks; other blocks may hold several commands.
 void parseExtendedBlock(Context& ctx, const QString& block)
 {
-    if (block.startsWith(QLatin1String("AM")))
+    if (block.startsWith(QLatin1String("AM"))) {
+        QStringList statements = block.split(QLatin1Char('*'));
+        const QString name = statements.takeFirst().mid(2).trimmed();
+        if (!name.isEmpty())
+            ctx.macros.insert(name, statements);
         return;
+    }
     for (const QString& part : block.split(QLatin1Char('*'), Qt::SkipEmptyParts))
         parseExtended(ctx, part.trimmed());
 }
@@ -260,6 +333,9 @@ QPainterPath apertureOutline(const Aperture& ap, const QPointF& t)
         break;
     case 2:
         path.addEllipse(QRectF(t.x() - ap.size1 / 2, t.y() - ap.size2 / 2, ap.size1, ap.size2));
+        break;
+    case 4:
+        path = ap.macro.translated(t);
         break;
     default: {
         const int n = std::max(kMinPolygonVertices, ap.vertices);
@@ -329,7 +405,8 @@ QPolygonF sweptHull(const QPolygonF& shape, const QPointF& from, const QPointF& 
 void sweepClearTrack(Context& ctx, int from)
 {
     const auto it = ctx.apertures.constFind(ctx.aperture);
-    if (it == ctx.apertures.constEnd()) {
+    // A macro need not be convex, which sweeping takes.
+    if (it == ctx.apertures.constEnd() || it.value().shape == 4) {
         if (ctx.unknownClearAperture < 0)
             ctx.unknownClearAperture = ctx.aperture;
         return;
@@ -354,9 +431,19 @@ void flash(Context& ctx, const QPointF& t)
 {
     flushCurrentPath(ctx);
     const auto it = ctx.apertures.constFind(ctx.aperture);
-    if (it == ctx.apertures.constEnd()) {
-        if (ctx.clear && ctx.unknownClearAperture < 0)
+    // A clear area is cut as its rings filled: a macro's holes would be
+    // cleared too.
+    const bool unknown = it == ctx.apertures.constEnd();
+    if (ctx.clear && (unknown || it.value().macroHoles)) {
+        if (ctx.unknownClearAperture < 0)
             ctx.unknownClearAperture = ctx.aperture;
+        return;
+    }
+    if (unknown) {
+        ++ctx.missedFlashes;
+        // One past those named, to tell that more were left out.
+        if (ctx.missedApertures.size() <= kNamedMissedApertures && !ctx.missedApertures.contains(ctx.aperture))
+            ctx.missedApertures.append(ctx.aperture);
         return;
     }
     Context::ElementOut out;
@@ -396,7 +483,7 @@ void appendArc(Context& ctx, const QPointF& s, const QPointF& e, double i, doubl
 
 // A value as written; T-format values drop trailing zeros, so they are padded
 // on the right to the format's digit count before scaling.
-double coordinateValue(const Context& ctx, QString digits, bool xAxis)
+double coordinateValue(Context& ctx, QString digits, bool xAxis)
 {
     QString sign;
     if (!digits.isEmpty() && (digits.at(0) == QLatin1Char('+') || digits.at(0) == QLatin1Char('-')))
@@ -409,7 +496,7 @@ double coordinateValue(const Context& ctx, QString digits, bool xAxis)
     const qint64 v = (sign + digits).toLongLong(&ok);
     if (!ok)
         return 0;
-    return double(v) / std::pow(10.0, decimals) * ctx.unit;
+    return double(v) / std::pow(10.0, decimals) * unitFactor(ctx);
 }
 
 void coordinateData(Context& ctx, const QString& cmd)
@@ -526,8 +613,10 @@ void parseCommand(Context& ctx, QString cmd)
             ctx.region = false;
         } else if (code == 70) {
             ctx.unit = kMmPerInch;
+            ctx.unitSet = true;
         } else if (code == 71) {
             ctx.unit = 1.0;
+            ctx.unitSet = true;
         }
         // What follows the code is a word of its own: another G code as in
         // "G75G03X…D01", coordinates, or an aperture select as in "G54D10".
@@ -633,8 +722,10 @@ private:
 
 // Each run of clear outputs is cut out of every dark output drawn before it:
 // areas lose the cleared part, centre lines the stretches that lie in it.
-// The clear outputs themselves leave the list. False when the work exceeds
-// its cap or the polygon library cannot place the points.
+// Each clear output is cut only from the dark ones its box meets, so the work
+// grows with the shapes that meet, not with the layer. The clear outputs
+// themselves leave the list. False when the work exceeds its cap or the
+// polygon library cannot place the points.
 bool subtractClearOutputs(QList<Context::ElementOut>& outputs)
 {
     bool anyClear = false;
@@ -647,9 +738,9 @@ bool subtractClearOutputs(QList<Context::ElementOut>& outputs)
     if (!anyClear)
         return true;
     // A box test costs a small fraction of a point of a cut, one call of the
-    // library as much as a thousand points.
+    // library as much as a few hundred points.
     constexpr double kBoxTestWork = 0.05;
-    constexpr double kCutCallWork = 1000;
+    constexpr double kCutCallWork = 300;
     double work = 0;
     QList<Context::ElementOut> dark;
     QList<QRectF> darkBounds;
@@ -666,57 +757,64 @@ bool subtractClearOutputs(QList<Context::ElementOut>& outputs)
             ++i;
             continue;
         }
-        QList<QPolygonF> areas;
+        // The run's clear areas, and which dark output each one meets.
+        QList<QList<QPolygonF>> areas;
+        std::vector<std::pair<int, int>> meets; // dark output, clear area
         for (; i < outputs.size() && outputs.at(i).clear; ++i) {
             const Context::ElementOut& o = outputs.at(i);
-            if (o.area)
-                areas << flattened(o.path);
-            else
-                areas << o.swept;
-        }
-        QList<QList<QPolygonF>> regions;
-        if (!FillAlgorithm::uniteAreas(areas, &regions, &work, kMaxClearWork))
-            return false;
-        // The dark outputs each region may touch, gathered per output.
-        QMap<int, QList<qsizetype>> touched;
-        double visits = 0;
-        for (qsizetype k = 0; k < regions.size(); ++k) {
-            const QRectF box = regions.at(k).first().boundingRect();
+            const QList<QPolygonF> polygons = o.area ? flattened(o.path) : o.swept;
+            QRectF box;
+            for (const QPolygonF& p : polygons)
+                box = box.isNull() ? p.boundingRect() : box.united(p.boundingRect());
+            if (polygons.isEmpty())
+                continue;
+            double visits = 0;
             for (int d : index.near(box, stamps, ++stamp, &visits)) {
                 if (overlaps(darkBounds.at(d), box))
-                    touched[d].append(k);
+                    meets.emplace_back(d, int(areas.size()));
             }
+            areas.append(polygons);
             work += kBoxTestWork * visits;
-            visits = 0;
             if (work > kMaxClearWork)
                 return false;
         }
-        for (auto it = touched.constBegin(); it != touched.constEnd(); ++it) {
-            Context::ElementOut& out = dark[it.key()];
-            QList<QPolygonF> rings;
-            for (qsizetype k : it.value())
-                rings << regions.at(k);
-            work += kCutCallWork + double(out.path.elementCount());
-            for (const QPolygonF& ring : std::as_const(rings))
-                work += double(ring.size());
-            if (work > kMaxClearWork)
-                return false;
+        std::sort(meets.begin(), meets.end());
+        for (size_t m = 0; m < meets.size();) {
+            const int d = meets[m].first;
+            QList<QPolygonF> clip;
+            for (; m < meets.size() && meets[m].first == d; ++m)
+                clip << areas.at(meets[m].second);
+            Context::ElementOut& out = dark[d];
+            work += kCutCallWork;
             QPainterPath cut;
             bool changed = false;
-            const bool ok = out.area ? FillAlgorithm::subtractAreas(out.path, rings, &cut, &changed)
-                                     : FillAlgorithm::clipLinesOutside(out.path, rings, &cut, &changed);
+            const bool ok = out.area
+                                ? FillAlgorithm::subtractAreas(out.path, clip, &cut, &changed, &work, kMaxClearWork)
+                                : FillAlgorithm::clipLinesOutside(out.path, clip, &cut, &changed, &work, kMaxClearWork);
             if (!ok)
                 return false;
             if (!changed)
                 continue; // only near a clear area: keeps its curves and its kind
             out.path = cut;
             out.circle = false;
-            darkBounds[it.key()] = cut.controlPointRect();
+            darkBounds[d] = cut.controlPointRect();
         }
     }
     outputs = dark;
     return true;
 }
+
+QString missedApertureNames(const QList<int>& numbers)
+{
+    QStringList names;
+    for (qsizetype k = 0; k < numbers.size() && k < kNamedMissedApertures; ++k)
+        names << QStringLiteral("D%1").arg(numbers.at(k));
+    if (numbers.size() > kNamedMissedApertures)
+        names << QStringLiteral("…");
+    return names.join(QStringLiteral("、"));
+}
+
+bool hasNoExtent(const QRectF& box) { return !(box.width() > 0) && !(box.height() > 0); }
 
 QString decodeText(const QByteArray& data)
 {
@@ -804,14 +902,16 @@ ReaderResult GerberParser::parseContent(const QByteArray& data, const QString& s
     // The artwork is Y-up; the scene is Y-down.
     const QTransform toScene = ReaderPaths::flipY();
     for (const Context::ElementOut& out : std::as_const(ctx.outputs)) {
-        if (!ReaderPaths::hasArea(out.path))
+        // A straight track has a box of no width or no height and is kept;
+        // only a draw of no length (or a flash of no size) marks nothing.
+        if (out.path.isEmpty() || hasNoExtent(out.path.boundingRect()))
             continue;
         const QPainterPath scenePath = toScene.map(out.path);
         ImportGeometry::Element e = ReaderPaths::centredElement(scenePath);
         e.type = out.circle ? ImportGeometry::Element::Circle : ImportGeometry::Element::Polyline;
         e.layerName = layer;
         g.elements.append(e);
-        g.combinedPath.addPath(scenePath);
+        ReaderPaths::appendPath(g.combinedPath, scenePath);
         if (out.circle)
             ++g.circleCount;
         else
@@ -822,6 +922,12 @@ ReaderResult GerberParser::parseContent(const QByteArray& data, const QString& s
         result.error = QStringLiteral("Gerber 文件中无可导入的图形");
         return result;
     }
+    if (ctx.unitAssumed)
+        g.warnings << QStringLiteral("Gerber 文件未指定单位（无 %MO、G70 或 G71），已按英寸读取");
+    if (ctx.missedFlashes > 0)
+        g.warnings << QStringLiteral("Gerber 文件中有 %1 个 Flash 的光圈未定义或无法读取（%2），未导入")
+                          .arg(ctx.missedFlashes)
+                          .arg(missedApertureNames(ctx.missedApertures));
     g.arcCount = ctx.circular;
     g.bounds = g.combinedPath.boundingRect();
     result.ok = true;

@@ -202,8 +202,8 @@ struct ImportGeometry
     QString format;
     QString filePath; // the PLT reader records its source here
     QStringList layerNames;
-    // What the reader read but could not apply, left out or took only in
-    // part, one line each; the import passes them on in its warning.
+    // What the reader assumed, left out, took only in part or could not
+    // apply, one line each; the import passes them on in its warning.
     QStringList warnings;
     int polylineCount = 0;
     int circleCount = 0;
@@ -258,6 +258,9 @@ public:
     // Vector files (geometryimporter.cpp). The format name by the file's
     // suffix, or an empty string; the file is not opened.
     static QString detectFormat(const QString& filePath);
+    // The suffixes read as Gerber, lower case, as wildcard patterns ("gm[0-9]*"
+    // for the numbered layers): detectFormat and the file dialog's filter.
+    static QStringList gerberSuffixPatterns();
     // Runs the suffix's reader; never throws, failures are in the result.
     static ParseResult parseFile(const QString& filePath);
     // Whether a text in this family can be imported as an editable text.

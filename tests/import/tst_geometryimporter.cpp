@@ -83,8 +83,13 @@ private slots:
         QTest::newRow("a.b.dxf") << "a.b.dxf" << "DXF";
         QTest::newRow("dwg") << "drawing.dwg" << "DWG";
         QTest::newRow("svg") << "/tmp/x.Svg" << "SVG";
-        for (const char* s : {"gbr", "gerber", "GTL", "gbl", "gto", "gbo", "gts", "gbs"})
+        for (const char* s : {"gbr", "gerber", "GTL", "gbl", "gto", "gbo", "gts", "gbs", "grb", "GBX", "ger", "pho",
+                              "art", "gko", "gm1", "GM15", "gtp", "gbp", "g1", "g12", "gp1", "gg1", "gd1", "gdo", "top",
+                              "bot", "sst", "ssb", "smt", "smb", "ast", "asb", "cmp", "sol", "plc", "stc"})
             QTest::newRow(s) << QStringLiteral("board.%1").arg(QLatin1String(s)) << "GBR";
+        // Drill files share the boards' folders but are no artwork.
+        for (const char* s : {"drl", "exc", "g", "gm", "gx1", "gbrjob"})
+            QTest::newRow(s) << QStringLiteral("board.%1").arg(QLatin1String(s)) << "";
         QTest::newRow("dst") << "flower.dst" << "DST";
         QTest::newRow("ezd") << "job.EZD" << "EZD";
         QTest::newRow("txt") << "notes.txt" << "";

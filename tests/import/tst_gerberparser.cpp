@@ -1,3 +1,4 @@
+#include "document/pathutils.h"
 #include "import/gerberparser.h"
 #include "import/readerpaths.h"
 
@@ -5,7 +6,10 @@
 
 namespace {
 
-const QByteArray kLShape = "X1000000Y2000000D02*\nX3000000Y2000000D01*\nX3000000Y4000000D01*\nM02*\n";
+// Files that name no unit are read in inches: fixtures about other things
+// name theirs.
+const QByteArray kMm = "%MOMM*%\n";
+const QByteArray kLShape = kMm + "X1000000Y2000000D02*\nX3000000Y2000000D01*\nX3000000Y4000000D01*\nM02*\n";
 
 bool near(const QPointF& a, const QPointF& b, double tol = 1e-9) { return QLineF(a, b).length() < tol; }
 
@@ -20,6 +24,29 @@ QString describe(const QRectF& r)
 }
 
 ReaderResult parse(const QByteArray& text) { return GerberParser::parseContent(text, QString()); }
+
+// Odd-even area of a path, its curves flattened finely: a ring inside an
+// odd number of others is a hole.
+double areaOf(const QPainterPath& path)
+{
+    QList<QPolygonF> rings;
+    for (const QList<QPointF>& points : PathUtils::pathToPoints(path))
+        rings << QPolygonF(points);
+    double sum = 0;
+    for (const QPolygonF& ring : std::as_const(rings)) {
+        double a = 0;
+        for (qsizetype i = 0; i < ring.size(); ++i) {
+            const QPointF& p = ring.at(i);
+            const QPointF& q = ring.at((i + 1) % ring.size());
+            a += p.x() * q.y() - q.x() * p.y();
+        }
+        int depth = 0;
+        for (const QPolygonF& other : std::as_const(rings))
+            depth += &other != &ring && other.containsPoint(ring.first(), Qt::OddEvenFill) ? 1 : 0;
+        sum += (depth % 2 ? -1 : 1) * std::abs(a) / 2;
+    }
+    return sum;
+}
 
 } // namespace
 
@@ -51,20 +78,20 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QRectF>("bounds");
         QTest::newRow("inch after aperture keeps its size")
-            << QByteArray("%FSLAX24Y24*%\n%ADD10C,0.5*%\n%MOIN*%\nD10*\nX10000Y0D03*\n")
+            << QByteArray("%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,0.5*%\n%MOIN*%\nD10*\nX10000Y0D03*\n")
             << QRectF(25.4 - 0.25, -0.25, 0.5, 0.5);
         QTest::newRow("inch before aperture scales it")
             << QByteArray("%FSLAX24Y24*%\n%MOIN*%\n%ADD10C,0.1*%\nD10*\nX10000Y10000D03*\n")
             << QRectF(25.4 - 1.27, -25.4 - 1.27, 2.54, 2.54);
         QTest::newRow("millimetres") << QByteArray("%FSLAX33Y33*%%MOMM*%\nX1000Y1000D02*\nX2000Y2000D01*\n")
                                      << QRectF(1, -2, 1, 1);
-        QTest::newRow("incremental") << QByteArray("%FSLIX33Y33*%\nX1000Y1000D02*\nX1000D01*\nY1000D01*\n")
+        QTest::newRow("incremental") << QByteArray("%FSLIX33Y33*%%MOMM*%\nX1000Y1000D02*\nX1000D01*\nY1000D01*\n")
                                      << QRectF(1, -2, 1, 1);
         QTest::newRow("decimal point cuts the value")
-            << QByteArray("%FSLAX33Y33*%\nX1.5Y0D02*\nX2000Y2000D01*\n") << QRectF(0.001, -2, 1.999, 2);
+            << QByteArray("%FSLAX33Y33*%%MOMM*%\nX1.5Y0D02*\nX2000Y2000D01*\n") << QRectF(0.001, -2, 1.999, 2);
         QTest::newRow("trailing zeros omitted, padded on the right")
             << QByteArray("%FSTAX24Y24*%\n%MOMM*%\nX1Y1D02*\nX2Y1D01*\nX2Y2D01*\n") << QRectF(10, -20, 10, 10);
-        QTest::newRow("trailing zeros with sign") << QByteArray("%FSTAX23Y23*%\nX-1Y-1D02*\nX+1Y+1D01*\n")
+        QTest::newRow("trailing zeros with sign") << QByteArray("%FSTAX23Y23*%%MOMM*%\nX-1Y-1D02*\nX+1Y+1D01*\n")
                                                   << QRectF(-10, -10, 20, 20);
         // The older word forms of %MOIN and %MOMM.
         QTest::newRow("G70 inches") << QByteArray("G70*\n%FSLAX24Y24*%\nX0Y0D02*\nX10000Y10000D01*\n")
@@ -127,9 +154,129 @@ private slots:
             QCOMPARE(e.localPath.elementCount(), pathElements);
     }
 
-    void macroApertureDefinesNothing()
+    // A flashed macro is drawn as its primitives together: on adds, off
+    // takes away, each turned about the macro's origin (file units, Y up;
+    // the bounds are the scene's, Y down).
+    void macroFlashes_data()
     {
-        const ReaderResult r = parse("%AMMYMACRO*1,1,0.5,0,0*%\n%ADD15MYMACRO*%\nD15*\nX0Y0D03*\n");
+        QTest::addColumn<QByteArray>("macro");
+        QTest::addColumn<QByteArray>("parameters");
+        QTest::addColumn<double>("area");
+        QTest::addColumn<QRectF>("bounds");
+        const double s = std::sqrt(2.0);
+        QTest::newRow("circle") << QByteArray("1,1,2,0,0") << QByteArray() << M_PI << QRectF(-1, -1, 2, 2);
+        QTest::newRow("circle turned about the origin")
+            << QByteArray("1,1,2,3,0,90") << QByteArray() << M_PI << QRectF(-1, -4, 2, 2);
+        QTest::newRow("vector line") << QByteArray("20,1,1,0,0,4,0,0") << QByteArray() << 4.0
+                                     << QRectF(0, -0.5, 4, 1);
+        QTest::newRow("vector line, old code, turned")
+            << QByteArray("2,1,1,0,0,4,0,90") << QByteArray() << 4.0 << QRectF(-0.5, -4, 1, 4);
+        QTest::newRow("centre line") << QByteArray("21,1,4,2,1,1,0") << QByteArray() << 8.0 << QRectF(-1, -2, 4, 2);
+        QTest::newRow("centre line turned about the origin, not its centre")
+            << QByteArray("21,1,2,2,5,0,45") << QByteArray() << 4.0
+            << QRectF(5 / s - s, -5 / s - s, 2 * s, 2 * s);
+        QTest::newRow("lower-left line") << QByteArray("22,1,2,1,1,1,0") << QByteArray() << 2.0
+                                         << QRectF(1, -2, 2, 1);
+        QTest::newRow("outline") << QByteArray("4,1,3,0,0,2,0,2,2,0,0,0") << QByteArray() << 2.0
+                                 << QRectF(0, -2, 2, 2);
+        QTest::newRow("polygon, first vertex on the x axis")
+            << QByteArray("5,1,4,0,0,2,0") << QByteArray() << 2.0 << QRectF(-1, -1, 2, 2);
+        QTest::newRow("polygon turned") << QByteArray("5,1,4,0,0,2,45") << QByteArray() << 2.0
+                                        << QRectF(-1 / s, -1 / s, s, s);
+        // Rings of 10/8 and 6/4 mm, crosshair 12 x 0.5 mm: the bars cross
+        // each ring four times.
+        QTest::newRow("moire") << QByteArray("6,0,0,10,1,1,2,0.5,12,0") << QByteArray()
+                               << 14 * M_PI + (2 * 6 - 0.25) - 4.0 << QRectF(-6, -6, 12, 12);
+        // The gaps take the circle's points on the axes.
+        const double reach = std::sqrt(25 - 0.25);
+        QTest::newRow("thermal") << QByteArray("7,0,0,10,8,1,0") << QByteArray() << 9 * M_PI - 4.008
+                                 << QRectF(-reach, -reach, 2 * reach, 2 * reach);
+        QTest::newRow("exposure off cuts a hole") << QByteArray("1,1,4,0,0*1,0,2,0,0") << QByteArray() << 3 * M_PI
+                                                  << QRectF(-2, -2, 4, 4);
+        QTest::newRow("overlapping primitives count once")
+            << QByteArray("21,1,4,2,0,0,0*21,1,2,4,0,0,0") << QByteArray() << 12.0 << QRectF(-2, -2, 4, 4);
+        // x binds before +; parentheses first.
+        QTest::newRow("parameters and arithmetic")
+            << QByteArray("$3=1+$1x2*21,1,$3,($2+2)/2,0,0,0") << QByteArray(",1X4") << 9.0
+            << QRectF(-1.5, -1.5, 3, 3);
+        QTest::newRow("comment with commas") << QByteArray("0 width, height*21,1,$1,$2,0,0,0")
+                                             << QByteArray(",2X3") << 6.0 << QRectF(-1, -1.5, 2, 3);
+    }
+    void macroFlashes()
+    {
+        QFETCH(QByteArray, macro);
+        QFETCH(QByteArray, parameters);
+        QFETCH(double, area);
+        QFETCH(QRectF, bounds);
+        const ReaderResult r = parse("%FSLAX33Y33*%\n%MOMM*%\n%AMSHAPE*" + macro + "*%\n%ADD20SHAPE" + parameters
+                                     + "*%\nD20*\nX0Y0D03*\n");
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.elements.size(), 1);
+        QVERIFY(r.geometry.warnings.isEmpty());
+        const ImportGeometry::Element& e = r.geometry.elements.first();
+        QVERIFY2(qAbs(areaOf(e.localPath) - area) < 0.005 * area, qPrintable(QString::number(areaOf(e.localPath))));
+        const QRectF box = e.localBounds.translated(e.center);
+        QVERIFY2(QLineF(box.topLeft(), bounds.topLeft()).length() < 1e-3
+                     && QLineF(box.bottomRight(), bounds.bottomRight()).length() < 1e-3,
+                 qPrintable(describe(box)));
+    }
+
+    // A macro's values are in the file's unit; a name starting like a
+    // standard template is still the macro's.
+    void macroInInches()
+    {
+        const ReaderResult r = parse("%FSLAX24Y24*%\n%MOIN*%\n%AMCIRCLE*1,1,$1,0,0*%\n%ADD11CIRCLE,.5*%\nD11*\n"
+                                     "X10000Y0D03*\n");
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QVERIFY2(nearRect(r.geometry.bounds, QRectF(25.4 - 6.35, -6.35, 12.7, 12.7)),
+                 qPrintable(describe(r.geometry.bounds)));
+    }
+
+    // Flashes of an unreadable macro or an undefined aperture are left out
+    // and the import says how many.
+    void unreadableFlashesAreTold_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("warning");
+        const QByteArray head = "%FSLAX33Y33*%\n%MOMM*%\n%ADD10C,1*%\nD10*\nX0Y0D03*\n";
+        const QString told = QStringLiteral("Gerber 文件中有 %1 个 Flash 的光圈未定义或无法读取（%2），未导入");
+        QTest::newRow("unknown primitive") << head + "%AMODD*9,1,2*%\n%ADD20ODD*%\nD20*\nX5000Y0D03*\nX9000Y0D03*\n"
+                                           << told.arg(2).arg(QStringLiteral("D20"));
+        QTest::newRow("number missing") << head + "%AMSHORT*21,1,2*%\n%ADD20SHORT*%\nD20*\nX5000Y0D03*\n"
+                                        << told.arg(1).arg(QStringLiteral("D20"));
+        QTest::newRow("unreadable expression")
+            << head + "%AMBAD*1,1,$1x,0,0*%\n%ADD20BAD,1*%\nD20*\nX5000Y0D03*\n" << told.arg(1).arg(QStringLiteral("D20"));
+        QByteArray many = "%AMMANY*";
+        for (int k = 0; k <= 1000; ++k)
+            many += "1,1,0.1," + QByteArray::number(k) + ",0*";
+        QTest::newRow("over a thousand primitives") << head + many + "%\n%ADD20MANY*%\nD20*\nX5000Y0D03*\n"
+                                                    << told.arg(1).arg(QStringLiteral("D20"));
+        QTest::newRow("a size beyond any board")
+            << head + "%AMHUGE*1,1,10000000,0,0*%\n%ADD20HUGE*%\nD20*\nX5000Y0D03*\n" << told.arg(1).arg(QStringLiteral("D20"));
+        QTest::newRow("macro never defined") << head + "%ADD21NONE,1*%\nD21*\nX5000Y0D03*\n"
+                                             << told.arg(1).arg(QStringLiteral("D21"));
+        QTest::newRow("aperture never defined")
+            << head + "D30*\nX5000Y0D03*\nD31*\nX6000Y0D03*\nD30*\nX7000Y0D03*\n"
+            << told.arg(3).arg(QStringLiteral("D30、D31"));
+        QByteArray seven = head;
+        for (int k = 0; k < 7; ++k)
+            seven += "D" + QByteArray::number(40 + k) + "*\nX5000Y0D03*\n";
+        QTest::newRow("more apertures than named")
+            << seven << told.arg(7).arg(QStringLiteral("D40、D41、D42、D43、D44、…"));
+    }
+    void unreadableFlashesAreTold()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, warning);
+        const ReaderResult r = parse(text);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.elements.size(), 1);
+        QCOMPARE(r.geometry.warnings, QStringList{warning});
+    }
+
+    void unreadableMacroAloneFails()
+    {
+        const ReaderResult r = parse("%MOMM*%\n%AMMYMACRO*9,1,0.5,0,0*%\n%ADD15MYMACRO*%\nD15*\nX0Y0D03*\n");
         QVERIFY(!r.ok);
         QCOMPARE(r.error, QStringLiteral("Gerber 文件中无可导入的图形（共 0 段线、0 个圆弧、0 个 Flash、0 个区域）"));
     }
@@ -140,17 +287,17 @@ private slots:
         QTest::addColumn<int>("steps");
         QTest::addColumn<QRectF>("bounds");
         QTest::newRow("full clockwise circle")
-            << QByteArray("G02*\nX1000000Y0D02*\nX1000000Y0I-1000000J0D01*\n") << 72 << QRectF(-1, -1, 2, 2);
+            << kMm + "G02*\nX1000000Y0D02*\nX1000000Y0I-1000000J0D01*\n" << 72 << QRectF(-1, -1, 2, 2);
         QTest::newRow("quarter counter-clockwise")
-            << QByteArray("G03*\nX1000000Y0D02*\nX0Y1000000I-1000000J0D01*\n") << 18 << QRectF(0, -1, 1, 1);
-        QTest::newRow("ten degrees") << QByteArray("G03*\nX1000000Y0D02*\nX984808Y173648I-1000000J0D01*\n") << 3
+            << kMm + "G03*\nX1000000Y0D02*\nX0Y1000000I-1000000J0D01*\n" << 18 << QRectF(0, -1, 1, 1);
+        QTest::newRow("ten degrees") << kMm + QByteArray("G03*\nX1000000Y0D02*\nX984808Y173648I-1000000J0D01*\n") << 3
                                      << QRectF(0.984808, -0.173648, 0.015192, 0.173648);
         // Two G codes in one word, as some board tools write every arc: the
         // second sets the arc mode for the draw that follows.
         QTest::newRow("G75 and G03 in one word")
-            << QByteArray("X1000000Y0D02*\nG75G03X0Y1000000I-1000000J0D01*\n") << 18 << QRectF(0, -1, 1, 1);
+            << kMm + "X1000000Y0D02*\nG75G03X0Y1000000I-1000000J0D01*\n" << 18 << QRectF(0, -1, 1, 1);
         QTest::newRow("G54, G02 and a draw in one word")
-            << QByteArray("%ADD10C,0.1*%\nX1000000Y0D02*\nG54D10*G02X0Y-1000000I-1000000J0D01*\n") << 18
+            << kMm + "%ADD10C,0.1*%\nX1000000Y0D02*\nG54D10*G02X0Y-1000000I-1000000J0D01*\n" << 18
             << QRectF(0, 0, 1, 1);
     }
     void arcs()
@@ -180,8 +327,10 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::newRow("empty") << QByteArray() << QStringLiteral("Gerber 文件内容为空");
         QTest::newRow("blank") << QByteArray(" \r\n\t\n") << QStringLiteral("Gerber 文件内容为空");
-        QTest::newRow("lone horizontal track") << QByteArray("X0Y0D02*\nX1000000Y0D01*\n")
-                                               << QStringLiteral("Gerber 文件中无可导入的图形");
+        QTest::newRow("draw of no length") << QByteArray("X0Y0D02*\nX0Y0D01*\n")
+                                           << QStringLiteral("Gerber 文件中无可导入的图形（共 1 段线、0 个圆弧、0 个 Flash、0 个区域）");
+        QTest::newRow("flash of no size") << QByteArray("%ADD10C,0*%\nD10*\nX0Y0D03*\n")
+                                          << QStringLiteral("Gerber 文件中无可导入的图形");
         QTest::newRow("undefined aperture")
             << QByteArray("D99*\nX0Y0D03*\n")
             << QStringLiteral("Gerber 文件中无可导入的图形（共 0 段线、0 个圆弧、0 个 Flash、0 个区域）");
@@ -195,10 +344,12 @@ private slots:
             << QStringLiteral("Gerber 文件中无可导入的图形（共 0 段线、0 个圆弧、0 个 Flash、0 个区域）");
         // A clear object whose extent cannot be read cannot be cut out:
         // refused rather than imported with its copper left on.
-        const QByteArray clearHead = "%FSLAX33Y33*%\n%MOMM*%\n%ADD10C,2*%\n%AMBOX*21,1,1,1,0,0,0*%\n%ADD20BOX*%\n"
+        // A clear ring would be cut as a disc, its hole and all.
+        const QByteArray clearHead = "%FSLAX33Y33*%\n%MOMM*%\n%ADD10C,2*%\n%AMRING*1,1,1,0,0*1,0,0.5,0,0*%\n"
+                                     "%ADD20RING*%\n"
                                      "D10*\nX0Y0D03*\n%LPC*%\n";
         const QString refused = QStringLiteral("Gerber 文件的清除极性图形使用了无法读取的光圈 D%1，无法从图形中扣除，未导入");
-        QTest::newRow("clear macro flash") << clearHead + "D20*\nX0Y0D03*\n" << refused.arg(20);
+        QTest::newRow("clear macro flash with holes") << clearHead + "D20*\nX0Y0D03*\n" << refused.arg(20);
         QTest::newRow("clear track, undefined aperture")
             << clearHead + "D30*\nX0Y0D02*\nX1000Y1000D01*\n" << refused.arg(30);
         QTest::newRow("only clear drawn")
@@ -257,11 +408,11 @@ private slots:
     {
         QTest::addColumn<QByteArray>("text");
         QTest::newRow("G01 with coordinates")
-            << QByteArray("G01X1000000Y2000000D02*\nG01X3000000Y2000000D01*\nG01X3000000Y4000000D01*\n");
+            << kMm + "G01X1000000Y2000000D02*\nG01X3000000Y2000000D01*\nG01X3000000Y4000000D01*\n";
         QTest::newRow("D01 stays in force")
-            << QByteArray("X1000000Y2000000D02*\nX3000000Y2000000D01*\nX3000000Y4000000*\n");
+            << kMm + "X1000000Y2000000D02*\nX3000000Y2000000D01*\nX3000000Y4000000*\n";
         QTest::newRow("D02 stays in force")
-            << QByteArray("X9Y9D02*\nX1000000Y2000000*\nX3000000Y2000000D01*\nX3000000Y4000000*\n");
+            << kMm + "X9Y9D02*\nX1000000Y2000000*\nX3000000Y2000000D01*\nX3000000Y4000000*\n";
     }
     void wordForms()
     {
@@ -374,6 +525,74 @@ private slots:
             QVERIFY2(!path.contains(p), qPrintable(QStringLiteral("(%1, %2) kept").arg(p.x()).arg(p.y())));
     }
 
+    // Board-scale clearing, measured by the area left: pours of square tiles
+    // and rectangular clearances, whose areas are exact.
+    void clearPolarityLeavesTheExpectedArea_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<double>("area");
+        const auto at = [](double x, double y, const char* op) {
+            return "X" + QByteArray::number(qRound(x * 1000)) + "Y" + QByteArray::number(qRound(y * 1000)) + op + "*\n";
+        };
+        const auto square = [&at](double x, double y, double side) {
+            return "G36*\n" + at(x, y, "D02") + at(x + side, y, "D01") + at(x + side, y + side, "D01")
+                + at(x, y + side, "D01") + at(x, y, "D01") + "G37*\n";
+        };
+        const QByteArray head = "%FSLAX33Y33*%\n%MOMM*%\n%ADD10R,0.5X0.5*%\n%ADD11R,1.5X1*%\n%ADD12R,1X1*%\n";
+        // Ten by ten tiles of 2 mm, 0.5 mm apart.
+        QByteArray tiles = head;
+        for (int k = 0; k < 100; ++k)
+            tiles += square(2.5 * (k % 10), 2.5 * (k / 10), 2);
+        QByteArray centres = tiles + "%LPC*%\nD10*\n";
+        for (int k = 0; k < 100; ++k)
+            centres += at(2.5 * (k % 10) + 1, 2.5 * (k / 10) + 1, "D03");
+        QTest::newRow("a clearance in each tile") << centres << 100 * (4 - 0.25);
+        // Centred in the gap between two tiles: 0.5 x 1 mm off each.
+        QByteArray gaps = tiles + "%LPC*%\nD11*\n";
+        for (int k = 0; k < 90; ++k)
+            gaps += at(2.5 * (k % 9) + 2.25, 2.5 * (k / 9) + 1, "D03");
+        QTest::newRow("clearances across tile edges") << gaps << 400 - 90 * 1.0;
+        QTest::newRow("overlapping clearances") << tiles + "%LPC*%\nD12*\n" + at(0.75, 1, "D03") + at(1.25, 1, "D03")
+                                               << 400 - 1.5;
+        // One pour meeting far more clearances than one cut takes at once.
+        QByteArray pour = head + square(0, 0, 20) + "%LPC*%\nD10*\n";
+        for (int k = 0; k < 400; ++k)
+            pour += at(0.5 + k % 20, 0.5 + k / 20, "D03");
+        QTest::newRow("four hundred clearances in one pour") << pour << 400 - 400 * 0.25;
+        QByteArray stack = head + square(0, 0, 20) + "%LPC*%\nD12*\n";
+        for (int k = 0; k < 200; ++k)
+            stack += at(10, 10, "D03");
+        QTest::newRow("two hundred clearances on one spot") << stack << 400 - 1.0;
+        // A track of a square aperture sweeps a band 1 mm wide.
+        QTest::newRow("clear track across a row of tiles")
+            << tiles + "%LPC*%\nD12*\n" + at(-1, 1, "D02") + at(30, 1, "D01") << 400 - 10 * 2 * 1.0;
+        QByteArray macros = tiles + "%AMBAR*21,1,1,0.5,0,0,90*%\n%ADD20BAR*%\n%LPC*%\nD20*\n";
+        for (int k = 0; k < 100; ++k)
+            macros += at(2.5 * (k % 10) + 1, 2.5 * (k / 10) + 1, "D03");
+        QTest::newRow("clear macro flashes") << macros << 100 * (4 - 0.5);
+        QTest::newRow("dark drawn after the clearance stays")
+            << centres + "%LPD*%\nD10*\n" + at(1, 1, "D03") << 100 * (4 - 0.25) + 0.25;
+    }
+    void clearPolarityLeavesTheExpectedArea()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(double, area);
+        const ReaderResult r = parse(text);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        // Holes come back wound against their outline: the signed sum of an
+        // element's rings is its area.
+        double left = 0;
+        for (const ImportGeometry::Element& e : r.geometry.elements) {
+            double signedArea = 0;
+            for (const QPolygonF& ring : e.localPath.toSubpathPolygons()) {
+                for (qsizetype i = 0; i + 1 < ring.size(); ++i)
+                    signedArea += ring.at(i).x() * ring.at(i + 1).y() - ring.at(i + 1).x() * ring.at(i).y();
+            }
+            left += std::abs(signedArea) / 2;
+        }
+        QVERIFY2(qAbs(left - area) < 1e-3, qPrintable(QString::number(left, 'f', 6)));
+    }
+
     // A clear track of many segments is charged for its own points, not for
     // every earlier segment again at each new one.
     void longClearTrackFitsThePointCap()
@@ -422,9 +641,80 @@ private slots:
         QCOMPARE(r.geometry.elements.first().type, int(ImportGeometry::Element::Circle));
     }
 
+    // Straight horizontal and vertical tracks have boxes of no width or no
+    // height; they are what most silkscreen and outline layers are made of.
+    void straightTracksAreKept_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("elements");
+        QTest::addColumn<double>("length");
+        QTest::addColumn<QRectF>("bounds");
+        const QByteArray head = "%FSLAX33Y33*%\n%MOMM*%\n%ADD10C,0.2*%\nD10*\n";
+        QTest::newRow("lone horizontal") << head + "X0Y0D02*\nX5000Y0D01*\n" << 1 << 5.0 << QRectF(0, 0, 5, 0);
+        QTest::newRow("lone vertical") << head + "X2000Y1000D02*\nY4000D01*\n" << 1 << 3.0 << QRectF(2, -4, 0, 3);
+        // A board outline written side by side, each side a track of its own.
+        QTest::newRow("outline of four tracks")
+            << head + "X0Y0D02*\nX30000D01*\nX30000Y0D02*\nY20000D01*\nX30000Y20000D02*\nX0D01*\n"
+                      "X0Y20000D02*\nY0D01*\n"
+            << 4 << 100.0 << QRectF(0, -20, 30, 20);
+        QTest::newRow("collinear run") << head + "X0Y0D02*\nX1000D01*\nX3000D01*\nX6000D01*\n" << 1 << 6.0
+                                       << QRectF(0, 0, 6, 0);
+        QTest::newRow("no-length draw dropped, track beside it kept")
+            << head + "X1000Y1000D02*\nX1000Y1000D01*\nX0Y3000D02*\nX4000D01*\n" << 1 << 4.0
+            << QRectF(0, -3, 4, 0);
+        QTest::newRow("pads and tracks")
+            << head + "%ADD11R,0.2X0.2*%\nD11*\nX0Y0D03*\nD10*\nX0Y0D02*\nX0Y8000D01*\nD11*\nX0Y8000D03*\n" << 3
+            << 8.0 + 2 * 0.8 << QRectF(-0.1, -8.1, 0.2, 8.2);
+    }
+    void straightTracksAreKept()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, elements);
+        QFETCH(double, length);
+        QFETCH(QRectF, bounds);
+        const ReaderResult r = parse(text);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.elements.size(), elements);
+        double drawn = 0;
+        for (const ImportGeometry::Element& e : r.geometry.elements)
+            drawn += e.localPath.length();
+        QVERIFY2(qAbs(drawn - length) < 0.01, qPrintable(QString::number(drawn)));
+        QVERIFY2(nearRect(r.geometry.bounds, bounds), qPrintable(describe(r.geometry.bounds)));
+    }
+
+    // Without %MO, G70 or G71 the file is read in inches and the import says so.
+    void unitDefaultsToInches_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<bool>("assumed");
+        const QByteArray track = "X0Y0D02*\nX10000Y10000D01*\n";
+        QTest::newRow("no unit") << "%FSLAX24Y24*%\n" + track << 25.4 << true;
+        QTest::newRow("no unit, no format") << QByteArray("X0Y0D02*\nX1000000Y1000000D01*\n") << 25.4 << true;
+        QTest::newRow("MOMM") << "%FSLAX24Y24*%\n%MOMM*%\n" + track << 1.0 << false;
+        QTest::newRow("MOIN") << "%FSLAX24Y24*%\n%MOIN*%\n" + track << 25.4 << false;
+        QTest::newRow("G70") << "G70*\n%FSLAX24Y24*%\n" + track << 25.4 << false;
+        QTest::newRow("G71") << "%FSLAX24Y24*%\nG71*\n" + track << 1.0 << false;
+        // An aperture sized before the unit is named was read in the assumed one.
+        QTest::newRow("aperture before the unit")
+            << QByteArray("%FSLAX24Y24*%\n%ADD10C,0.1*%\n%MOMM*%\nD10*\nX0Y0D03*\n") << 2.54 << true;
+    }
+    void unitDefaultsToInches()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(double, width);
+        QFETCH(bool, assumed);
+        const ReaderResult r = parse(text);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QVERIFY2(qAbs(r.geometry.bounds.width() - width) < 1e-6, qPrintable(describe(r.geometry.bounds)));
+        const QStringList expected = assumed ? QStringList{QStringLiteral("Gerber 文件未指定单位（无 %MO、G70 或 G71），已按英寸读取")}
+                                             : QStringList();
+        QCOMPARE(r.geometry.warnings, expected);
+    }
+
     void loneD01DrawsZeroLengthLine()
     {
-        const ReaderResult r = parse("X1000000Y1000000D02*\nD01*\nX2000000Y2000000D01*\n");
+        const ReaderResult r = parse(kMm + "X1000000Y1000000D02*\nD01*\nX2000000Y2000000D01*\n");
         QVERIFY2(r.ok, qPrintable(r.error));
         // The zero-length line leaves no trace in the path.
         QCOMPARE(r.geometry.combinedPath.elementCount(), 2);

@@ -53,6 +53,9 @@ private slots:
                                              << QStringLiteral("layers.DXF");
         QTest::newRow("arcs.hp") << kHpTests + QStringLiteral("arcs.hp") << QStringLiteral("arcs.plt");
         QTest::newRow("top-cop.gbx") << kGerbv + QStringLiteral("eaglecad1/top-cop.gbx") << QStringLiteral("top.gtl");
+        // Lone straight tracks, each its own object.
+        QTest::newRow("LED.frontsilk.gbr") << kGerbv + QStringLiteral("pick-and-place/LED.frontsilk.gbr")
+                                           << QStringLiteral("LED.frontsilk.gto");
         QTest::newRow("paths-data-01-t.svg") << kRsvg + QStringLiteral("paths-data-01-t.svg")
                                              << QStringLiteral("paths.svg");
     }
@@ -118,6 +121,21 @@ private slots:
                 QVERIFY(doc.objects().empty());
             }
         }
+    }
+
+    // What the reader assumed is told with the import.
+    void gerberUnitAssumptionIsTold()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("outline.gm1"));
+        TestFiles::writeFile(path, "%FSLAX24Y24*%\nX0Y0D02*\nX20000D01*\nY10000D01*\nM02*\n");
+        const GeometryImporter::ParseResult parsed = GeometryImporter::parseFile(path);
+        QVERIFY2(parsed.ok, qPrintable(parsed.error));
+        QVERIFY(qAbs(parsed.geometry.bounds.width() - 50.8) < 1e-9);
+        MarkDocument doc;
+        const GeometryImporter::Result r = GeometryImporter::importToDocument(&doc, parsed.geometry, ImportOptions());
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.warning, QStringLiteral("Gerber 文件未指定单位（无 %MO、G70 或 G71），已按英寸读取"));
     }
 
     // What a reader could not apply reaches the import's warning.

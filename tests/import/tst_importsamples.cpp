@@ -1,4 +1,5 @@
 #include "import/dstparser.h"
+#include "import/geometryimporter.h"
 #include "import/gerberparser.h"
 #include "import/pltparser.h"
 
@@ -142,6 +143,9 @@ private slots:
         // Units set by G70 (inches) in a word, not by %MOIN.
         QTest::newRow("eaglecad1/top-cop.gbx") << QStringLiteral("eaglecad1/top-cop.gbx") << 99.060 << 78.740;
         QTest::newRow("jj/l1-orig.grb") << QStringLiteral("jj/l1-orig.grb") << 89.170 << 56.050;
+        // No unit named at all: read in inches, as the viewer reads it.
+        QTest::newRow("ekf2/sieb0.grb") << QStringLiteral("ekf2/sieb0.grb") << 197.206 << 137.516;
+        QTest::newRow("ekf2/l1.grb") << QStringLiteral("ekf2/l1.grb") << 197.206 << 137.516;
     }
     void gerberSizesMatchReference()
     {
@@ -153,6 +157,81 @@ private slots:
         const QSizeF size = r.geometry.bounds.size();
         QVERIFY2(qAbs(size.width() - width) < 0.05 && qAbs(size.height() - height) < 0.05,
                  qPrintable(QStringLiteral("%1 x %2 mm").arg(size.width()).arg(size.height())));
+    }
+
+    // Silkscreen and fabrication layers are mostly lone straight tracks: the
+    // length of every centre line together, as the reference viewer draws
+    // them (mm).
+    void gerberTrackLengthMatchesReference_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("length");
+        QTest::newRow("protel silkscreen") << QStringLiteral("protel-pnp/SE_SG_IF_V2.GTO") << 6937.45;
+        QTest::newRow("front silkscreen") << QStringLiteral("pick-and-place/LED.frontsilk.gbr") << 1648.5;
+        QTest::newRow("fabrication layer") << QStringLiteral("hellboard/hellboard.fab.gbr") << 1638.4;
+    }
+    void gerberTrackLengthMatchesReference()
+    {
+        QFETCH(QString, name);
+        QFETCH(double, length);
+        const ReaderResult r = GerberParser::parseFile(samplePath(name));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        double drawn = 0;
+        for (const ImportGeometry::Element& e : r.geometry.elements) {
+            const QPainterPath& p = e.localPath;
+            for (int i = 1; i < p.elementCount(); ++i) {
+                if (!p.elementAt(i).isMoveTo())
+                    drawn += QLineF(p.elementAt(i - 1), p.elementAt(i)).length();
+            }
+        }
+        QVERIFY2(qAbs(drawn - length) < 0.005 * length, qPrintable(QString::number(drawn)));
+    }
+
+    // Layer files of the viewer's examples under the suffixes board tools
+    // give them, found as Gerber and read.
+    void gerberLayerSuffixesAreRead_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char* n : {"ekf2/l2.grb", "cslk/cslk.gbx", "nollezappare/AssemblyTop.gdo", "thermal/dsp.GP1",
+                              "protel-pnp/SE_SG_IF_V2.GM1", "protel-pnp/SE_SG_IF_V2.GD1", "protel-pnp/SE_SG_IF_V2.GG1",
+                              "orcad/rs232_cm.top", "orcad/rs232_cm.bot", "orcad/rs232_cm.sst", "orcad/rs232_cm.ssb",
+                              "orcad/rs232_cm.smt", "orcad/rs232_cm.smb", "orcad/rs232_cm.ast", "orcad/rs232_cm.asb"})
+            QTest::newRow(n) << QString::fromLatin1(n);
+    }
+    void gerberLayerSuffixesAreRead()
+    {
+        QFETCH(QString, name);
+        const GeometryImporter::ParseResult r = GeometryImporter::parseFile(samplePath(name));
+        QCOMPARE(r.format, QStringLiteral("GBR"));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QVERIFY(!r.geometry.elements.isEmpty());
+    }
+
+    // am-test flashes one macro of each primitive beside a dot each: all 18
+    // flashes come in, the macros as large as the reference viewer draws
+    // their outlines (mm).
+    void gerberMacroFlashesMatchReference_data()
+    {
+        QTest::addColumn<QSizeF>("size");
+        QTest::newRow("centre line") << QSizeF(6.287, 6.287);
+        QTest::newRow("lower-left line") << QSizeF(23.349, 23.349);
+        QTest::newRow("outline") << QSizeF(16.878, 16.877);
+        QTest::newRow("triangle") << QSizeF(10.335, 10.831);
+        QTest::newRow("hexagon") << QSizeF(12.700, 10.998);
+    }
+    void gerberMacroFlashesMatchReference()
+    {
+        QFETCH(QSizeF, size);
+        const ReaderResult r = GerberParser::parseFile(samplePath(QStringLiteral("am-test/am-test.gbx")));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.elements.size(), 1 + 18);
+        QVERIFY(r.geometry.warnings.isEmpty());
+        int found = 0;
+        for (const ImportGeometry::Element& e : r.geometry.elements) {
+            if (qAbs(e.localBounds.width() - size.width()) < 0.005 && qAbs(e.localBounds.height() - size.height()) < 0.005)
+                ++found;
+        }
+        QCOMPARE(found, 1);
     }
 
     // The board tool behind these writes its arcs as "G75G03I…J…X…Y…D01".

@@ -5009,8 +5009,8 @@ Replace it?</translation>
         <translation>Import CAD File</translation>
     </message>
     <message>
-        <source>所有支持的文件 (*.plt *.hpgl *.hgl *.dxf *.dwg *.svg *.gbr *.gerber *.gtl *.gbl *.gto *.gbo *.gts *.gbs *.dst *.ezd);;HPGL 绘图文件 (*.plt *.hpgl *.hgl);;DXF 文件 (*.dxf);;DWG 文件 (*.dwg);;SVG 文件 (*.svg);;Gerber 文件 (*.gbr *.gerber *.gtl *.gbl *.gto *.gbo *.gts *.gbs);;田岛绣花文件 (*.dst);;绘图文件 (*.ezd);;所有文件 (*)</source>
-        <translation>All supported files (*.plt *.hpgl *.hgl *.dxf *.dwg *.svg *.gbr *.gerber *.gtl *.gbl *.gto *.gbo *.gts *.gbs *.dst *.ezd);;HPGL plot files (*.plt *.hpgl *.hgl);;DXF files (*.dxf);;DWG files (*.dwg);;SVG files (*.svg);;Gerber files (*.gbr *.gerber *.gtl *.gbl *.gto *.gbo *.gts *.gbs);;Tajima embroidery files (*.dst);;Drawing files (*.ezd);;All files (*)</translation>
+        <source>所有支持的文件 (*.plt *.hpgl *.hgl *.dxf *.dwg *.svg %1 *.dst *.ezd);;HPGL 绘图文件 (*.plt *.hpgl *.hgl);;DXF 文件 (*.dxf);;DWG 文件 (*.dwg);;SVG 文件 (*.svg);;Gerber 文件 (%1);;田岛绣花文件 (*.dst);;绘图文件 (*.ezd);;所有文件 (*)</source>
+        <translation>All supported files (*.plt *.hpgl *.hgl *.dxf *.dwg *.svg %1 *.dst *.ezd);;HPGL plot files (*.plt *.hpgl *.hgl);;DXF files (*.dxf);;DWG files (*.dwg);;SVG files (*.svg);;Gerber files (%1);;Tajima embroidery files (*.dst);;Drawing files (*.ezd);;All files (*)</translation>
     </message>
     <message>
         <source>解析失败：
