@@ -76,31 +76,37 @@ public:
         return m_socket.waitForConnected(10000);
     }
 
-    // Every line up to and including the reply to this request.
+    // Every line up to and including the reply to this request; what came
+    // after it waits for the next call.
     QList<QJsonObject> call(const QString& method, const QJsonObject& params = {})
     {
         const int id = ++m_lastId;
         QJsonObject request{{"id", id}, {"method", method}, {"params", params}};
         m_socket.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
         QList<QJsonObject> lines;
-        while (lines.isEmpty() || lines.last().value("id").toInt() != id) {
+        for (;;) {
+            while (!m_pending.isEmpty()) {
+                lines << m_pending.takeFirst();
+                if (!lines.last().contains("event") && lines.last().value("id").toInt() == id)
+                    return lines;
+            }
             if (!m_socket.canReadLine() && !m_socket.waitForReadyRead(30000))
                 return lines;
             while (m_socket.canReadLine())
-                lines << QJsonDocument::fromJson(m_socket.readLine()).object();
+                m_pending << QJsonDocument::fromJson(m_socket.readLine()).object();
         }
-        return lines;
     }
 
     QJsonValue result(const QString& method, const QJsonObject& params = {})
     {
         const QList<QJsonObject> lines = call(method, params);
-        return lines.isEmpty() ? QJsonValue() : lines.last().value("result");
+        return lines.isEmpty() || lines.last().contains("event") ? QJsonValue() : lines.last().value("result");
     }
 
 private:
     QTcpSocket m_socket;
     int m_lastId = 0;
+    QList<QJsonObject> m_pending;
 };
 
 } // namespace
@@ -347,6 +353,32 @@ private slots:
         QVERIFY2(std::abs(reached - asked) < 0.1 * asked, qPrintable(run.out.value(0)));
     }
 
+    // The minimal client's result() raises on every reply that carries an
+    // error, a wait's timeout (which has no errorCode) included.
+    void minimalClientRaisesOnEveryError()
+    {
+        const QString script = m_work.filePath(QStringLiteral("raises.py"));
+        TestFiles::writeFile(script, R"(import sys
+from tarvex_min import RpcClient
+rpc = RpcClient(port=int(sys.argv[1]))
+rpc.result("disconnectFromDevice")
+for method, params in (("waitForConnected", {"timeout": 200}), ("noSuchMethod", {})):
+    try:
+        rpc.result(method, **params)
+        print(method, "returned")
+    except RuntimeError as e:
+        print(method, "raised:", e)
+)");
+        QProcess client;
+        client.setWorkingDirectory(m_work.path());
+        client.start(m_python, {script, QString::number(m_rpcPort)});
+        QVERIFY(client.waitForFinished(30000));
+        QVERIFY2(client.exitCode() == 0, client.readAllStandardError().constData());
+        QCOMPARE(QString::fromUtf8(client.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
+                 (QStringList{"waitForConnected raised: waitForConnected failed: wait timeout (None)",
+                              "noSuchMethod raised: noSuchMethod failed: Method not found: noSuchMethod (9)"}));
+    }
+
     // What the guide says of the counter it recommends: a crash right after
     // two parts leaves the next part the next serial, no repeat.
     void serialCounterSurvivesACrash()
@@ -415,9 +447,14 @@ private slots:
         rest.removeLast();
         sent += rest;
         sent.prepend(QJsonObject{{"method", "startMarking"}});
-        sent.removeIf([](const QJsonObject& line) { return line.value("event") == QLatin1String("galvaPosChanged"); });
-        shown.removeIf([](const QJsonObject& line) { return line.value("event") == QLatin1String("galvaPosChanged"); });
-        QCOMPARE(names(sent), names(shown));
+        // Port and position events come whenever the card reports a change.
+        auto unrelated = [](const QJsonObject& line) {
+            const QJsonValue event = line.value("event");
+            return event == QLatin1String("galvaPosChanged") || event == QLatin1String("ioStateChanged");
+        };
+        sent.removeIf(unrelated);
+        shown.removeIf(unrelated);
+        QVERIFY2(names(sent) == names(shown), qPrintable(names(sent).join(' ') + " / " + names(shown).join(' ')));
     }
 };
 
