@@ -8,6 +8,7 @@
 #include "document/markdocument.h"
 #include "numbering/numberedobjects.h"
 #include "numbering/numberingcontroller.h"
+#include "numbering/numbersourcepool.h"
 
 #include <QJsonArray>
 #include <QSet>
@@ -51,6 +52,12 @@ void numberingInfo(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
         return;
     }
     QJsonObject info = numberingToJson(*config);
+    // A counter source (named or per-object) holds the position, not the
+    // object: the next job prints what the source would hand out next.
+    const std::shared_ptr<INumberSource> source = NumberingSourcePool::instance()->getSource(config->sourceLogicalId);
+    QString next;
+    if (source && source->ownsCounter() && source->peekValue(&next, nullptr, config))
+        info.insert(QStringLiteral("nextText"), next);
     describe(object, info);
     setResult(reply, info);
 }
