@@ -49,9 +49,12 @@ protected:
             return QObject::eventFilter(watched, event);
         if (type == QEvent::ShortcutOverride) {
             // Accepting the override delivers the key as a key press instead
-            // of triggering the shortcut.
+            // of triggering the shortcut. While nothing runs it is left
+            // alone: the focused widget or the window's shortcut takes Esc.
             if (!key->isAutoRepeat())
                 m_usedUp = false;
+            if (!m_sessionActive() && !(m_usedUp && key->isAutoRepeat()))
+                return QObject::eventFilter(watched, event);
             event->accept();
             return true;
         }

@@ -68,7 +68,8 @@ RpcContext MainWindow::rpcContext()
             const ImportRunning running(&m_importsRunning);
             ImportTask::Waiter waiter;
             GeometryImporter::ParseResult parsed;
-            ImportTask::parseInBackground([cad, path] { return cad->parseFile(path); }, waiter, &parsed);
+            if (!ImportTask::parseInBackground([cad, path] { return cad->parseFile(path); }, waiter, &parsed))
+                parsed.error = QString::fromLatin1(ImportTask::kCancelledText);
             return parsed;
         };
         context.importCadGeometry = [this, cad](MarkDocument* document, const ImportGeometry& geometry,
@@ -76,7 +77,9 @@ RpcContext MainWindow::rpcContext()
             const ImportRunning running(&m_importsRunning);
             ImportTask::Waiter waiter;
             bool cancelled = false;
-            return cad->importInBackground(document, geometry, options, waiter, &cancelled);
+            GeometryImporter::Result result = cad->importInBackground(document, geometry, options, waiter, &cancelled);
+            result.cancelled = cancelled;
+            return result;
         };
     }
     if (MarkView* view = m_view) {
@@ -159,7 +162,10 @@ void MainWindow::connectRpcEvents()
 void MainWindow::connectRpcServerEvents()
 {
     if (m_document && m_controller && !m_rpcMarkStart && !m_coordinator)
+    {
         m_rpcMarkStart = new RpcMarkStart(m_document, m_controller, this);
+        m_rpcMarkStart->coordinator()->setImportProbe([this] { return isImportRunning(); });
+    }
     if (!m_controller)
         return;
     connect(m_controller, &MarkController::markingFinished, this, [this] {

@@ -373,6 +373,8 @@ ReaderResult DxfParser::parseContent(const QString& text)
         toScene = QTransform::fromScale(factor, factor) * toScene;
     ReaderPaths::BoundsUnion bounds;
     for (const RawEntity& raw : entities) {
+        if (ReaderFile::cancelled())
+            return ReaderResult{false, ReaderFile::cancelledText(), {}};
         if (raw.type == QLatin1String("HATCH")) {
             ++g.fillCount;
             continue;

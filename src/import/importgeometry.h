@@ -293,6 +293,7 @@ public:
         int objectCount = 0;
         int circleCount = 0;
         int layerMappedCount = 0;
+        bool cancelled = false; // given up on before anything was added
     };
 
     // Places one loaded bitmap as one undo step (imageimport.cpp). The image

@@ -467,8 +467,11 @@ void processElement(Context& ctx, const QTransform& parent, QPainterPath& out, i
         if (!shape.isEmpty())
             addMapped(ctx, out, shape, local);
     }
-    while (!ctx.failed() && xml.readNextStartElement())
+    while (!ctx.failed() && xml.readNextStartElement()) {
+        if (ReaderFile::cancelled())
+            ctx.error = ReaderFile::cancelledText();
         processElement(ctx, local, out, depth + 1);
+    }
 }
 
 QString tooLarge()

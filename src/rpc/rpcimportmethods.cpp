@@ -77,17 +77,25 @@ void importCad(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
             c.parseCadFile ? c.parseCadFile(path) : GeometryImporter::parseFile(path);
         // A large model takes long to free: not on the GUI thread.
         const auto releaseParsed = qScopeGuard([&parsed] { ImportTask::releaseAside(std::move(parsed)); });
-        if (parsed.ok) {
-            // No success check: what an import added before it failed is in
-            // the document, so it is shown and answered all the same.
-            const GeometryImporter::Result result =
-                c.importCadGeometry ? c.importCadGeometry(c.document, parsed.geometry, options)
-                                    : GeometryImporter::importToDocument(c.document, parsed.geometry, options);
-            if (c.refreshAfterImport)
-                c.refreshAfterImport();
-            for (const quint64 id : result.objectIds)
-                ids.append(qint64(id));
+        if (!parsed.ok) {
+            setResult(reply, ids);
+            RpcMethods::setError(reply, parsed.error, 15);
+            return;
         }
+        // No success check: what an import added before it failed is in
+        // the document, so it is shown and answered all the same.
+        const GeometryImporter::Result result =
+            c.importCadGeometry ? c.importCadGeometry(c.document, parsed.geometry, options)
+                                : GeometryImporter::importToDocument(c.document, parsed.geometry, options);
+        if (result.cancelled) {
+            setResult(reply, ids);
+            RpcMethods::setError(reply, QString::fromLatin1(ImportTask::kCancelledText), 15);
+            return;
+        }
+        if (c.refreshAfterImport)
+            c.refreshAfterImport();
+        for (const quint64 id : result.objectIds)
+            ids.append(qint64(id));
     }
     setResult(reply, ids);
 }

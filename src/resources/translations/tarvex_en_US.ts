@@ -5922,6 +5922,21 @@ Supports PLT / DXF / SVG / Gerber / DST</translation>
         <source>（不绑定）</source>
         <translation>(not bound)</translation>
     </message>
+    <message>
+        <source>开始打标</source>
+        <translation type="unfinished">Start marking</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 个对象有部分超出打标区域，仍要打标吗？</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>正在导入文件，请等待导入完成后再操作。</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MarkCoordinator</name>
@@ -6082,6 +6097,17 @@ Check the controller state.</translation>
     <message>
         <source>IO 触发开始失败：未选中任何对象</source>
         <translation>IO-triggered start failed: no object selected</translation>
+    </message>
+    <message>
+        <source>正在导入，请等待导入完成后再打标</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 个对象有部分超出打标区域</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
     </message>
 </context>
 <context>
