@@ -340,6 +340,13 @@ private slots:
             if (!modal || !QTest::qWaitForWindowExposed(modal))
                 return;
             sawModal = true;
+            // Esc while a round is on the card, so that the card's record
+            // shows the abort: the state is waited for, not a time.
+            if (!QTest::qWaitFor([&] {
+                    return coordinator->state() == MarkCoordinator::State::Marking
+                        && sim.simulator()->counters().bufferedPackets > 0;
+                }, 10000))
+                return;
             QTest::keyPress(modal, Qt::Key_Escape);
             stateAfterEsc = coordinator->state();
             loopAfterEsc = main.loopActive();
