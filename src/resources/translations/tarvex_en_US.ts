@@ -5928,14 +5928,14 @@ Supports PLT / DXF / SVG / Gerber / DST</translation>
     </message>
     <message numerus="yes">
         <source>%n 个对象有部分超出打标区域，仍要打标吗？</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n object lies partly outside the mark area. Mark anyway?</numerusform>
+            <numerusform>%n objects lie partly outside the mark area. Mark anyway?</numerusform>
         </translation>
     </message>
     <message>
         <source>正在导入文件，请等待导入完成后再操作。</source>
-        <translation type="unfinished"></translation>
+        <translation>A file is being imported; wait until the import has finished.</translation>
     </message>
 </context>
 <context>
@@ -6100,13 +6100,13 @@ Check the controller state.</translation>
     </message>
     <message>
         <source>正在导入，请等待导入完成后再打标</source>
-        <translation type="unfinished"></translation>
+        <translation>An import is running; wait until it has finished before marking</translation>
     </message>
     <message numerus="yes">
         <source>%n 个对象有部分超出打标区域</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n object lies partly outside the mark area</numerusform>
+            <numerusform>%n objects lie partly outside the mark area</numerusform>
         </translation>
     </message>
 </context>
