@@ -25,6 +25,18 @@ using AppTest::Window;
 
 namespace {
 
+// What a reader makes of a DXF file of one small square.
+GeometryImporter::ParseResult oneSquareRead()
+{
+    GeometryImporter::ParseResult r;
+    r.ok = true;
+    r.format = QStringLiteral("DXF");
+    ImportGeometry::Element e;
+    e.localPath.addRect(0, 0, 1, 1);
+    r.geometry.elements << e;
+    return r;
+}
+
 // The importer and its dialog as the tests script them; every call is
 // recorded.
 class CadImportDouble : public CadImportServices
@@ -105,13 +117,7 @@ public:
             QThread::yieldCurrentThread();
         if (ReaderFile::cancelled())
             stoppedByCancel.release();
-        GeometryImporter::ParseResult r;
-        r.ok = true;
-        r.format = QStringLiteral("DXF");
-        ImportGeometry::Element e;
-        e.localPath.addRect(0, 0, 1, 1);
-        r.geometry.elements << e;
-        return r;
+        return oneSquareRead();
     }
 
     QSemaphore entered;
@@ -321,11 +327,7 @@ private slots:
     {
         Window w;
         HeldReader cad;
-        cad.parsed.ok = true;
-        cad.parsed.format = QStringLiteral("DXF");
-        ImportGeometry::Element e;
-        e.localPath.addRect(0, 0, 1, 1);
-        cad.parsed.geometry.elements << e;
+        cad.parsed = oneSquareRead();
         cad.result.ok = true;
         cad.result.objectIds = {41, 42};
         w.window->setCadImportServices(&cad);
@@ -418,11 +420,7 @@ private slots:
         QFETCH(QString, title);
         Window w;
         HeldReader cad;
-        cad.parsed.ok = true;
-        cad.parsed.format = QStringLiteral("DXF");
-        ImportGeometry::Element e;
-        e.localPath.addRect(0, 0, 1, 1);
-        cad.parsed.geometry.elements << e;
+        cad.parsed = oneSquareRead();
         cad.result.ok = true;
         cad.result.objectIds = {41};
         w.window->setCadImportServices(&cad);
