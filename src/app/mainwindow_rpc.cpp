@@ -69,7 +69,7 @@ RpcContext MainWindow::rpcContext()
             ImportTask::Waiter waiter;
             GeometryImporter::ParseResult parsed;
             if (!ImportTask::parseInBackground([cad, path] { return cad->parseFile(path); }, waiter, &parsed))
-                parsed.error = QString::fromLatin1(ImportTask::kCancelledText);
+                parsed.cancelled = true;
             return parsed;
         };
         context.importCadGeometry = [this, cad](MarkDocument* document, const ImportGeometry& geometry,

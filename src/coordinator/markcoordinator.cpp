@@ -34,8 +34,7 @@ const NumberingConfig* numberingOf(const MarkObject* o)
     return nullptr;
 }
 
-// Rounding slack at the edge of the mark area; beyond the area the card's
-// codes are clamped, so a part there is flattened.
+// Rounding slack at the edge of the mark area, in mm.
 constexpr double kAreaSlackMm = 1e-6;
 
 bool takesPart(const MarkObject* o, const MarkOptions& opts)

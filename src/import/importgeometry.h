@@ -282,6 +282,7 @@ public:
         QString format;
         ImportGeometry geometry;
         double endTcUs = 0; // EZD files only
+        bool cancelled = false; // given up on before the reading ended
     };
 
     struct Result

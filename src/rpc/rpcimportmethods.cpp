@@ -1,5 +1,6 @@
 // Bitmap and CAD import without a dialog: every option comes from the
-// request, and a failure shows only in the result (0 or an empty list).
+// request, and a failure shows only in the result (0 or an empty list),
+// except an import given up on, which answers its reason.
 #include "rpc/rpcmethods.h"
 #include "rpc/rpcparams.h"
 
@@ -77,25 +78,24 @@ void importCad(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
             c.parseCadFile ? c.parseCadFile(path) : GeometryImporter::parseFile(path);
         // A large model takes long to free: not on the GUI thread.
         const auto releaseParsed = qScopeGuard([&parsed] { ImportTask::releaseAside(std::move(parsed)); });
-        if (!parsed.ok) {
-            setResult(reply, ids);
-            RpcMethods::setError(reply, parsed.error, 15);
-            return;
+        GeometryImporter::Result result;
+        if (parsed.ok) {
+            // No success check: what an import added before it failed is in
+            // the document, so it is shown and answered all the same.
+            result = c.importCadGeometry ? c.importCadGeometry(c.document, parsed.geometry, options)
+                                         : GeometryImporter::importToDocument(c.document, parsed.geometry, options);
+            if (c.refreshAfterImport && !result.cancelled)
+                c.refreshAfterImport();
+            for (const quint64 id : result.objectIds)
+                ids.append(qint64(id));
         }
-        // No success check: what an import added before it failed is in
-        // the document, so it is shown and answered all the same.
-        const GeometryImporter::Result result =
-            c.importCadGeometry ? c.importCadGeometry(c.document, parsed.geometry, options)
-                                : GeometryImporter::importToDocument(c.document, parsed.geometry, options);
-        if (result.cancelled) {
-            setResult(reply, ids);
+        // Given up on (a quit): the file was not found empty, and the client
+        // must not take it so.
+        if (parsed.cancelled || result.cancelled) {
+            setResult(reply, QJsonArray());
             RpcMethods::setError(reply, QString::fromLatin1(ImportTask::kCancelledText), 15);
             return;
         }
-        if (c.refreshAfterImport)
-            c.refreshAfterImport();
-        for (const quint64 id : result.objectIds)
-            ids.append(qint64(id));
     }
     setResult(reply, ids);
 }
