@@ -5924,7 +5924,7 @@ Supports PLT / DXF / SVG / Gerber / DST</translation>
     </message>
     <message>
         <source>开始打标</source>
-        <translation type="unfinished">Start marking</translation>
+        <translation>Start marking</translation>
     </message>
     <message numerus="yes">
         <source>%n 个对象有部分超出打标区域，仍要打标吗？</source>
