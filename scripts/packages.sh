@@ -13,7 +13,7 @@ PACKAGES=(
   fonts-liberation2
   hp2xx gerbv
   librecad-data openscad-testing-data librsvg2-tests openclipart-svg inkscape-tutorials
-  python3
+  python3 python3-ezdxf
 )
 
 missing=()

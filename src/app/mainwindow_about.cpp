@@ -62,8 +62,8 @@ const char* const kAboutZh =
 const char* const kAboutEn =
     "<html><head>%STYLE%</head><body>"
     "<h2>TARVEX Laser Marking Software</h2><p class='muted'>Laser Marking Software</p>"
-    "<div class='kv'><b>Version:</b>%1<br><b>Build time:</b>%2<br><b>Build type:</b>%3<br>"
-    "<b>Compiler:</b>%4<br><b>Qt version:</b>%5</div>"
+    "<div class='kv'><b>Version:</b> %1<br><b>Build time:</b> %2<br><b>Build type:</b> %3<br>"
+    "<b>Compiler:</b> %4<br><b>Qt version:</b> %5</div>"
     "<p>TARVEX and its documentation belong to their developers. All rights reserved.</p>"
     "<hr><h3>Open-source components</h3>"
     "<h4>1. Qt %5</h4><p>Modules: Core, Gui, Widgets, Network.<br>LGPL v3, © The Qt Company Ltd. and other "

@@ -2,6 +2,7 @@
 
 #include "dialogs/objects/textinputdialog.h"
 #include "dialogs/objects/barcodedialog.h"
+#include "dialogs/objects/systemfontdialog.h"
 
 #include <QColorDialog>
 #include <QDesktopServices>
@@ -87,11 +88,15 @@ QColor Prompts::color(QWidget* parent, const QColor& initial, const QString& tit
 
 QFont Prompts::font(QWidget* parent, const QFont& initial, const QString& title, bool* ok)
 {
-    bool accepted = false;
-    const QFont chosen = QFontDialog::getFont(&accepted, initial, parent, title);
+    // Qt's own dialog, whose style list can be kept across family changes.
+    QFontDialog dialog(initial, parent);
+    dialog.setOption(QFontDialog::DontUseNativeDialog);
+    dialog.setWindowTitle(title);
+    SystemFontDialog::keepStyleAcrossFamilies(&dialog);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
     if (ok)
         *ok = accepted;
-    return accepted ? chosen : initial;
+    return accepted ? dialog.selectedFont() : initial;
 }
 
 bool Prompts::openUrl(const QUrl& url)

@@ -400,6 +400,10 @@ void MarkCoordinator::forceReset(FinishReason reason)
 {
     if (m_controller && m_controller->operationState() != MarkController::OperationState::Idle)
         m_controller->abortMarking();
+    // Before the locks go, whose release resets the bar's display.
+    if (reason == FinishReason::Aborted && m_state != State::Idle && m_processBar && !optionsRedGuide()
+        && !(m_lastOptions && m_lastOptions->borderPreview))
+        m_processBar->showAborted();
     unlockAll(unlockFor(reason));
     if (m_state == State::Idle)
         return;

@@ -160,7 +160,7 @@ void MarkCoordinator::scheduleRollback()
     if (tcp()) {
         const int announced = m_numbering->pendingAdvanceCount(executedTaskNo());
         if (announced > 0)
-            status(tr("中止中，跳号待回滚 %1 轮（勿立即 F2）").arg(announced), 2000);
+            status(tr("中止中，跳号待回滚 %n 轮（勿立即 F2）", nullptr, announced), 2000);
     }
     QTimer::singleShot(kRollbackDelayMs, this, [this, captured] { runRollback(captured); });
 }
@@ -195,5 +195,5 @@ void MarkCoordinator::runRollback(quint64 capturedSession)
               .arg(executed)
               .arg(pending));
     if (ok && rounds > 0)
-        status(tr("已回滚 %1 轮跳号").arg(rounds), 3000);
+        status(tr("已回滚 %n 轮跳号", nullptr, rounds), 3000);
 }

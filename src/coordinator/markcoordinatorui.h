@@ -22,4 +22,6 @@ public:
     virtual void setRedGuideMode(bool on) = 0;
     virtual void setLoopActive(bool on) = 0;
     virtual void startProgress(qint64 expectedMs) = 0;
+    // The job (not a red-light preview) ended by an abort.
+    virtual void showAborted() = 0;
 };

@@ -167,7 +167,7 @@ void FThetaGridView::paintEvent(QPaintEvent*)
         f.setPointSize(10);
         p.setFont(f);
         p.setPen(QColor(0x96, 0x9B, 0xA5));
-        p.drawText(rect(), Qt::AlignCenter, trView("暂无校正表\n点击「新建」创建一个校正网格"));
+        p.drawText(rect(), Qt::AlignCenter, trView(QT_TRANSLATE_NOOP("QObject", "暂无校正表\n点击「新建」创建一个校正网格")));
         return;
     }
     const QList<FThetaTable::MeasurePoint>& nodes = m_table->measures;
@@ -227,7 +227,7 @@ void FThetaGridView::paintEvent(QPaintEvent*)
     if (m_selectedIndex >= 0 && m_selectedIndex < nodes.size()) {
         const FThetaTable::MeasurePoint& n = nodes[m_selectedIndex];
         const QPointF c = toPixel(n.theoX, n.theoY);
-        const QString text = trView("(%1, %2)  Δ(%3, %4)")
+        const QString text = trView(QT_TRANSLATE_NOOP("QObject", "(%1, %2)  Δ(%3, %4)"))
                                  .arg(n.theoX, 0, 'f', 1)
                                  .arg(n.theoY, 0, 'f', 1)
                                  .arg(n.realX - n.theoX, 0, 'f', 3)
@@ -265,7 +265,7 @@ void FThetaGridView::paintEvent(QPaintEvent*)
         const char* label;
         QColor colour;
     };
-    const Entry legend[] = {{24, "未测", Qt::white},
+    const Entry legend[] = {{24, QT_TRANSLATE_NOOP("QObject", "未测"), Qt::white},
                             {86, "<0.05", QColor(0x22, 0xC5, 0x5E)},
                             {148, "<0.20", QColor(0xEA, 0xB3, 0x08)},
                             {210, ">0.50", QColor(0xEF, 0x44, 0x44)}};

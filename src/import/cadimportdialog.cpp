@@ -63,6 +63,15 @@ bool anyHatch(const ImportGeometry& geometry)
     });
 }
 
+// The plotter reader counts line commands, a stroke of many segments once per
+// segment; its strokes are its elements other than the circles.
+int polylinesOf(const ImportGeometry& geometry)
+{
+    if (geometry.format == QLatin1String("PLT"))
+        return std::max(0, int(geometry.elements.size()) - geometry.circleCount);
+    return geometry.polylineCount;
+}
+
 } // namespace
 
 CadImportDialog::CadImportDialog(const QString& formatName, const QString& filePath, const ImportGeometry& geometry,
@@ -86,7 +95,7 @@ CadImportDialog::CadImportDialog(const QString& formatName, const QString& fileP
         if (n > 0)
             counts << text.arg(n);
     };
-    addCount(geometry.polylineCount, tr("%1 段折线"));
+    addCount(polylinesOf(geometry), tr("%1 段折线"));
     addCount(geometry.circleCount, tr("%1 个圆"));
     addCount(geometry.arcCount, tr("%1 个圆弧"));
     addCount(geometry.textCount, tr("%1 段文字"));
@@ -166,8 +175,8 @@ CadImportDialog::CadImportDialog(const QString& formatName, const QString& fileP
     if (geometry.blockCount > 0)
         layout->addWidget(plainLabel(tr("ℹ 块引用已展开为图形。"), kBlockStyle, this));
     if (geometry.fillCount > 0) {
-        layout->addWidget(plainLabel(tr("⚠ 本文件含 %1 个填充区域，当前版本未导入。\n如需填充，请在 CAD 里先炸开填充为线段，"
-                                        "或导入轮廓后手动启用 TARVEX 填充。")
+        layout->addWidget(plainLabel(tr("⚠ 本文件含 %1 个填充区域，已按边界轮廓导入，填充图案未导入。\n"
+                                        "如需填充，请在导入的轮廓上启用 TARVEX 填充。")
                                          .arg(geometry.fillCount),
                                      kFillWarningStyle, this));
     }

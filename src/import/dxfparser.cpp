@@ -3,11 +3,14 @@
 #include "import/dxfparserentities.h"
 #include "import/readerfile.h"
 #include "import/readerpaths.h"
+#include "platform/gbkcodec.h"
 
+#include <QByteArrayView>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHash>
 #include <QMap>
+#include <QStringDecoder>
 #include <QStringList>
 #include <QStringView>
 
@@ -222,7 +225,8 @@ BlockMap readBlocks(const QList<GroupPair>& pairs)
             while (!r.atEnd() && r.current().code == 0 && !r.at(0, QLatin1String("ENDBLK"))
                    && !r.at(0, QLatin1String("ENDSEC")))
                 def.entities.append(readEntity(r));
-            if (!name.isEmpty())
+            // A paper-space layout's block is never part of the model.
+            if (!name.isEmpty() && !name.startsWith(QLatin1String("*Paper_Space"), Qt::CaseInsensitive))
                 blocks.insert(name, def);
             if (r.at(0, QLatin1String("ENDBLK"))) {
                 r.next();
@@ -253,6 +257,15 @@ QList<RawEntity> readEntities(const QList<GroupPair>& pairs, QStringList* layerN
         if (r.at(0, QLatin1String("ENDSEC")))
             break;
         Entity e = readEntity(r);
+        // Paper space (67 = 1) holds the sheet's frame and title block, not
+        // the part; a reference's attributes go with it.
+        if (getInt(e.second, 67, 0) == 1) {
+            if (e.first == QLatin1String("INSERT")) {
+                while (r.at(0, QLatin1String("ATTRIB")) || r.at(0, QLatin1String("SEQEND")))
+                    readEntity(r);
+            }
+            continue;
+        }
         RawEntity raw;
         raw.type = e.first;
         raw.pairs = std::move(e.second);
@@ -320,9 +333,91 @@ bool placeText(const TextLines& text, const QTransform& toScene, ImportGeometry:
     return true;
 }
 
+// Drawings before this version store their texts in the code page the
+// header names; from it on they are UTF-8.
+constexpr QByteArrayView kFirstUtf8Version = "AC1021";
+
+// The value of a header variable, read from the bytes before the header's
+// end: the keyword's line, a group-code line, then the value line.
+QByteArray headerValue(QByteArrayView header, QByteArrayView name)
+{
+    qsizetype at = header.indexOf(name);
+    while (at >= 0) {
+        const qsizetype end = at + name.size();
+        const bool alone = end == header.size() || header.at(end) == '\r' || header.at(end) == '\n'
+                           || header.at(end) == ' ';
+        if (alone)
+            break;
+        at = header.indexOf(name, end);
+    }
+    if (at < 0)
+        return {};
+    qsizetype pos = at + name.size();
+    QByteArrayView lines[2];
+    for (int i = -1; i < 2; ++i) {
+        qsizetype end = pos;
+        while (end < header.size() && header.at(end) != '\n' && header.at(end) != '\r')
+            ++end;
+        if (i >= 0)
+            lines[i] = header.sliced(pos, end - pos);
+        if (end < header.size() && header.at(end) == '\r' && end + 1 < header.size() && header.at(end + 1) == '\n')
+            ++end;
+        pos = std::min(end + 1, header.size());
+    }
+    return lines[1].trimmed().toByteArray();
+}
+
+// The decoder name of a Windows code page as the header writes it
+// ("ANSI_936"); empty for pages not known here.
+QByteArray codePageDecoder(const QByteArray& page)
+{
+    const QByteArray p = page.toUpper();
+    if (!p.startsWith("ANSI_"))
+        return {};
+    const QByteArray number = p.mid(5);
+    if (number == "932")
+        return "Shift_JIS";
+    if (number == "936")
+        return "GBK";
+    if (number == "949")
+        return "windows-949";
+    if (number == "950")
+        return "Big5";
+    if (number == "874")
+        return "windows-874";
+    bool ok = false;
+    const int n = number.toInt(&ok);
+    if (ok && n >= 1250 && n <= 1258)
+        return "windows-" + number;
+    return {};
+}
+
+// Texts of an older drawing in the code page its header names; a null
+// string when the drawing is newer or names none this reader knows.
+QString decodeByCodePage(const QByteArray& bytes)
+{
+    const QByteArrayView all(bytes);
+    const qsizetype headerEnd = all.indexOf(QByteArrayView("ENDSEC"));
+    const QByteArrayView header = headerEnd < 0 ? all : all.first(headerEnd);
+    const QByteArray version = headerValue(header, "$ACADVER");
+    if (version.size() == kFirstUtf8Version.size() && version.startsWith("AC") && version >= kFirstUtf8Version)
+        return {};
+    const QByteArray decoder = codePageDecoder(headerValue(header, "$DWGCODEPAGE"));
+    if (decoder.isEmpty())
+        return {};
+    // GBK takes the platform's road, which also serves where Qt's converter
+    // lacks it.
+    if (decoder == "GBK" && GbkCodec::isAvailable())
+        return GbkCodec::decode(bytes);
+    QStringDecoder toUnicode(decoder.constData());
+    if (!toUnicode.isValid())
+        return {};
+    return QString(toUnicode.decode(bytes));
+}
+
 QString tooManyPoints()
 {
-    return QStringLiteral("DXF 文件的图形点数超过上限（%1 个），无法导入").arg(ReaderPaths::kMaxFilePoints);
+    return QStringLiteral("DXF 文件的图形点数超过上限（%1 个），无法导入").arg(kMaxDrawingPoints);
 }
 
 } // namespace
@@ -332,9 +427,13 @@ QString DxfParser::decode(const QByteArray& bytes)
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(bytes.mid(3));
     const QString text = QString::fromUtf8(bytes);
-    if (!text.isEmpty() && text.contains(QChar(QChar::ReplacementCharacter)))
-        return QString::fromLatin1(bytes);
-    return text;
+    if (text.isEmpty() || !text.contains(QChar(QChar::ReplacementCharacter)))
+        return text;
+    // Bytes that are not UTF-8 are the code page's; a drawing that is UTF-8
+    // throughout keeps it whatever its header says, as some writers label
+    // every file with one page.
+    const QString byPage = decodeByCodePage(bytes);
+    return byPage.isNull() ? QString::fromLatin1(bytes) : byPage;
 }
 
 ReaderResult DxfParser::parseFile(const QString& path)
@@ -366,8 +465,9 @@ ReaderResult DxfParser::parseContent(const QString& text)
         return result;
     }
 
-    ReaderPaths::PointBudget budget;
+    ReaderPaths::PointBudget budget(kMaxDrawingPoints);
     const ReaderPaths::TextOutlineReuse reuse;
+    int pointsLeftOut = 0;
     QTransform toScene = ReaderPaths::flipY();
     if (std::abs(factor - 1) > 1e-9)
         toScene = QTransform::fromScale(factor, factor) * toScene;
@@ -375,8 +475,11 @@ ReaderResult DxfParser::parseContent(const QString& text)
     for (const RawEntity& raw : entities) {
         if (ReaderFile::cancelled())
             return ReaderResult{false, ReaderFile::cancelledText(), {}};
-        if (raw.type == QLatin1String("HATCH")) {
+        // A hatch comes in as its boundaries; its fill is named in the warnings.
+        if (raw.type == QLatin1String("HATCH"))
             ++g.fillCount;
+        if (raw.type == QLatin1String("POINT")) {
+            ++pointsLeftOut;
             continue;
         }
         if (raw.type == QLatin1String("INSERT"))
@@ -463,6 +566,10 @@ ReaderResult DxfParser::parseContent(const QString& text)
         g.combinedPath.addPath(moved);
     }
     scenePaths.clear();
+    if (g.fillCount > 0)
+        g.warnings << QStringLiteral("%1 个填充只导入了边界轮廓，填充图案未导入").arg(g.fillCount);
+    if (pointsLeftOut > 0)
+        g.warnings << QStringLiteral("%1 个点（POINT）无轮廓，未导入").arg(pointsLeftOut);
     g.bounds = bounds.rect();
     g.format = QStringLiteral("DXF");
     result.geometry = std::move(g);

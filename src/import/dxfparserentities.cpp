@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <type_traits>
 
 namespace DxfEntities {
@@ -19,7 +20,9 @@ constexpr int kFullCircleSteps = 72;
 constexpr int kMinArcSteps = 3;
 constexpr int kMinEllipseSteps = 16;
 constexpr int kSplineStepsPerPoint = 8;
-constexpr double kMTextLineSpacing = 1.2;
+constexpr double kMTextLineSpacing = 5.0 / 3.0;
+constexpr double kMinMTextSpacing = 0.25;
+constexpr double kMaxMTextSpacing = 4.0;
 
 // Rounded up, but a sweep of exactly 180 degrees that floating point puts a
 // hair above stays 36 steps.
@@ -155,50 +158,27 @@ QPainterPath ellipse(const QList<GroupPair>& pairs)
     return path;
 }
 
-QPainterPath spline(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget)
+// A control point with its weight, for de Boor's algorithm in homogeneous
+// coordinates; a plain point has weight 1 and is run as a QPointF, so that
+// its samples stay exactly what they were.
+struct Weighted
 {
-    const int p = getInt(pairs, 71, 3);
-    const int count = getInt(pairs, 73, 0);
-    QList<double> knots;
-    QList<QPointF> ctrl;
-    bool open = false;
     double x = 0;
-    for (const GroupPair& g : pairs) {
-        if (g.code == 40) {
-            knots.append(toReal(g.value));
-        } else if (g.code == 10) {
-            x = toReal(g.value);
-            open = true;
-        } else if (g.code == 20 && open) {
-            ctrl.append(QPointF(x, toReal(g.value)));
-            open = false;
-        }
-    }
-    if (count > 0 && count <= ctrl.size())
-        ctrl.resize(count);
-    const int n = int(ctrl.size());
-    if (n < 2 || p < 0 || p > kMaxSplineDegree)
-        return QPainterPath();
-    const qint64 samples = qint64(kSplineStepsPerPoint) * n;
-    if (!budget.charge(samples + 1))
-        return QPainterPath();
+    double y = 0;
+    double w = 1;
+};
+Weighted operator*(double s, const Weighted& p) { return {s * p.x, s * p.y, s * p.w}; }
+Weighted operator+(const Weighted& a, const Weighted& b) { return {a.x + b.x, a.y + b.y, a.w + b.w}; }
+QPointF projected(const QPointF& p) { return p; }
+QPointF projected(const Weighted& p) { return p.w != 0 ? QPointF(p.x / p.w, p.y / p.w) : QPointF(p.x, p.y); }
 
+template <typename Point>
+QPainterPath deBoorSamples(const QList<Point>& ctrl, const QList<double>& knots, int p, qint64 samples)
+{
+    const int n = int(ctrl.size());
     QPainterPath path;
-    if (p > n - 1) {
-        path.moveTo(ctrl.first());
-        for (qint64 i = 0; i < samples; ++i)
-            path.lineTo(ctrl.first());
-        return path;
-    }
-    // Knots out of order are as unusable as a wrong count, and would make the
-    // span search quadratic.
-    if (knots.size() != n + p + 1 || !std::is_sorted(knots.cbegin(), knots.cend())) {
-        knots.resize(n + p + 1);
-        for (int i = 0; i <= n + p; ++i)
-            knots[i] = double(i) / (n + p);
-    }
     const double t0 = knots.at(p), t1 = knots.at(n);
-    QList<QPointF> d(p + 1);
+    QList<Point> d(p + 1);
     int k = p;
     for (qint64 i = 0; i <= samples; ++i) {
         const double t = t0 + (t1 - t0) * double(i) / double(samples);
@@ -217,128 +197,502 @@ QPainterPath spline(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& bud
             }
         }
         if (i == 0)
-            path.moveTo(d.at(p));
+            path.moveTo(projected(d.at(p)));
         else
-            path.lineTo(d.at(p));
+            path.lineTo(projected(d.at(p)));
     }
     return path;
 }
 
+// "\U+hhhh" at i (a backslash, then "U+" and four hex digits): the
+// character, or 0 when it is no such escape.
+char16_t unicodeEscape(QStringView raw, qsizetype i)
+{
+    const QChar code = raw.at(i + 1);
+    if ((code != QLatin1Char('U') && code != QLatin1Char('u')) || i + 6 >= raw.size()
+        || raw.at(i + 2) != QLatin1Char('+'))
+        return 0;
+    char16_t u = 0;
+    for (qsizetype k = i + 3; k < i + 7; ++k) {
+        const char16_t d = raw.at(k).unicode();
+        const int digit = d >= u'0' && d <= u'9'   ? d - u'0'
+                          : d >= u'a' && d <= u'f' ? d - u'a' + 10
+                          : d >= u'A' && d <= u'F' ? d - u'A' + 10
+                                                   : -1;
+        if (digit < 0)
+            return 0;
+        u = char16_t(u * 16 + digit);
+    }
+    return QChar::isSurrogate(u) ? 0 : u;
+}
+
+// MTEXT codes that take a value up to a ";": alignment, colour, font,
+// height, indents and tabs, slant, tracking, width.
+bool takesValue(QChar code)
+{
+    return QStringView(u"ACcFfHpQTW").contains(code);
+}
+
+// A stack ("\S1/2;", "\S+0.1^ -0.2;") outlined on one line: the upper part,
+// the divider, the lower part; the blank a "^" stack writes after its
+// divider is dropped.
+QString stackText(QStringView data)
+{
+    qsizetype divider = 0;
+    while (divider < data.size() && !QStringView(u"/#^").contains(data.at(divider)))
+        ++divider;
+    if (divider + 1 >= data.size() || data.at(divider) != QLatin1Char('^') || data.at(divider + 1) != QLatin1Char(' '))
+        return data.toString();
+    return data.first(divider + 1).toString().append(data.sliced(divider + 2));
+}
+
+// The drafting symbol of a "%%" code at i, or 0.
+char16_t draftingSymbol(QStringView raw, qsizetype i)
+{
+    if (raw.at(i) != QLatin1Char('%') || i + 2 >= raw.size() || raw.at(i + 1) != QLatin1Char('%'))
+        return 0;
+    switch (raw.at(i + 2).toLower().unicode()) {
+    case u'd': return u'\u00b0';
+    case u'p': return u'\u00b1';
+    case u'c': return u'\u00d8';
+    case u'%': return u'%';
+    default: return 0;
+    }
+}
+
+QPointF unit(const QPointF& v)
+{
+    const double length = std::hypot(v.x(), v.y());
+    return length > 1e-12 ? v / length : QPointF();
+}
+
+// The cubic through the fit points, parameters by chord length and a knot at
+// each inner fit point, as CAD programs draw a spline given that way. The
+// end tangents set the directions at the ends; where a file gives none they
+// are those of the parabola through the first (last) three points. Their
+// length is the whole chord length, the curve's speed on average.
+bool fitPointControls(QList<QPointF> fit, QPointF startTangent, QPointF endTangent, QList<QPointF>* ctrl,
+                      QList<double>* knots)
+{
+    fit.erase(std::unique(fit.begin(), fit.end(),
+                          [](const QPointF& a, const QPointF& b) {
+                              return std::hypot(a.x() - b.x(), a.y() - b.y()) < 1e-12;
+                          }),
+              fit.end());
+    const int n = int(fit.size()) - 1;
+    if (n < 1)
+        return false;
+    QList<double> u(n + 1, 0.0);
+    for (int k = 1; k <= n; ++k)
+        u[k] = u[k - 1] + std::hypot(fit[k].x() - fit[k - 1].x(), fit[k].y() - fit[k - 1].y());
+    const double total = u[n];
+    if (!(total > 0) || !std::isfinite(total))
+        return false;
+    for (double& v : u)
+        v /= total;
+    u[n] = 1;
+    const auto bessel = [&](int a, int b, int c) {
+        // The parabola's direction at fit[a], its neighbours b and c on one side.
+        const double du1 = std::abs(u[b] - u[a]), du2 = std::abs(u[c] - u[b]);
+        const QPointF q1 = (fit[b] - fit[a]) / du1, q2 = (fit[c] - fit[b]) / du2;
+        const double alpha = du1 / (du1 + du2);
+        return 2 * q1 - ((1 - alpha) * q1 + alpha * q2);
+    };
+    startTangent = unit(startTangent);
+    endTangent = unit(endTangent);
+    if (startTangent.isNull())
+        startTangent = unit(n >= 2 ? bessel(0, 1, 2) : fit[1] - fit[0]);
+    if (endTangent.isNull())
+        endTangent = unit(n >= 2 ? -bessel(n, n - 1, n - 2) : fit[1] - fit[0]);
+
+    knots->clear();
+    for (int i = 0; i < 4; ++i)
+        knots->append(0);
+    for (int k = 1; k < n; ++k)
+        knots->append(u[k]);
+    for (int i = 0; i < 4; ++i)
+        knots->append(1);
+    const int m = n + 3;
+    ctrl->resize(m);
+    (*ctrl)[0] = fit[0];
+    (*ctrl)[m - 1] = fit[n];
+    // A clamped cubic leaves its ends at 3 / (first inner knot) times its
+    // first leg.
+    (*ctrl)[1] = fit[0] + startTangent * total * (u[1] / 3);
+    (*ctrl)[m - 2] = fit[n] - endTangent * total * ((1 - u[n - 1]) / 3);
+    if (n < 2)
+        return true;
+    // Row k (fit point k, 1..n-1) weighs controls k, k+1 and k+2: a
+    // tridiagonal system in controls 2..n, solved without pivoting as
+    // interpolation at the knots allows.
+    const int unknowns = n - 1;
+    QList<double> lower(unknowns), diag(unknowns), upper(unknowns);
+    QList<QPointF> rhs(unknowns);
+    for (int k = 1; k < n; ++k) {
+        const int span = 3 + k;
+        const double t = u[k];
+        double basis[4] = {1, 0, 0, 0};
+        double left[4] = {0, 0, 0, 0}, right[4] = {0, 0, 0, 0};
+        for (int j = 1; j <= 3; ++j) {
+            left[j] = t - knots->at(span + 1 - j);
+            right[j] = knots->at(span + j) - t;
+            double saved = 0;
+            for (int r = 0; r < j; ++r) {
+                const double den = right[r + 1] + left[j - r];
+                const double temp = den != 0 ? basis[r] / den : 0.0;
+                basis[r] = saved + right[r + 1] * temp;
+                saved = left[j - r] * temp;
+            }
+            basis[j] = saved;
+        }
+        // basis[i] belongs to control k + i; control k + 3 has none at its knot.
+        const int row = k - 1;
+        lower[row] = basis[0];
+        diag[row] = basis[1];
+        upper[row] = basis[2];
+        rhs[row] = fit[k];
+        if (k == 1)
+            rhs[row] -= basis[0] * ctrl->at(1);
+        if (k == n - 1)
+            rhs[row] -= basis[2] * ctrl->at(n + 1);
+    }
+    for (int row = 1; row < unknowns; ++row) {
+        if (std::abs(diag[row - 1]) < 1e-15)
+            return false;
+        const double f = lower[row] / diag[row - 1];
+        diag[row] -= f * upper[row - 1];
+        rhs[row] -= f * rhs[row - 1];
+    }
+    for (int row = unknowns - 1; row >= 0; --row) {
+        if (std::abs(diag[row]) < 1e-15)
+            return false;
+        QPointF v = rhs[row];
+        if (row + 1 < unknowns)
+            v -= upper[row] * ctrl->at(row + 3);
+        (*ctrl)[row + 2] = v / diag[row];
+    }
+    return true;
+}
+
+// Points given as x (code xCode) then y (xCode + 10), in order.
+class PointCollector
+{
+public:
+    explicit PointCollector(int xCode)
+        : m_xCode(xCode)
+    {
+    }
+    bool take(const GroupPair& g)
+    {
+        if (g.code == m_xCode) {
+            m_x = toReal(g.value);
+            m_open = true;
+        } else if (g.code == m_xCode + 10 && m_open) {
+            points.append(QPointF(m_x, toReal(g.value)));
+            m_open = false;
+        } else {
+            return false;
+        }
+        return true;
+    }
+    QList<QPointF> points;
+
+private:
+    int m_xCode;
+    double m_x = 0;
+    bool m_open = false;
+};
+
+QPainterPath spline(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget)
+{
+    SplineData s;
+    s.degree = getInt(pairs, 71, 3);
+    const int count = getInt(pairs, 73, 0);
+    PointCollector ctrl(10), fit(11), start(12), end(13);
+    for (const GroupPair& g : pairs) {
+        if (g.code == 40)
+            s.knots.append(toReal(g.value));
+        else if (g.code == 41)
+            s.weights.append(toReal(g.value));
+        else if (!ctrl.take(g) && !fit.take(g) && !start.take(g))
+            end.take(g);
+    }
+    if (count > 0 && count <= ctrl.points.size())
+        ctrl.points.resize(count);
+    s.controls = std::move(ctrl.points);
+    s.fitPoints = std::move(fit.points);
+    s.startTangent = start.points.value(0);
+    s.endTangent = end.points.value(0);
+    return splinePath(s, budget);
+}
+
 // "\U+hhhh" is how a drawing writes a character its code page lacks; the
-// "%%" codes are the drafting symbols. MTEXT adds "\P" (new line) and "\~"
-// (a hard space); its other codes are outlined as written.
-QString decodedText(QStringView raw, bool multiLine)
+// "%%" codes are the drafting symbols, and "%%u", "%%o", "%%k" turn under-,
+// over- and strike-through lines on and off, which no outline shows.
+QString decodedText(QStringView raw)
 {
     if (!raw.contains(QLatin1Char('\\')) && !raw.contains(QLatin1String("%%")))
         return raw.toString();
     QString out;
     out.reserve(raw.size());
-    const qsizetype n = raw.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = raw.at(i);
-        if (c == QLatin1Char('\\') && i + 1 < n) {
-            const QChar code = raw.at(i + 1);
-            if ((code == QLatin1Char('U') || code == QLatin1Char('u')) && i + 6 < n
-                && raw.at(i + 2) == QLatin1Char('+')) {
-                char16_t u = 0;
-                bool ok = true;
-                for (qsizetype k = i + 3; k < i + 7 && ok; ++k) {
-                    const char16_t d = raw.at(k).unicode();
-                    const int digit = d >= u'0' && d <= u'9'   ? d - u'0'
-                                      : d >= u'a' && d <= u'f' ? d - u'a' + 10
-                                      : d >= u'A' && d <= u'F' ? d - u'A' + 10
-                                                               : -1;
-                    ok = digit >= 0;
-                    u = char16_t(u * 16 + digit);
-                }
-                if (ok && u != 0 && !QChar::isSurrogate(u)) {
-                    out.append(QChar(u));
-                    i += 6;
-                    continue;
-                }
-            }
-            if (multiLine && code == QLatin1Char('\\')) {
-                out.append(code);
-                ++i;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (raw.at(i) == QLatin1Char('\\') && i + 1 < raw.size()) {
+            if (const char16_t u = unicodeEscape(raw, i)) {
+                out.append(QChar(u));
+                i += 6;
                 continue;
             }
-            if (multiLine && code == QLatin1Char('P')) {
-                out.append(QLatin1Char('\n'));
-                ++i;
-                continue;
-            }
-            if (multiLine && code == QLatin1Char('~')) {
-                out.append(QLatin1Char(' '));
-                ++i;
-                continue;
-            }
-        } else if (c == QLatin1Char('%') && i + 2 < n && raw.at(i + 1) == QLatin1Char('%')) {
-            const char16_t symbol = [&]() -> char16_t {
-                switch (raw.at(i + 2).toLower().unicode()) {
-                case u'd': return u'\u00b0';
-                case u'p': return u'\u00b1';
-                case u'c': return u'\u00d8';
-                case u'%': return u'%';
-                default: return 0;
-                }
-            }();
-            if (symbol) {
-                out.append(QChar(symbol));
-                i += 2;
-                continue;
-            }
+        } else if (const char16_t symbol = draftingSymbol(raw, i)) {
+            out.append(QChar(symbol));
+            i += 2;
+            continue;
+        } else if (raw.at(i) == QLatin1Char('%') && i + 2 < raw.size() && raw.at(i + 1) == QLatin1Char('%')
+                   && QStringView(u"uUoOkK").contains(raw.at(i + 2))) {
+            i += 2;
+            continue;
         }
-        out.append(c);
+        out.append(raw.at(i));
     }
     return out;
 }
 
-// The outline of a laid-out text: each line scaled, moved down to its
-// place, then all placed together.
+// A stretch of an MTEXT line outlined at one capital height (drawing units)
+// and width factor.
+struct TextRun
+{
+    QString text;
+    double height = 0;
+    double width = 1;
+};
+using RunLine = QList<TextRun>;
+
+constexpr double kMinRunWidth = 0.01;
+constexpr double kMaxRunWidth = 100;
+
+// The value of an "\H" or "\W" code: "2x" times the current value, a plain
+// number the value itself. A value that is not positive changes nothing.
+double codeValue(QStringView value, double current, double lo, double hi)
+{
+    const bool relative = value.endsWith(QLatin1Char('x')) || value.endsWith(QLatin1Char('X'));
+    const double v = toReal(relative ? value.chopped(1) : value);
+    if (!(v > 0))
+        return current;
+    return std::clamp(relative ? current * v : v, lo, hi);
+}
+
+// The plain text of an MTEXT, line by line, in runs of one height and width:
+// "\P" is a new line, "\~" a hard space, "\\", "\{" and "\}" the characters;
+// "\H" and "\W" set the height and width of what follows up to the end of
+// their group; every other format code and the grouping braces are left
+// out. The plain text is what another reader of the format gives.
+QList<RunLine> mtextRuns(QStringView raw, double h)
+{
+    struct Style
+    {
+        double height;
+        double width;
+    };
+    Style style{h, 1};
+    QList<Style> groups;
+    QList<RunLine> lines(1);
+    QString run;
+    const auto flush = [&] {
+        if (!run.isEmpty())
+            lines.last().append({run, style.height, style.width});
+        run.clear();
+    };
+    const auto restyle = [&](const Style& next) {
+        if (next.height != style.height || next.width != style.width) {
+            flush();
+            style = next;
+        }
+    };
+    const qsizetype n = raw.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = raw.at(i);
+        if (c == QLatin1Char('{')) {
+            groups.append(style);
+            continue;
+        }
+        if (c == QLatin1Char('}')) {
+            if (!groups.isEmpty())
+                restyle(groups.takeLast());
+            continue;
+        }
+        if (const char16_t symbol = draftingSymbol(raw, i)) {
+            run.append(QChar(symbol));
+            i += 2;
+            continue;
+        }
+        if (c != QLatin1Char('\\') || i + 1 >= n) {
+            run.append(c);
+            continue;
+        }
+        if (const char16_t u = unicodeEscape(raw, i)) {
+            run.append(QChar(u));
+            i += 6;
+            continue;
+        }
+        const QChar code = raw.at(i + 1);
+        if (code == QLatin1Char('\\') || code == QLatin1Char('{') || code == QLatin1Char('}')) {
+            run.append(code);
+            ++i;
+        } else if (code == QLatin1Char('P')) {
+            flush();
+            lines.append(RunLine());
+            ++i;
+        } else if (code == QLatin1Char('~') || code == QLatin1Char('N')) {
+            run.append(QLatin1Char(' '));
+            ++i;
+        } else if (QStringView(u"LlOoKkX").contains(code)) {
+            ++i;
+        } else {
+            // A value without its ";" is no code: outlined as written.
+            const qsizetype end = takesValue(code) || code == QLatin1Char('S') ? raw.indexOf(QLatin1Char(';'), i + 2)
+                                                                               : -1;
+            if (end < 0) {
+                run.append(c);
+                continue;
+            }
+            const QStringView value = raw.sliced(i + 2, end - i - 2);
+            if (code == QLatin1Char('S'))
+                run.append(stackText(value));
+            else if (code == QLatin1Char('H'))
+                restyle({codeValue(value, style.height, 0, kMaxTextHeight), style.width});
+            else if (code == QLatin1Char('W'))
+                restyle({style.height, codeValue(value, style.width, kMinRunWidth, kMaxRunWidth)});
+            i = end;
+        }
+    }
+    flush();
+    return lines;
+}
+
+// The outline of a laid-out text: each run moved to its place in the
+// lines, then all placed together.
 QPainterPath placedOutline(const TextLines& text)
 {
     QList<QPainterPath> outlines;
     for (int i = 0; i < text.lines.size(); ++i)
-        outlines.append(QTransform::fromScale(text.scale, text.scale)
-                            .map(text.lines.at(i).outline())
-                            .translated(0, text.lineStep * i));
-    // One line needs no joining: a joined copy of a text's outline costs as
+        outlines.append(text.toLines.at(i).map(text.lines.at(i).outline()));
+    // One run needs no joining: a joined copy of a text's outline costs as
     // much as placing it.
     const QPainterPath glyphs = outlines.size() == 1 ? outlines.first() : ReaderPaths::joinedPaths(outlines);
     return text.placement.map(glyphs);
 }
 
-// Glyph lines, y down from the first baseline, turned into the y-up frame and
-// placed.
-bool layOutLines(const QStringList& lines, double h, double rotationDeg, const QPointF& at,
-                 ReaderPaths::PointBudget& budget, TextLines* text)
+// From the outline size to capitals h tall: a drawing's text height is its
+// capitals' height, not the font's size.
+double outlineScale(double h)
 {
-    h = std::min(h, kMaxTextHeight);
-    text->scale = h / ReaderPaths::kTextOutlinePixels;
-    text->lineStep = kMTextLineSpacing * h;
-    text->placement
-        = ReaderPaths::flipY() * QTransform().rotate(rotationDeg) * QTransform::fromTranslate(at.x(), at.y());
-    ReaderPaths::JoinedCount count;
-    for (const QString& line : lines) {
-        if (!budget.roomForText(line)) {
-            *text = TextLines();
-            return false;
-        }
-        text->lines.append(ReaderPaths::laidOutText(line));
-        count.add(text->lines.last().elementCount, text->lines.last().endsWithMove);
+    const double capHeight = ReaderPaths::textMetrics().capHeight;
+    return std::min(h, kMaxTextHeight) / (capHeight > 0 ? capHeight : ReaderPaths::kTextOutlinePixels);
+}
+
+bool addRun(const QString& s, const QTransform& toLines, ReaderPaths::PointBudget& budget, TextLines* text,
+            ReaderPaths::JoinedCount* count)
+{
+    if (!budget.roomForText(s)) {
+        *text = TextLines();
+        return false;
     }
-    text->elementCount = count.count;
+    text->lines.append(ReaderPaths::laidOutText(s));
+    text->toLines.append(toLines);
+    count->add(text->lines.last().elementCount, text->lines.last().endsWithMove);
+    text->elementCount = count->count;
     return true;
 }
 
-bool layOutPlainText(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget, TextLines* text)
+// Horizontal (72) and vertical (73) alignment of a TEXT.
+enum HAlign { Left = 0, Center = 1, Right = 2, Aligned = 3, Middle = 4, Fit = 5 };
+enum VAlign { Baseline = 0, Bottom = 1, VMiddle = 2, Top = 3 };
+// Bits of code 71.
+constexpr int kTextBackward = 2;
+constexpr int kTextUpsideDown = 4;
+// Width factors and slants beyond these draw nothing a reader could use.
+constexpr double kMinWidthFactor = 0.01;
+constexpr double kMaxWidthFactor = 100;
+constexpr double kMaxObliqueDeg = 85;
+
+// Where a laid-out TEXT line goes: aligned on its ink box horizontally and
+// on the font's capital and descender lines vertically, about the insertion
+// point for LEFT and the alignment point (11/21) otherwise; ALIGNED and FIT
+// stretch it between the two points. Then slanted, widened, mirrored,
+// turned and moved, each about the aligned point.
+QTransform textPlacement(const QList<GroupPair>& pairs, int verticalCode, const TextLines& text, double h)
 {
-    const QString s = decodedText(getString(pairs, 1, QStringView()), false);
+    const QRectF ink = text.lines.isEmpty() ? QRectF() : text.lines.first().bounds;
+    const double left = ink.left() * text.scale;
+    const double right = ink.right() * text.scale;
+    const double descender = ReaderPaths::textMetrics().descender * text.scale;
+    h = std::min(h, kMaxTextHeight);
+
+    int halign = getInt(pairs, 72, Left);
+    int valign = getInt(pairs, verticalCode, Baseline);
+    if (halign < Left || halign > Fit)
+        halign = Left;
+    if (valign < Baseline || valign > Top || halign >= Aligned)
+        valign = Baseline;
+    const QPointF first(getReal(pairs, 10, 0), getReal(pairs, 20, 0));
+    const QPointF second(getReal(pairs, 11, first.x()), getReal(pairs, 21, first.y()));
+    QPointF at = halign == Left && valign == Baseline ? first : second;
+    double rotation = getReal(pairs, 50, 0);
+    double widthFactor = getReal(pairs, 41, 1);
+    if (!(widthFactor >= kMinWidthFactor))
+        widthFactor = 1;
+    widthFactor = std::min(widthFactor, kMaxWidthFactor);
+
+    double shiftX = 0;
+    if (halign == Right)
+        shiftX = -right;
+    else if (halign != Left)
+        shiftX = -(left + right) / 2;
+    double shiftY = 0;
+    if (halign == Middle)
+        shiftY = (descender - h) / 2;
+    else if (valign == Bottom)
+        shiftY = descender;
+    else if (valign == VMiddle)
+        shiftY = -h / 2;
+    else if (valign == Top)
+        shiftY = -h;
+
+    double stretchX = 1, stretchY = 1;
+    const QPointF span = second - first;
+    const double length = std::hypot(span.x(), span.y());
+    if ((halign == Aligned || halign == Fit) && length > 1e-9 && right - left > 1e-9) {
+        stretchX = length / (right - left);
+        stretchY = halign == Aligned ? stretchX : 1;
+        at = (first + second) / 2;
+        rotation = qRadiansToDegrees(std::atan2(span.y(), span.x()));
+        widthFactor = 1;
+    }
+    const double oblique = std::clamp(getReal(pairs, 51, 0), -kMaxObliqueDeg, kMaxObliqueDeg);
+    const int flags = getInt(pairs, 71, 0);
+    const double mirrorX = flags & kTextBackward ? -1 : 1;
+    const double mirrorY = flags & kTextUpsideDown ? -1 : 1;
+    return ReaderPaths::flipY() * QTransform::fromTranslate(shiftX, shiftY)
+           * QTransform::fromScale(stretchX, stretchY)
+           * QTransform(1, 0, std::tan(qDegreesToRadians(oblique)), 1, 0, 0)
+           * QTransform::fromScale(widthFactor * mirrorX, mirrorY) * QTransform().rotate(rotation)
+           * QTransform::fromTranslate(at.x(), at.y());
+}
+
+// An attribute is placed as a TEXT, its vertical alignment in code 74 (its
+// 73 is the field length).
+bool layOutPlainText(const QList<GroupPair>& pairs, int verticalCode, ReaderPaths::PointBudget& budget,
+                     TextLines* text)
+{
+    const QString s = decodedText(getString(pairs, 1, QStringView()));
     const double h = getReal(pairs, 40, 2.5);
     if (s.isEmpty() || h < 1e-6)
         return true;
-    return layOutLines({s}, h, getReal(pairs, 50, 0), QPointF(getReal(pairs, 10, 0), getReal(pairs, 20, 0)), budget,
-                       text);
+    text->scale = outlineScale(h);
+    ReaderPaths::JoinedCount count;
+    if (!addRun(s, QTransform::fromScale(text->scale, text->scale), budget, text, &count))
+        return false;
+    text->placement = textPlacement(pairs, verticalCode, *text, h);
+    return true;
 }
 
 bool layOutMText(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget, TextLines* text)
@@ -348,14 +702,66 @@ bool layOutMText(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget
         if (p.code == 3 || p.code == 1)
             joined += p.value;
     }
-    const QString s = decodedText(joined, true);
-    const double h = getReal(pairs, 40, 2.5);
-    if (s.isEmpty() || h < 1e-6)
+    double h = getReal(pairs, 40, 2.5);
+    if (joined.isEmpty() || h < 1e-6)
         return true;
+    h = std::min(h, kMaxTextHeight);
+    const QList<RunLine> lines = mtextRuns(joined, h);
+    if (lines.size() == 1 && lines.first().isEmpty())
+        return true;
+    // Baselines stand five thirds of the capital height apart, times the
+    // spacing factor (44); a line of taller runs than the text's own stands
+    // apart by the taller of it and its neighbour, so that they never meet.
+    const double spacing = std::clamp(getReal(pairs, 44, 1), kMinMTextSpacing, kMaxMTextSpacing);
+    const double step = kMTextLineSpacing * spacing * h;
+    const auto tallest = [h](const RunLine& line) {
+        double t = line.isEmpty() ? h : 0;
+        for (const TextRun& r : line)
+            t = std::max(t, r.height);
+        return t / h;
+    };
+    text->scale = outlineScale(h);
+    ReaderPaths::JoinedCount count;
+    double steps = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            steps += std::max(tallest(lines.at(i - 1)), tallest(lines.at(i)));
+        double x = 0;
+        for (const TextRun& r : lines.at(i)) {
+            const double s = r.height == h ? text->scale : outlineScale(r.height);
+            if (!addRun(r.text, QTransform::fromScale(s * r.width, s) * QTransform::fromTranslate(x, step * steps),
+                        budget, text, &count))
+                return false;
+            x += text->lines.last().advance * s * r.width;
+        }
+    }
     // Code 50 in degrees, as drawings write it (a side label's 90.0) and as
     // other readers take it; read as radians such a label came out at 117°.
-    return layOutLines(s.split(QLatin1Char('\n')), h, getReal(pairs, 50, 0),
-                       QPointF(getReal(pairs, 10, 0), getReal(pairs, 20, 0)), budget, text);
+    const QPointF at(getReal(pairs, 10, 0), getReal(pairs, 20, 0));
+    text->placement
+        = ReaderPaths::flipY() * QTransform().rotate(getReal(pairs, 50, 0)) * QTransform::fromTranslate(at.x(), at.y());
+    return true;
+}
+
+// An attribute's value is a TEXT but for two codes: 73 is its field length
+// and 74 its vertical alignment, which TEXT writes as 73. Its own groups end
+// where an embedded multi-line copy (101) begins. Invisible ones (70 & 1)
+// draw nothing.
+bool layOutAttribute(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget, TextLines* text)
+{
+    constexpr int kInvisible = 1;
+    if (getInt(pairs, 70, 0) & kInvisible)
+        return true;
+    QList<GroupPair> asText;
+    asText.reserve(pairs.size());
+    for (const GroupPair& p : pairs) {
+        if (p.code == 101)
+            break;
+        if (p.code == 73 || p.code == 70)
+            continue;
+        asText.append({p.code == 74 ? 73 : p.code, p.value});
+    }
+    return layOutText(u"TEXT", asText, budget, text);
 }
 
 QPainterPath insert(const QList<GroupPair>& pairs, const BlockMap& blocks, int depth, ReaderPaths::PointBudget& budget)
@@ -365,6 +771,8 @@ QPainterPath insert(const QList<GroupPair>& pairs, const BlockMap& blocks, int d
     const auto it = blocks.constFind(getString(pairs, 2, QStringView()));
     if (it == blocks.constEnd())
         return QPainterPath();
+    // Each part was charged by the call that made it: moving it here makes
+    // no new point, so a nested block is not charged again at every level.
     QPainterPath collected;
     for (const Entity& e : it->entities) {
         const QPainterPath part = buildLocalPath(e.first, e.second, blocks, depth + 1, budget);
@@ -373,12 +781,44 @@ QPainterPath insert(const QList<GroupPair>& pairs, const BlockMap& blocks, int d
         if (!part.isEmpty())
             ReaderPaths::appendPath(collected, part.translated(-it->basePoint));
     }
-    if (!budget.charge(collected.elementCount()))
+    if (collected.isEmpty())
         return QPainterPath();
-    const QTransform t = QTransform::fromScale(getReal(pairs, 41, 1), getReal(pairs, 42, 1))
-                         * QTransform().rotate(getReal(pairs, 50, 0))
-                         * QTransform::fromTranslate(getReal(pairs, 10, 0), getReal(pairs, 20, 0));
-    return t.map(collected);
+    // An array reference (columns 70, rows 71, spacings 44 and 45) repeats
+    // the scaled block along the reference's turned axes; every copy past the
+    // first is new points.
+    const qint64 columns = std::max(1, getInt(pairs, 70, 1));
+    const qint64 rows = std::max(1, getInt(pairs, 71, 1));
+    const qint64 copies = columns * rows - 1;
+    const double cost = double(copies) * double(collected.elementCount());
+    if (copies > 0 && !budget.charge(cost < 1e15 ? qint64(cost) : qint64(1e15)))
+        return QPainterPath();
+    const QTransform scale = QTransform::fromScale(getReal(pairs, 41, 1), getReal(pairs, 42, 1));
+    const QTransform place = QTransform().rotate(getReal(pairs, 50, 0))
+                             * QTransform::fromTranslate(getReal(pairs, 10, 0), getReal(pairs, 20, 0));
+    if (copies == 0)
+        return (scale * place).map(collected);
+    const double columnStep = getReal(pairs, 44, 0), rowStep = getReal(pairs, 45, 0);
+    const QPainterPath scaled = scale.map(collected);
+    QPainterPath out;
+    out.reserve(int(std::min<qint64>((copies + 1) * collected.elementCount(), std::numeric_limits<int>::max())));
+    for (qint64 r = 0; r < rows; ++r) {
+        for (qint64 c = 0; c < columns; ++c)
+            out.addPath((QTransform::fromTranslate(c * columnStep, r * rowStep) * place).map(scaled));
+    }
+    return out;
+}
+
+// A dimension's lines, arrows and text are the block it names (group 2),
+// drawn in place; group 12 moves a copied dimension's block.
+QPainterPath dimension(const QList<GroupPair>& pairs, const BlockMap& blocks, int depth,
+                       ReaderPaths::PointBudget& budget)
+{
+    QList<GroupPair> reference;
+    for (const GroupPair& p : pairs) {
+        if (p.code == 2 || p.code == 12 || p.code == 22)
+            reference.append({p.code == 2 ? 2 : p.code - 2, p.value});
+    }
+    return insert(reference, blocks, depth, budget);
 }
 
 QPainterPath shape(QStringView type, const QList<GroupPair>& pairs, const BlockMap& blocks, int depth,
@@ -404,6 +844,10 @@ QPainterPath shape(QStringView type, const QList<GroupPair>& pairs, const BlockM
         path = spline(pairs, budget);
     } else if (type == QLatin1String("INSERT")) {
         path = insert(pairs, blocks, depth, budget);
+    } else if (type == QLatin1String("DIMENSION")) {
+        path = dimension(pairs, blocks, depth, budget);
+    } else if (type == QLatin1String("HATCH")) {
+        path = hatchBoundaries(pairs, budget);
     }
     return path;
 }
@@ -496,6 +940,58 @@ QStringView getString(const QList<GroupPair>& pairs, int code, QStringView fallb
     return fallback;
 }
 
+QPainterPath splinePath(const SplineData& s, ReaderPaths::PointBudget& budget)
+{
+    QList<QPointF> ctrl = s.controls;
+    QList<double> knots = s.knots;
+    int p = s.degree;
+    // Fit points draw only a spline without controls: where both are given
+    // the controls are the curve.
+    const bool fromFitPoints = ctrl.size() < 2 && s.fitPoints.size() >= 2;
+    if (fromFitPoints) {
+        if (!budget.charge(s.fitPoints.size()))
+            return QPainterPath();
+        if (!fitPointControls(s.fitPoints, s.startTangent, s.endTangent, &ctrl, &knots))
+            return QPainterPath();
+        p = 3;
+    }
+    const int n = int(ctrl.size());
+    if (n < 2 || p < 0 || p > kMaxSplineDegree)
+        return QPainterPath();
+    const qint64 samples = qint64(kSplineStepsPerPoint) * n;
+    if (!budget.charge(samples + 1))
+        return QPainterPath();
+
+    QPainterPath path;
+    if (p > n - 1) {
+        path.moveTo(ctrl.first());
+        for (qint64 i = 0; i < samples; ++i)
+            path.lineTo(ctrl.first());
+        return path;
+    }
+    // Knots out of order are as unusable as a wrong count, and would make the
+    // span search quadratic.
+    if (knots.size() != n + p + 1 || !std::is_sorted(knots.cbegin(), knots.cend())) {
+        knots.resize(n + p + 1);
+        for (int i = 0; i <= n + p; ++i)
+            knots[i] = double(i) / (n + p);
+    }
+    // Weights only where each control has a usable one and they differ: all
+    // ones is the plain curve.
+    const bool rational = !fromFitPoints && s.weights.size() == n
+                          && std::all_of(s.weights.cbegin(), s.weights.cend(), [](double w) { return w > 0; })
+                          && std::any_of(s.weights.cbegin(), s.weights.cend(), [](double w) { return w != 1; });
+    if (!rational)
+        return deBoorSamples(ctrl, knots, p, samples);
+    QList<Weighted> weighted;
+    weighted.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        const double w = s.weights.at(i);
+        weighted.append({ctrl.at(i).x() * w, ctrl.at(i).y() * w, w});
+    }
+    return deBoorSamples(weighted, knots, p, samples);
+}
+
 QPainterPath buildLocalPath(QStringView type, const QList<GroupPair>& pairs, const BlockMap& blocks, int depth,
                             ReaderPaths::PointBudget& budget)
 {
@@ -510,23 +1006,32 @@ QPainterPath buildLocalPath(QStringView type, const QList<GroupPair>& pairs, con
     if (!budget.charge(1))
         return QPainterPath();
     const QPainterPath path = shape(type, pairs, blocks, depth, budget);
-    // References, splines and polylines charge their points as they make them.
+    // References, splines, polylines and hatches charge their points as they
+    // make them.
     const bool selfCharging = type == QLatin1String("INSERT") || type == QLatin1String("SPLINE")
-                              || type == QLatin1String("LWPOLYLINE") || type == QLatin1String("POLYLINE");
+                              || type == QLatin1String("LWPOLYLINE") || type == QLatin1String("POLYLINE")
+                              || type == QLatin1String("DIMENSION") || type == QLatin1String("HATCH");
     if (!selfCharging && !budget.charge(path.elementCount()))
         return QPainterPath();
     return budget.exceeded() ? QPainterPath() : path;
 }
 
-bool isText(QStringView type) { return type == QLatin1String("TEXT") || type == QLatin1String("MTEXT"); }
+bool isText(QStringView type)
+{
+    return type == QLatin1String("TEXT") || type == QLatin1String("MTEXT") || type == QLatin1String("ATTRIB");
+}
 
 bool layOutText(QStringView type, const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget, TextLines* text)
 {
     *text = TextLines();
+    if (type == QLatin1String("ATTRIB"))
+        return layOutAttribute(pairs, budget, text);
     if (!budget.charge(1))
         return false;
-    const bool laidOut = type == QLatin1String("TEXT") ? layOutPlainText(pairs, budget, text)
-                                                       : layOutMText(pairs, budget, text);
+    const bool attribute = type == QLatin1String("ATTRIB") || type == QLatin1String("ATTDEF");
+    const bool laidOut = type == QLatin1String("TEXT") || attribute
+                             ? layOutPlainText(pairs, attribute ? 74 : 73, budget, text)
+                             : layOutMText(pairs, budget, text);
     if (!laidOut || !budget.charge(text->elementCount)) {
         *text = TextLines();
         return false;

@@ -39,6 +39,12 @@ constexpr int kMaxInsertDepth = 8;
 constexpr int kMaxSplineDegree = 25;
 // Text heights beyond this (drawing units) are held to it.
 constexpr double kMaxTextHeight = 1e5;
+// The points one drawing may make, from the memory a point costs until it is
+// in the document (its outline, the combined path, the object, the canvas
+// item) so that the largest drawing imports within 1 GB.
+constexpr qint64 kImportMemoryBytes = qint64(1) << 30;
+constexpr qint64 kBytesPerImportedPoint = 160;
+constexpr qint64 kMaxDrawingPoints = kImportMemoryBytes / kBytesPerImportedPoint;
 
 // A C-locale number, white space around it allowed; 0 when it is none or not
 // finite. Read as QString::toDouble reads it, the common forms without it.
@@ -57,27 +63,49 @@ QStringView getString(const QList<GroupPair>& pairs, int code, QStringView fallb
 QPainterPath buildLocalPath(QStringView type, const QList<GroupPair>& pairs, const BlockMap& blocks, int depth,
                             ReaderPaths::PointBudget& budget);
 
+// A B-spline as a SPLINE entity or a hatch's spline edge gives it. Without
+// control points the fit points (and the end tangents, null when not
+// given) make a cubic through them; weights make it rational.
+struct SplineData
+{
+    int degree = 3;
+    QList<double> knots;
+    QList<QPointF> controls;
+    QList<double> weights;
+    QList<QPointF> fitPoints;
+    QPointF startTangent;
+    QPointF endTangent;
+};
+
+// Sampled with 8 steps per control point and charged to the budget; empty
+// when it cannot be drawn.
+QPainterPath splinePath(const SplineData& spline, ReaderPaths::PointBudget& budget);
+
+// A HATCH's boundary paths (polylines with bulges, or edges: lines, arcs,
+// elliptic arcs, splines), each a closed outline; its fill is not drawn.
+QPainterPath hatchBoundaries(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget);
+
 bool isText(QStringView type);
 
-// A TEXT or MTEXT laid out but not yet placed: its lines at the outline
-// size and the transforms that take them into drawing units. Its outline is
-// the lines placed one after another.
+// A TEXT or MTEXT laid out but not yet placed: its runs of glyphs at the
+// outline size (a line is one run unless codes change its height or width
+// partway), each with the transform that takes it into the lines' frame (Y
+// down from the first baseline, drawing units), and the placement from there
+// into drawing units. Its outline is the runs placed one after another.
 struct TextLines
 {
     QList<ReaderPaths::LaidOutText> lines;
-    double scale = 1;    // from the outline size to the text's height
-    double lineStep = 0; // from one baseline down to the next, after scaling
-    QTransform placement; // from the scaled lines' frame (Y down) into drawing units
+    QList<QTransform> toLines; // one per entry of lines
+    double scale = 1;          // from the outline size to the text's height
+    QTransform placement;      // from the lines' frame (Y down) into drawing units
     qint64 elementCount = 0;
 
-    QTransform lineTransform(int line) const
-    {
-        return QTransform::fromScale(scale, scale) * QTransform::fromTranslate(0, lineStep * line) * placement;
-    }
+    QTransform lineTransform(int line) const { return toLines.at(line) * placement; }
 };
 
-// Charged as buildLocalPath charges the text: false once the budget is
-// spent. An entity that draws nothing gives no element.
+// TEXT, MTEXT, or an attribute (ATTRIB, ATTDEF: its value, placed as a
+// TEXT). Charged as buildLocalPath charges the text: false once the budget
+// is spent. An entity that draws nothing gives no element.
 bool layOutText(QStringView type, const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget,
                 TextLines* text);
 

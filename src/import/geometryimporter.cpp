@@ -688,6 +688,7 @@ GeometryImporter::Prepared GeometryImporter::planImport(const ImportGeometry& ge
     p.options = options;
     if (!hasImportableContent(geometry))
         return p;
+    p.warnings = geometry.warnings;
     p.plans = GeometryImporterDetail::planTexts(geometry, options);
     const QString notice = GeometryImporterDetail::missingFontNotice(p.plans);
     if (!notice.isEmpty())

@@ -202,6 +202,9 @@ struct ImportGeometry
     QString format;
     QString filePath; // the PLT reader records its source here
     QStringList layerNames;
+    // What the reader read but could not apply, left out or took only in
+    // part, one line each; the import passes them on in its warning.
+    QStringList warnings;
     int polylineCount = 0;
     int circleCount = 0;
     int arcCount = 0;

@@ -22,10 +22,15 @@ QString tooLarge(const QString& path, qint64 size)
 }
 } // namespace
 
+QString cannotOpenText(const QString& path)
+{
+    return QStringLiteral("无法打开文件：%1").arg(path);
+}
+
 bool readAll(const QString& path, QByteArray* bytes, QString* error)
 {
     bytes->clear();
-    const QString cannotOpen = QStringLiteral("无法打开文件：%1").arg(path);
+    const QString cannotOpen = cannotOpenText(path);
     // A path that does not exist fails at the open below.
     const QFileInfo info(path);
     if (path.isEmpty() || RegularFile::existsButNotRegular(info)) {

@@ -37,4 +37,7 @@ private:
 bool cancelled();
 QString cancelledText();
 
+// The reason given for a path that cannot be read: "无法打开文件：<path>".
+QString cannotOpenText(const QString& path);
+
 } // namespace ReaderFile

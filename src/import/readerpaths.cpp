@@ -129,7 +129,7 @@ namespace {
 // Glyph outlines come from the fonts, which are the GUI thread's: a reader
 // running on a worker has them made there. The event loop serves the call;
 // a worker still waiting when the application shuts down gets no outline.
-LaidOutText layOutOnGuiThread(const QString& text)
+LaidOutText layOutOnGuiThread(const QString& text, const QStringList& families)
 {
     struct Call
     {
@@ -139,8 +139,8 @@ LaidOutText layOutOnGuiThread(const QString& text)
     auto call = std::make_shared<Call>();
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [call, text] {
-            call->laidOut = laidOutText(text);
+        [call, text, families] {
+            call->laidOut = laidOutText(text, families);
             call->done.release();
         },
         Qt::QueuedConnection);
@@ -226,15 +226,15 @@ private:
     Glyphs* m_glyphs = nullptr;
 };
 
-QFont outlineFont();
+QFont outlineFont(const QStringList& families);
 
-LaidOutText layOut(const QString& text)
+LaidOutText layOut(const QString& text, const QStringList& families)
 {
     if (QThread::currentThread() != QCoreApplication::instance()->thread())
-        return layOutOnGuiThread(text);
+        return layOutOnGuiThread(text, families);
     // Outlined at one large size and scaled: a font's pixel size is whole, so
     // outlining at the wanted size would round 2.5 to 3 and 0.4 to 1.
-    QFont font = outlineFont();
+    QFont font = outlineFont(families);
     // Laid out as QPainterPath::addText lays it out (baseline at the origin),
     // but each glyph's outline is loaded from the font once and then reused:
     // loading runs the font's own programs and costs far more than the rest.
@@ -265,6 +265,7 @@ LaidOutText layOut(const QString& text)
         }
     }
     laidOut.bounds = bounds.rect();
+    laidOut.advance = line.horizontalAdvance();
     laidOut.elementCount = count.count;
     laidOut.endsWithMove = count.endsWithMove;
     return laidOut;
@@ -279,11 +280,12 @@ struct TextOutlineReuse::Store
     static constexpr qsizetype kMaxTexts = 4096;
     static constexpr qint64 kMaxElements = 1000000;
 
-    QHash<QString, LaidOutText> texts;
+    // By families (joined) and text.
+    QHash<QPair<QString, QString>, LaidOutText> texts;
     qint64 elements = 0;
-    // One font for the file's texts: a font made anew for each would look
-    // its engines up anew each time.
-    std::optional<QFont> font;
+    // One font per family list for the file's texts: a font made anew for
+    // each would look its engines up anew each time.
+    QHash<QString, QFont> fonts;
 };
 
 namespace {
@@ -303,10 +305,12 @@ TextOutlineReuse::~TextOutlineReuse() { t_reuse = m_outer; }
 
 namespace {
 
-QFont outlineFont()
+QFont outlineFont(const QStringList& families)
 {
-    const auto make = [] {
+    const auto make = [&families] {
         QFont font;
+        if (!families.isEmpty())
+            font.setFamilies(families);
         font.setPixelSize(kTextOutlinePixels);
         font.setHintingPreference(QFont::PreferNoHinting);
         return font;
@@ -314,9 +318,11 @@ QFont outlineFont()
     TextOutlineReuse::Store* reuse = t_reuse;
     if (!reuse)
         return make();
-    if (!reuse->font)
-        reuse->font = make();
-    return *reuse->font;
+    const QString key = families.join(QLatin1Char(','));
+    auto it = reuse->fonts.find(key);
+    if (it == reuse->fonts.end())
+        it = reuse->fonts.insert(key, make());
+    return *it;
 }
 
 } // namespace
@@ -330,29 +336,40 @@ QPainterPath LaidOutText::outline() const
     return joinedPaths(placed);
 }
 
-LaidOutText laidOutText(const QString& text)
+LaidOutText laidOutText(const QString& text, const QStringList& families)
 {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()) || text.isEmpty())
         return {};
     TextOutlineReuse::Store* reuse = t_reuse;
     if (!reuse)
-        return layOut(text);
-    const auto it = reuse->texts.constFind(text);
+        return layOut(text, families);
+    const QPair<QString, QString> key(families.join(QLatin1Char(',')), text);
+    const auto it = reuse->texts.constFind(key);
     if (it != reuse->texts.constEnd())
         return *it;
-    const LaidOutText laidOut = layOut(text);
+    const LaidOutText laidOut = layOut(text, families);
     if (reuse->texts.size() < TextOutlineReuse::Store::kMaxTexts
         && reuse->elements + laidOut.elementCount <= TextOutlineReuse::Store::kMaxElements) {
-        reuse->texts.insert(text, laidOut);
+        reuse->texts.insert(key, laidOut);
         reuse->elements += laidOut.elementCount;
     }
     return laidOut;
 }
 
-QPainterPath textOutline(const QString& text, double pixelSize)
+TextMetrics textMetrics()
+{
+    const QRectF capital = laidOutText(QStringLiteral("H")).bounds;
+    const QRectF descending = laidOutText(QStringLiteral("p")).bounds;
+    TextMetrics m;
+    m.capHeight = std::max(0.0, -capital.top());
+    m.descender = std::max(0.0, descending.bottom());
+    return m;
+}
+
+QPainterPath textOutline(const QString& text, double pixelSize, const QStringList& families)
 {
     const double s = pixelSize / kTextOutlinePixels;
-    return QTransform::fromScale(s, s).map(laidOutText(text).outline());
+    return QTransform::fromScale(s, s).map(laidOutText(text, families).outline());
 }
 
 } // namespace ReaderPaths

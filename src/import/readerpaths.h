@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPainterPath>
 #include <QString>
+#include <QStringList>
 #include <QTransform>
 
 #include <functional>
@@ -60,11 +61,11 @@ bool hasArea(const QPainterPath& path);
 bool hasFiniteBounds(const QPainterPath& path);
 bool isFinite(const QRectF& r);
 
-// Glyph outlines of a line of text in the application's default font, the
-// font's em height scaled to pixelSize (fractional sizes kept), baseline
-// starting at the origin, Y down. Empty without a QGuiApplication, which the
-// font machinery needs.
-QPainterPath textOutline(const QString& text, double pixelSize);
+// Glyph outlines of a line of text in the application's default font (or
+// the first of families the fonts have), the font's em height scaled to
+// pixelSize (fractional sizes kept), baseline starting at the origin, Y down.
+// Empty without a QGuiApplication, which the font machinery needs.
+QPainterPath textOutline(const QString& text, double pixelSize, const QStringList& families = {});
 
 // Texts are laid out at this em height; textOutline scales from it.
 constexpr int kTextOutlinePixels = 100;
@@ -83,6 +84,8 @@ struct LaidOutText
     };
     QList<Glyph> glyphs;
     QRectF bounds;
+    // Where a run set after this one begins, trailing blanks included.
+    double advance = 0;
     // Of the glyphs joined one after another (as outline() joins them).
     qint64 elementCount = 0;
     bool endsWithMove = false;
@@ -106,7 +109,17 @@ struct JoinedCount
     }
 };
 
-LaidOutText laidOutText(const QString& text);
+LaidOutText laidOutText(const QString& text, const QStringList& families = {});
+
+// Of the outline font at kTextOutlinePixels, measured on its glyphs: the
+// height of a capital ("H") and the depth of a descender ("p") below the
+// baseline. Zero without a QGuiApplication.
+struct TextMetrics
+{
+    double capHeight = 0;
+    double descender = 0;
+};
+TextMetrics textMetrics();
 
 // While one lives, textOutline and laidOutText on its thread give a string
 // asked for again the outline they gave the first time, without laying the
@@ -135,6 +148,13 @@ constexpr qint64 kMaxFilePoints = 2000000;
 class PointBudget
 {
 public:
+    PointBudget() = default;
+    // A reader whose points cost a known share of the import's memory sets
+    // its own cap.
+    explicit PointBudget(qint64 limit)
+        : m_limit(limit)
+    {
+    }
     // False, and from then on exceeded, once the points charged pass the cap.
     bool charge(qint64 points)
     {
@@ -147,13 +167,14 @@ public:
     bool roomForText(const QString& text)
     {
         const qint64 estimate = 20 * qint64(text.size());
-        if (m_used + estimate > kMaxFilePoints)
+        if (m_used + estimate > m_limit)
             m_used += estimate;
         return !exceeded();
     }
-    bool exceeded() const { return m_used > kMaxFilePoints; }
+    bool exceeded() const { return m_used > m_limit; }
 
 private:
+    qint64 m_limit = kMaxFilePoints;
     qint64 m_used = 0;
 };
 

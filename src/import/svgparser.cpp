@@ -11,6 +11,7 @@
 #include <QList>
 #include <QPair>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 #include <QXmlStreamReader>
 #include <QtMath>
@@ -71,11 +72,12 @@ double mmPerUnit(const QString& unit)
 }
 
 // A length in millimetres; a unit without a fixed size gives the bare number.
+// A percentage is a share of a viewer's window, no length of the drawing.
 double parseLength(const QString& text, bool* ok, double fallback = 0)
 {
     double number = 0;
     QString unit;
-    *ok = splitLength(text, &number, &unit);
+    *ok = splitLength(text, &number, &unit) && unit != QLatin1String("%");
     if (!*ok)
         return fallback;
     const double f = mmPerUnit(unit);
@@ -112,12 +114,16 @@ QTransform parseTransform(const QString& text)
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
         const QString name = m.captured(1).toLower();
+        // Numbers as path data writes them ("translate(-384.57-499.8)",
+        // "scale(1-1)"); a character that starts none is passed over.
+        const QString args = m.captured(2);
         QList<double> n;
-        for (const QString& part : splitList(m.captured(2))) {
-            bool ok = false;
-            const double v = part.toDouble(&ok);
-            if (ok && std::isfinite(v))
+        for (int pos = 0; pos < args.size();) {
+            double v = 0;
+            if (svgpath::nextNumber(args, pos, &v))
                 n.append(v);
+            else if (pos < args.size())
+                ++pos;
         }
         const auto arg = [&](int i) { return i < n.size() ? n.at(i) : 0.0; };
         QTransform t;
@@ -145,59 +151,187 @@ QTransform parseTransform(const QString& text)
     return result;
 }
 
+// The viewBox when it is usable: four numbers, width and height above 0.
+bool viewBox(const QXmlStreamAttributes& a, QRectF* box)
+{
+    const QStringList vb = splitList(a.value(QLatin1String("viewBox")).toString().trimmed());
+    if (vb.size() != 4)
+        return false;
+    *box = QRectF(vb.at(0).toDouble(), vb.at(1).toDouble(), vb.at(2).toDouble(), vb.at(3).toDouble());
+    return box->width() > 0 && box->height() > 0;
+}
+
+// The viewBox fitted into a w by h viewport, aspect kept, centred on the
+// free axis.
+QTransform fitViewBox(double w, double h, const QRectF& box)
+{
+    const double s = std::min(w / box.width(), h / box.height());
+    return QTransform()
+        .translate((w - box.width() * s) / 2 - box.x() * s, (h - box.height() * s) / 2 - box.y() * s)
+        .scale(s, s);
+}
+
 QTransform rootTransform(const QXmlStreamAttributes& a)
 {
     bool wOk = false, hOk = false;
     const double w = parseLength(a.value(QLatin1String("width")).toString(), &wOk);
     const double h = parseLength(a.value(QLatin1String("height")).toString(), &hOk);
     const bool sizeUsable = wOk && w > 0 && hOk && h > 0;
-    const QStringList vb = splitList(a.value(QLatin1String("viewBox")).toString().trimmed());
-    double vx = 0, vy = 0, vw = 0, vh = 0;
-    if (vb.size() == 4) {
-        vx = vb.at(0).toDouble();
-        vy = vb.at(1).toDouble();
-        vw = vb.at(2).toDouble();
-        vh = vb.at(3).toDouble();
-    }
-    const bool viewBoxUsable = vb.size() == 4 && vw > 0 && vh > 0;
-    if (viewBoxUsable && sizeUsable) {
-        const double s = std::min(w / vw, h / vh);
-        return QTransform().translate((w - vw * s) / 2 - vx * s, (h - vh * s) / 2 - vy * s).scale(s, s);
-    }
+    QRectF box;
+    const bool viewBoxUsable = viewBox(a, &box);
+    if (viewBoxUsable && sizeUsable)
+        return fitViewBox(w, h, box);
     if (viewBoxUsable)
-        return QTransform().scale(kMmPerPx, kMmPerPx).translate(-vx, -vy);
+        return QTransform().scale(kMmPerPx, kMmPerPx).translate(-box.x(), -box.y());
     // Without a viewBox the user unit is the CSS pixel; width and height
     // only size the viewport.
     return QTransform::fromScale(kMmPerPx, kMmPerPx);
 }
 
-// The style attribute's declaration of a property, when it has one.
-bool styleValue(const QString& style, QLatin1String property, QString* value)
+// The declarations of a style attribute or a sheet's rule, in order.
+QList<QPair<QString, QString>> declarations(QStringView text)
 {
-    bool found = false;
-    for (const QString& decl : style.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    QList<QPair<QString, QString>> out;
+    for (QStringView decl : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const qsizetype colon = decl.indexOf(QLatin1Char(':'));
-        if (colon > 0 && decl.left(colon).trimmed() == property) {
-            *value = decl.mid(colon + 1).trimmed();
-            found = true;
-        }
+        if (colon > 0)
+            out.append({decl.left(colon).trimmed().toString(), decl.mid(colon + 1).trimmed().toString()});
     }
-    return found;
+    return out;
 }
 
-// Hidden by its display or visibility, the style attribute's declaration
-// taking precedence over the attribute of the same name (most editors hide a
-// layer with style="display:none").
-bool isHidden(const QXmlStreamAttributes& a)
+// The properties the reader takes from an element, each as the element sets
+// it: the style attribute's declaration takes precedence over the attribute
+// of the same name. Empty when it sets none.
+struct Declared
 {
-    const QString style = a.value(QLatin1String("style")).toString();
-    QString display = a.value(QLatin1String("display")).toString();
-    QString visibility = a.value(QLatin1String("visibility")).toString();
-    if (!style.isEmpty()) {
-        styleValue(style, QLatin1String("display"), &display);
-        styleValue(style, QLatin1String("visibility"), &visibility);
+    QString display;
+    QString visibility;
+    QString fontSize;
+    QString fontFamily;
+    QString textAnchor;
+    QString clipPath;
+    QString mask;
+    // Set by the style attribute, which a sheet's rule does not override.
+    bool styleDisplay = false;
+    bool styleVisibility = false;
+
+    explicit Declared(const QXmlStreamAttributes& a)
+    {
+        const std::pair<QLatin1String, QString*> fields[] = {
+            {QLatin1String("display"), &display},         {QLatin1String("visibility"), &visibility},
+            {QLatin1String("font-size"), &fontSize},      {QLatin1String("font-family"), &fontFamily},
+            {QLatin1String("text-anchor"), &textAnchor},  {QLatin1String("clip-path"), &clipPath},
+            {QLatin1String("mask"), &mask}};
+        for (const auto& [name, field] : fields)
+            *field = a.value(name).toString();
+        const QStringView style = a.value(QLatin1String("style"));
+        if (style.isEmpty())
+            return;
+        for (const QPair<QString, QString>& decl : declarations(style)) {
+            for (const auto& [name, field] : fields) {
+                if (decl.first == name)
+                    *field = decl.second;
+            }
+            styleDisplay = styleDisplay || decl.first == QLatin1String("display");
+            styleVisibility = styleVisibility || decl.first == QLatin1String("visibility");
+        }
     }
-    return display == QLatin1String("none") || visibility == QLatin1String("hidden");
+};
+
+// Properties that only paint: the reader draws outlines, so a sheet that
+// sets nothing else changes nothing it reads.
+bool paintsOnly(const QString& property)
+{
+    static const QStringList exact = {
+        QStringLiteral("color"),           QStringLiteral("opacity"),         QStringLiteral("paint-order"),
+        QStringLiteral("mix-blend-mode"),  QStringLiteral("isolation"),       QStringLiteral("shape-rendering"),
+        QStringLiteral("image-rendering"), QStringLiteral("text-rendering"),  QStringLiteral("solid-color"),
+        QStringLiteral("solid-opacity"),   QStringLiteral("vector-effect"),   QStringLiteral("enable-background"),
+        QStringLiteral("filter"),          QStringLiteral("marker"),          QStringLiteral("cursor")};
+    static const QStringList prefixes = {QStringLiteral("fill"), QStringLiteral("stroke"), QStringLiteral("stop-"),
+                                         QStringLiteral("color-"), QStringLiteral("-")};
+    if (exact.contains(property))
+        return true;
+    for (const QString& prefix : prefixes) {
+        if (property.startsWith(prefix))
+            return true;
+    }
+    return false;
+}
+
+// What a <style> sheet does that the reader takes: display:none and
+// visibility:hidden by a rule of one class or one id. Everything else it sets
+// beyond paint is reported as not applied.
+struct StyleSheet
+{
+    // Selectors as written (".name", "#name").
+    QSet<QString> undisplayed;
+    QSet<QString> invisible;
+    bool notApplied = false;
+
+    void read(QString text)
+    {
+        static const QRegularExpression comments(QStringLiteral("/\\*.*?\\*/"),
+                                                 QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression simple(QStringLiteral("^[.#][-_a-zA-Z0-9]+$"));
+        text.remove(comments);
+        for (QStringView rule : QStringView(text).split(QLatin1Char('}'), Qt::SkipEmptyParts)) {
+            const qsizetype open = rule.indexOf(QLatin1Char('{'));
+            if (open < 0) {
+                notApplied = notApplied || !rule.trimmed().isEmpty();
+                continue;
+            }
+            QStringList selectors;
+            for (const QString& selector : rule.left(open).toString().split(QLatin1Char(',')))
+                selectors.append(selector.trimmed());
+            bool allSimple = true;
+            for (const QString& selector : std::as_const(selectors))
+                allSimple = allSimple && simple.match(selector).hasMatch();
+            for (const QPair<QString, QString>& decl : declarations(rule.mid(open + 1))) {
+                const QString name = decl.first.toLower();
+                if (paintsOnly(name))
+                    continue;
+                QSet<QString>* into = nullptr;
+                if (name == QLatin1String("display") && decl.second == QLatin1String("none"))
+                    into = &undisplayed;
+                else if (name == QLatin1String("visibility") && decl.second == QLatin1String("hidden"))
+                    into = &invisible;
+                if (!into || !allSimple) {
+                    notApplied = true;
+                    continue;
+                }
+                for (const QString& selector : std::as_const(selectors))
+                    into->insert(selector);
+            }
+        }
+    }
+
+    bool matches(const QSet<QString>& selectors, const QXmlStreamAttributes& a) const
+    {
+        if (selectors.isEmpty())
+            return false;
+        const QStringView id = a.value(QLatin1String("id"));
+        if (!id.isEmpty() && selectors.contains(QLatin1Char('#') + id.toString()))
+            return true;
+        const QString classes = a.value(QLatin1String("class")).toString().simplified();
+        for (QStringView c : QStringView(classes).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (selectors.contains(QLatin1Char('.') + c.toString()))
+                return true;
+        }
+        return false;
+    }
+};
+
+// Hidden by its display or visibility: the style attribute's declaration
+// first (most editors hide a layer with style="display:none"), then the
+// sheet's rules, then the attribute of the same name.
+bool isHidden(const QXmlStreamAttributes& a, const Declared& d, const StyleSheet& sheet)
+{
+    if (d.display == QLatin1String("none") || d.visibility == QLatin1String("hidden"))
+        return true;
+    return (!d.styleDisplay && sheet.matches(sheet.undisplayed, a))
+           || (!d.styleVisibility && sheet.matches(sheet.invisible, a));
 }
 
 double number(const QXmlStreamAttributes& a, const char* name)
@@ -294,22 +428,241 @@ QPainterPath shapePath(QStringView name, const QXmlStreamAttributes& a)
     return p;
 }
 
+// The tokens of the elements a <use> refers to, kept from a first reading
+// and replayed in each use's place.
+struct Token
+{
+    QXmlStreamReader::TokenType type = QXmlStreamReader::NoToken;
+    QString name;
+    QXmlStreamAttributes attributes;
+    QString text;
+};
+
+struct Fragments
+{
+    // Held within bounds: a use of a group that holds the whole document
+    // keeps a copy of it.
+    static constexpr qsizetype kMaxTokens = 1000000;
+
+    QList<Token> tokens;
+    bool tooMany = false;
+    // id: the indexes of its start and end tokens.
+    QHash<QString, QPair<qsizetype, qsizetype>> byId;
+};
+
+// The part of QXmlStreamReader the element walk reads, over one kept
+// element: it starts on the element's start token and ends after its end.
+class TokenReader
+{
+public:
+    TokenReader(const QList<Token>& tokens, QPair<qsizetype, qsizetype> range)
+        : m_tokens(tokens)
+        , m_pos(range.first)
+        , m_end(range.second)
+    {
+    }
+
+    bool atEnd() const { return m_pos >= m_end; }
+    bool hasError() const { return false; }
+    QXmlStreamReader::TokenType readNext()
+    {
+        if (atEnd())
+            return QXmlStreamReader::EndDocument;
+        return m_tokens.at(++m_pos).type;
+    }
+    bool readNextStartElement()
+    {
+        while (!atEnd()) {
+            const QXmlStreamReader::TokenType t = readNext();
+            if (t == QXmlStreamReader::StartElement)
+                return true;
+            if (t == QXmlStreamReader::EndElement)
+                return false;
+        }
+        return false;
+    }
+    void skipCurrentElement()
+    {
+        int depth = 1;
+        while (depth > 0 && !atEnd()) {
+            const QXmlStreamReader::TokenType t = readNext();
+            depth += t == QXmlStreamReader::StartElement ? 1 : t == QXmlStreamReader::EndElement ? -1 : 0;
+        }
+    }
+    QStringView name() const { return m_tokens.at(m_pos).name; }
+    QXmlStreamAttributes attributes() const { return m_tokens.at(m_pos).attributes; }
+    QStringView text() const { return m_tokens.at(m_pos).text; }
+
+private:
+    const QList<Token>& m_tokens;
+    qsizetype m_pos;
+    qsizetype m_end;
+};
+
+// The element a <use> draws: "#id" of its href (or the older xlink:href).
+QString useTarget(const QXmlStreamAttributes& a)
+{
+    static const QString xlink = QStringLiteral("http://www.w3.org/1999/xlink");
+    QStringView href = a.value(QLatin1String("href"));
+    if (href.isEmpty())
+        href = a.value(xlink, QLatin1String("href"));
+    if (href.isEmpty())
+        href = a.value(QLatin1String("xlink:href"));
+    href = href.trimmed();
+    return href.startsWith(QLatin1Char('#')) ? href.mid(1).toString() : QString();
+}
+
+// Ids some href refers to ("#id"), found in the bytes without reading the
+// XML: a superset of those <use> refers to (gradients refer too), which only
+// keeps a little more. Files without <use> refer to nothing the reader draws.
+QSet<QString> referredIds(const QByteArray& data)
+{
+    QSet<QString> ids;
+    if (!data.contains("<use") && !data.contains(":use"))
+        return ids;
+    const auto isBlank = [&](qsizetype i) {
+        return i < data.size() && (data.at(i) == ' ' || data.at(i) == '\t' || data.at(i) == '\n' || data.at(i) == '\r');
+    };
+    for (qsizetype at = data.indexOf("href"); at >= 0; at = data.indexOf("href", at)) {
+        qsizetype i = at + 4;
+        while (isBlank(i))
+            ++i;
+        if (i >= data.size() || data.at(i) != '=') {
+            at = i;
+            continue;
+        }
+        ++i;
+        while (isBlank(i))
+            ++i;
+        if (i + 1 >= data.size() || (data.at(i) != '"' && data.at(i) != '\'') || data.at(i + 1) != '#') {
+            at = i;
+            continue;
+        }
+        const qsizetype close = data.indexOf(data.at(i), i + 2);
+        if (close < 0)
+            break;
+        ids.insert(QString::fromUtf8(data.mid(i + 2, close - i - 2)).trimmed());
+        at = close;
+    }
+    return ids;
+}
+
+// The <style> sheets' text; only files that name the element are read for it.
+QString sheetText(const QByteArray& data)
+{
+    QString sheet;
+    if (!data.contains("<style") && !data.contains(":style"))
+        return sheet;
+    QXmlStreamReader xml(data);
+    int inStyle = 0;
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (inStyle || xml.name() == QLatin1String("style"))
+                ++inStyle;
+            break;
+        case QXmlStreamReader::EndElement:
+            if (inStyle)
+                --inStyle;
+            break;
+        case QXmlStreamReader::Characters:
+            if (inStyle)
+                sheet += xml.text();
+            break;
+        default:
+            break;
+        }
+    }
+    return sheet;
+}
+
+// The referred elements' tokens, the first element of each id as the
+// document's own lookup finds it. A kept element inside another shares its
+// tokens.
+Fragments keepFragments(const QByteArray& data, const QSet<QString>& wanted)
+{
+    Fragments f;
+    if (wanted.isEmpty())
+        return f;
+    QXmlStreamReader xml(data);
+    // Each open element below a kept one: its id when it is kept itself.
+    QList<QString> openIds;
+    while (!xml.atEnd() && !xml.hasError()) {
+        if (f.tokens.size() > Fragments::kMaxTokens) {
+            f.tooMany = true;
+            return f;
+        }
+        const QXmlStreamReader::TokenType t = xml.readNext();
+        if (t == QXmlStreamReader::StartElement) {
+            const QXmlStreamAttributes a = xml.attributes();
+            const QString id = a.value(QLatin1String("id")).toString();
+            const bool keep = !id.isEmpty() && wanted.contains(id) && !f.byId.contains(id);
+            if (!keep && openIds.isEmpty())
+                continue;
+            openIds.append(keep ? id : QString());
+            if (keep)
+                f.byId.insert(id, {f.tokens.size(), -1});
+            f.tokens.append({t, xml.name().toString(), a, QString()});
+        } else if (openIds.isEmpty()) {
+            continue;
+        } else if (t == QXmlStreamReader::EndElement) {
+            f.tokens.append({t, xml.name().toString(), {}, QString()});
+            const QString id = openIds.takeLast();
+            if (!id.isEmpty())
+                f.byId[id].second = f.tokens.size() - 1;
+        } else if (t == QXmlStreamReader::Characters) {
+            f.tokens.append({t, QString(), {}, xml.text().toString()});
+        }
+    }
+    // One cut short by a broken document is no element to draw.
+    for (auto it = f.byId.begin(); it != f.byId.end();) {
+        if (it->second < 0)
+            it = f.byId.erase(it);
+        else
+            ++it;
+    }
+    return f;
+}
+
 struct Context
 {
     QXmlStreamReader& xml;
     ReaderPaths::PointBudget budget;
     QString error; // set once; reading stops
+    StyleSheet sheet;
+    Fragments fragments;
+    // Ids of the kept elements being drawn, outermost first: a use of one
+    // of them would draw itself.
+    QStringList drawing;
+    int missingUses = 0;
+    int loopingUses = 0;
+    bool clipped = false;
+    bool masked = false;
 
     bool failed() const { return !error.isEmpty(); }
 };
 
+enum class Anchor { Start, Middle, End };
+
+// The font properties a text takes from its element and those around it.
+struct TextStyle
+{
+    QStringList families; // empty: the application's font
+    double size = kDefaultFontSize;
+    Anchor anchor = Anchor::Start;
+
+    bool sameFont(const TextStyle& o) const { return families == o.families && size == o.size; }
+};
+
 // One line of a text: its characters, where its baseline starts (user
-// units) and its font size.
+// units) and its font. A run that starts at a position of its own (x or y)
+// starts a chunk, which its anchor aligns as a whole.
 struct TextRun
 {
     QString text;
     QPointF at;
-    double size = 0;
+    TextStyle style;
+    bool chunkStart = true;
 };
 
 // The characters as drawn: line breaks go and tabs are spaces, as in SVG's
@@ -324,15 +677,17 @@ QString drawnText(const QString& text)
 
 // The advance of a run in the font ReaderPaths::textOutline draws with; 0
 // without a QGuiApplication, where nothing is drawn either.
-double advance(const QString& text, double size)
+double advance(const QString& text, const TextStyle& style)
 {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()) || text.isEmpty())
         return 0;
     constexpr int kMeasurePixels = 100;
     QFont font;
+    if (!style.families.isEmpty())
+        font.setFamilies(style.families);
     font.setPixelSize(kMeasurePixels);
     font.setHintingPreference(QFont::PreferNoHinting);
-    return QFontMetricsF(font).horizontalAdvance(drawnText(text)) * size / kMeasurePixels;
+    return QFontMetricsF(font).horizontalAdvance(drawnText(text)) * style.size / kMeasurePixels;
 }
 
 // The first length of a coordinate list ("10 20 30" gives 10), in user
@@ -351,55 +706,86 @@ bool firstLength(const QXmlStreamAttributes& a, const char* name, double fontSiz
     return true;
 }
 
-double fontSize(const QXmlStreamAttributes& a, double inherited)
+// A font-family list: "'Liberation Sans', Arial, sans-serif".
+QStringList fontFamilies(const QString& text)
 {
-    const double size = userLength(a.value(QLatin1String("font-size")).toString(), 0);
-    return size > 0 ? std::min(size, kMaxFontSize) : inherited;
+    QStringList out;
+    for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        QString name = part.trimmed();
+        if (name.size() >= 2 && (name.front() == QLatin1Char('\'') || name.front() == QLatin1Char('"'))
+            && name.back() == name.front())
+            name = name.mid(1, name.size() - 2).trimmed();
+        if (!name.isEmpty())
+            out.append(name);
+    }
+    return out;
+}
+
+// The style an element passes on: its own font-size, font-family and
+// text-anchor (attribute or style declaration), else the inherited ones.
+TextStyle textStyle(const Declared& d, const TextStyle& inherited)
+{
+    TextStyle t = inherited;
+    const double size = userLength(d.fontSize, 0);
+    if (size > 0)
+        t.size = std::min(size, kMaxFontSize);
+    const QStringList families = fontFamilies(d.fontFamily);
+    if (!families.isEmpty())
+        t.families = families;
+    const QString& anchor = d.textAnchor;
+    if (anchor == QLatin1String("middle"))
+        t.anchor = Anchor::Middle;
+    else if (anchor == QLatin1String("end"))
+        t.anchor = Anchor::End;
+    else if (anchor == QLatin1String("start"))
+        t.anchor = Anchor::Start;
+    return t;
 }
 
 // The text element's runs, up to its end tag: a child (tspan) with its own
-// x, y, dx or dy starts a new line there, one with another font size a new
-// run; others continue where the text before them ended. Walked with a depth
+// x, y, dx or dy starts a new line there, one with another font a new run;
+// others continue where the text before them ended. Walked with a depth
 // count, since nested children may be deep.
-QList<TextRun> collectRuns(QXmlStreamReader& xml, const QPointF& start, double size)
+template<typename Reader>
+QList<TextRun> collectRuns(Reader& xml, const QPointF& start, const TextStyle& style)
 {
-    QList<TextRun> runs{{QString(), start, size}};
-    QList<double> sizes{size};
+    QList<TextRun> runs{{QString(), start, style, true}};
+    QList<TextStyle> styles{style};
     const auto pen = [&runs]() {
         const TextRun& r = runs.last();
-        return r.at + QPointF(advance(r.text, r.size), 0);
+        return r.at + QPointF(advance(r.text, r.style), 0);
     };
-    const auto startRun = [&runs](const QPointF& at, double runSize) {
+    const auto startRun = [&runs](const QPointF& at, const TextStyle& runStyle, bool chunk) {
         if (runs.last().text.isEmpty())
-            runs.last() = {QString(), at, runSize};
+            runs.last() = {QString(), at, runStyle, chunk || runs.last().chunkStart};
         else
-            runs.append({QString(), at, runSize});
+            runs.append({QString(), at, runStyle, chunk});
     };
-    while (!sizes.isEmpty() && !xml.atEnd()) {
+    while (!styles.isEmpty() && !xml.atEnd()) {
         switch (xml.readNext()) {
         case QXmlStreamReader::StartElement: {
             const QXmlStreamAttributes a = xml.attributes();
-            const double childSize = fontSize(a, sizes.last());
+            const TextStyle child = textStyle(Declared(a), styles.last());
             double x = 0, y = 0, dx = 0, dy = 0;
-            const bool hasX = firstLength(a, "x", childSize, &x);
-            const bool hasY = firstLength(a, "y", childSize, &y);
-            const bool hasDx = firstLength(a, "dx", childSize, &dx);
-            const bool hasDy = firstLength(a, "dy", childSize, &dy);
-            if (hasX || hasY || hasDx || hasDy || childSize != sizes.last()) {
+            const bool hasX = firstLength(a, "x", child.size, &x);
+            const bool hasY = firstLength(a, "y", child.size, &y);
+            const bool hasDx = firstLength(a, "dx", child.size, &dx);
+            const bool hasDy = firstLength(a, "dy", child.size, &dy);
+            if (hasX || hasY || hasDx || hasDy || !child.sameFont(styles.last())) {
                 QPointF at = pen();
                 if (hasX)
                     at.setX(x);
                 if (hasY)
                     at.setY(y);
-                startRun(at + QPointF(dx, dy), childSize);
+                startRun(at + QPointF(dx, dy), child, hasX || hasY);
             }
-            sizes.append(childSize);
+            styles.append(child);
             break;
         }
         case QXmlStreamReader::EndElement:
-            sizes.removeLast();
-            if (!sizes.isEmpty() && runs.last().size != sizes.last())
-                startRun(pen(), sizes.last());
+            styles.removeLast();
+            if (!styles.isEmpty() && !runs.last().style.sameFont(styles.last()))
+                startRun(pen(), styles.last(), false);
             break;
         case QXmlStreamReader::Characters:
             runs.last().text += xml.text();
@@ -409,6 +795,35 @@ QList<TextRun> collectRuns(QXmlStreamReader& xml, const QPointF& start, double s
         }
     }
     return runs;
+}
+
+// Each chunk moved left by its width (end) or half of it (middle), as its
+// first run's anchor asks. Blanks at a chunk's end take no room.
+void anchorChunks(QList<TextRun>& runs)
+{
+    for (qsizetype first = 0; first < runs.size();) {
+        qsizetype next = first + 1;
+        while (next < runs.size() && !runs.at(next).chunkStart)
+            ++next;
+        const Anchor anchor = runs.at(first).style.anchor;
+        if (anchor != Anchor::Start) {
+            double right = runs.at(first).at.x();
+            for (qsizetype i = first; i < next; ++i) {
+                const TextRun& r = runs.at(i);
+                const QString text = drawnText(r.text);
+                qsizetype end = text.size();
+                while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
+                    --end;
+                if (end > 0)
+                    right = r.at.x() + advance(text.left(end), r.style);
+            }
+            const double width = right - runs.at(first).at.x();
+            const double shift = anchor == Anchor::End ? -width : -width / 2;
+            for (qsizetype i = first; i < next; ++i)
+                runs[i].at.rx() += shift;
+        }
+        first = next;
+    }
 }
 
 QString tooManyPoints()
@@ -425,30 +840,77 @@ void addMapped(Context& ctx, QPainterPath& out, const QPainterPath& path, const 
     out.addPath(t.map(path));
 }
 
-void processElement(Context& ctx, const QTransform& parent, QPainterPath& out, int depth)
+bool setsProperty(const QString& value) { return !value.isEmpty() && value != QLatin1String("none"); }
+
+template<typename Reader>
+void processElement(Context& ctx, Reader& xml, const QTransform& parent, const TextStyle& inherited,
+                    QPainterPath& out, int depth);
+
+// A <use>: the element it refers to drawn in its place, moved by x and y
+// after the use's own transform; a symbol's viewBox fitted to the use's
+// width and height.
+void drawUse(Context& ctx, const QXmlStreamAttributes& a, const QTransform& local, const TextStyle& style,
+             QPainterPath& out, int depth)
 {
-    QXmlStreamReader& xml = ctx.xml;
+    const QString id = useTarget(a);
+    const auto it = ctx.fragments.byId.constFind(id);
+    if (it == ctx.fragments.byId.constEnd()) {
+        ++ctx.missingUses;
+        return;
+    }
+    if (ctx.drawing.contains(id)) {
+        ++ctx.loopingUses;
+        return;
+    }
+    // Each replay is charged by its tokens: uses of uses of uses multiply.
+    if (!ctx.budget.charge(it->second - it->first + 1)) {
+        ctx.error = tooManyPoints();
+        return;
+    }
+    QTransform place = QTransform::fromTranslate(userLength(a.value(QLatin1String("x")).toString(), 0),
+                                                 userLength(a.value(QLatin1String("y")).toString(), 0))
+                       * local;
+    const Token& target = ctx.fragments.tokens.at(it->first);
+    QRectF box;
+    if (target.name == QLatin1String("symbol") && viewBox(target.attributes, &box)) {
+        const double w = userLength(a.value(QLatin1String("width")).toString(), 0);
+        const double h = userLength(a.value(QLatin1String("height")).toString(), 0);
+        if (w > 0 && h > 0)
+            place = fitViewBox(w, h, box) * place;
+    }
+    TokenReader reader(ctx.fragments.tokens, *it);
+    processElement(ctx, reader, place, style, out, depth + 1);
+}
+
+template<typename Reader>
+void processElement(Context& ctx, Reader& xml, const QTransform& parent, const TextStyle& inherited,
+                    QPainterPath& out, int depth)
+{
     if (depth > kMaxDepth) {
         ctx.error = QStringLiteral("SVG 元素嵌套过深（超过 %1 层），无法导入").arg(kMaxDepth);
         return;
     }
     const QXmlStreamAttributes a = xml.attributes();
-    if (isHidden(a)) {
+    const Declared declared(a);
+    if (isHidden(a, declared, ctx.sheet)) {
         xml.skipCurrentElement();
         return;
     }
+    ctx.clipped = ctx.clipped || setsProperty(declared.clipPath);
+    ctx.masked = ctx.masked || setsProperty(declared.mask);
     const QString transform = a.value(QLatin1String("transform")).toString();
     const QTransform local = transform.isEmpty() ? parent : parseTransform(transform) * parent;
     const QString name = xml.name().toString();
+    const TextStyle style = textStyle(declared, inherited);
 
     if (name == QLatin1String("text")) {
         // Written with a unit ("24px", "3mm") they are that length, not 0 or 12.
-        const double size = fontSize(a, kDefaultFontSize);
         double x = 0, y = 0;
-        firstLength(a, "x", size, &x);
-        firstLength(a, "y", size, &y);
-        const QList<TextRun> runs = collectRuns(xml, QPointF(x, y), size);
-        for (const TextRun& run : runs) {
+        firstLength(a, "x", style.size, &x);
+        firstLength(a, "y", style.size, &y);
+        QList<TextRun> runs = collectRuns(xml, QPointF(x, y), style);
+        anchorChunks(runs);
+        for (const TextRun& run : std::as_const(runs)) {
             if (ctx.failed())
                 return;
             if (run.text.trimmed().isEmpty())
@@ -458,20 +920,33 @@ void processElement(Context& ctx, const QTransform& parent, QPainterPath& out, i
                 ctx.error = tooManyPoints();
                 return;
             }
-            addMapped(ctx, out, ReaderPaths::textOutline(text, run.size).translated(run.at), local);
+            addMapped(ctx, out, ReaderPaths::textOutline(text, run.style.size, run.style.families).translated(run.at),
+                      local);
         }
         return;
     }
-    if (isShapeTag(name)) {
-        const QPainterPath shape = shapePath(name, a);
-        if (!shape.isEmpty())
-            addMapped(ctx, out, shape, local);
+    const QString id = ctx.fragments.byId.isEmpty() ? QString() : a.value(QLatin1String("id")).toString();
+    const bool kept = !id.isEmpty() && ctx.fragments.byId.contains(id);
+    if (kept)
+        ctx.drawing.append(id);
+    if (name == QLatin1String("use")) {
+        drawUse(ctx, a, local, style, out, depth);
+        if (!ctx.failed())
+            xml.skipCurrentElement();
+    } else {
+        if (isShapeTag(name)) {
+            const QPainterPath shape = shapePath(name, a);
+            if (!shape.isEmpty())
+                addMapped(ctx, out, shape, local);
+        }
+        while (!ctx.failed() && xml.readNextStartElement()) {
+            if (ReaderFile::cancelled())
+                ctx.error = ReaderFile::cancelledText();
+            processElement(ctx, xml, local, style, out, depth + 1);
+        }
     }
-    while (!ctx.failed() && xml.readNextStartElement()) {
-        if (ReaderFile::cancelled())
-            ctx.error = ReaderFile::cancelledText();
-        processElement(ctx, local, out, depth + 1);
-    }
+    if (kept)
+        ctx.drawing.removeLast();
 }
 
 QString tooLarge()
@@ -484,6 +959,26 @@ ReaderResult failure(const QString& error)
     ReaderResult r;
     r.error = error;
     return r;
+}
+
+// The warning's lines: what the file uses that the drawing does not show.
+QStringList notApplied(const Context& ctx, bool sheetNotApplied)
+{
+    QStringList parts;
+    if (sheetNotApplied)
+        parts << QStringLiteral("样式表（<style>）");
+    if (ctx.clipped)
+        parts << QStringLiteral("剪切路径（clip-path）");
+    if (ctx.masked)
+        parts << QStringLiteral("蒙版（mask）");
+    QStringList lines;
+    if (!parts.isEmpty())
+        lines << QStringLiteral("SVG 文件中的%1未应用，导入的图形可能与原图不同").arg(parts.join(QStringLiteral("、")));
+    if (ctx.missingUses > 0)
+        lines << QStringLiteral("已跳过 %1 个引用了不存在的图形的 <use>").arg(ctx.missingUses);
+    if (ctx.loopingUses > 0)
+        lines << QStringLiteral("已跳过 %1 个循环引用的 <use>").arg(ctx.loopingUses);
+    return lines;
 }
 
 } // namespace
@@ -513,7 +1008,12 @@ ReaderResult SvgParser::parseContent(const QByteArray& data)
     const QTransform root = rootTransform(xml.attributes());
     if (!CompareRules::isFinite(root))
         return failure(tooLarge());
-    Context ctx{xml, {}, {}};
+    StyleSheet sheet;
+    sheet.read(sheetText(data));
+    Context ctx{xml, {}, {}, sheet, keepFragments(data, referredIds(data)), {}, 0, 0, false, false};
+    if (ctx.fragments.tooMany)
+        return failure(tooManyPoints());
+    const TextStyle rootStyle = textStyle(Declared(xml.attributes()), TextStyle());
     QList<QPair<QString, QPainterPath>> layers;
     QPainterPath loose;
     int unnamed = 0;
@@ -526,11 +1026,11 @@ ReaderResult SvgParser::parseContent(const QByteArray& data)
             if (layerName.isEmpty())
                 layerName = QStringLiteral("图层 %1").arg(++unnamed);
             QPainterPath path;
-            processElement(ctx, root, path, 1);
+            processElement(ctx, xml, root, rootStyle, path, 1);
             if (!path.isEmpty())
                 layers.append({layerName, path});
-        } else if (isShapeTag(name) || name == QLatin1String("text")) {
-            processElement(ctx, root, loose, 1);
+        } else if (isShapeTag(name) || name == QLatin1String("text") || name == QLatin1String("use")) {
+            processElement(ctx, xml, root, rootStyle, loose, 1);
         } else {
             xml.skipCurrentElement();
         }
@@ -562,6 +1062,7 @@ ReaderResult SvgParser::parseContent(const QByteArray& data)
     g.bounds = g.combinedPath.boundingRect();
     if (!(g.bounds.width() <= kMaxExtentMm && g.bounds.height() <= kMaxExtentMm))
         return failure(tooLarge());
+    g.warnings = notApplied(ctx, ctx.sheet.notApplied);
     result.ok = true;
     return result;
 }

@@ -42,6 +42,18 @@ bool readNumbers(const QString& s, int& pos, double* out, int count)
     return true;
 }
 
+// An arc flag is one character, so flags need no separator: "a2 2 0 114 0"
+// is rx 2, ry 2, rotation 0, flags 1 and 1, end (4, 0).
+bool nextFlag(const QString& s, int& pos, double* value)
+{
+    skipSeparators(s, pos);
+    if (pos >= s.size() || (s.at(pos) != QLatin1Char('0') && s.at(pos) != QLatin1Char('1')))
+        return false;
+    *value = s.at(pos) == QLatin1Char('1') ? 1 : 0;
+    ++pos;
+    return true;
+}
+
 QPointF quadCp1(const QPointF& p0, const QPointF& q) { return p0 + (q - p0) * kTwoThirds; }
 
 } // namespace
@@ -254,7 +266,8 @@ QPainterPath parse(const QString& d, int maxElements)
             break;
         }
         case u'A': {
-            if (!readNumbers(d, pos, v, 7))
+            if (!readNumbers(d, pos, v, 3) || !nextFlag(d, pos, v + 3) || !nextFlag(d, pos, v + 4)
+                || !readNumbers(d, pos, v + 5, 2))
                 return path;
             const QPointF to = base + QPointF(v[5], v[6]);
             arcToCubic(path, cur, v[0], v[1], v[2], v[3] != 0, v[4] != 0, to);

@@ -459,21 +459,24 @@ NumberingConfig NumberingSettingsDialog::buildConfigFromFields() const
     return cfg;
 }
 
+QString NumberingSettingsDialog::sourceLabel(const SourceConfig& config, const INumberSource* source)
+{
+    const QString label = source ? source->displayName() : config.logicalId;
+    QString kind = config.type;
+    if (config.logicalId == kLocal)
+        kind = tr("内置");
+    else if (dynamic_cast<const NamedCounterSource*>(source))
+        kind = tr("本地源");
+    else if (dynamic_cast<const VtsSource*>(source))
+        kind = tr("对象私有");
+    return tr("%1（%2）").arg(label, kind);
+}
+
 void NumberingSettingsDialog::refreshSourceCombo()
 {
     m_sourceCombo->clear();
-    for (const SourceConfig& config : pool()->allSources()) {
-        const std::shared_ptr<INumberSource> source = pool()->getSource(config.logicalId);
-        const QString label = source ? source->displayName() : config.logicalId;
-        QString kind = config.type;
-        if (config.logicalId == kLocal)
-            kind = tr("内置");
-        else if (dynamic_cast<const NamedCounterSource*>(source.get()))
-            kind = tr("本地源");
-        else if (dynamic_cast<const VtsSource*>(source.get()))
-            kind = tr("对象私有");
-        m_sourceCombo->addItem(tr("%1（%2）").arg(label, kind), config.logicalId);
-    }
+    for (const SourceConfig& config : pool()->allSources())
+        m_sourceCombo->addItem(sourceLabel(config, pool()->getSource(config.logicalId).get()), config.logicalId);
     const QString wanted = m_pending.sourceLogicalId;
     const int index = m_sourceCombo->findData(wanted);
     if (index >= 0) {

@@ -6,7 +6,9 @@
 #include <QList>
 #include <QString>
 
+class INumberSource;
 class MarkDocument;
+struct SourceConfig;
 class QCheckBox;
 class QComboBox;
 class QDialogButtonBox;
@@ -40,6 +42,10 @@ public:
 
     NumberingSettingsDialog(MarkDocument* document, const QList<quint64>& ids, QWidget* parent = nullptr);
     ~NumberingSettingsDialog() override;
+
+    // How the operator knows a source, here and in the source manager:
+    // its name and kind, "SN（对象私有）" for an object's own counter.
+    static QString sourceLabel(const SourceConfig& config, const INumberSource* source);
 
 private slots:
     void onFormatTextChanged();

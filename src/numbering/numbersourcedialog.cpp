@@ -6,6 +6,7 @@
 #include "numbering/namedcountersource.h"
 #include "numbering/namedsourcestore.h"
 #include "numbering/numberedobjects.h"
+#include "numbering/numberingsettingsdialog.h"
 #include "numbering/numbersourceeditdialog.h"
 #include "numbering/numbersourcepool.h"
 #include "numbering/vtssource.h"
@@ -20,6 +21,8 @@
 #include <QTableWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -55,11 +58,14 @@ NumberingSourceDialog::NumberingSourceDialog(MarkDocument* doc, QWidget* parent)
 
     m_table = new QTableWidget(0, ColumnCount, this);
     m_table->setObjectName(QStringLiteral("table"));
-    m_table->setHorizontalHeaderLabels({tr("logicalId"), tr("类型"), tr("源文件"), tr("状态"), tr("操作")});
+    m_table->setHorizontalHeaderLabels({tr("数据源"), tr("类型"), tr("源文件"), tr("状态"), tr("操作")});
     QHeaderView* header = m_table->horizontalHeader();
-    for (int c : {IdColumn, TypeColumn, StateColumn, ActionColumn})
+    for (int c : {IdColumn, TypeColumn, StateColumn})
         header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(FileColumn, QHeaderView::Stretch);
+    // Sized to its buttons once the rows exist (a header sizes a column to
+    // its texts, not to the widgets in its cells).
+    header->setSectionResizeMode(ActionColumn, QHeaderView::Fixed);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     layout->addWidget(m_table, 1);
@@ -89,6 +95,7 @@ void NumberingSourceDialog::refreshTable()
     const QList<SourceConfig> all = pool->allSources();
     m_table->clearContents();
     m_table->setRowCount(int(all.size()));
+    int actionsWidth = m_table->horizontalHeader()->sectionSizeHint(ActionColumn);
     for (int row = 0; row < all.size(); ++row) {
         const SourceConfig& config = all.at(row);
         const std::shared_ptr<INumberSource> source = pool->getSource(config.logicalId);
@@ -134,7 +141,12 @@ void NumberingSourceDialog::refreshTable()
         else if (vts)
             state += tr(" · 下一个 %1").arg(vts->next);
 
-        m_table->setItem(row, IdColumn, cell(config.logicalId));
+        // The name the numbering dialog gives the source; the id goes along
+        // for the row's buttons and as the tool tip.
+        QTableWidgetItem* idCell = cell(NumberingSettingsDialog::sourceLabel(config, source.get()));
+        idCell->setData(Qt::UserRole, config.logicalId);
+        idCell->setToolTip(config.logicalId);
+        m_table->setItem(row, IdColumn, idCell);
         m_table->setItem(row, TypeColumn, cell(type));
         QTableWidgetItem* fileCell = cell(file);
         fileCell->setToolTip(file);
@@ -160,13 +172,16 @@ void NumberingSourceDialog::refreshTable()
         connect(rename, &QPushButton::clicked, this, [this, row] { onRename(row); });
         connect(remove, &QPushButton::clicked, this, [this, row] { onRemove(row); });
         m_table->setCellWidget(row, ActionColumn, actions);
+        actionsWidth = std::max(actionsWidth, actions->sizeHint().width());
     }
+    // The cell leaves room for its grid line.
+    m_table->horizontalHeader()->resizeSection(ActionColumn, actionsWidth + (m_table->showGrid() ? 1 : 0));
 }
 
 QString NumberingSourceDialog::idAt(int row) const
 {
     const QTableWidgetItem* item = m_table->item(row, IdColumn);
-    return item ? item->text() : QString();
+    return item ? item->data(Qt::UserRole).toString() : QString();
 }
 
 void NumberingSourceDialog::onAdd()

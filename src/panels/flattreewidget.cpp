@@ -199,3 +199,22 @@ bool IndicatorOnlyCheckBox::hitButton(const QPoint& pos) const
     initStyleOption(&option);
     return style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, this).contains(pos);
 }
+
+ElidingLabel::ElidingLabel(const QString& text, QWidget* parent)
+    : QLabel(text, parent)
+{
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+QSize ElidingLabel::minimumSizeHint() const
+{
+    return QSize(0, QLabel::minimumSizeHint().height());
+}
+
+void ElidingLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QRect area = contentsRect();
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
+    style()->drawItemText(&painter, area, int(alignment()), palette(), isEnabled(), shown, foregroundRole());
+}

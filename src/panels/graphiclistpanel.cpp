@@ -28,6 +28,7 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QSplitterHandle>
+#include <QStyle>
 #include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -37,6 +38,7 @@
 namespace {
 
 constexpr int kSplitterSaveDelayMs = 300;
+constexpr int kPropertyBarWidth = 8; // px, the property area's vertical scroll bar
 // Rows made in one go; a longer list is filled over several turns.
 constexpr qsizetype kRowsPerSlice = 20000;
 const char* const kSplitterKey = "GraphicListPanel/splitterState";
@@ -223,12 +225,13 @@ void GraphicListPanel::setupUi()
     propertyScrollArea->setWidgetResizable(true);
     propertyScrollArea->setFrameShape(QFrame::NoFrame);
     propertyScrollArea->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    propertyScrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The editor never scrolls sideways (its captions would slide away from
+    // their fields): the dock is kept as wide as the editor needs, below.
+    propertyScrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     propertyScrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     propertyScrollArea->verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical{width:8px;margin:0;}QScrollBar::handle{min-height:50px;border-radius:4px;}"));
-    propertyScrollArea->horizontalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:horizontal{height:8px;margin:0;}QScrollBar::handle{border-radius:4px;}"));
+        QStringLiteral("QScrollBar:vertical{width:%1px;margin:0;}QScrollBar::handle{min-height:50px;border-radius:4px;}")
+            .arg(kPropertyBarWidth));
     propertyScrollArea->setWidget(propertyPage);
     splitter->addWidget(propertyScrollArea);
     splitter->setStretchFactor(0, 3);
@@ -266,6 +269,10 @@ void GraphicListPanel::setupUi()
             w->setFocusPolicy(Qt::ClickFocus);
         }
     }
+    // The fields' widths come from the font and the language's captions, and
+    // so does this: every field of the editor fits beside the vertical bar.
+    const int frame = style()->pixelMetric(QStyle::PM_DockWidgetFrameWidth, nullptr, this);
+    setMinimumWidth(std::max(minimumWidth(), propertyPage->minimumSizeHint().width() + kPropertyBarWidth + 2 * frame));
 }
 
 QString GraphicListPanel::itemTypeName(QGraphicsItem* item)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QList>
 #include <QPoint>
 #include <QStyledItemDelegate>
@@ -61,4 +62,17 @@ public:
 
 protected:
     bool hitButton(const QPoint& pos) const override;
+};
+
+// A label that takes the room its row leaves it, neither more nor less, and
+// ends its text with "…" where that room is too narrow; text() keeps it whole.
+class ElidingLabel : public QLabel
+{
+public:
+    ElidingLabel(const QString& text, QWidget* parent);
+
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };

@@ -291,7 +291,8 @@ QGridLayout* tabGrid(QWidget* page)
 void GraphicListPanel::buildObjectSection(QWidget* page, QGridLayout* grid)
 {
     const QFontMetrics metrics(font());
-    typeLabel = new QLabel(page);
+    // Labels whose text follows the object take the width their column has.
+    typeLabel = new ElidingLabel(QString(), page);
     typeLabel->setObjectName(QStringLiteral("typeLabel"));
     nameEdit = new QLineEdit(page);
     nameEdit->setObjectName(QStringLiteral("nameEdit"));
@@ -366,12 +367,11 @@ QWidget* GraphicListPanel::buildNumberingRow(QWidget* page)
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(3);
-    numberingSummaryLabel = new QLabel(tr("未选中"), row);
+    // However long the summary, the buttons beside it stay where they are.
+    numberingSummaryLabel = new ElidingLabel(tr("未选中"), row);
     numberingSummaryLabel->setObjectName(QStringLiteral("numberingSummaryLabel"));
     numberingSummaryLabel->setStyleSheet(QStringLiteral("color:#999;"));
-    numberingSummaryLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     numberingSummaryLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    numberingSummaryLabel->setMinimumWidth(0);
     numberingSettingsButton = makeButton(tr("跳号…"), row, "numberingSettingsButton");
     numberingSettingsButton->setEnabled(false);
     numberingSettingsButton->setToolTip(tr("配置当前选中对象的跳号\n（内容格式 / 数据源 / 起始值 / 步进）"));
@@ -514,11 +514,11 @@ QWidget* GraphicListPanel::buildBitmapTab()
     sourceLongSidePxSpin->setValue(512);
     sourceLongSidePxSpin->setToolTip(tr("源图长边的像素数\n由 DPI 自动同步：\n  DPI 越大 → 所需像素越多\n  DPI 越小 → 所需像素越少\n此值仅供查看，不可手动修改"));
     const QString monoStyle = QStringLiteral("font-family: Consolas, monospace;color: #64748b;padding: 2px 4px;");
-    sourceSizeLabel = new QLabel(QStringLiteral("--- × ---"), page);
+    sourceSizeLabel = new ElidingLabel(QStringLiteral("--- × ---"), page);
     sourceSizeLabel->setObjectName(QStringLiteral("sourceSizeLabel"));
     sourceSizeLabel->setStyleSheet(monoStyle);
     sourceSizeLabel->setToolTip(tr("最终生成的源位图像素尺寸\n由 DPI 和物理尺寸共同决定"));
-    sourceAlignedDpiLabel = new QLabel(QStringLiteral("---"), page);
+    sourceAlignedDpiLabel = new ElidingLabel(QStringLiteral("---"), page);
     sourceAlignedDpiLabel->setObjectName(QStringLiteral("sourceAlignedDpiLabel"));
     sourceAlignedDpiLabel->setStyleSheet(monoStyle);
     sourceAlignedDpiLabel->setToolTip(tr("根据当前宽高和源分辨率计算的 DPI\n公式：DPI = 25.4 × 源像素数 / 物理尺寸\n勾选\"使用源分辨率\"会按此值自动设置 DPI"));
@@ -542,7 +542,11 @@ QWidget* GraphicListPanel::buildBitmapTab()
     scanRow->addStretch(1);
     grid->addLayout(scanRow, 3, 0, 1, 5);
     addFieldPair(grid, 4, tr("长边"), longSideMMSpin, tr("像素"), sourceLongSidePxSpin);
-    addFieldPair(grid, 5, tr("源尺寸"), sourceSizeLabel, tr("算得"), sourceAlignedDpiLabel);
+    grid->addWidget(captionLabel(tr("源尺寸"), page), 5, 0);
+    grid->addWidget(sourceSizeLabel, 5, 1);
+    grid->addWidget(captionLabel(tr("算得"), page), 5, 2);
+    // "H:25400  V:25400" may use the free column beside it as well.
+    grid->addWidget(sourceAlignedDpiLabel, 5, 3, 1, 2);
     grid->addWidget(applySourceSizeButton, 6, 0, 1, 5);
     return page;
 }

@@ -221,6 +221,10 @@ void ProcessBar::startClock()
 {
     startMs = now();
     stoppedElapsedMs = -1;
+    if (abortShown) {
+        abortShown = false;
+        showNormalBar();
+    }
 }
 
 void ProcessBar::showNormalBar()
@@ -261,16 +265,18 @@ void ProcessBar::refreshButtons()
 {
     if (!startAction || !abortAction)
         return;
-    abortAction->setEnabled(true);
     if (!controller) {
-        for (QAction* a : {startAction, redGuideAction})
+        for (QAction* a : {startAction, redGuideAction, abortAction})
             a->setEnabled(false);
         for (QCheckBox* box : {loopCheck, selectCheck, borderCheck})
             box->setEnabled(false);
         return;
     }
     const bool connected = controller->connectionState() == MarkController::ConnectionState::Connected;
-    const bool ready = connected && controller->operationState() == MarkController::OperationState::Idle;
+    const bool idle = controller->operationState() == MarkController::OperationState::Idle;
+    const bool ready = connected && idle;
+    // Idle without a card there is nothing to stop or park.
+    abortAction->setEnabled(connected || !idle);
     const bool hasObjects = document && !document->objects().empty();
     startAction->setEnabled(hasObjects && (ready || (redGuideMode && connected)));
     redGuideAction->setEnabled(ready && hasObjects);
@@ -380,8 +386,9 @@ void ProcessBar::onMarkingFinished()
 {
     if (progressTimer->isActive())
         progressTimer->stop();
-    if (redGuideMode)
-        return; // the preview loops on
+    // The preview loops on; an aborted job's late end report changes nothing.
+    if (redGuideMode || abortShown)
+        return;
     setPreparing(false);
     progressBar->setValue(100);
     qint64 shown = qMax<qint64>(expectedMs, 0);
@@ -393,6 +400,30 @@ void ProcessBar::onMarkingFinished()
     timeLabel->setText(tr("%1 / 完成").arg(formatMsDuration(shown)));
     startMs = 0;
     finishedShown = true;
+}
+
+void ProcessBar::showAborted()
+{
+    if (!progressBar)
+        return;
+    if (progressTimer->isActive())
+        progressTimer->stop();
+    qint64 shown = 0;
+    if (startMs > 0)
+        shown = now() - startMs;
+    else if (stoppedElapsedMs >= 0)
+        shown = stoppedElapsedMs;
+    stoppedElapsedMs = -1;
+    startMs = 0;
+    // A busy indicator (still preparing) got nowhere.
+    const int reached = progressBar->maximum() == 0 ? 0 : progressBar->value();
+    showNormalBar();
+    progressBar->setValue(reached);
+    progressBar->setFormat(tr("已中止"));
+    timeLabel->setText(tr("%1 / 已中止").arg(formatMsDuration(shown)));
+    // Releasing the locks afterwards does not reset the display.
+    finishedShown = true;
+    abortShown = true;
 }
 
 void ProcessBar::setRedGuideMode(bool on)

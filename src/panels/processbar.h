@@ -42,6 +42,8 @@ public:
     void setRedGuideMode(bool on) override;
     void setLoopActive(bool on) override;
     void startProgress(qint64 totalMs) override;
+    // How far the job got and how long it ran, marked as aborted.
+    void showAborted() override;
 
     static QString formatMsDuration(qint64 ms);
 
@@ -92,6 +94,7 @@ private:
     // A finished job's 100 % stays until the next job starts, though the
     // coordinator ends its preparing display when it releases its locks.
     bool finishedShown = false;
+    bool abortShown = false; // the aborted display stands until the next start
 
     Clock m_clock;
     QList<QMetaObject::Connection> m_controllerConnections;

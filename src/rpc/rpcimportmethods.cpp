@@ -1,12 +1,13 @@
 // Bitmap and CAD import without a dialog: every option comes from the
-// request, and a failure shows only in the result (0 or an empty list),
-// except an import given up on, which answers its reason.
+// request. A failed bitmap shows only in the result (0); a refused CAD file,
+// or one given up on, answers its empty list with the reason.
 #include "rpc/rpcmethods.h"
 #include "rpc/rpcparams.h"
 
 #include "document/markdocument.h"
 #include "import/importgeometry.h"
 #include "import/importtask.h"
+#include "import/readerfile.h"
 #include "objects/markimage.h"
 #include "platform/regularfile.h"
 
@@ -18,6 +19,8 @@
 using RpcMethods::setResult;
 
 namespace {
+
+constexpr int kImportRefused = 15;
 
 QString pathOf(const QJsonObject& p)
 {
@@ -71,9 +74,13 @@ void importCad(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
     const QString path = pathOf(p);
     const ImportOptions options = importOptionsFromJson(RpcParams::object(p, QStringLiteral("options")));
     QJsonArray ids;
+    QString refusal;
+    QString warning;
     // The client names any path; opening a FIFO or a device would stall the
     // GUI thread until someone writes to it, so only regular files are read.
-    if (c.document && RegularFile::isRegular(path)) {
+    if (c.document && !RegularFile::isRegular(path)) {
+        refusal = ReaderFile::cannotOpenText(path);
+    } else if (c.document) {
         GeometryImporter::ParseResult parsed =
             c.parseCadFile ? c.parseCadFile(path) : GeometryImporter::parseFile(path);
         // A large model takes long to free: not on the GUI thread.
@@ -88,16 +95,27 @@ void importCad(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
                 c.refreshAfterImport();
             for (const quint64 id : result.objectIds)
                 ids.append(qint64(id));
+            if (!result.ok && ids.isEmpty())
+                refusal = result.error;
+            warning = result.warning;
+        } else {
+            refusal = parsed.error;
         }
         // Given up on (a quit): the file was not found empty, and the client
         // must not take it so.
         if (parsed.cancelled || result.cancelled) {
-            setResult(reply, QJsonArray());
-            RpcMethods::setError(reply, QString::fromLatin1(ImportTask::kCancelledText), 15);
-            return;
+            ids = QJsonArray();
+            refusal = QString::fromLatin1(ImportTask::kCancelledText);
+            warning.clear();
         }
     }
+    // The list keeps its shape; the reason beside it tells a refusal from a
+    // drawing with nothing in it.
     setResult(reply, ids);
+    if (!refusal.isEmpty())
+        RpcMethods::setError(reply, refusal, kImportRefused);
+    if (!warning.isEmpty())
+        reply.insert(QStringLiteral("warning"), warning);
 }
 
 } // namespace

@@ -444,9 +444,8 @@ void NuvMonitorDialog::setupUi()
     column->addWidget(buildCommandArea());
 
     contentLayout->addWidget(buildPowerMeterPanel(), 0);
-    // An explicit minimum would let the scroll area squeeze the rows below
-    // what their texts need in wider fonts; it is a floor, not a cap.
-    content->setMinimumSize(content->minimumSizeHint().expandedTo(QSize(1120, 700)));
+    // No fixed floor: the scroll area follows the content's own minimum,
+    // which grows with the texts the source reports.
     scroll->setWidget(content);
 
     // Names for finding the parts (tests, style sheets), after their members.
@@ -481,8 +480,11 @@ QWidget* NuvMonitorDialog::buildCommandArea()
     areaLayout->setContentsMargins(0, 0, 0, 0);
     areaLayout->setSpacing(8);
 
-    auto* settings = new QHBoxLayout;
-    settings->setSpacing(10);
+    // Two settings a row: one row of four passes a 1366-pixel screen in
+    // the longer languages.
+    auto* settings = new QGridLayout;
+    settings->setHorizontalSpacing(10);
+    settings->setVerticalSpacing(8);
     auto editor = [](int width, QValidator* validator, const QString& placeholder) {
         auto* edit = new QLineEdit;
         edit->setFixedWidth(width);
@@ -519,22 +521,24 @@ QWidget* NuvMonitorDialog::buildCommandArea()
     m_prepumpEdit->setToolTip(tr("Prepump 预泵值，允许范围 0 ~ Max Prepump"));
     m_setPrepumpButton = new QPushButton(tr("设置 Prepump"));
 
-    settings->addWidget(new QLabel(tr("目标脉宽:")));
-    settings->addWidget(m_pulseWidthCombo);
-    settings->addWidget(m_setPulseWidthButton);
-    settings->addSpacing(8);
-    settings->addWidget(new QLabel(tr("功率(%):")));
-    settings->addWidget(m_powerEdit);
-    settings->addWidget(m_setPowerButton);
-    settings->addSpacing(8);
-    settings->addWidget(new QLabel(tr("频率(kHz):")));
-    settings->addWidget(m_prrEdit);
-    settings->addWidget(m_setPrrButton);
-    settings->addSpacing(8);
-    settings->addWidget(new QLabel(tr("Prepump:")));
-    settings->addWidget(m_prepumpEdit);
-    settings->addWidget(m_setPrepumpButton);
-    settings->addStretch();
+    const struct
+    {
+        QString caption;
+        QWidget* field;
+        QPushButton* button;
+    } settingRows[] = {{tr("目标脉宽:"), m_pulseWidthCombo, m_setPulseWidthButton},
+                       {tr("功率(%):"), m_powerEdit, m_setPowerButton},
+                       {tr("频率(kHz):"), m_prrEdit, m_setPrrButton},
+                       {tr("Prepump:"), m_prepumpEdit, m_setPrepumpButton}};
+    for (int i = 0; i < 4; ++i) {
+        const int row = i / 2;
+        const int column = (i % 2) * 4;
+        settings->addWidget(new QLabel(settingRows[i].caption), row, column);
+        settings->addWidget(settingRows[i].field, row, column + 1);
+        settings->addWidget(settingRows[i].button, row, column + 2);
+    }
+    settings->setColumnMinimumWidth(3, 8);
+    settings->setColumnStretch(7, 1);
 
     auto* actions = new QHBoxLayout;
     actions->setSpacing(12);

@@ -20,14 +20,21 @@ private slots:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("heading");
         QTest::addColumn<QString>("qtLabel");
-        QTest::newRow("english") << "en_US" << "TARVEX Laser Marking Software" << "Qt version:";
-        QTest::newRow("chinese") << "zh_CN" << "TARVEX 激光打标软件" << "Qt 版本：";
+        QTest::addColumn<QString>("versionLabel");
+        QTest::addColumn<QString>("buildLabel");
+        // A label and its value stand apart: a blank after the English colon.
+        QTest::newRow("english") << "en_US" << "TARVEX Laser Marking Software" << "Qt version: " << "Version: 4.4.9"
+                                 << "Build time: 20";
+        QTest::newRow("chinese") << "zh_CN" << "TARVEX 激光打标软件" << "Qt 版本：" << "版本号：4.4.9"
+                                 << "构建时间：20";
     }
     void aboutPageFollowsTheLanguage()
     {
         QFETCH(QString, language);
         QFETCH(QString, heading);
         QFETCH(QString, qtLabel);
+        QFETCH(QString, versionLabel);
+        QFETCH(QString, buildLabel);
         AppSettings::instance()->setUiLanguage(language);
         Window w;
         QString title;
@@ -47,6 +54,8 @@ private slots:
         QVERIFY(openExternal);
         QVERIFY2(copied.contains(heading), qPrintable(copied));
         QVERIFY(copied.contains(qtLabel + QStringLiteral("6.4.2")));
+        QVERIFY2(copied.contains(versionLabel), qPrintable(copied));
+        QVERIFY2(copied.contains(buildLabel), qPrintable(copied));
         QVERIFY(copied.contains(QStringLiteral("zint 2.11.1")));
         QVERIFY(copied.contains(QStringLiteral("Clipper 6.4.2")));
         QVERIFY(copied.contains(QStringLiteral("4.4.9 (2026-12-18)")));

@@ -2,6 +2,10 @@
 // every field and button of the docks can be reached, whatever layout was
 // stored by an earlier run, and the window fits the screen.
 #include "mainwindowfixture.h"
+#include "common/offscreenscreen.h"
+#include "numbering/numberingconfig.h"
+#include "objects/markbarcode.h"
+#include "common/languagetexts.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -10,11 +14,14 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -22,6 +29,7 @@
 
 namespace {
 
+const int kCode128 = 20; // the symbology number of Code 128
 const char* const kLayoutKey = "MainWindow/windowState";
 const char* const kSideDocks[] = {"GraphicListDock", "LayerPanelDock"};
 
@@ -129,6 +137,28 @@ void settle(MainWindow& window)
         QCoreApplication::processEvents();
         QTest::qWait(10);
     }
+}
+
+
+// Every widget of the property editor that sticks out sideways of the
+// scroll area's viewport; an editor that needs no sideways scrolling has none.
+QStringList sidewaysCut(QScrollArea* area)
+{
+    QStringList cut;
+    const QWidget* viewport = area->viewport();
+    for (QWidget* w : area->widget()->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(area) || w->width() <= 0)
+            continue;
+        const QRect r(w->mapTo(viewport, QPoint(0, 0)), w->size());
+        if (r.left() < 0 || r.right() >= viewport->width())
+            cut << QStringLiteral("%1 \"%2\" \"%3\" x %4..%5 of %6")
+                       .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(),
+                            w->property("text").toString())
+                       .arg(r.left())
+                       .arg(r.right())
+                       .arg(viewport->width());
+    }
+    return cut;
 }
 
 
@@ -243,24 +273,86 @@ private slots:
         QVERIFY(fields > 40);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     }
+
+    // At the default layout (and after the layout is reset) every field,
+    // button and caption of the property editor lies inside the dock, in
+    // both languages, with a numbered object shown, on every fill tab.
+    void propertyEditorNeedsNoSidewaysScroll_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("resetLayout");
+        QTest::newRow("Chinese") << QStringLiteral("zh_CN") << false;
+        QTest::newRow("English") << QStringLiteral("en_US") << false;
+        QTest::newRow("Chinese, layout reset") << QStringLiteral("zh_CN") << true;
+        QTest::newRow("English, layout reset") << QStringLiteral("en_US") << true;
+    }
+    void propertyEditorNeedsNoSidewaysScroll()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, resetLayout);
+        const LanguageTexts texts(language);
+        QVERIFY(texts.ready());
+
+        Window w;
+        auto plain = std::make_unique<MarkBarcode>();
+        plain->setBarcodeParams(QStringLiteral("ABC"), kCode128, 2, false, false);
+        const quint64 plainId = w.ex()->addObject(std::move(plain), QStringLiteral("add"));
+        auto numbered = std::make_unique<MarkBarcode>();
+        numbered->setBarcodeParams(QStringLiteral("ABC"), kCode128, 2, false, false);
+        NumberingConfig config;
+        config.enabled = true;
+        config.prefix = QStringLiteral("LINE-A-");
+        numbered->setNumberingConfig(config);
+        const quint64 numberedId = w.ex()->addObject(std::move(numbered), QStringLiteral("add"));
+        w.window->show();
+        settle(*w.window);
+        if (resetLayout) {
+            QAction* reset = w.action(QCoreApplication::translate("MainWindow", "重置界面布局(&Y)"));
+            QVERIFY(reset);
+            reset->trigger();
+            // The dock sizes follow a moment after the redocking.
+            QTest::qWait(150);
+            settle(*w.window);
+        }
+        auto* area = w.window->findChild<QScrollArea*>(QStringLiteral("propertyScrollArea"));
+        QVERIFY(area);
+        auto* tabs = area->findChild<QTabWidget*>(QStringLiteral("fillTabs"));
+        auto* numberingButton = area->findChild<QPushButton*>(QStringLiteral("numberingSettingsButton"));
+        QVERIFY(tabs && numberingButton);
+
+        w.select({plainId});
+        settle(*w.window);
+        const int buttonX = numberingButton->mapTo(area->viewport(), QPoint(0, 0)).x();
+        w.select({numberedId});
+        settle(*w.window);
+        QVERIFY(area->findChild<QLabel*>(QStringLiteral("numberingSummaryLabel"))->toolTip().contains(
+            QStringLiteral("LINE-A-")));
+        // A long summary takes what room there is; it moves nothing.
+        const int numberedX = numberingButton->mapTo(area->viewport(), QPoint(0, 0)).x();
+        QCOMPARE(numberedX, buttonX);
+
+        qInfo() << "[Screens] dock" << dockWidth(*w.window, "GraphicListDock") << "viewport"
+                << area->viewport()->width() << "editor" << area->widget()->minimumSizeHint().width();
+        for (int tab = 0; tab < tabs->count(); ++tab) {
+            tabs->setCurrentIndex(tab);
+            settle(*w.window);
+            QVERIFY2(!barShown(area->horizontalScrollBar()), qPrintable(QStringLiteral("tab %1").arg(tab)));
+            const QStringList cut = sidewaysCut(area);
+            QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("tab %1:\n").arg(tab) + cut.join(QLatin1Char('\n'))));
+        }
+        // Both together: the type row names the count.
+        w.select({plainId, numberedId});
+        settle(*w.window);
+        const QStringList cut = sidewaysCut(area);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    }
 };
 
 int main(int argc, char** argv)
 {
-    // The offscreen platform takes its screen from a configuration file.
     const QByteArray size = qgetenv("TARVEX_TEST_SCREEN");
-    const QList<QByteArray> parts = size.split('x');
     QTemporaryDir dir;
-    if (parts.size() == 2 && dir.isValid()) {
-        const QString config = dir.filePath(QStringLiteral("screen.json"));
-        QFile file(config);
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write(R"({"screens": [{"name": "test", "x": 0, "y": 0, "width": )" + parts[0] + R"(, "height": )"
-                       + parts[1] + R"(, "logicalDpi": 96}]})");
-            file.close();
-            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toLocal8Bit());
-        }
-    }
+    useOffscreenScreen(size, dir);
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     QApplication::setOrganizationName(QStringLiteral("TarvexTest"));

@@ -92,6 +92,7 @@ public:
     void setRedGuideMode(bool on) override { calls << QStringLiteral("redGuide(%1)").arg(on); }
     void setLoopActive(bool on) override { calls << QStringLiteral("loop(%1)").arg(on); }
     void startProgress(qint64 expectedMs) override { calls << QStringLiteral("progress(%1)").arg(expectedMs); }
+    void showAborted() override { calls << QStringLiteral("aborted"); }
 
     bool viewLocked = false;
     QStringList calls;

@@ -1,5 +1,6 @@
 #include "commands/commandexecutor.h"
 #include "common/fakemarkcontroller.h"
+#include "common/languagetexts.h"
 #include "common/testobjects.h"
 #include "controller/mockmarkcontroller.h"
 #include "controller/tcpmarkcontroller.h"
@@ -709,9 +710,26 @@ private slots:
     }
 
     // Numbers of jobs the card ran stay used; only the rounds above the last
-    // executed task come back.
+    // executed task come back. The operator is told how many, in a form that
+    // fits the count.
+    void rollbackAfterAbortingASingleJob_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("announced");
+        QTest::addColumn<QString>("done");
+        QTest::newRow("Chinese") << QStringLiteral("zh_CN") << QStringLiteral("中止中，跳号待回滚 1 轮（勿立即 F2）|2000")
+                                 << QStringLiteral("已回滚 1 轮跳号|3000");
+        QTest::newRow("English") << QStringLiteral("en_US")
+                                 << QStringLiteral("Aborting, 1 numbering round to roll back (do not press F2 yet)|2000")
+                                 << QStringLiteral("Rolled back 1 numbering round|3000");
+    }
     void rollbackAfterAbortingASingleJob()
     {
+        QFETCH(QString, language);
+        QFETCH(QString, announced);
+        QFETCH(QString, done);
+        const LanguageTexts texts(language);
+        QVERIFY(texts.ready());
         AcceptingTcpController tcp;
         Rig rig(&tcp);
         NumberingController numbering;
@@ -737,12 +755,12 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         rig->requestAbortAndPark();
-        QVERIFY(rig.status.contains("中止中，跳号待回滚 1 轮（勿立即 F2）|2000"));
+        QVERIFY2(rig.status.contains(announced), qPrintable(rig.status.join(QLatin1Char('\n'))));
         QTRY_COMPARE(shown(), QStringLiteral("004"));
         QVERIFY(clock.elapsed() >= 300);
         QCOMPARE(rig.logCount("[Coordinator] [TaskCounter] 回滚检查：dispatched=4, executed=3, pending=1"), 1);
         QCOMPARE(rig.logCount("[Coordinator] [TaskCounter] 回滚成功：executed=3，回滚 1 步"), 1);
-        QVERIFY(rig.status.contains("已回滚 1 轮跳号|3000"));
+        QVERIFY2(rig.status.contains(done), qPrintable(rig.status.join(QLatin1Char('\n'))));
     }
 
     void rollbackSkippedWhenANewSessionStarted()

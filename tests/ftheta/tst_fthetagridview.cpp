@@ -1,7 +1,11 @@
 #include "ftheta/fthetagridview.h"
 #include "ftheta/fthetatable.h"
 
+#include "common/languagetexts.h"
+
 #include <QImage>
+#include <QPaintDevice>
+#include <QPaintEngine>
 #include <QtTest>
 
 #include <cmath>
@@ -33,6 +37,75 @@ QPoint pixelOf(double x, double y, double s = 300.0 / 70.0, double minX = -35, d
     return QPoint(int(std::lround(36 + (x - minX) * s)), int(std::lround(36 + (maxY - y) * s)));
 }
 
+// A device that keeps the texts painted on it and nothing else: what the
+// view writes, read back without looking at pixels.
+class TextRecorder : public QPaintDevice
+{
+public:
+    explicit TextRecorder(const QSize& size)
+        : m_size(size)
+    {
+    }
+    ~TextRecorder() override = default;
+
+    QStringList texts() const { return m_engine.texts; }
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmWidthMM:
+            return m_size.width() * 254 / 960;
+        case PdmHeightMM:
+            return m_size.height() * 254 / 960;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDepth:
+            return 32;
+        case PdmNumColors:
+            return 0x7fffffff;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(QPaintDevice::devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    struct Engine : QPaintEngine
+    {
+        QStringList texts;
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF&, const QTextItem& item) override { texts << item.text(); }
+        Type type() const override { return User; }
+    };
+    QSize m_size;
+    mutable Engine m_engine;
+};
+
+bool hasChinese(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x3400 && c.unicode() <= 0x9FFF)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 class TestFThetaGridView : public QObject
@@ -50,7 +123,47 @@ private slots:
     void withoutNodesOnlyTheHintIsDrawn();
     void singleColumnWidensTheBounds();
     void hoverFollowsTheMouseAndLeaving();
+    void paintedTextsFollowTheLanguage_data();
+    void paintedTextsFollowTheLanguage();
 };
+
+// The hint, the legend and the node box are the view's own texts: in the
+// English window none of them stays Chinese.
+void TestFThetaGridView::paintedTextsFollowTheLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("withTable");
+    QTest::addColumn<QString>("expected"); // one of the texts painted
+    QTest::newRow("Chinese, no table") << "zh_CN" << false << "暂无校正表";
+    QTest::newRow("English, no table") << "en_US" << false << "No correction table";
+    QTest::newRow("Chinese, a grid") << "zh_CN" << true << "未测";
+    QTest::newRow("English, a grid") << "en_US" << true << "Unmeasured";
+}
+
+void TestFThetaGridView::paintedTextsFollowTheLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, withTable);
+    QFETCH(QString, expected);
+    const LanguageTexts shownIn(language);
+    QVERIFY(shownIn.ready());
+    FThetaGridView view;
+    view.resize(372, 372);
+    if (withTable) {
+        view.setTable(fiveByFive());
+        // A selected node shows its info box as well.
+        QTest::mouseClick(&view, Qt::LeftButton, {}, pixelOf(0, 0));
+        QCOMPARE(view.selectedIndex(), 12);
+    }
+    TextRecorder recorder(view.size());
+    view.render(&recorder);
+    const QStringList texts = recorder.texts();
+    QVERIFY2(texts.contains(expected), qPrintable(texts.join(QLatin1String(" | "))));
+    if (language == QLatin1String("en_US")) {
+        for (const QString& text : texts)
+            QVERIFY2(!hasChinese(text), qPrintable(text));
+    }
+}
 
 void TestFThetaGridView::nodesSitWhereTheMappingPutsThem()
 {

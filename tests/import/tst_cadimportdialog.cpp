@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QUndoStack>
 #include <QtTest>
 
@@ -227,6 +228,58 @@ private slots:
     }
 
     // ---- the main window's CAD import calls -----------------------------------------------
+
+    // A plotter file's strokes are counted as strokes, however many line
+    // segments each has (the reader counts segments).
+    void pltCountsStrokes_data()
+    {
+        QTest::addColumn<int>("strokes");
+        QTest::addColumn<int>("segmentsEach");
+        QTest::addColumn<bool>("circle");
+        QTest::addColumn<QString>("contents");
+        QTest::newRow("single segments") << 3 << 1 << false << QStringLiteral("包含：3 段折线");
+        QTest::newRow("two segments each") << 4 << 2 << false << QStringLiteral("包含：4 段折线");
+        QTest::newRow("with a circle") << 2 << 3 << true << QStringLiteral("包含：2 段折线、1 个圆");
+    }
+    void pltCountsStrokes()
+    {
+        QFETCH(int, strokes);
+        QFETCH(int, segmentsEach);
+        QFETCH(bool, circle);
+        QFETCH(QString, contents);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("strokes.plt"));
+        QByteArray plt = "IN;SP1;";
+        for (int s = 0; s < strokes; ++s) {
+            const int x = s * 400;
+            plt += "PU" + QByteArray::number(x) + ",0;PD";
+            for (int k = 1; k <= segmentsEach; ++k)
+                plt += (k > 1 ? "," : "") + QByteArray::number(x + (k % 2) * 200) + "," + QByteArray::number(k * 200);
+            plt += ";";
+        }
+        if (circle)
+            plt += "PU5000,5000;CI400;";
+        plt += "PU0,0;SP0;";
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(plt);
+        file.close();
+
+        CadImportBackend backend;
+        const GeometryImporter::ParseResult parsed = backend.parseFile(path);
+        QVERIFY2(parsed.ok, qPrintable(parsed.error));
+        QCOMPARE(parsed.format, QStringLiteral("PLT"));
+        RecordingPrompts prompts;
+        QString shown;
+        prompts.dialogAnswer = [&](QDialog* dialog) {
+            if (const QLabel* label = labelStarting(*dialog, QStringLiteral("包含：")))
+                shown = label->text();
+            return int(QDialog::Rejected);
+        };
+        CadImportBackend::Choice choice;
+        QVERIFY(!backend.runOptionsDialog(parsed.format, path, parsed.geometry, nullptr, &choice));
+        QCOMPARE(shown, contents);
+    }
 
     void realDxfThroughTheBackend_data()
     {

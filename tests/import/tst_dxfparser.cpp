@@ -10,6 +10,9 @@
 #include <QRegularExpression>
 #include <QGlyphRun>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
 #include <QRawFont>
 #include <QTextLayout>
 #include <QTemporaryDir>
@@ -96,17 +99,6 @@ QString str(const QPointF& p) { return QStringLiteral("(%1, %2)").arg(p.x()).arg
 
 using Pairs = QList<QPair<int, QString>>;
 
-// The cap height of "H" in the font in use at 100 pixels, outlined here
-// without the reader.
-double referenceHeightH()
-{
-    QFont font;
-    font.setPixelSize(100);
-    QPainterPath p;
-    p.addText(QPointF(0, 0), font, QStringLiteral("H"));
-    return p.boundingRect().height();
-}
-
 // The reading the reader had before it read numbers from the characters
 // itself: the reference every value must still match, bit for bit.
 double referenceReal(const QString& value)
@@ -134,18 +126,26 @@ QList<QPair<QString, QStringList>> sampleSheetLines()
     return out;
 }
 
+// The text in one line at 100 pixels, unhinted, in the layout given.
+QTextLine referenceLine(QTextLayout& layout)
+{
+    QFont font;
+    font.setPixelSize(100);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    layout.setFont(font);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    return line;
+}
+
 // Text outlines the way the reader made them before it placed glyphs in one
 // path: a laid-out line, each glyph outline loaded anew, moved as a copy,
 // joined, then scaled; lines moved down as copies, joined and placed.
 QPainterPath referenceOutline(const QString& text, double pixelSize)
 {
-    QFont font;
-    font.setPixelSize(100);
-    font.setHintingPreference(QFont::PreferNoHinting);
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    const QTextLine line = layout.createLine();
-    layout.endLayout();
+    QTextLayout layout(text);
+    const QTextLine line = referenceLine(layout);
     if (!line.isValid())
         return QPainterPath();
     QList<QPainterPath> placed;
@@ -162,11 +162,35 @@ QPainterPath referenceOutline(const QString& text, double pixelSize)
     return QTransform::fromScale(s, s).map(ReaderPaths::joinedPaths(placed));
 }
 
+// The bytes read as a user's file is read. A file that could not be written
+// fails the test where it is written, and reads as no file.
+ReaderResult parsedFile(const QByteArray& bytes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("drawing.dxf"));
+    TestFiles::writeFile(path, bytes);
+    return DxfParser::parseFile(path);
+}
+
+// The height of a capital "H" outlined at 100 pixels, as the reference
+// outlines draw it.
+double referenceCapHeight() { return -referenceOutline(QStringLiteral("H"), 100).boundingRect().top(); }
+
+// How far a line of text at 100 pixels moves the pen, blanks included.
+double referenceAdvance(const QString& text)
+{
+    QTextLayout layout(text);
+    const QTextLine line = referenceLine(layout);
+    return line.isValid() ? line.horizontalAdvance() : 0;
+}
+
+// Lines whose capitals stand h tall, baselines five thirds of h apart.
 QPainterPath referenceText(const QStringList& lines, double h, double rotationDeg, const QPointF& at)
 {
+    const double pixelSize = h / referenceCapHeight() * 100;
     QList<QPainterPath> outlines;
     for (int i = 0; i < lines.size(); ++i)
-        outlines.append(referenceOutline(lines.at(i), h).translated(0, 1.2 * h * i));
+        outlines.append(referenceOutline(lines.at(i), pixelSize).translated(0, 5.0 / 3.0 * h * i));
     const QTransform t
         = ReaderPaths::flipY() * QTransform().rotate(rotationDeg) * QTransform::fromTranslate(at.x(), at.y());
     return t.map(ReaderPaths::joinedPaths(outlines));
@@ -356,13 +380,78 @@ private slots:
         QByteArray bytes = mark ? QByteArray("\xEF\xBB\xBF") : QByteArray();
         bytes += drawing(line(0, 0, 1, 1, QStringLiteral("@LAYER@"))).toLatin1();
         bytes.replace("@LAYER@", layerBytes);
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("layers.dxf"));
-        TestFiles::writeFile(path, bytes);
-        const ReaderResult r = DxfParser::parseFile(path);
+        const ReaderResult r = parsedFile(bytes);
         QVERIFY2(r.ok, qPrintable(r.error));
         QCOMPARE(r.geometry.layerNames, QStringList{layer});
         QCOMPARE(r.geometry.elements.first().layerName, layer);
+    }
+
+    // Drawings before R2007 store their texts in the code page their header
+    // names, as CAD programs write them; R2007 and later are UTF-8. The bytes
+    // are the code pages' own, as Python's codecs write them.
+    void olderDrawingsDecodedByCodePage_data()
+    {
+        QTest::addColumn<QByteArray>("version");
+        QTest::addColumn<QByteArray>("codePage");
+        QTest::addColumn<QByteArray>("written");
+        QTest::addColumn<QString>("meant");
+        const QString chinese = QStringLiteral("激光打标 铭牌");
+        const QByteArray gbk("\xBC\xA4\xB9\xE2\xB4\xF2\xB1\xEA\x20\xC3\xFA\xC5\xC6");
+        QTest::newRow("GBK") << QByteArray("AC1015") << QByteArray("ANSI_936") << gbk << chinese;
+        QTest::newRow("GBK, R2004, page in lower case")
+            << QByteArray("AC1018") << QByteArray("ansi_936") << gbk << chinese;
+        QTest::newRow("Big5") << QByteArray("AC1015") << QByteArray("ANSI_950")
+                              << QByteArray("\xB9\x70\xAE\x67\xA5\xB4\xBC\xD0") << QStringLiteral("雷射打標");
+        QTest::newRow("Shift-JIS") << QByteArray("AC1018") << QByteArray("ANSI_932")
+                                   << QByteArray("\x83\x8C\x81\x5B\x83\x55\x81\x5B\x8D\x8F\x88\xF3")
+                                   << QStringLiteral("レーザー刻印");
+        QTest::newRow("Korean") << QByteArray("AC1015") << QByteArray("ANSI_949")
+                                << QByteArray("\xB7\xB9\xC0\xCC\xC0\xFA\x20\xB0\xA2\xC0\xCE")
+                                << QStringLiteral("레이저 각인");
+        QTest::newRow("windows-1251") << QByteArray("AC1015") << QByteArray("ANSI_1251")
+                                      << QByteArray("\xCF\xF0\xE8\xE2\xE5\xF2") << QStringLiteral("Привет");
+        QTest::newRow("windows-1252") << QByteArray("AC1009") << QByteArray("ANSI_1252")
+                                      << QByteArray("\x47\x72\xF6\xDF\x65") << QStringLiteral("Größe");
+        QTest::newRow("windows-1250") << QByteArray("AC1015") << QByteArray("ANSI_1250")
+                                      << QByteArray("\xA3\xF3\x64\x9F") << QStringLiteral("Łódź");
+        QTest::newRow("no version") << QByteArray() << QByteArray("ANSI_936") << gbk << chinese;
+        QTest::newRow("R2007 is UTF-8") << QByteArray("AC1021") << QByteArray("ANSI_936") << chinese.toUtf8()
+                                        << chinese;
+        QTest::newRow("R2018 is UTF-8") << QByteArray("AC1032") << QByteArray("ANSI_1252") << chinese.toUtf8()
+                                        << chinese;
+        QTest::newRow("UTF-8 throughout kept") << QByteArray("AC1015") << QByteArray("ANSI_1252")
+                                               << QByteArray("Gr\xC3\xB6\xC3\x9F" "e") << QStringLiteral("Größe");
+        QTest::newRow("unknown page is Latin-1") << QByteArray("AC1015") << QByteArray("ANSI_9999")
+                                                 << QByteArray("Gr\xF6\xDF" "e") << QStringLiteral("Größe");
+    }
+    void olderDrawingsDecodedByCodePage()
+    {
+        QFETCH(QByteArray, version);
+        QFETCH(QByteArray, codePage);
+        QFETCH(QByteArray, written);
+        QFETCH(QString, meant);
+        QString header;
+        if (!version.isEmpty())
+            header += lines({QStringLiteral("9"), QStringLiteral("$ACADVER"), QStringLiteral("1"),
+                             QString::fromLatin1(version)});
+        header += lines({QStringLiteral("9"), QStringLiteral("$DWGCODEPAGE"), QStringLiteral("3"),
+                         QString::fromLatin1(codePage)});
+        QByteArray bytes
+            = drawing(entity(QStringLiteral("TEXT"), {{8, QStringLiteral("@LAYER@")}, {1, QStringLiteral("@TEXT@")}, {40, "5"}}),
+                      QString(), header)
+                  .toLatin1();
+        bytes.replace("@LAYER@", written);
+        // an escape beside the page's bytes stays the character it names
+        bytes.replace("@TEXT@", written + "\\U+4E2D");
+        const ReaderResult r = parsedFile(bytes);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.layerNames, QStringList{meant});
+        QCOMPARE(r.geometry.textCount, 1);
+        const QPainterPath expected
+            = ReaderPaths::flipY().map(referenceText({meant + QStringLiteral("中")}, 5, 0, QPointF()));
+        const ImportGeometry::Element& e = r.geometry.elements.first();
+        const QString difference = pathDifference(e.localPath.translated(e.center), expected, 1e-9);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
     void missingFileFails()
@@ -754,31 +843,32 @@ private slots:
         const ReaderResult r = DxfParser::parseContent(
             drawing(entity(QStringLiteral("INSERT"), {{2, "S"}}), block(QStringLiteral("S"), 0, 0, body)));
         QVERIFY(!r.ok);
-        QCOMPARE(r.error, QStringLiteral("DXF 文件的图形点数超过上限（2000000 个），无法导入"));
+        QCOMPARE(r.error, QStringLiteral("DXF 文件的图形点数超过上限（%1 个），无法导入").arg(kMaxDrawingPoints));
         QVERIFY(r.geometry.elements.isEmpty());
     }
 
     void pointCapPerFile()
     {
         QStringList l{QStringLiteral("0"), QStringLiteral("SPLINE"), QStringLiteral("71"), QStringLiteral("1")};
-        const int n = int(ReaderPaths::kMaxFilePoints / 8) + 1;
+        const int n = int(kMaxDrawingPoints / 8) + 1;
         l.reserve(4 + 4 * n);
         for (int i = 0; i < n; ++i)
             l << QStringLiteral("10") << QString::number(i) << QStringLiteral("20") << QStringLiteral("0");
         const ReaderResult r = DxfParser::parseContent(drawing(lines(l)));
         QVERIFY(!r.ok);
-        QCOMPARE(r.error, QStringLiteral("DXF 文件的图形点数超过上限（2000000 个），无法导入"));
+        QCOMPARE(r.error, QStringLiteral("DXF 文件的图形点数超过上限（%1 个），无法导入").arg(kMaxDrawingPoints));
     }
 
     void bulgedPolylineCapped()
     {
-        // 60,000 semicircles of 36 steps each pass the cap
+        // semicircles of 36 steps each, one more than the cap holds
         QStringList l{QStringLiteral("0"), QStringLiteral("LWPOLYLINE")};
-        for (int i = 0; i < 60000; ++i)
+        const int n = int(kMaxDrawingPoints / 36) + 1;
+        for (int i = 0; i < n; ++i)
             l << QStringLiteral("10") << QString::number(i) << QStringLiteral("42") << QStringLiteral("1");
         const ReaderResult r = DxfParser::parseContent(drawing(lines(l)));
         QVERIFY(!r.ok);
-        QCOMPARE(r.error, QStringLiteral("DXF 文件的图形点数超过上限（2000000 个），无法导入"));
+        QCOMPARE(r.error, QStringLiteral("DXF 文件的图形点数超过上限（%1 个），无法导入").arg(kMaxDrawingPoints));
     }
 
     void nonFiniteNumbersReadAsZero()
@@ -816,7 +906,9 @@ private slots:
 
     // ---- text ------------------------------------------------------------
 
-    // The outline's size follows the height exactly, not a whole pixel size.
+    // A drawing's text height is its capitals' height: a capital "H" comes
+    // in exactly as tall, not at a whole pixel size nor at the font's size
+    // (which made it a quarter short).
     void textHeightIsExact_data()
     {
         QTest::addColumn<QString>("type");
@@ -834,11 +926,10 @@ private slots:
             drawing(entity(type, {{1, "H"}, {40, QString::number(height)}})));
         QVERIFY2(r.ok, qPrintable(r.error));
         QCOMPARE(r.geometry.textCount, 1);
-        const double reference = referenceHeightH();
-        QVERIFY(reference > 0);
-        // a whole pixel size would be 20 % off at 2.5 and 150 % at 0.4
+        // a whole pixel size would be 20 % off at 2.5 and 150 % at 0.4, the
+        // font's size 24 % at every height
         const double got = r.geometry.elements.first().localBounds.height();
-        QVERIFY2(std::abs(got - reference * height / 100) < 0.02 * got, qPrintable(QString::number(got)));
+        QVERIFY2(std::abs(got - height) < 1e-3 * height, qPrintable(QString::number(got)));
     }
 
     void absurdTextHeightIsHeld()
@@ -847,8 +938,130 @@ private slots:
             = DxfParser::parseContent(drawing(entity(QStringLiteral("TEXT"), {{1, "H"}, {40, "1e300"}})));
         QVERIFY2(r.ok, qPrintable(r.error));
         const double got = r.geometry.elements.first().localBounds.height();
-        QVERIFY2(std::abs(got - referenceHeightH() * kMaxTextHeight / 100) < 0.02 * got,
-                 qPrintable(QString::number(got)));
+        QVERIFY2(std::abs(got - kMaxTextHeight) < 1e-3 * kMaxTextHeight, qPrintable(QString::number(got)));
+    }
+
+    // A TEXT stands where its alignment (72, 73) puts it about its alignment
+    // point (11, 21), widened (41), slanted (51) and mirrored (71) as written.
+    // Boxes of "HH" at height 10 in the drawing's frame (y up), as another
+    // reader of the format places them: horizontally by the ink's box, LEFT
+    // from the pen's start; vertically by the capital line, the baseline and
+    // the descender line; ALIGNED and FIT between the two points; widening,
+    // slant and mirroring about the aligned point.
+    void textPlacedByAlignment_data()
+    {
+        QTest::addColumn<Pairs>("pairs");
+        QTest::addColumn<QRectF>("box");
+        const double pixelSize = 10 / referenceCapHeight() * 100;
+        const QRectF ink = referenceOutline(QStringLiteral("HH"), pixelSize).boundingRect();
+        const double l = ink.left(), r = ink.right(), w = ink.width();
+        const double d = referenceOutline(QStringLiteral("p"), pixelSize).boundingRect().bottom();
+        QVERIFY(w > 5 && d > 1);
+        const auto box = [](double left, double bottom, double right, double top) {
+            return QRectF(QPointF(left, bottom), QPointF(right, top));
+        };
+        const Pairs text{{1, "HH"}, {40, "10"}};
+        // CAD programs write the insertion point too, which an aligned text
+        // does not go by
+        const auto aligned = [&](int h, int v, double x, double y) {
+            return text + Pairs{{10, "3"}, {20, "-4"}, {11, QString::number(x)}, {21, QString::number(y)},
+                                {72, QString::number(h)}, {73, QString::number(v)}};
+        };
+        QTest::newRow("LEFT at the insertion point") << text + Pairs{{10, "10"}, {20, "20"}}
+                                                     << box(10 + l, 20, 10 + r, 30);
+        QTest::newRow("CENTER") << aligned(1, 0, 50, 50) << box(50 - w / 2, 50, 50 + w / 2, 60);
+        QTest::newRow("RIGHT ends at the point") << aligned(2, 0, 100, 0) << box(100 - w, 0, 100, 10);
+        QTest::newRow("MIDDLE CENTER") << aligned(1, 2, 50, 50) << box(50 - w / 2, 45, 50 + w / 2, 55);
+        QTest::newRow("TOP LEFT") << aligned(0, 3, 0, 50) << box(l, 40, r, 50);
+        QTest::newRow("TOP RIGHT") << aligned(2, 3, 100, 100) << box(100 - w, 90, 100, 100);
+        QTest::newRow("BOTTOM CENTER") << aligned(1, 1, 50, 0) << box(50 - w / 2, d, 50 + w / 2, d + 10);
+        QTest::newRow("MIDDLE") << aligned(4, 0, 50, 50)
+                                << box(50 - w / 2, 50 + (d - 10) / 2, 50 + w / 2, 50 + (d + 10) / 2);
+        QTest::newRow("MIDDLE ignores 73") << aligned(4, 3, 50, 50)
+                                           << box(50 - w / 2, 50 + (d - 10) / 2, 50 + w / 2, 50 + (d + 10) / 2);
+        const Pairs fromOrigin{{10, "0"}, {20, "0"}, {11, "100"}, {21, "0"}};
+        QTest::newRow("FIT 0 to 100") << text + fromOrigin + Pairs{{72, "5"}} << box(0, 0, 100, 10);
+        QTest::newRow("ALIGNED 0 to 100") << text + fromOrigin + Pairs{{72, "3"}} << box(0, 0, 100, 10 * 100 / w);
+        QTest::newRow("FIT ignores width and rotation")
+            << text + fromOrigin + Pairs{{72, "5"}, {41, "0.5"}, {50, "30"}} << box(0, 0, 100, 10);
+        const QRectF sloped
+            = QTransform().rotate(qRadiansToDegrees(std::atan2(80.0, 60.0))).translate(-50, 0).mapRect(box(0, 0, 100, 10));
+        QTest::newRow("FIT along a slope")
+            << text + Pairs{{10, "0"}, {20, "0"}, {11, "60"}, {21, "80"}, {72, "5"}} << sloped.translated(30, 40);
+        QTest::newRow("ALIGNED on one point stays unstretched")
+            << text + Pairs{{10, "50"}, {20, "0"}, {72, "3"}} << box(50 - w / 2, 0, 50 + w / 2, 10);
+        QTest::newRow("CENTER without its point goes by the insertion point")
+            << text + Pairs{{10, "50"}, {20, "0"}, {72, "1"}} << box(50 - w / 2, 0, 50 + w / 2, 10);
+        QTest::newRow("unknown alignment is LEFT BASELINE")
+            << text + Pairs{{10, "0"}, {20, "0"}, {11, "50"}, {21, "50"}, {72, "9"}, {73, "7"}} << box(l, 0, r, 10);
+        QTest::newRow("width factor 0.5") << text + Pairs{{41, "0.5"}} << box(l / 2, 0, r / 2, 10);
+        QTest::newRow("width factor about the centre")
+            << aligned(1, 0, 50, 0) + Pairs{{41, "0.5"}} << box(50 - w / 4, 0, 50 + w / 4, 10);
+        QTest::newRow("oblique 30") << text + Pairs{{51, "30"}} << box(l, 0, r + 10 * std::tan(qDegreesToRadians(30.0)), 10);
+        QTest::newRow("oblique -15") << text + Pairs{{51, "-15"}}
+                                     << box(l - 10 * std::tan(qDegreesToRadians(15.0)), 0, r, 10);
+        QTest::newRow("backward") << text + Pairs{{71, "2"}} << box(-r, 0, -l, 10);
+        QTest::newRow("upside down") << text + Pairs{{71, "4"}} << box(l, -10, r, 0);
+        QTest::newRow("backward and upside down") << text + Pairs{{71, "6"}} << box(-r, -10, -l, 0);
+        QTest::newRow("backward RIGHT mirrors about its point")
+            << aligned(2, 0, 100, 0) + Pairs{{71, "2"}} << box(100, 0, 100 + w, 10);
+        QTest::newRow("CENTER turned 90") << aligned(1, 0, 50, 50) + Pairs{{50, "90"}}
+                                          << box(40, 50 - w / 2, 50, 50 + w / 2);
+    }
+    void textPlacedByAlignment()
+    {
+        QFETCH(Pairs, pairs);
+        QFETCH(QRectF, box);
+        const double tolerance = 1e-6 * 100;
+        const auto apart = [&](const QRectF& got) {
+            return std::abs(got.left() - box.left()) > tolerance || std::abs(got.right() - box.right()) > tolerance
+                   || std::abs(got.top() - box.top()) > tolerance || std::abs(got.bottom() - box.bottom()) > tolerance;
+        };
+        const auto describe = [](const QRectF& b) {
+            return QStringLiteral("x %1..%2 y %3..%4").arg(b.left()).arg(b.right()).arg(b.top()).arg(b.bottom());
+        };
+        ReaderPaths::PointBudget budget;
+        const QRectF local = buildLocalPath(QStringLiteral("TEXT"), toPairs(pairs), {}, 0, budget).boundingRect();
+        QVERIFY2(!apart(local), qPrintable(describe(local) + QStringLiteral(", want ") + describe(box)));
+        // the element the reader makes, Y down, boxed without measuring
+        const ReaderResult r = DxfParser::parseContent(drawing(entity(QStringLiteral("TEXT"), pairs)));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        const ImportGeometry::Element& e = r.geometry.elements.first();
+        const QRectF scene = ReaderPaths::flipY().mapRect(e.localBounds.translated(e.center));
+        QVERIFY2(!apart(scene), qPrintable(describe(scene) + QStringLiteral(", want ") + describe(box)));
+        QVERIFY2(!apart(ReaderPaths::flipY().mapRect(e.localPath.boundingRect().translated(e.center))),
+                 "element outline");
+    }
+
+    // An attribute's value is laid out as a TEXT with the same groups, its
+    // vertical alignment read from 74, where its 73 is the field length.
+    void attributePlacedAsText_data()
+    {
+        QTest::addColumn<Pairs>("attribute");
+        QTest::addColumn<Pairs>("text");
+        const Pairs common{{1, "A-0042"}, {2, "SERIAL"}, {40, "10"}, {10, "3"}, {20, "4"}, {11, "50"}, {21, "50"}};
+        QTest::newRow("TOP CENTER") << common + Pairs{{72, "1"}, {73, "5"}, {74, "3"}}
+                                    << common + Pairs{{72, "1"}, {73, "3"}};
+        QTest::newRow("MIDDLE RIGHT") << common + Pairs{{72, "2"}, {73, "1"}, {74, "2"}}
+                                      << common + Pairs{{72, "2"}, {73, "2"}};
+        QTest::newRow("field length is no alignment") << common + Pairs{{72, "1"}, {73, "3"}}
+                                                      << common + Pairs{{72, "1"}};
+    }
+    void attributePlacedAsText()
+    {
+        QFETCH(Pairs, attribute);
+        QFETCH(Pairs, text);
+        const auto placedBox = [](const QString& type, const Pairs& pairs) {
+            ReaderPaths::PointBudget budget;
+            TextLines laidOut;
+            if (!layOutText(type, toPairs(pairs), budget, &laidOut) || laidOut.lines.size() != 1)
+                return QRectF();
+            return laidOut.lineTransform(0).mapRect(laidOut.lines.first().bounds);
+        };
+        const QRectF want = placedBox(QStringLiteral("TEXT"), text);
+        QVERIFY(!want.isEmpty());
+        for (const char* type : {"ATTRIB", "ATTDEF"})
+            QCOMPARE(placedBox(QString::fromLatin1(type), attribute), want);
     }
 
     void rotatedTextReadsUpwards()
@@ -873,18 +1086,110 @@ private slots:
         };
         const QPainterPath two = build("H\\PH");
         const QPainterPath one = build("H");
-        QVERIFY(std::abs(two.boundingRect().top() - (one.boundingRect().top() - 1.2 * h)) < 1e-6);
+        // baselines five thirds of the capital height apart
+        QVERIFY(std::abs(two.boundingRect().top() - (one.boundingRect().top() - 5.0 / 3.0 * h)) < 1e-6);
         QCOMPARE(two.boundingRect().bottom(), one.boundingRect().bottom());
+        // times the spacing factor (44)
+        const QPainterPath wide = buildLocalPath(
+            QStringLiteral("MTEXT"), toPairs({{1, QStringLiteral("H\\PH")}, {40, "5"}, {44, "2"}}), {}, 0, budget);
+        QVERIFY(std::abs(wide.boundingRect().top() - (one.boundingRect().top() - 2 * 5.0 / 3.0 * h)) < 1e-6);
         // "\~" is a space
         QCOMPARE(build("A\\~B").boundingRect(), build("A B").boundingRect());
-        // other codes and braces are outlined as written
-        const QPainterPath literal = build("{\\fArial;H}");
-        QVERIFY(literal.boundingRect().width() > build("H").boundingRect().width() * 4);
         // code 3 comes before code 1, in file order
         const QPainterPath joined = buildLocalPath(QStringLiteral("MTEXT"),
                                                    toPairs({{3, "A "}, {1, "B"}, {40, "5"}}), {}, 0, budget);
         QCOMPARE(joined.boundingRect(), build("A B").boundingRect());
     }
+    // MTEXT format codes shape the text; what is outlined is its plain text,
+    // as another reader of the format gives it (ezdxf's plain_text()).
+    void mtextOutlinedAsItsPlainText_data()
+    {
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QStringList>("meant"); // one entry per line
+        const auto row = [](const char* name, const char* written, const char* meant) {
+            QTest::newRow(name) << QString::fromUtf8(written)
+                                << QString::fromUtf8(meant).split(QLatin1Char('\n'));
+        };
+        row("font group", "{\\fArial|b1|i0|c0|p34;ACME PUMP}", "ACME PUMP");
+        row("font without options", "{\\fArial;H}", "H");
+        row("shape font", "\\FromanS.shx;Rev", "Rev");
+        row("colour", "\\C1;red", "red");
+        row("true colour", "\\c16711680;red", "red");
+        row("alignment", "\\A1;mid", "mid");
+        row("slant", "\\Q15;slant", "slant");
+        row("tracking", "\\T1.2;track", "track");
+        row("paragraph", "\\pxi-3,l3,t4;para", "para");
+        row("underline", "\\LUnder\\l", "Under");
+        row("overline", "\\OOver\\o", "Over");
+        row("strike-through", "\\KStrike\\k", "Strike");
+        row("stack with slash", "1\\S1/2;\"", "11/2\"");
+        row("stack with hash", "\\S1#2;", "1#2");
+        row("tolerance stack", "%%c10\\S+0.1^ -0.2;", "Ø10+0.1^-0.2");
+        row("nested groups", "{\\fArial;{\\C1;red} and {\\LUnder\\l}}", "red and Under");
+        row("escaped braces", "a\\{b\\}c", "a{b}c");
+        row("codes on two lines", "{\\fArial;\\LTitle\\l}\\P\\C3;Serial A-0042", "Title\nSerial A-0042");
+        // the hard space is a space here, where that reader's quick form
+        // leaves it as written
+        row("hard space, backslash, symbols", "A\\~B \\\\ 90%%d", "A B \\ 90°");
+        row("column break", "Left\\NRight", "Left Right");
+        row("value without its end outlined as written", "\\C1red", "\\C1red");
+    }
+    void mtextOutlinedAsItsPlainText()
+    {
+        QFETCH(QString, written);
+        QFETCH(QStringList, meant);
+        ReaderPaths::PointBudget budget;
+        const QPainterPath got = buildLocalPath(QStringLiteral("MTEXT"), toPairs({{1, written}, {40, "5"}}), {}, 0, budget);
+        const QString difference = pathDifference(got, referenceText(meant, 5, 0, QPointF(0, 0)));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
+    // "\H" sets the capital height of what follows ("2x" times the current
+    // one, a plain number in drawing units) and "\W" its width factor, up to
+    // the end of their group; a taller line stands further from its
+    // neighbours. Boxes of MTEXT at height 5 in the drawing's frame (y up).
+    void mtextHeightAndWidthCodesApplied_data()
+    {
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QRectF>("box");
+        // the ink and the advance of "H" per unit of capital height
+        const double cap = referenceCapHeight();
+        const QRectF ink = referenceOutline(QStringLiteral("H"), 100).boundingRect();
+        const double L = ink.left() / cap, R = ink.right() / cap, A = referenceAdvance(QStringLiteral("H")) / cap;
+        QVERIFY(R > L && A > R);
+        const auto box = [](double left, double bottom, double right, double top) {
+            return QRectF(QPointF(left, bottom), QPointF(right, top));
+        };
+        const double step = 5.0 / 3.0 * 10;
+        QTest::newRow("relative height") << QStringLiteral("\\H2.5x;H") << box(L * 12.5, 0, R * 12.5, 12.5);
+        QTest::newRow("absolute height") << QStringLiteral("\\H7;H") << box(L * 7, 0, R * 7, 7);
+        QTest::newRow("heights compound") << QStringLiteral("\\H2x;\\H1.5x;H") << box(L * 15, 0, R * 15, 15);
+        QTest::newRow("width") << QStringLiteral("\\W0.5;H") << box(L * 2.5, 0, R * 2.5, 5);
+        QTest::newRow("group ends the height") << QStringLiteral("{\\H2x;H}H") << box(L * 10, 0, A * 10 + R * 5, 10);
+        QTest::newRow("group ends the width") << QStringLiteral("{\\W2;H}H") << box(L * 10, 0, A * 10 + R * 5, 5);
+        QTest::newRow("taller second line stands further")
+            << QStringLiteral("H\\P{\\H2x;H}") << box(L * 5, -step, R * 10, 5);
+        QTest::newRow("taller first line stands further")
+            << QStringLiteral("{\\H2x;H}\\PH") << box(L * 5, -step, R * 10, 10);
+        QTest::newRow("height 0 changes nothing") << QStringLiteral("\\H0;H") << box(L * 5, 0, R * 5, 5);
+        QTest::newRow("height that is no number changes nothing")
+            << QStringLiteral("\\Hbig;H") << box(L * 5, 0, R * 5, 5);
+    }
+    void mtextHeightAndWidthCodesApplied()
+    {
+        QFETCH(QString, written);
+        QFETCH(QRectF, box);
+        ReaderPaths::PointBudget budget;
+        const QRectF got
+            = buildLocalPath(QStringLiteral("MTEXT"), toPairs({{1, written}, {40, "5"}}), {}, 0, budget).boundingRect();
+        const double tolerance = 1e-6 * 100;
+        QVERIFY2(std::abs(got.left() - box.left()) < tolerance && std::abs(got.right() - box.right()) < tolerance
+                     && std::abs(got.top() - box.top()) < tolerance && std::abs(got.bottom() - box.bottom()) < tolerance,
+                 qPrintable(QStringLiteral("x %1..%2 y %3..%4, want x %5..%6 y %7..%8")
+                                .arg(got.left()).arg(got.right()).arg(got.top()).arg(got.bottom())
+                                .arg(box.left()).arg(box.right()).arg(box.top()).arg(box.bottom())));
+    }
+
     // Characters a drawing's code page lacks come as "\\U+hhhh", drafting
     // symbols as "%%" codes: outlined as the characters they stand for.
     void escapedCharactersOutlinedAsThemselves_data()
@@ -908,6 +1213,9 @@ private slots:
             QTest::addRow("%s broken escapes as written", t)
                 << type << QStringLiteral("\\U+12G4 \\U+12 %%q") << QStringList{QStringLiteral("\\U+12G4 \\U+12 %%q")};
         }
+        QTest::newRow("TEXT line toggles left out")
+            << QStringLiteral("TEXT") << QStringLiteral("%%uSERIAL%%U %%oA%%o %%kB%%K")
+            << QStringList{QStringLiteral("SERIAL A B")};
         QTest::newRow("TEXT knows no line break")
             << QStringLiteral("TEXT") << QStringLiteral("A\\PB") << QStringList{QStringLiteral("A\\PB")};
         QTest::newRow("MTEXT escaped backslash is no line break")
@@ -925,6 +1233,75 @@ private slots:
         const QPainterPath got = buildLocalPath(type, toPairs({{1, written}, {40, "5"}}), {}, 0, budget);
         const QString difference = pathDifference(got, referenceText(meant, 5, 0, QPointF(0, 0)));
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
+    // Drawings as an independent writer makes them (python3-ezdxf, in the
+    // package list): each in its version's encoding, a layer and a TEXT named
+    // in the script, and an MTEXT whose codes that writer's reader strips;
+    // the texts must come in as that reader reads them.
+    void ezdxfDrawingsReadAsWritten_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<QString>("text");
+        const QString chinese = QStringLiteral("激光打标 铭牌");
+        QTest::newRow("R2000 GBK") << QStringLiteral("R2000") << QStringLiteral("gbk") << chinese;
+        QTest::newRow("R2004 GBK") << QStringLiteral("R2004") << QStringLiteral("gbk") << chinese;
+        QTest::newRow("R2000 Big5") << QStringLiteral("R2000") << QStringLiteral("cp950") << QStringLiteral("雷射打標");
+        QTest::newRow("R2000 Shift-JIS") << QStringLiteral("R2000") << QStringLiteral("cp932")
+                                         << QStringLiteral("レーザー刻印");
+        QTest::newRow("R2000 Korean") << QStringLiteral("R2000") << QStringLiteral("cp949")
+                                      << QStringLiteral("레이저 각인");
+        QTest::newRow("R2000 windows-1251") << QStringLiteral("R2000") << QStringLiteral("cp1251")
+                                            << QStringLiteral("Привет");
+        QTest::newRow("R2018 UTF-8") << QStringLiteral("R2018") << QStringLiteral("utf8") << chinese;
+    }
+    void ezdxfDrawingsReadAsWritten()
+    {
+        QFETCH(QString, version);
+        QFETCH(QString, encoding);
+        QFETCH(QString, text);
+        const QString python = QStringLiteral("/usr/bin/python3");
+        QVERIFY2(QFileInfo::exists(python), "python3 is part of the package list");
+        const QByteArray script = R"PY(
+import json, sys, ezdxf
+version, encoding, text, path = sys.argv[1:5]
+doc = ezdxf.new(version, units=4)
+if encoding != "utf8":
+    doc.encoding = encoding
+doc.layers.add(text)
+msp = doc.modelspace()
+msp.add_text(text, dxfattribs={"height": 5, "layer": text})
+msp.add_mtext("{\\fArial|b1;" + text + "}\\P\\C1;\\LA-0042\\l \\S1/2;", dxfattribs={"char_height": 5, "layer": "0"})
+doc.saveas(path)
+back = ezdxf.readfile(path)
+print(json.dumps([back.modelspace().query("MTEXT")[0].plain_text(split=True)]))
+)PY";
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("written.dxf"));
+        QProcess writer;
+        writer.start(python, {QStringLiteral("-c"), QString::fromUtf8(script), version, encoding, text, path});
+        QVERIFY(writer.waitForFinished(60000));
+        QVERIFY2(writer.exitCode() == 0, writer.readAllStandardError().constData());
+        const QJsonArray lines = QJsonDocument::fromJson(writer.readAllStandardOutput()).array().at(0).toArray();
+        QStringList plain;
+        for (const QJsonValue& l : lines)
+            plain.append(l.toString());
+        QCOMPARE(plain.size(), 2);
+        QCOMPARE(plain.first(), text);
+
+        const ReaderResult r = DxfParser::parseFile(path);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QVERIFY2(r.geometry.layerNames.contains(text), qPrintable(r.geometry.layerNames.join(QLatin1Char('|'))));
+        QCOMPARE(r.geometry.textCount, 2);
+        QCOMPARE(r.geometry.elements.size(), 2);
+        const QList<QStringList> meant{{text}, plain};
+        for (int i = 0; i < 2; ++i) {
+            const ImportGeometry::Element& e = r.geometry.elements.at(i);
+            const QPainterPath expected = ReaderPaths::flipY().map(referenceText(meant.at(i), 5, 0, QPointF()));
+            const QString difference = pathDifference(e.localPath.translated(e.center), expected, 1e-9);
+            QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("text %1: %2").arg(i).arg(difference)));
+        }
     }
 
     // The sample sheets write their Cyrillic labels as escapes.

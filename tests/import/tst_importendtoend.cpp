@@ -120,6 +120,26 @@ private slots:
         }
     }
 
+    // What a reader could not apply reaches the import's warning.
+    void readerWarningsReachTheImport()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("clipped.svg"));
+        TestFiles::writeFile(path, "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 100 100\">"
+                                   "<rect width=\"50\" height=\"20\" clip-path=\"url(#c)\"/>"
+                                   "<use href=\"#gone\"/></svg>");
+        const GeometryImporter::ParseResult parsed = GeometryImporter::parseFile(path);
+        QVERIFY2(parsed.ok, qPrintable(parsed.error));
+        MarkDocument doc;
+        const GeometryImporter::Result r = GeometryImporter::importToDocument(&doc, parsed.geometry, ImportOptions());
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.objectIds.size(), 1);
+        const QStringList lines = r.warning.split(QLatin1Char('\n'));
+        QVERIFY2(lines.contains(QStringLiteral("SVG 文件中的剪切路径（clip-path）未应用，导入的图形可能与原图不同")),
+                 qPrintable(r.warning));
+        QVERIFY2(lines.contains(QStringLiteral("已跳过 1 个引用了不存在的图形的 <use>")), qPrintable(r.warning));
+    }
+
     void ezdFileInFileOrder()
     {
         using namespace EzdTest;

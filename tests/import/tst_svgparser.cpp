@@ -128,7 +128,7 @@ private slots:
         QTest::newRow("unknown command") << "M0 0 X5 5" << "M0,0";
         QTest::newRow("number before a command") << "10 10" << "";
         QTest::newRow("number after close") << "M0 0 L10 10 Z 5 5" << "M0,0 L10,10 L0,0";
-        QTest::newRow("compact arc flags") << "M0 0 A10 10 0 11 20 0" << "M0,0";
+        QTest::newRow("arc flag other than 0 or 1") << "M0 0 A10 10 0 2 1 20 0 L5 5" << "M0,0";
         QTest::newRow("empty") << "" << "";
         // number syntax
         QTest::newRow("exponents") << "M1e1-2E+1" << "M10,-20";
@@ -166,7 +166,6 @@ private slots:
         QTest::newRow("radius scaled up") << "M0 0 A5 5 0 0 1 20 0" << "circle" << 2;
         QTest::newRow("negative radius") << "M0 0 A-10 10 0 0 1 20 0" << "circle" << 2;
         QTest::newRow("large arc, no sweep") << "M0 0 A10 10 0 1 0 20 0" << "circle" << 2;
-        QTest::newRow("flags as numbers") << "M0 0 A10 10 0 2 -1 20 0" << "circle" << 2;
         QTest::newRow("quarter") << "M0 0 A10 10 0 0 1 10 -10" << "circle" << 1;
         QTest::newRow("radius 0 is a line") << "M0 0 A0 10 0 0 1 20 0" << "M0,0 L20,0" << 0;
         QTest::newRow("end on start adds nothing") << "M0 0 A10 10 0 0 1 0 0" << "M0,0" << 0;
@@ -196,6 +195,31 @@ private slots:
         QVERIFY(hasVertex(cw, QPointF(10, -10)));
         const QPainterPath ccw = svgpath::parse(QStringLiteral("M0 0 A10 10 0 0 0 20 0"));
         QVERIFY(hasVertex(ccw, QPointF(10, 10)));
+    }
+
+    // Each flag is one character: written together, or joined to the end
+    // point, they still read as flags, and the sweep still picks the side.
+    void compactArcFlags_data()
+    {
+        QTest::addColumn<QString>("d");
+        QTest::addColumn<QPointF>("through");
+        QTest::addColumn<QPointF>("end");
+        QTest::newRow("flag pair") << "M0 0 A10 10 0 11 20 0" << QPointF(10, -10) << QPointF(20, 0);
+        QTest::newRow("flags and end joined") << "M0 0 a10 10 0 0120 0" << QPointF(10, -10) << QPointF(20, 0);
+        QTest::newRow("flags before a sign") << "M20 0 a10 10 0 00-20 0" << QPointF(10, -10) << QPointF(0, 0);
+        QTest::newRow("flags before a point") << "M0 0 A10 10 0 01.5e1 5 L0 0" << QPointF(5, 5) << QPointF(0, 0);
+        QTest::newRow("then a repeat") << "M0 0 A10 10 0 0120 0 10 10 0 0140 0" << QPointF(30, -10)
+                                       << QPointF(40, 0);
+    }
+    void compactArcFlags()
+    {
+        QFETCH(QString, d);
+        QFETCH(QPointF, through);
+        QFETCH(QPointF, end);
+        const QPainterPath p = svgpath::parse(d);
+        QVERIFY2(hasVertex(p, through), qPrintable(describe(p)));
+        const QPainterPath::Element last = p.elementAt(p.elementCount() - 1);
+        QVERIFY2(QLineF(QPointF(last.x, last.y), end).length() < 1e-9, qPrintable(describe(p)));
     }
 
     void nextNumberPosition()
@@ -241,9 +265,17 @@ private slots:
                                  << QRectF(0, 0, 25.4, 12.7);
         QTest::newRow("inches") << QByteArray("width=\"1in\" height=\"1in\" viewBox=\"0 0 10 10\"")
                                 << QByteArray("<rect width=\"10\" height=\"10\"/>") << QRectF(0, 0, 25.4, 25.4);
-        QTest::newRow("percent as number") << QByteArray("width=\"50%\" height=\"50%\" viewBox=\"0 0 100 100\"")
-                                           << QByteArray("<rect width=\"100\" height=\"100\"/>")
-                                           << QRectF(0, 0, 50, 50);
+        // A percentage sizes a window, not the drawing: the viewBox counts
+        // in CSS pixels.
+        QTest::newRow("percent") << QByteArray("width=\"100%\" height=\"100%\" viewBox=\"10 0 200 100\"")
+                                 << QByteArray("<rect x=\"10\" width=\"200\" height=\"100\"/>")
+                                 << QRectF(0, 0, 200 * kPx, 100 * kPx);
+        QTest::newRow("percent width only") << QByteArray("width=\"50%\" height=\"50mm\" viewBox=\"0 0 96 96\"")
+                                            << QByteArray("<rect width=\"96\" height=\"96\"/>")
+                                            << QRectF(0, 0, 25.4, 25.4);
+        QTest::newRow("percent, no viewBox") << QByteArray("width=\"100%\" height=\"100%\"")
+                                             << QByteArray("<rect width=\"96\" height=\"96\"/>")
+                                             << QRectF(0, 0, 25.4, 25.4);
         QTest::newRow("bad viewBox") << QByteArray("width=\"10mm\" height=\"10mm\" viewBox=\"0 0 0 10\"")
                                      << QByteArray("<rect width=\"4\" height=\"4\"/>")
                                      << QRectF(0, 0, 4 * kPx, 4 * kPx);
@@ -356,6 +388,13 @@ private slots:
         QTest::newRow("skewY") << QByteArray("skewY(45)") << QRectF(0, 0, 10, 15);
         QTest::newRow("unknown name") << QByteArray("wobble(3) translate(1 2)") << QRectF(1, 2, 10, 5);
         QTest::newRow("junk numbers dropped") << QByteArray("translate(x, 4)") << QRectF(4, 0, 10, 5);
+        // numbers as path data writes them: a sign or a second point starts the next
+        QTest::newRow("sign joins translate") << QByteArray("translate(20-2)") << QRectF(20, -2, 10, 5);
+        QTest::newRow("sign joins scale") << QByteArray("scale(1-1)") << QRectF(0, -5, 10, 5);
+        QTest::newRow("sign joins matrix") << QByteArray("matrix(1 0 0 1 5-5)") << QRectF(5, -5, 10, 5);
+        QTest::newRow("points join") << QByteArray("translate(.5.5)") << QRectF(0.5, 0.5, 10, 5);
+        QTest::newRow("exponents") << QByteArray("translate(1e1-2E0)") << QRectF(10, -2, 10, 5);
+        QTest::newRow("rotate about a joined point") << QByteArray("rotate(90-50-50)") << QRectF(-105, 0, 5, 10);
     }
     void transformLists()
     {
@@ -517,6 +556,244 @@ private slots:
         QVERIFY2(std::abs(b.top() - ab.top()) < 1e-6 && std::abs(b.bottom() - cd.bottom()) < 1e-6, qPrintable(rectText(b)));
         // CD starts past the end of AB, not under it.
         QVERIFY2(b.right() > ab.right() + cd.width() * 0.9, qPrintable(rectText(b)));
+    }
+
+    // A <use> draws the element it refers to in its place: moved by x and y
+    // after its own transform, a symbol's viewBox fitted to its size.
+    void useDrawn_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QRectF>("bounds");
+        const QByteArray path = "<defs><path id=\"p\" d=\"M0 0 h10 v5 h-10 z\"/></defs>";
+        QTest::newRow("path, href, x and y") << path + "<use href=\"#p\" x=\"20\" y=\"10\"/>" << QRectF(20, 10, 10, 5);
+        QTest::newRow("xlink:href") << path
+                                           + "<use xmlns:xlink=\"http://www.w3.org/1999/xlink\" xlink:href=\"#p\" "
+                                             "y=\"3\"/>"
+                                    << QRectF(0, 3, 10, 5);
+        QTest::newRow("x and y before the transform")
+            << path + "<use href=\"#p\" x=\"10\" transform=\"scale(2)\"/>" << QRectF(20, 0, 20, 10);
+        QTest::newRow("group") << QByteArray("<defs><g id=\"g\"><rect width=\"10\" height=\"5\"/>"
+                                             "<rect x=\"20\" width=\"5\" height=\"5\"/></g></defs>"
+                                             "<use href=\"#g\" transform=\"translate(5 5)\"/>")
+                               << QRectF(5, 5, 25, 5);
+        QTest::newRow("target's own transform kept")
+            << QByteArray("<defs><rect id=\"r\" width=\"10\" height=\"5\" transform=\"translate(1 1)\"/></defs>"
+                          "<use href=\"#r\" x=\"1\"/>")
+            << QRectF(2, 1, 10, 5);
+        QTest::newRow("symbol fitted to the use's size")
+            << QByteArray("<defs><symbol id=\"s\" viewBox=\"0 0 10 10\"><rect width=\"10\" height=\"10\"/></symbol>"
+                          "</defs><use href=\"#s\" x=\"5\" y=\"5\" width=\"20\" height=\"20\"/>")
+            << QRectF(5, 5, 20, 20);
+        QTest::newRow("reference ahead") << "<use href=\"#p\" x=\"50\"/>" + path << QRectF(50, 0, 10, 5);
+        QTest::newRow("use of a use") << QByteArray("<defs><path id=\"p\" d=\"M0 0 h10 v5 h-10 z\"/>"
+                                                    "<use id=\"u\" href=\"#p\" x=\"10\"/></defs>"
+                                                    "<g><use href=\"#u\" y=\"10\"/></g>")
+                                      << QRectF(10, 10, 10, 5);
+        QTest::newRow("hidden target") << QByteArray("<defs><rect id=\"r\" width=\"10\" height=\"5\" "
+                                                     "display=\"none\"/></defs><use href=\"#r\"/>"
+                                                     "<rect x=\"40\" width=\"1\" height=\"1\"/>")
+                                       << QRectF(40, 0, 1, 1);
+    }
+    void useDrawn()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QRectF, bounds);
+        const ReaderResult r = SvgParser::parseContent(mm(body));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QVERIFY2(sameRect(r.geometry.bounds, bounds), qPrintable(rectText(r.geometry.bounds)));
+        QCOMPARE(r.geometry.warnings, QStringList());
+    }
+
+    // A reference to nothing, or one that would draw itself, is left out and
+    // named; the rest of the drawing stays.
+    void useSkipped_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("warning");
+        const QString missing = QStringLiteral("已跳过 1 个引用了不存在的图形的 <use>");
+        const QString loop = QStringLiteral("已跳过 1 个循环引用的 <use>");
+        QTest::newRow("missing target") << QByteArray("<rect width=\"5\" height=\"5\"/><use href=\"#none\"/>")
+                                        << missing;
+        QTest::newRow("no fragment") << QByteArray("<rect width=\"5\" height=\"5\"/><use href=\"other.svg#p\"/>")
+                                     << missing;
+        QTest::newRow("inside itself") << QByteArray("<g id=\"a\"><rect width=\"5\" height=\"5\"/>"
+                                                     "<use href=\"#a\" x=\"10\"/></g>")
+                                       << loop;
+        QTest::newRow("itself") << QByteArray("<rect width=\"5\" height=\"5\"/><use id=\"u\" href=\"#u\"/>") << loop;
+        QTest::newRow("two in a ring") << QByteArray("<defs><g id=\"a\"><use href=\"#b\"/></g>"
+                                                     "<g id=\"b\"><rect width=\"5\" height=\"5\"/>"
+                                                     "<use href=\"#a\" x=\"10\"/></g></defs><use href=\"#b\"/>")
+                                       << loop;
+    }
+    void useSkipped()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, warning);
+        const ReaderResult r = SvgParser::parseContent(mm(body));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.bounds, QRectF(0, 0, 5, 5));
+        QCOMPARE(r.geometry.warnings, QStringList{warning});
+    }
+
+    // Uses of uses double at each level: the work is held to the file's cap.
+    void usesOfUsesCapped()
+    {
+        QByteArray defs = "<defs><rect id=\"u0\" width=\"1\" height=\"1\"/>";
+        for (int i = 1; i <= 40; ++i)
+            defs += QStringLiteral("<g id=\"u%1\"><use href=\"#u%2\"/><use href=\"#u%2\" x=\"1\"/></g>")
+                        .arg(i)
+                        .arg(i - 1)
+                        .toUtf8();
+        const ReaderResult r = SvgParser::parseContent(mm(defs + "</defs><use href=\"#u40\"/>"));
+        QVERIFY(!r.ok);
+        QCOMPARE(r.error, QStringLiteral("SVG 文件的图形点数超过上限（2000000 个），无法导入"));
+    }
+
+    // text-anchor moves each chunk (a run placed by its own x or y, and the
+    // runs that follow it) so that it ends, or is centred, on its x.
+    void textAnchors_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("edge"); // "centre" or "right" of the bounds
+        QTest::addColumn<double>("x");
+        QTest::newRow("start") << QByteArray("<text x=\"50\" y=\"20\" font-size=\"10\">HHHH</text>") << "left" << 50.0;
+        QTest::newRow("middle")
+            << QByteArray("<text x=\"50\" y=\"20\" font-size=\"10\" text-anchor=\"middle\">HHHH</text>") << "centre"
+            << 50.0;
+        QTest::newRow("end") << QByteArray("<text x=\"50\" y=\"20\" font-size=\"10\" text-anchor=\"end\">HHHH</text>")
+                             << "right" << 50.0;
+        QTest::newRow("end in style, trailing blanks")
+            << QByteArray("<text x=\"50\" y=\"20\" style=\"font-size:10px;text-anchor:end\">HHHH  </text>") << "right"
+            << 50.0;
+        QTest::newRow("inherited from a group")
+            << QByteArray("<g text-anchor=\"middle\"><text x=\"30\" y=\"20\" font-size=\"10\">HHHH</text></g>")
+            << "centre" << 30.0;
+        QTest::newRow("each line its own chunk")
+            << QByteArray("<text text-anchor=\"middle\" font-size=\"10\"><tspan x=\"50\" y=\"20\">HHHHHH</tspan>"
+                          "<tspan x=\"50\" y=\"40\">H</tspan></text>")
+            << "centre" << 50.0;
+        QTest::newRow("a run without x goes with its chunk")
+            << QByteArray("<text x=\"50\" y=\"20\" font-size=\"10\" text-anchor=\"end\">HH<tspan font-size=\"20\">HH"
+                          "</tspan></text>")
+            << "right" << 50.0;
+        QTest::newRow("tspan's anchor starts its chunk")
+            << QByteArray("<text font-size=\"10\"><tspan x=\"50\" y=\"20\" text-anchor=\"end\">HHHH</tspan></text>")
+            << "right" << 50.0;
+    }
+    void textAnchors()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, edge);
+        QFETCH(double, x);
+        const ReaderResult r = SvgParser::parseContent(mm(body));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        const QRectF& b = r.geometry.bounds;
+        // H's side bearings: some 2 units at size 20
+        const double got = edge == QLatin1String("centre") ? b.center().x()
+                           : edge == QLatin1String("right") ? b.right()
+                                                             : b.left();
+        QVERIFY2(std::abs(got - x) < 2.2, qPrintable(rectText(b)));
+        QVERIFY2(b.width() > 25, qPrintable(rectText(b)));
+    }
+
+    // Font size and family as a style declaration, an attribute, or from
+    // the elements around the text.
+    void textFonts_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<double>("size");
+        QTest::addColumn<QString>("family"); // empty: the application's font
+        const QString serif = QStringLiteral("DejaVu Serif");
+        QTest::newRow("size in style") << QByteArray("<text x=\"5\" y=\"20\" style=\"font-size:20px\">H</text>") << 20.0
+                                       << QString();
+        QTest::newRow("style wins over attribute")
+            << QByteArray("<text x=\"5\" y=\"20\" font-size=\"5\" style=\"font-size:20px\">H</text>") << 20.0
+            << QString();
+        QTest::newRow("family in style")
+            << QByteArray("<text x=\"5\" y=\"20\" style=\"font-family:'DejaVu Serif', serif;font-size:10px\">H</text>")
+            << 10.0 << serif;
+        QTest::newRow("family attribute")
+            << QByteArray("<text x=\"5\" y=\"20\" font-family=\"DejaVu Serif\" font-size=\"10\">H</text>") << 10.0
+            << serif;
+        QTest::newRow("from a group") << QByteArray("<g style=\"font-size:15px;font-family:DejaVu Serif\">"
+                                                    "<text x=\"5\" y=\"20\">H</text></g>")
+                                      << 15.0 << serif;
+        QTest::newRow("tspan's family")
+            << QByteArray("<text x=\"5\" y=\"20\" font-size=\"10\">"
+                          "<tspan font-family=\"DejaVu Serif\">H</tspan></text>")
+            << 10.0 << serif;
+    }
+    void textFonts()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(double, size);
+        QFETCH(QString, family);
+        const QStringList families = family.isEmpty() ? QStringList() : QStringList{family};
+        // the two fonts draw H differently, so the bounds tell which was used
+        const QRectF sans = ReaderPaths::textOutline(QStringLiteral("H"), size).boundingRect();
+        const QRectF serif
+            = ReaderPaths::textOutline(QStringLiteral("H"), size, {QStringLiteral("DejaVu Serif")}).boundingRect();
+        QVERIFY(!sameRect(sans, serif, 1e-3 * size));
+        const ReaderResult r = SvgParser::parseContent(mm(body));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        const QRectF expected
+            = ReaderPaths::textOutline(QStringLiteral("H"), size, families).translated(5, 20).boundingRect();
+        QVERIFY2(sameRect(r.geometry.bounds, expected, 1e-6 * size),
+                 qPrintable(rectText(r.geometry.bounds) + rectText(expected)));
+    }
+
+    // What the file uses and the drawing does not show is named; a sheet
+    // that only paints changes nothing the reader draws, and hiding by one
+    // class or id is applied.
+    void notAppliedNamed_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QRectF>("bounds");
+        QTest::addColumn<QStringList>("warnings");
+        const QByteArray rect = "<rect width=\"5\" height=\"5\"/>";
+        const QByteArray hidden = "<rect class=\"h\" id=\"big\" x=\"50\" width=\"200\" height=\"200\"/>";
+        const QRectF small(0, 0, 5, 5);
+        const auto line = [](const char* what) {
+            return QStringList{QStringLiteral("SVG 文件中的%1未应用，导入的图形可能与原图不同").arg(QString::fromUtf8(what))};
+        };
+        QTest::newRow("paint-only sheet") << "<style>.a{fill:red;stroke-width:2}</style>" + rect << small
+                                          << QStringList();
+        QTest::newRow("class hidden") << "<style>.h { display : none }</style>" + rect + hidden << small
+                                      << QStringList();
+        QTest::newRow("id invisible") << "<defs><style type=\"text/css\"><![CDATA[ /* x */ #big{visibility:hidden} ]]>"
+                                         "</style></defs>"
+                                             + rect + hidden
+                                      << small << QStringList();
+        QTest::newRow("one of two classes") << "<style>.q,.h{display:none}</style>" + rect
+                                                   + "<rect class=\"k h\" x=\"50\" width=\"200\" height=\"200\"/>"
+                                            << small << QStringList();
+        QTest::newRow("style attribute shows it again")
+            << QByteArray("<style>.h{display:none}</style>"
+                          "<rect class=\"h\" style=\"display:inline\" width=\"5\" height=\"5\"/>")
+            << small << QStringList();
+        QTest::newRow("compound selector") << "<style>rect.h{display:none}</style>" + rect + hidden
+                                           << QRectF(0, 0, 250, 200) << line("样式表（<style>）");
+        QTest::newRow("sheet sets a size") << "<style>.t{font-size:20px}</style>" + rect << small
+                                           << line("样式表（<style>）");
+        QTest::newRow("clip-path") << QByteArray("<rect clip-path=\"url(#c)\" width=\"5\" height=\"5\"/>") << small
+                                   << line("剪切路径（clip-path）");
+        QTest::newRow("mask in style") << QByteArray("<g style=\"mask:url(#m)\">" + rect + "</g>") << small
+                                       << line("蒙版（mask）");
+        QTest::newRow("all three") << QByteArray("<style>g > rect{display:none}</style><g mask=\"url(#m)\">"
+                                                 "<rect clip-path=\"url(#c)\" width=\"5\" height=\"5\"/></g>")
+                                   << small << line("样式表（<style>）、剪切路径（clip-path）、蒙版（mask）");
+        QTest::newRow("clip-path none") << QByteArray("<rect clip-path=\"none\" width=\"5\" height=\"5\"/>") << small
+                                        << QStringList();
+    }
+    void notAppliedNamed()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QRectF, bounds);
+        QFETCH(QStringList, warnings);
+        const ReaderResult r = SvgParser::parseContent(mm(body));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QVERIFY2(sameRect(r.geometry.bounds, bounds), qPrintable(rectText(r.geometry.bounds)));
+        QCOMPARE(r.geometry.warnings, warnings);
     }
 
     // A drawing the document cannot hold: refused by the reader itself.

@@ -204,8 +204,9 @@ private slots:
     // Three lines per text, each a tspan with its own x, y and dy; the
     // reference renderer's lowest ink lies at 240.28 px (63.574 mm), on the
     // last baseline. The white backdrop is left out so the texts are the
-    // drawing; their font size sits in a style, so the glyphs are smaller
-    // here than there, which moves the lowest ink by a fraction of a pixel.
+    // drawing. Their font size (20 px, in a style) is the renderer's; the
+    // blank kept before each line of the second text makes them 1.6 mm wider
+    // than there.
     void svgTspanLinesSample()
     {
         const QString path = kRsvg + QStringLiteral("reftests/bugs/642-nested-tspan-dx-dy.svg");
@@ -219,8 +220,9 @@ private slots:
         const QRectF b = r.geometry.bounds;
         QVERIFY2(qAbs(b.bottom() - 63.574) < 0.1, qPrintable(QString::number(b.bottom())));
         QVERIFY2(qAbs(b.left() - 26.458) < 0.2, qPrintable(QString::number(b.left())));
-        // Six lines of at most "three": narrow, not one long line.
-        QVERIFY2(b.width() < 15, qPrintable(QString::number(b.width())));
+        // Six lines of at most " three" (13.8 mm there): narrow, not one
+        // long line.
+        QVERIFY2(b.width() > 13.5 && b.width() < 16, qPrintable(QString::number(b.width())));
     }
 
     void malformedFixturesEndCleanly_data()

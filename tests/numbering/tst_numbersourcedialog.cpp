@@ -1,5 +1,8 @@
 #include "numbering/numbersourcedialog.h"
 
+#include "common/languagetexts.h"
+#include "numbering/numberingsettingsdialog.h"
+
 #include "commands/commandexecutor.h"
 #include "document/markdocument.h"
 #include "numbering/namedsourcestore.h"
@@ -12,7 +15,11 @@
 #include "numberingdialogtesthelpers.h"
 #include "numberpeer.h"
 
+#include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QTimer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -41,11 +48,12 @@ QTableWidget* table(NumberingSourceDialog& dlg)
     return dlg.findChild<QTableWidget*>();
 }
 
+// The row of a source by its id (the first column shows its name).
 int rowOf(NumberingSourceDialog& dlg, const QString& id)
 {
     QTableWidget* t = table(dlg);
     for (int r = 0; r < t->rowCount(); ++r) {
-        if (t->item(r, 0)->text() == id)
+        if (t->item(r, 0)->data(Qt::UserRole).toString() == id)
             return r;
     }
     return -1;
@@ -96,6 +104,78 @@ private slots:
         QCOMPARE(cellText(dlg, "local", 3), QStringLiteral("运行中"));
         for (const char* b : {"编辑", "重命名", "删除"})
             QVERIFY(!rowButton(dlg, "local", QString::fromUtf8(b))->isEnabled());
+    }
+
+    // The manager names each source as the numbering dialog does (an
+    // object's own counter by its name and kind, not by its id), under a
+    // header of the operator's language, and every row's buttons lie whole
+    // in sight, in both languages.
+    void sourcesNamedAsInTheNumberingDialog_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QString>("objectSource");
+        QTest::newRow("Chinese") << QStringLiteral("zh_CN") << QStringLiteral("数据源") << QStringLiteral("SN（对象私有）");
+        QTest::newRow("English") << QStringLiteral("en_US") << QStringLiteral("Source")
+                                 << QStringLiteral("SN (Object's own)");
+    }
+    void sourcesNamedAsInTheNumberingDialog()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, header);
+        QFETCH(QString, objectSource);
+        const LanguageTexts texts(language);
+        QVERIFY(texts.ready());
+        QVERIFY(store()->create("line-a", false, nullptr));
+        MarkDocument doc;
+        const quint64 id = addText(doc, numbered());
+        VtsSource* vts = VtsStore::instance()->ensureForObject(&doc, id, numbered("local", 4), "SN", nullptr);
+        QVERIFY(vts);
+        // The store outlives the document (and the numbering reset): a later
+        // document at the same address would find this counter.
+        const auto dropCounter = qScopeGuard([id = vts->id] { VtsStore::instance()->removeSource(id); });
+
+        // What the numbering dialog of that object calls its source.
+        NumberingSettingsDialog numbering(&doc, {id});
+        auto* combo = numbering.findChild<QComboBox*>(QStringLiteral("sourceCombo"));
+        QVERIFY(combo);
+        const int entry = combo->findData(vts->id);
+        QVERIFY(entry >= 0);
+        QCOMPARE(combo->itemText(entry), objectSource);
+
+        NumberingSourceDialog dlg(&doc);
+        QStringList problems;
+        QString shownName, shownHeader;
+        QTimer::singleShot(0, &dlg, [&] {
+            if (!QTest::qWaitForWindowExposed(&dlg))
+                return;
+            QTableWidget* t = table(dlg);
+            shownHeader = t->horizontalHeaderItem(0)->text();
+            shownName = cellText(dlg, vts->id, 0);
+            if (t->horizontalScrollBar()->maximum() > 0)
+                problems << QStringLiteral("the table scrolls sideways");
+            const QRect viewport = t->viewport()->rect();
+            for (int row = 0; row < t->rowCount(); ++row) {
+                for (QPushButton* button : t->cellWidget(row, 4)->findChildren<QPushButton*>()) {
+                    const QRect r(button->mapTo(t->viewport(), QPoint(0, 0)), button->size());
+                    if (!viewport.contains(r) || button->width() < button->sizeHint().width())
+                        problems << QStringLiteral("row %1 \"%2\" at %3,%4 %5x%6 (needs %7) in %8")
+                                        .arg(row)
+                                        .arg(button->text())
+                                        .arg(r.x())
+                                        .arg(r.y())
+                                        .arg(r.width())
+                                        .arg(r.height())
+                                        .arg(button->sizeHint().width())
+                                        .arg(viewport.width());
+                }
+            }
+            dlg.accept();
+        });
+        QCOMPARE(dlg.exec(), int(QDialog::Accepted));
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+        QCOMPARE(shownHeader, header);
+        QCOMPARE(shownName, objectSource);
     }
 
     void rowsShowFileAndState()

@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 using Conn = MarkController::ConnectionState;
@@ -67,10 +68,11 @@ struct Session : CoordinatorSession
         : CoordinatorSession(&rig.document, &rig.controller, rig.bar)
     {
     }
-    bool start(bool loopRun = false)
+    bool start(bool loopRun = false, bool redGuide = false)
     {
         MarkOptions start;
         start.loop = loopRun;
+        start.redGuide = redGuide;
         loopActive = loopRun;
         return coordinator.requestStart(start, TaskOrigin::User, true);
     }
@@ -160,8 +162,10 @@ private slots:
         QTest::newRow("connected idle objects") << int(Conn::Connected) << int(Op::Idle) << true << false << "111111";
         QTest::newRow("busy red light objects") << int(Conn::Connected) << int(Op::Busy) << true << true << "100001";
         QTest::newRow("busy objects") << int(Conn::Connected) << int(Op::Busy) << true << false << "000001";
-        QTest::newRow("disconnected") << int(Conn::Disconnected) << int(Op::Idle) << true << false << "000001";
-        QTest::newRow("error") << int(Conn::Error) << int(Op::Idle) << true << true << "000001";
+        // Idle without a card there is nothing to abort.
+        QTest::newRow("disconnected") << int(Conn::Disconnected) << int(Op::Idle) << true << false << "000000";
+        QTest::newRow("error") << int(Conn::Error) << int(Op::Idle) << true << true << "000000";
+        QTest::newRow("link lost while busy") << int(Conn::Disconnected) << int(Op::Busy) << true << false << "000001";
     }
     void enablingFollowsLinkAndDocument()
     {
@@ -179,14 +183,34 @@ private slots:
         QCOMPARE(rig.enabled(), enabled);
     }
 
-    void withoutControllerOnlyAbortIsEnabled()
+    void withoutControllerNothingIsEnabled()
     {
         Rig rig;
         rig.addObject();
         rig.bar->setController(nullptr);
-        QCOMPARE(rig.enabled(), QStringLiteral("000001"));
+        QCOMPARE(rig.enabled(), QStringLiteral("000000"));
         rig.controller.setConnection(Conn::Connected); // no longer followed
-        QCOMPARE(rig.enabled(), QStringLiteral("000001"));
+        QCOMPARE(rig.enabled(), QStringLiteral("000000"));
+    }
+
+    // The abort button follows the link: idle without a card it is off, and
+    // it comes on with the card.
+    void abortButtonFollowsTheLink()
+    {
+        Rig rig;
+        rig.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
+        QSignalSpy abort(rig.bar, &ProcessBar::abortMarkRequested);
+        QWidget* button = rig.bar->widgetForAction(rig.action("abortAction"));
+        QVERIFY(button);
+        rig.controller.setConnection(Conn::Disconnected);
+        QVERIFY(!button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(abort.count(), 0);
+        rig.controller.setConnection(Conn::Connected);
+        QVERIFY(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(abort.count(), 1);
     }
 
     void documentChangesReapplyTheRule()
@@ -329,6 +353,80 @@ private slots:
         // A late estimate (the build has ended) changes nothing.
         emit rig.controller.markingTimeEstimated(100);
         QCOMPARE(rig.progress()->value(), 74);
+    }
+
+    // The abort button mid-job, as the window wires it: the bar says the job
+    // was aborted, keeps how far it got and the time it ran, and stays so
+    // (no ticking clock, no late end report) until the next start.
+    void abortShowsHowFarTheJobGotAndItsTime_data()
+    {
+        QTest::addColumn<QString>("stage");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("time");
+        QTest::newRow("while preparing") << "preparing" << 0 << "已中止" << "00:01.5 / 已中止";
+        QTest::newRow("while marking") << "marking" << 49 << "已中止" << "00:02.5 / 已中止";
+        QTest::newRow("a loop's second round") << "loop" << 0 << "已中止" << "00:00.7 / 已中止";
+        // A preview is no job: the bar goes back to its idle look.
+        QTest::newRow("red-light preview") << "red" << 0 << "%p%" << "--:--.-";
+    }
+    void abortShowsHowFarTheJobGotAndItsTime()
+    {
+        QFETCH(QString, stage);
+        QFETCH(int, value);
+        QFETCH(QString, format);
+        QFETCH(QString, time);
+        Rig rig;
+        rig.addObject();
+        rig.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
+        Session session(rig);
+        connect(rig.bar, &ProcessBar::abortMarkRequested, &session.coordinator,
+                &MarkCoordinator::requestAbortAndPark);
+        QVERIFY(session.start(stage == QLatin1String("loop"), stage == QLatin1String("red")));
+        if (stage == QLatin1String("preparing") || stage == QLatin1String("red")) {
+            rig.now += 1500;
+        } else if (stage == QLatin1String("marking")) {
+            emit rig.controller.markingBuildFinished(4000, 100);
+            rig.now += 2000;
+            emit rig.controller.markingProgressChanged(50, 100);
+            QCOMPARE(rig.progress()->value(), 49);
+            rig.now += 500;
+        } else {
+            emit rig.controller.markingBuildFinished(4000, 100);
+            rig.now += 4000;
+            rig.controller.finishJob();
+            QTRY_COMPARE(session.sessions, quint64(2));
+            rig.now += 700;
+        }
+        QTest::mouseClick(rig.bar->widgetForAction(rig.action("abortAction")), Qt::LeftButton);
+        QCOMPARE(session.coordinator.lastFinishReason(), MarkCoordinator::FinishReason::Aborted);
+        const auto shows = [&] {
+            QCOMPARE(rig.progress()->maximum(), 100);
+            QCOMPARE(rig.progress()->value(), value);
+            QCOMPARE(rig.progress()->format(), format);
+            QCOMPARE(rig.time()->text(), time);
+        };
+        shows();
+        if (stage == QLatin1String("red"))
+            return;
+        // The clock stands, and the card's late report of the job's end
+        // does not turn it into a finished one.
+        for (const QTimer* timer : rig.bar->findChildren<QTimer*>())
+            QVERIFY(!timer->isActive());
+        rig.now += 3000;
+        emit rig.controller.markingFinished();
+        shows();
+        if (QTest::currentTestFailed())
+            return;
+        // The next job starts from a clean bar (once the coordinator takes
+        // starts again, a moment after an abort).
+        QVERIFY(QTest::qWaitFor([&] { return session.start(); }));
+        QCOMPARE(rig.progress()->format(), QStringLiteral("准备中..."));
+        QCOMPARE(rig.time()->text(), QStringLiteral("00:00.0"));
+        emit rig.controller.markingBuildFinished(4000, 100);
+        QCOMPARE(rig.progress()->format(), QStringLiteral("%p%"));
+        QCOMPARE(rig.progress()->value(), 0);
     }
 
     void markAreaLabelRoundsTheSizes()

@@ -498,26 +498,35 @@ private slots:
         QCOMPARE(std::memcmp(before.get(), &rig.document.params(1), sizeof(MarkParams)), 0);
     }
 
+    // The list keeps its shape; the reason beside it tells a refusal from a
+    // drawing with nothing in it, whatever the format.
     void cadRefusalsAnswerAnEmptyList_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("parsed"); // whether the reader was reached
-        QTest::newRow("empty path") << "empty" << QString() << false;
-        QTest::newRow("missing file") << "missing" << "none.dxf" << false;
-        QTest::newRow("folder") << "folder" << "folder.dxf" << false;
-        QTest::newRow("FIFO") << "fifo" << "pipe.dxf" << false;
-        QTest::newRow("device") << "device" << QString() << false;
-        QTest::newRow("unknown suffix") << "sample" << "layers.xyz" << true;
-        QTest::newRow("no suffix") << "sample" << "layers" << true;
-        QTest::newRow("broken drawing") << "garbage" << "broken.dxf" << true;
-        QTest::newRow("locked document") << "locked" << "layers.dxf" << true;
+        QTest::addColumn<QString>("error"); // %1: the path
+        const QString cannotOpen = QStringLiteral("无法打开文件：%1");
+        QTest::newRow("empty path") << "empty" << QString() << false << cannotOpen;
+        QTest::newRow("missing file") << "missing" << "none.dxf" << false << cannotOpen;
+        QTest::newRow("folder") << "folder" << "folder.dxf" << false << cannotOpen;
+        QTest::newRow("FIFO") << "fifo" << "pipe.dxf" << false << cannotOpen;
+        QTest::newRow("device") << "device" << QString() << false << cannotOpen;
+        QTest::newRow("unknown suffix") << "sample" << "layers.xyz" << true
+                                        << QStringLiteral("无法识别的文件格式：layers.xyz");
+        QTest::newRow("no suffix") << "sample" << "layers" << true << QStringLiteral("无法识别的文件格式：layers");
+        QTest::newRow("broken drawing") << "garbage" << "broken.dxf" << true << QStringLiteral("DXF 内容为空");
+        QTest::newRow("broken SVG") << "garbage" << "broken.svg" << true << QString();
+        QTest::newRow("broken plot") << "garbage" << "broken.plt" << true << QString();
+        QTest::newRow("locked document") << "locked" << "layers.dxf" << true
+                                         << QStringLiteral("文档已锁定，无法导入");
     }
     void cadRefusalsAnswerAnEmptyList()
     {
         QFETCH(QString, kind);
         QFETCH(QString, name);
         QFETCH(bool, parsed);
+        QFETCH(QString, error);
         QTemporaryDir dir;
         ImportRig rig;
         QString path;
@@ -529,11 +538,38 @@ private slots:
         } else {
             QVERIFY(makePath(dir, kind, name, &path, &fifo));
         }
-        QCOMPARE(call(rig.client, R"({"id":1,"method":"importCad","params":{"path":)" + quoted(path) + "}}"),
-                 QByteArray(R"({"id":1,"result":[]})"));
+        const QJsonObject reply = QJsonDocument::fromJson(call(rig.client, R"({"id":1,"method":"importCad","params":{"path":)"
+                                                                               + quoted(path) + "}}"))
+                                      .object();
+        QCOMPARE(reply.value(QStringLiteral("id")), QJsonValue(1));
+        QCOMPARE(reply.value(QStringLiteral("result")), QJsonValue(QJsonArray()));
+        QCOMPARE(reply.value(QStringLiteral("errorCode")), QJsonValue(15));
+        // the reader's own text where the row names none
+        const QString reason = reply.value(QStringLiteral("error")).toString();
+        if (error.isEmpty())
+            QVERIFY2(!reason.isEmpty() && reason == GeometryImporter::parseFile(path).error, qPrintable(reason));
+        else
+            QCOMPARE(reason, error.contains(QLatin1String("%1")) ? error.arg(path) : error);
         QVERIFY(rig.document.objects().empty());
         QCOMPARE(rig.undoCount(), 0);
         QCOMPARE(!rig.window.spy.parsed.isEmpty(), parsed);
+    }
+
+    // What the reader left out reaches the client as the window shows it.
+    void cadWarningNamesTheHatchFill()
+    {
+        ImportRig rig;
+        const QString path =
+            qEnvironmentVariable("TARVEX_SOURCE_DIR") + QStringLiteral("/tests/import/dxfdata/hatchpolyline.dxf");
+        QVERIFY2(QFile::exists(path), qPrintable(path));
+        const QJsonObject reply =
+            QJsonDocument::fromJson(call(rig.client, R"({"id":2,"method":"importCad","params":{"path":)"
+                                                         + quoted(path) + "}}"))
+                .object();
+        QCOMPARE(reply.value(QStringLiteral("result")).toArray().size(), 1);
+        QVERIFY(!reply.contains(QStringLiteral("error")));
+        QCOMPARE(reply.value(QStringLiteral("warning")).toString(),
+                 QStringLiteral("1 个填充只导入了边界轮廓，填充图案未导入"));
     }
 
     void whileMarking_data()

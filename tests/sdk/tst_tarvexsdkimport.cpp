@@ -139,11 +139,13 @@ private slots:
         row(local, "part.EZD through importCad",
             [dir](TarvexSDK& s) { return s.importCad(dir + "/part.EZD", ezdOptions(false)); }, QString(), 2,
             Code::None, QString());
-        // The application answers a failed import with an empty list and no error.
-        row(remote, "missing plt", [missing](TarvexSDK& s) { return s.importCad(missing); }, QString(), 0, Code::None,
-            QString());
-        row(remote, "txt", [dir](TarvexSDK& s) { return s.importCad(dir + "/notes.txt"); }, QString(), 0,
-            Code::None, QString());
+        // The application answers a refused import with an empty list and
+        // the reader's reason, its code passed on unchanged.
+        const Code refused = Code(15);
+        row(remote, "missing plt", [missing](TarvexSDK& s) { return s.importCad(missing); }, QString(), 0, refused,
+            "无法打开文件：" + missing);
+        row(remote, "txt", [dir](TarvexSDK& s) { return s.importCad(dir + "/notes.txt"); }, QString(), 0, refused,
+            "无法识别的文件格式：notes.txt");
         row(remote, "multiple-layers.dxf", [dir](TarvexSDK& s) { return s.importCad(dir + "/layers.dxf"); },
             kMultipleLayers, -1, Code::None, QString());
         row(remote, "fill.plt", [dir](TarvexSDK& s) { return s.importCad(dir + "/fill.plt"); }, kFillPlt, -1,

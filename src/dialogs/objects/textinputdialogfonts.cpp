@@ -4,6 +4,7 @@
 #include "dialogs/objects/textinputdialog.h"
 
 #include "canvas/prompts.h"
+#include "dialogs/objects/systemfontdialog.h"
 #include "fonts/fontpaths.h"
 #include "fonts/strokefontconverter.h"
 
@@ -251,7 +252,7 @@ void TextInputDialog::onChooseFont()
         return;
     }
     bool ok = false;
-    QFont font = prompts.font(this, spec.font, tr("选择字体"), &ok);
+    QFont font = prompts.font(this, SystemFontDialog::startFont(spec.font), tr("选择字体"), &ok);
     if (!ok)
         return;
     if (font.pixelSize() <= 0) {

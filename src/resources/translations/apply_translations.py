@@ -6,7 +6,8 @@
 Each JSON file is a list of {"context", "source", ["comment"], "translation"}.
 A message of the .ts is matched by (context, source, comment); an entry with a
 non-empty translation replaces the message's translation and marks it
-finished. Entries that match no message are listed on standard error, so a
+finished. A message with a count (tr()'s %n) takes a list of translations,
+one per plural form (English: singular, plural). Entries that match no message are listed on standard error, so a
 text changed in the sources since the JSON was made is not lost silently.
 The .ts is rewritten in place; the next lupdate run (every build) brings it
 back to lupdate's own layout.
@@ -52,7 +53,15 @@ def main(argv):
             translation = message.find("translation")
             if translation is None:
                 translation = ET.SubElement(message, "translation")
-            translation.text = entries[key]
+            value = entries[key]
+            for form in list(translation):
+                translation.remove(form)
+            if isinstance(value, list):
+                translation.text = None
+                for text in value:
+                    ET.SubElement(translation, "numerusform").text = text
+            else:
+                translation.text = value
             translation.attrib.pop("type", None)
             used.add(key)
             filled += 1

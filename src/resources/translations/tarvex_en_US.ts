@@ -791,10 +791,10 @@ Those texts will be imported as outline curves (not editable); install the fonts
         <translation>ℹ Block references have been expanded into shapes.</translation>
     </message>
     <message>
-        <source>⚠ 本文件含 %1 个填充区域，当前版本未导入。
-如需填充，请在 CAD 里先炸开填充为线段，或导入轮廓后手动启用 TARVEX 填充。</source>
-        <translation>⚠ This file has %1 hatch regions, which this version does not import.
-For fills, explode the hatches into lines in the CAD program first, or import the outlines and turn on TARVEX fills by hand.</translation>
+        <source>⚠ 本文件含 %1 个填充区域，已按边界轮廓导入，填充图案未导入。
+如需填充，请在导入的轮廓上启用 TARVEX 填充。</source>
+        <translation>⚠ This file has %1 hatch regions: their boundaries are imported as outlines, their fill patterns are not.
+For fills, turn on TARVEX fills on the imported outlines.</translation>
     </message>
     <message>
         <source>提示：部分导入图档可能丢失图元，请详细核对。</source>
@@ -6079,14 +6079,6 @@ Check the controller state.</translation>
         <translation>■ Stop command sent</translation>
     </message>
     <message>
-        <source>中止中，跳号待回滚 %1 轮（勿立即 F2）</source>
-        <translation>Aborting, %1 numbering rounds to roll back (do not press F2 yet)</translation>
-    </message>
-    <message>
-        <source>已回滚 %1 轮跳号</source>
-        <translation>Rolled back %1 numbering rounds</translation>
-    </message>
-    <message>
         <source>IO 触发开始失败：控制器未连接</source>
         <translation>IO-triggered start failed: controller not connected</translation>
     </message>
@@ -6107,6 +6099,20 @@ Check the controller state.</translation>
         <translation>
             <numerusform>%n object lies partly outside the mark area</numerusform>
             <numerusform>%n objects lie partly outside the mark area</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>中止中，跳号待回滚 %n 轮（勿立即 F2）</source>
+        <translation>
+            <numerusform>Aborting, %n numbering round to roll back (do not press F2 yet)</numerusform>
+            <numerusform>Aborting, %n numbering rounds to roll back (do not press F2 yet)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>已回滚 %n 轮跳号</source>
+        <translation>
+            <numerusform>Rolled back %n numbering round</numerusform>
+            <numerusform>Rolled back %n numbering rounds</numerusform>
         </translation>
     </message>
 </context>
@@ -6803,10 +6809,6 @@ It should be in the program&apos;s installation folder; please contact your admi
 &quot;local&quot; is the built-in source (the count lives on the object, nothing is written to disk); a named local source = one file per source (&lt;exe&gt;\numbering_sources\&lt;name&gt;.vts), copy it to another machine to continue there; no adding, editing or removing while marking.</translation>
     </message>
     <message>
-        <source>logicalId</source>
-        <translation>logicalId</translation>
-    </message>
-    <message>
         <source>类型</source>
         <translation>Type</translation>
     </message>
@@ -6953,6 +6955,10 @@ Folder:
     <message>
         <source>源目录不存在：%1</source>
         <translation>Source folder does not exist: %1</translation>
+    </message>
+    <message>
+        <source>数据源</source>
+        <translation>Source</translation>
     </message>
 </context>
 <context>
@@ -8229,6 +8235,14 @@ Unchecked: the red light follows the real path</translation>
         <source>循环中...</source>
         <translation>Looping...</translation>
     </message>
+    <message>
+        <source>已中止</source>
+        <translation>Aborted</translation>
+    </message>
+    <message>
+        <source>%1 / 已中止</source>
+        <translation>%1 / aborted</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -8245,6 +8259,20 @@ Unchecked: the red light follows the real path</translation>
 请切换到正在运行的窗口。</source>
         <translation>Tarvex is already running; a second instance cannot start.
 Please switch to the running window.</translation>
+    </message>
+    <message>
+        <source>暂无校正表
+点击「新建」创建一个校正网格</source>
+        <translation>No correction table
+Click &quot;New&quot; to create a correction grid</translation>
+    </message>
+    <message>
+        <source>(%1, %2)  Δ(%3, %4)</source>
+        <translation>(%1, %2)  Δ(%3, %4)</translation>
+    </message>
+    <message>
+        <source>未测</source>
+        <translation>Unmeasured</translation>
     </message>
 </context>
 <context>

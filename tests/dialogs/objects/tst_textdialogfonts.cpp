@@ -4,6 +4,12 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontDialog>
+#include <QFontInfo>
+#include <QListView>
+#include <QStringListModel>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,6 +35,71 @@ QFont dejaVu()
     QFont f(QStringLiteral("DejaVu Sans"));
     f.setPixelSize(30);
     return f;
+}
+
+// The list of the open font dialog whose entries satisfy test.
+QListView* dialogList(QFontDialog* dialog, const std::function<bool(const QStringList&)>& test)
+{
+    for (QListView* view : dialog->findChildren<QListView*>()) {
+        const auto* model = qobject_cast<const QStringListModel*>(view->model());
+        if (model && test(model->stringList()))
+            return view;
+    }
+    return nullptr;
+}
+
+QListView* familyListOf(QFontDialog* dialog)
+{
+    return dialogList(dialog, [](const QStringList& list) { return list.contains(QStringLiteral("DejaVu Sans")); });
+}
+
+QListView* styleListOf(QFontDialog* dialog)
+{
+    const QStringList styles = QFontDatabase::styles(dialog->currentFont().family());
+    return dialogList(dialog, [&](const QStringList& list) { return list == styles; });
+}
+
+QString currentText(QListView* list)
+{
+    return list ? list->currentIndex().data().toString() : QString();
+}
+
+// Clicks the row of this text, as the operator does.
+bool clickRow(QListView* list, const QString& text)
+{
+    const QStringList rows = qobject_cast<QStringListModel*>(list->model())->stringList();
+    const int row = int(rows.indexOf(text));
+    if (row < 0)
+        return false;
+    const QModelIndex index = list->model()->index(row, 0);
+    list->scrollTo(index);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+    return currentText(list) == text;
+}
+
+// Types a family into the family list after a pause, as the operator does
+// (the list's type-ahead starts afresh after one).
+void typeFamily(QListView* list, const QString& family)
+{
+    list->keyboardSearch(QString());
+    QTest::keyClicks(list, family);
+}
+
+// Runs step inside the font dialog that the choose button opens (in exec()),
+// then closes it with OK.
+void inFontDialog(TextInputDialog& d, const std::function<void(QFontDialog*)>& step)
+{
+    bool ran = false;
+    QTimer::singleShot(0, &d, [&] {
+        auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !QTest::qWaitForWindowExposed(dialog))
+            return;
+        ran = true;
+        step(dialog);
+        dialog->accept();
+    });
+    QTest::mouseClick(child<QPushButton>(d, "chooseFontButton"), Qt::LeftButton);
+    QVERIFY(ran);
 }
 
 } // namespace
@@ -206,6 +277,89 @@ private slots:
         QCOMPARE(d.fontSpec().fileName, QStringLiteral("c.stf"));
         QCOMPARE(child<QLabel>(d, "fontInfo")->text(),
                  QStringLiteral("c.stf %1px").arg(d.fontSpec().font.pixelSize()));
+    }
+
+    // The font dialog opens on the family the text is drawn in (a missing
+    // one's substitute, not the list's first family) and on the style that
+    // matches the text's, not the family's first listed; OK unchanged gives
+    // the text its font back.
+    void fontDialogOpensOnTheTextsFont_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("weight");
+        QTest::addColumn<bool>("italic");
+        QTest::addColumn<QString>("shownFamily"); // empty: the substitute the system draws with
+        QTest::addColumn<QString>("shownStyle");
+        QTest::newRow("missing family, 7 px") << "Arial" << 400 << false << QString() << QString();
+        QTest::newRow("a family listing Oblique first") << "DejaVu Sans" << 400 << false << "DejaVu Sans" << "Book";
+        QTest::newRow("bold italic") << "DejaVu Serif" << 700 << true << "DejaVu Serif" << "Bold Italic";
+    }
+    void fontDialogOpensOnTheTextsFont()
+    {
+        QFETCH(QString, family);
+        QFETCH(int, weight);
+        QFETCH(bool, italic);
+        QFETCH(QString, shownFamily);
+        QFETCH(QString, shownStyle);
+        if (!QFontDatabase::families().contains(QStringLiteral("DejaVu Sans")))
+            QSKIP("DejaVu fonts are not installed");
+        QFont font(family);
+        font.setPixelSize(7);
+        font.setWeight(QFont::Weight(weight));
+        font.setItalic(italic);
+        const QFontInfo drawn(font);
+        if (shownFamily.isEmpty()) {
+            QVERIFY(!QFontDatabase::families().contains(family));
+            shownFamily = drawn.family();
+        }
+        TextInputDialog d(font);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QString openFamily, openStyle;
+        int openPoints = 0;
+        inFontDialog(d, [&](QFontDialog* dialog) {
+            openFamily = currentText(familyListOf(dialog));
+            openStyle = currentText(styleListOf(dialog));
+            openPoints = dialog->currentFont().pointSize();
+        });
+        QCOMPARE(openFamily, shownFamily);
+        if (!shownStyle.isEmpty())
+            QCOMPARE(openStyle, shownStyle);
+        QCOMPARE(QFontDatabase::weight(openFamily, openStyle), weight);
+        QCOMPARE(QFontDatabase::italic(openFamily, openStyle), italic);
+        QCOMPARE(openPoints, drawn.pointSize());
+        QCOMPARE(d.fontSpec().font.family(), shownFamily);
+        QCOMPARE(d.fontSpec().font.pixelSize(), 7);
+    }
+
+    // Typing another family keeps an upright regular style (the family's
+    // first listed is "Oblique"); a style the operator picked stays through
+    // the next family.
+    void typedFamilyKeepsTheChosenStyle()
+    {
+        const QStringList families = QFontDatabase::families();
+        if (!families.contains(QStringLiteral("DejaVu Sans")) || !families.contains(QStringLiteral("Liberation Serif")))
+            QSKIP("DejaVu and Liberation fonts are not installed");
+        QFont font(QStringLiteral("Liberation Sans"));
+        font.setPixelSize(30);
+        TextInputDialog d(font);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QStringList seen;
+        inFontDialog(d, [&](QFontDialog* dialog) {
+            QListView* families = familyListOf(dialog);
+            typeFamily(families, QStringLiteral("DejaVu Sans"));
+            seen << currentText(families) + QLatin1Char('/') + currentText(styleListOf(dialog));
+            seen << (clickRow(styleListOf(dialog), QStringLiteral("Bold")) ? QStringLiteral("clicked")
+                                                                           : QStringLiteral("no Bold"));
+            typeFamily(families, QStringLiteral("Liberation Serif"));
+            seen << currentText(families) + QLatin1Char('/') + currentText(styleListOf(dialog));
+        });
+        QCOMPARE(seen, (QStringList{QStringLiteral("DejaVu Sans/Book"), QStringLiteral("clicked"),
+                                    QStringLiteral("Liberation Serif/Bold")}));
+        QCOMPARE(d.fontSpec().font.family(), QStringLiteral("Liberation Serif"));
+        QCOMPARE(d.fontSpec().font.weight(), QFont::Bold);
+        QVERIFY(!d.fontSpec().font.italic());
     }
 
     void hoveringTheOpenListPreviewsEachEntryOnce()
