@@ -319,6 +319,8 @@ public:
     int lastStartErrorCode() const { return m_lastStartErrorCode; }
     // An import is reading or converting off the GUI thread.
     bool isImportRunning() const;
+    // Tells the user that an import runs (true) or does nothing (false).
+    bool refuseWhileImporting(const QString& title);
     QString lastStartErrorText() const { return m_lastStartErrorText; }
     bool loopActive() const { return m_loopActive; }
     bool loopAborted() const { return m_loopAborted; }

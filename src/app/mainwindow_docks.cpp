@@ -49,9 +49,13 @@ protected:
             return QObject::eventFilter(watched, event);
         if (type == QEvent::ShortcutOverride) {
             // Accepting the override delivers the key as a key press instead
-            // of triggering the shortcut.
+            // of triggering the shortcut. While nothing runs that is what
+            // the focused widget needs; with no widget focused the window's
+            // shortcut takes Esc and hands it to the canvas tools.
             if (!key->isAutoRepeat())
                 m_usedUp = false;
+            if (!m_sessionActive() && !(m_usedUp && key->isAutoRepeat()) && !QApplication::focusWidget())
+                return QObject::eventFilter(watched, event);
             event->accept();
             return true;
         }

@@ -77,6 +77,15 @@ bool MainWindow::isImportRunning() const
     return m_importsRunning > 0;
 }
 
+bool MainWindow::refuseWhileImporting(const QString& title)
+{
+    if (!isImportRunning())
+        return false;
+    // A second import would wait inside the first one's answer.
+    Prompts::instance().warning(this, title, tr("正在导入文件，请等待导入完成后再操作。"));
+    return true;
+}
+
 void MainWindow::setCadImportServices(CadImportServices* services)
 {
     m_cadImport = services;
@@ -98,6 +107,8 @@ void MainWindow::onActionImportCad()
 {
     if (!m_document || !m_document->executor() || !m_cadImport)
         return;
+    if (refuseWhileImporting(tr("导入 CAD")))
+        return;
     Prompts& prompts = Prompts::instance();
     if (!m_document->isEditable()) {
         prompts.warning(this, tr("导入 CAD"), tr("文档已锁定，无法导入。"));
@@ -114,18 +125,16 @@ void MainWindow::onActionImportCad()
             .arg(gerber.join(QLatin1Char(' '))));
     if (path.isEmpty())
         return;
-    // Read and converted off the GUI thread; meanwhile RPC clients get the
-    // busy reply to their edits.
+    // Read and converted off the GUI thread; meanwhile (the options dialog
+    // too) RPC clients get the busy reply to their edits and starts.
+    const ImportRunning running(&m_importsRunning);
     ImportProgressWaiter waiter(this, tr("导入 CAD"));
     GeometryImporter::ParseResult parsed;
     // A large model takes long to free: not on the GUI thread.
     const auto releaseParsed = qScopeGuard([&parsed] { ImportTask::releaseAside(std::move(parsed)); });
     CadImportServices* services = m_cadImport;
-    {
-        const ImportRunning running(&m_importsRunning);
-        if (!ImportTask::parseInBackground([services, path] { return services->parseFile(path); }, waiter, &parsed))
-            return; // given up on: nothing changed
-    }
+    if (!ImportTask::parseInBackground([services, path] { return services->parseFile(path); }, waiter, &parsed))
+        return; // given up on: nothing changed
     if (!parsed.ok) {
         prompts.warning(this, tr("导入 CAD"), tr("解析失败：\n%1").arg(parsed.error));
         return;
@@ -153,11 +162,8 @@ void MainWindow::onActionImportCad()
     options.undoText = tr("导入 %1").arg(parsed.format);
 
     bool cancelled = false;
-    GeometryImporter::Result result;
-    {
-        const ImportRunning running(&m_importsRunning);
-        result = m_cadImport->importInBackground(m_document, parsed.geometry, options, waiter, &cancelled);
-    }
+    const GeometryImporter::Result result =
+        m_cadImport->importInBackground(m_document, parsed.geometry, options, waiter, &cancelled);
     if (cancelled)
         return; // nothing was added
     // What was added before a failure is in the document: show it either way.
@@ -175,7 +181,6 @@ void MainWindow::onActionImportCad()
         m_document->setDocumentParams(params);
     }
     if (parsed.format == QLatin1String("EZD") && options.mapLayerToLayer) {
-        const ImportRunning running(&m_importsRunning);
         const int synced = syncEzdPens(m_cadImport, m_document, path, options.startLayer, waiter);
         if (synced > 0)
             message += tr("，已同步 %1 个层的笔参数").arg(synced);
@@ -190,6 +195,8 @@ void MainWindow::onActionImportCad()
 void MainWindow::onActionImportImage()
 {
     if (!m_document)
+        return;
+    if (refuseWhileImporting(tr("导入位图")))
         return;
     Prompts& prompts = Prompts::instance();
     if (!m_document->isEditable()) {

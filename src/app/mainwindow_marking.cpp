@@ -67,9 +67,9 @@ void MainWindow::setupCoordinator()
     // the request returns.
     connect(c, &MarkCoordinator::startRejected, this,
             [this](qulonglong, MarkCoordinator::RejectReason reason, const QString& detail) {
-                const int r = int(reason);
-                m_lastStartErrorCode = r >= 0 && r <= 5 ? 10 + r : 16;
-                m_lastStartErrorText = detail;
+                const RpcContext::StartError error = RpcMarkStart::refusalFor(reason, detail);
+                m_lastStartErrorCode = error.code;
+                m_lastStartErrorText = error.text;
             },
             Qt::DirectConnection);
     connect(c, &MarkCoordinator::statusMessage, this,
@@ -145,6 +145,7 @@ void MainWindow::setupCoordinator()
     });
 
     c->setOptionsProvider([this] { return markOptionsForTrigger(); });
+    c->setImportProbe([this] { return isImportRunning(); });
 }
 
 std::optional<MarkOptions> MainWindow::markOptionsForTrigger() const
@@ -252,12 +253,20 @@ void MainWindow::ansystartMarking()
             return;
         }
     }
+    if (!m_coordinator)
+        return;
+    // Asked before the start: the card would flatten such a part against
+    // the edge of its field.
+    if (const int outside = m_coordinator->objectsOutsideMarkArea(options); outside > 0) {
+        if (Prompts::instance().question(this, tr("开始打标"),
+                                         tr("%n 个对象有部分超出打标区域，仍要打标吗？", nullptr, outside),
+                                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+            != QMessageBox::Yes)
+            return;
+        options.markOutsideArea = true;
+    }
     m_loopActive = options.loop;
     m_loopAborted = false;
-    if (!m_coordinator) {
-        m_loopActive = false;
-        return;
-    }
     if (!m_coordinator->requestStartReplacingRedGuide(options, TaskOrigin::User, false)) {
         m_loopActive = false;
         m_loopAborted = false;

@@ -69,7 +69,8 @@ RpcContext MainWindow::rpcContext()
             const ImportRunning running(&m_importsRunning);
             ImportTask::Waiter waiter;
             GeometryImporter::ParseResult parsed;
-            ImportTask::parseInBackground([cad, path] { return cad->parseFile(path); }, waiter, &parsed);
+            if (!ImportTask::parseInBackground([cad, path] { return cad->parseFile(path); }, waiter, &parsed))
+                parsed.cancelled = true;
             return parsed;
         };
         context.importCadGeometry = [this, cad](MarkDocument* document, const ImportGeometry& geometry,
@@ -77,7 +78,9 @@ RpcContext MainWindow::rpcContext()
             const ImportRunning running(&m_importsRunning);
             ImportTask::Waiter waiter;
             bool cancelled = false;
-            return cad->importInBackground(document, geometry, options, waiter, &cancelled);
+            GeometryImporter::Result result = cad->importInBackground(document, geometry, options, waiter, &cancelled);
+            result.cancelled = cancelled;
+            return result;
         };
     }
     if (MarkView* view = m_view) {
@@ -159,8 +162,10 @@ void MainWindow::connectRpcEvents()
 
 void MainWindow::connectRpcServerEvents()
 {
-    if (m_document && m_controller && !m_rpcMarkStart && !m_coordinator)
+    if (m_document && m_controller && !m_rpcMarkStart && !m_coordinator) {
         m_rpcMarkStart = new RpcMarkStart(m_document, m_controller, this);
+        m_rpcMarkStart->coordinator()->setImportProbe([this] { return isImportRunning(); });
+    }
     if (m_rpcServer) {
         m_rpcServer->setJobOutcome([this] {
             const MarkCoordinator* session = m_coordinator ? m_coordinator

@@ -12,4 +12,6 @@ struct MarkOptions
     bool redGuide = false;     // red-light preview
     bool borderPreview = false;
     QTransform docTransform;   // identity by default
+    // The operator agreed to mark objects that reach beyond the mark area.
+    bool markOutsideArea = false;
 };

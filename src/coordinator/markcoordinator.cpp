@@ -34,6 +34,14 @@ const NumberingConfig* numberingOf(const MarkObject* o)
     return nullptr;
 }
 
+// Rounding slack at the edge of the mark area, in mm.
+constexpr double kAreaSlackMm = 1e-6;
+
+bool takesPart(const MarkObject* o, const MarkOptions& opts)
+{
+    return o && o->isVisible() && (opts.filterIds.isEmpty() || opts.filterIds.contains(o->id()));
+}
+
 QString offsetText(const QTransform& t)
 {
     const QPointF p = t.map(QPointF(0, 0));
@@ -242,20 +250,54 @@ bool MarkCoordinator::isPhysicallyReady() const
     return !loopActive();
 }
 
-bool MarkCoordinator::isMarkable(const MarkObject* o) const
+bool MarkCoordinator::isMarkable(const MarkDocument& document, const MarkObject* o)
 {
     const quint64 slot = o->layerId();
     if (slot > 255)
         return false;
-    const MarkParams& block = m_document->params(int(slot));
+    const MarkParams& block = document.params(int(slot));
     if (block.marker == MarkParams::kMarkerSet && block.laser.repeatCount < 1)
         return false;
     return o->prefersBitmap() || o->effectiveOutlineRepeatCount() > 0 || o->hasFill();
 }
 
+bool MarkCoordinator::isMarkable(const MarkObject* o) const
+{
+    return isMarkable(*m_document, o);
+}
+
 bool MarkCoordinator::objectTakesPart(const MarkObject* o, const MarkOptions& opts) const
 {
-    return o && o->isVisible() && (opts.filterIds.isEmpty() || opts.filterIds.contains(o->id()));
+    return takesPart(o, opts);
+}
+
+int MarkCoordinator::objectsOutsideMarkArea(const MarkOptions& opts) const
+{
+    return m_document ? objectsOutsideMarkArea(*m_document, opts) : 0;
+}
+
+int MarkCoordinator::objectsOutsideMarkArea(const MarkDocument& document, const MarkOptions& opts)
+{
+    if (opts.redGuide || opts.borderPreview)
+        return 0;
+    const AppSettings* settings = AppSettings::instance();
+    const double w = settings->markAreaWidth();
+    const double h = settings->markAreaHeight();
+    if (!(w > 0) || !(h > 0))
+        return 0;
+    // An outline drawn exactly on the edge is inside.
+    const QRectF area(-w / 2 - kAreaSlackMm, -h / 2 - kAreaSlackMm, w + 2 * kAreaSlackMm, h + 2 * kAreaSlackMm);
+    int outside = 0;
+    for (const auto& o : document.objects()) {
+        // A group is marked through its members, which are listed too.
+        if (!takesPart(o.get(), opts) || o->type() == MarkObjectType::Group || !isMarkable(document, o.get()))
+            continue;
+        // A straight line has no height: QRectF::contains would call it outside.
+        const QRectF b = o->worldBounds().normalized();
+        if (b.left() < area.left() || b.right() > area.right() || b.top() < area.top() || b.bottom() > area.bottom())
+            ++outside;
+    }
+    return outside;
 }
 
 bool MarkCoordinator::canStartNextSession() const
@@ -569,6 +611,10 @@ bool MarkCoordinator::preCheck(const MarkOptions& opts, RejectReason* reason, QS
         return fail(RejectReason::InvalidOptions, tr("控制器未初始化"));
     if (!m_document)
         return fail(RejectReason::InvalidOptions, tr("文档未初始化"));
+    // The import would add its objects to the document while the job
+    // marks it.
+    if (m_importProbe && m_importProbe())
+        return fail(RejectReason::ImportRunning, tr("正在导入，请等待导入完成后再打标"));
     if (m_controller->connectionState() != MarkController::ConnectionState::Connected)
         return fail(RejectReason::NotConnected, tr("控制器未连接"));
     if (m_controller->operationState() != MarkController::OperationState::Idle)
@@ -587,6 +633,10 @@ bool MarkCoordinator::preCheck(const MarkOptions& opts, RejectReason* reason, QS
     }
     if (!markable)
         return fail(RejectReason::NoMarkableContent, tr("文档没有可打标内容"));
+    if (!opts.markOutsideArea) {
+        if (const int outside = objectsOutsideMarkArea(opts); outside > 0)
+            return fail(RejectReason::ObjectsOutsideMarkArea, tr("%n 个对象有部分超出打标区域", nullptr, outside));
+    }
 
     if (!m_numberingEnabled)
         return true;
@@ -655,7 +705,8 @@ bool MarkCoordinator::requestStart(const MarkOptions& options, TaskOrigin origin
         if (!loopActive()) {
             status(detail, 3000);
             if (!silent) {
-                if (reason == RejectReason::NotConnected || reason == RejectReason::DocumentLocked)
+                if (reason == RejectReason::NotConnected || reason == RejectReason::DocumentLocked
+                    || reason == RejectReason::ImportRunning || reason == RejectReason::ObjectsOutsideMarkArea)
                     emit warningRequested(tr("开始打标"), detail);
                 else if (reason == RejectReason::NoMarkableContent)
                     emit informationRequested(tr("开始打标"), detail);

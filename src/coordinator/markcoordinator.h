@@ -63,6 +63,8 @@ public:
         DocumentLocked = 3,
         BuildWorkerBusy = 4,
         InvalidOptions = 5,
+        ImportRunning = 6,
+        ObjectsOutsideMarkArea = 7,
     };
     Q_ENUM(RejectReason)
 
@@ -93,6 +95,8 @@ public:
     // nothing selected).
     using OptionsProvider = std::function<std::optional<MarkOptions>()>;
     using TaskIdAllocator = std::function<quint64()>;
+    // True while an import is about to add its objects to the document.
+    using ImportProbe = std::function<bool()>;
 
     // How long after an abort the controller must be back at Idle.
     static constexpr int kAbortTimeLimitMs = 5000;
@@ -108,6 +112,7 @@ public:
     void setNumberingEnabled(bool on) { m_numberingEnabled = on; }
     void setOptionsProvider(OptionsProvider provider) { m_optionsProvider = std::move(provider); }
     void setTaskIdAllocator(TaskIdAllocator allocator) { m_taskIdAllocator = std::move(allocator); }
+    void setImportProbe(ImportProbe probe) { m_importProbe = std::move(probe); }
     void setJournalCapacity(int capacity) { m_journal.setCapacity(capacity); }
     // Tests shorten the abort time limit.
     void setAbortTimeLimitMs(int ms) { m_abortTimeLimitMs = ms; }
@@ -149,6 +154,11 @@ public:
     Snapshot snapshot() const;
     bool checkInvariants(QString* broken) const;
     bool preCheck(const MarkOptions& opts, RejectReason* reason, QString* detail) const;
+    // The objects of a real job that reach beyond the mark area (the card
+    // would flatten them against its edge); a preview counts none.
+    int objectsOutsideMarkArea(const MarkOptions& opts) const;
+    static int objectsOutsideMarkArea(const MarkDocument& document, const MarkOptions& opts);
+    static bool isMarkable(const MarkDocument& document, const MarkObject* o);
 
     // ---- state moves and locks -------------------------------------------
     void transitionTo(State to, FinishReason reason = FinishReason::Completed);
@@ -236,6 +246,7 @@ private:
     Trigger m_startTrigger;
     Trigger m_abortTrigger;
     OptionsProvider m_optionsProvider;
+    ImportProbe m_importProbe;
     MarkDocument* m_document = nullptr;
     MarkController* m_controller = nullptr;
     IMarkProgressBar* m_processBar = nullptr;

@@ -105,6 +105,9 @@ void MarkCoordinator::requestAbortAndPark()
             debug(QStringLiteral("■ 用户中止（循环间隙 Idle，归位）"));
         }
         forceReset(FinishReason::Aborted);
+        // Idle between two rounds, so forceReset left the last round's
+        // reason: the run itself ends aborted.
+        m_lastFinishReason = FinishReason::Aborted;
         syncControllerIdle();
     } else {
         debug(QStringLiteral("[Coordinator] requestAbortAndPark：Idle 非循环，执行 STOP + 归位"));
@@ -145,6 +148,7 @@ void MarkCoordinator::requestAbort()
         setLoopFlags(false, true);
         leaveLoopDisplay();
         recordStateEvent(TaskEventType::Aborted, tr("用户中止（循环间隙）"));
+        m_lastFinishReason = FinishReason::Aborted;
         clearStatus();
         status(tr("■ 已停止循环打标"), 3000);
         debug(QStringLiteral("■ 用户中止（循环间隙 Idle）"));

@@ -81,6 +81,8 @@ ReaderResult DstParser::parseContent(const QByteArray& data, const QString& name
 
     const auto* bytes = reinterpret_cast<const quint8*>(data.constData()) + kHeaderBytes;
     for (qsizetype i = 0; i < records; ++i) {
+        if (i % 4096 == 0 && ReaderFile::cancelled())
+            return ReaderResult{false, ReaderFile::cancelledText(), {}};
         const quint8 b0 = bytes[3 * i], b1 = bytes[3 * i + 1], b2 = bytes[3 * i + 2];
         int dx = 0, dy = 0;
         decodeDisplacement(b0, b1, b2, &dx, &dy);

@@ -473,6 +473,8 @@ ReaderResult DxfParser::parseContent(const QString& text)
         toScene = QTransform::fromScale(factor, factor) * toScene;
     ReaderPaths::BoundsUnion bounds;
     for (const RawEntity& raw : entities) {
+        if (ReaderFile::cancelled())
+            return ReaderResult{false, ReaderFile::cancelledText(), {}};
         // A hatch comes in as its boundaries; its fill is named in the warnings.
         if (raw.type == QLatin1String("HATCH"))
             ++g.fillCount;

@@ -863,6 +863,8 @@ ReaderResult GerberParser::parseContent(const QByteArray& data, const QString& s
             parseExtendedBlock(ctx, block.trimmed());
             k = close;
         } else if (c == QLatin1Char('*')) {
+            if (ReaderFile::cancelled())
+                return ReaderResult{false, ReaderFile::cancelledText(), {}};
             parseCommand(ctx, word.trimmed());
             word.clear();
         } else if (c != QLatin1Char('\n') && c != QLatin1Char('\r')) {

@@ -288,6 +288,7 @@ public:
         QString format;
         ImportGeometry geometry;
         double endTcUs = 0; // EZD files only
+        bool cancelled = false; // given up on before the reading ended
     };
 
     struct Result
@@ -299,6 +300,7 @@ public:
         int objectCount = 0;
         int circleCount = 0;
         int layerMappedCount = 0;
+        bool cancelled = false; // given up on before anything was added
     };
 
     // Places one loaded bitmap as one undo step (imageimport.cpp). The image

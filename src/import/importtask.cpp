@@ -2,6 +2,7 @@
 
 #include "document/markdocument.h"
 #include "document/markobject.h"
+#include "import/readerfile.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -28,7 +29,11 @@ Job::Job(std::function<void(Progress&)> work, QObject* parent)
     m_state->owner = this;
     const std::shared_ptr<State> state = m_state;
     QThreadPool::globalInstance()->start([state] {
-        state->work(state->progress);
+        {
+            // The readers look at the job's cancel flag between elements.
+            const ReaderFile::CancelScope cancel(&state->progress.cancelled);
+            state->work(state->progress);
+        }
         state->work = nullptr; // what the work held goes here, off the GUI thread
         state->done = true;
         const QMutexLocker lock(&state->mutex);
@@ -60,15 +65,20 @@ Waiter::~Waiter() = default;
 
 bool Waiter::wait(Job& job, const QString&)
 {
+    if (!job.isFinished()) {
+        QEventLoop loop;
+        QObject::connect(&job, &Job::finished, &loop, &QEventLoop::quit);
+        // Finished between the look above and the connect: its call is
+        // queued and quits the loop all the same.
+        if (!job.isFinished())
+            loop.exec();
+    }
+    // The loop ends with the application too (a quit) while the work still
+    // runs and writes its result: given up on, and told to stop.
     if (job.isFinished())
         return true;
-    QEventLoop loop;
-    QObject::connect(&job, &Job::finished, &loop, &QEventLoop::quit);
-    // Finished between the look above and the connect: its call is queued
-    // and quits the loop all the same.
-    if (!job.isFinished())
-        loop.exec();
-    return true;
+    job.progress().cancelled = true;
+    return false;
 }
 
 bool parseInBackground(const std::function<GeometryImporter::ParseResult()>& parse, Waiter& waiter,

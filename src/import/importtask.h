@@ -16,6 +16,9 @@ class MarkDocument;
 // the end, in one step on the GUI thread. A cancelled import changes nothing.
 namespace ImportTask {
 
+// What an RPC client is told of an import that was given up on.
+inline constexpr char kCancelledText[] = "import cancelled";
+
 // What a worker and the GUI thread share.
 struct Progress
 {
@@ -46,7 +49,8 @@ private:
 };
 
 // How the GUI thread waits for a job: true once it finished, false when the
-// user gave up on it (the job's cancel flag is then set).
+// wait ended without it (the user gave up, the application quits); the
+// job's cancel flag is then set and its result must not be read.
 class Waiter
 {
 public:

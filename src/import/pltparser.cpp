@@ -256,6 +256,8 @@ ReaderResult PltParser::parseContent(const QString& text)
 
     State st;
     for (const QString& part : parts) {
+        if (ReaderFile::cancelled())
+            return ReaderResult{false, ReaderFile::cancelledText(), {}};
         QString rest = part.simplified();
         while (rest.size() >= 2) {
             const QString mnemonic = rest.left(2).toUpper();

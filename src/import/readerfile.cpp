@@ -10,6 +10,9 @@
 namespace ReaderFile {
 
 namespace {
+
+thread_local const std::atomic<bool>* t_cancel = nullptr;
+
 QString tooLarge(const QString& path, qint64 size)
 {
     return QStringLiteral("文件过大（%1 字节，上限 %2 字节）：%3")
@@ -68,6 +71,28 @@ bool readAll(const QString& path, QByteArray* bytes, QString* error)
         return false;
     }
     return true;
+}
+
+CancelScope::CancelScope(const std::atomic<bool>* flag)
+    : m_previous(t_cancel)
+{
+    t_cancel = flag;
+}
+
+CancelScope::~CancelScope()
+{
+    t_cancel = m_previous;
+}
+
+bool cancelled()
+{
+    const std::atomic<bool>* flag = t_cancel;
+    return flag && flag->load(std::memory_order_relaxed);
+}
+
+QString cancelledText()
+{
+    return QStringLiteral("已取消读取");
 }
 
 } // namespace ReaderFile

@@ -939,8 +939,11 @@ void processElement(Context& ctx, Reader& xml, const QTransform& parent, const T
             if (!shape.isEmpty())
                 addMapped(ctx, out, shape, local);
         }
-        while (!ctx.failed() && xml.readNextStartElement())
+        while (!ctx.failed() && xml.readNextStartElement()) {
+            if (ReaderFile::cancelled())
+                ctx.error = ReaderFile::cancelledText();
             processElement(ctx, xml, local, style, out, depth + 1);
+        }
     }
     if (kept)
         ctx.drawing.removeLast();

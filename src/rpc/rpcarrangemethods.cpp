@@ -222,11 +222,9 @@ void groupObjects(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
     }
     // 0, also when absent: the layer of the first grouped object. A value
     // that is no whole number is refused, not taken as some slot.
-    const int layer = RpcParams::layer(p, 0);
-    if (layer < 0) {
-        setError(reply, QStringLiteral("Invalid layer: %1").arg(layer), kParamError);
+    int layer = 0;
+    if (!RpcMethods::readLayerSlot(p, 0, &layer, reply))
         return;
-    }
     CommandExecutor* e = executorOf(c);
     const quint64 group = e ? e->groupObjects(ids, quint64(layer)) : 0;
     if (group == 0) {
@@ -370,19 +368,19 @@ void RpcMethods::addArrangeMethods(RpcMethodTable& table)
     table.insert(QStringLiteral("setObjectName"), setObjectName);
     table.insert(QStringLiteral("setObjectLayerId"), setObjectLayerId);
     table.insert(QStringLiteral("setBitmapLayer"), setBitmapLayer);
-    table.insert(QStringLiteral("viewZoomToFit"), viewZoomToFit);
-    table.insert(QStringLiteral("viewResetZoom"), viewResetZoom);
-    table.insert(QStringLiteral("viewFitMarkArea"), viewFitMarkArea);
-    table.insert(QStringLiteral("viewState"), viewState);
-    table.insert(QStringLiteral("layerIds"), layerIds);
-    table.insert(QStringLiteral("layerObjectCount"), layerObjectCount);
+    table.insertFree(QStringLiteral("viewZoomToFit"), viewZoomToFit);
+    table.insertFree(QStringLiteral("viewResetZoom"), viewResetZoom);
+    table.insertFree(QStringLiteral("viewFitMarkArea"), viewFitMarkArea);
+    table.insertFree(QStringLiteral("viewState"), viewState);
+    table.insertFree(QStringLiteral("layerIds"), layerIds);
+    table.insertFree(QStringLiteral("layerObjectCount"), layerObjectCount);
     table.insert(QStringLiteral("setObjectsLayer"), setObjectsLayer);
     table.insert(QStringLiteral("groupObjects"), groupObjects);
     table.insert(QStringLiteral("ungroupObject"), ungroupObject);
-    table.insert(QStringLiteral("groupChildren"), groupChildren);
-    table.insert(QStringLiteral("selectObjects"), selectObjects);
-    table.insert(QStringLiteral("selectedObjects"), selectedObjects);
-    table.insert(QStringLiteral("clearSelection"), clearSelection);
+    table.insertFree(QStringLiteral("groupChildren"), groupChildren);
+    table.insertFree(QStringLiteral("selectObjects"), selectObjects);
+    table.insertFree(QStringLiteral("selectedObjects"), selectedObjects);
+    table.insertFree(QStringLiteral("clearSelection"), clearSelection);
     table.insert(QStringLiteral("alignObjects"), alignObjects);
     table.insert(QStringLiteral("distributeObjects"), distributeObjects);
     table.insert(QStringLiteral("arrayObjects"), arrayObjects);

@@ -213,8 +213,8 @@ bool RpcMethods::refuseLongText(const QString& text, QJsonObject& reply)
 
 void RpcMethods::addBarcodeMethods(RpcMethodTable& table)
 {
-    table.insert(QStringLiteral("barcodeInfo"), &barcodeInfo);
-    table.insert(QStringLiteral("barcodeHrtInfo"), &barcodeHrtInfo);
+    table.insertFree(QStringLiteral("barcodeInfo"), &barcodeInfo);
+    table.insertFree(QStringLiteral("barcodeHrtInfo"), &barcodeHrtInfo);
     table.insert(QStringLiteral("setBarcodeProps"), &setBarcodeProps);
     table.insert(QStringLiteral("setBarcodeDotStyle"), &setBarcodeDotStyle);
     table.insert(QStringLiteral("setBarcodeDotSizePercent"), &setBarcodeDotSizePercent);

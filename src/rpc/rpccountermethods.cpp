@@ -72,7 +72,7 @@ void vtsSetNext(RpcContext&, const QJsonObject& p, QJsonObject& reply)
 
 void RpcMethods::addCounterMethods(RpcMethodTable& table)
 {
-    table.insert(QStringLiteral("vtsSources"), vtsSources);
+    table.insertFree(QStringLiteral("vtsSources"), vtsSources);
     table.insert(QStringLiteral("vtsMigrate"), vtsMigrate);
     table.insert(QStringLiteral("vtsRebuild"), vtsRebuild);
     table.insert(QStringLiteral("vtsSetNext"), vtsSetNext);

@@ -118,50 +118,50 @@ void saveDocument(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void RpcMethods::addDeviceMethods(RpcMethodTable& t)
 {
-    t.insert(QStringLiteral("connectToDevice"), connectToDevice);
-    t.insert(QStringLiteral("disconnectFromDevice"), disconnectFromDevice);
-    t.insert(QStringLiteral("connectionState"), [](RpcContext& c, const QJsonObject&, QJsonObject& r) {
+    t.insertFree(QStringLiteral("connectToDevice"), connectToDevice);
+    t.insertFree(QStringLiteral("disconnectFromDevice"), disconnectFromDevice);
+    t.insertFree(QStringLiteral("connectionState"), [](RpcContext& c, const QJsonObject&, QJsonObject& r) {
         setResult(r, connectionState(c));
     });
-    t.insert(QStringLiteral("connectedHost"), [](RpcContext&, const QJsonObject&, QJsonObject& r) {
+    t.insertFree(QStringLiteral("connectedHost"), [](RpcContext&, const QJsonObject&, QJsonObject& r) {
         setResult(r, AppSettings::instance()->controllerIp());
     });
-    t.insert(QStringLiteral("connectedPort"), [](RpcContext&, const QJsonObject&, QJsonObject& r) {
+    t.insertFree(QStringLiteral("connectedPort"), [](RpcContext&, const QJsonObject&, QJsonObject& r) {
         setResult(r, int(AppSettings::instance()->controllerPort()));
     });
     // The server answers these itself, later; a direct call gets the state now.
-    t.insert(QStringLiteral("waitForConnected"), [](RpcContext& c, const QJsonObject&, QJsonObject& r) {
+    t.insertFree(QStringLiteral("waitForConnected"), [](RpcContext& c, const QJsonObject&, QJsonObject& r) {
         setResult(r, connectionState(c) == int(MarkController::ConnectionState::Connected));
     });
     const RpcHandler idleNow = [](RpcContext& c, const QJsonObject&, QJsonObject& r) {
         setResult(r, operationState(c) == int(MarkController::OperationState::Idle));
     };
-    t.insert(QStringLiteral("waitForMarkingFinished"), idleNow);
-    t.insert(QStringLiteral("waitForIdle"), idleNow);
+    t.insertFree(QStringLiteral("waitForMarkingFinished"), idleNow);
+    t.insertFree(QStringLiteral("waitForIdle"), idleNow);
     t.insert(QStringLiteral("setMarkAreaSize"), setMarkAreaSize);
-    t.insert(QStringLiteral("markAreaSize"), markAreaSize);
-    t.insert(QStringLiteral("setLaserType"), [](RpcContext&, const QJsonObject& p, QJsonObject& r) {
+    t.insertFree(QStringLiteral("markAreaSize"), markAreaSize);
+    t.insertFree(QStringLiteral("setLaserType"), [](RpcContext&, const QJsonObject& p, QJsonObject& r) {
         AppSettings::instance()->setLaserType(RpcParams::integer(p, QStringLiteral("type")));
         setResult(r, true);
     });
-    t.insert(QStringLiteral("laserType"), [](RpcContext&, const QJsonObject&, QJsonObject& r) {
+    t.insertFree(QStringLiteral("laserType"), [](RpcContext&, const QJsonObject&, QJsonObject& r) {
         setResult(r, AppSettings::instance()->laserType());
     });
-    t.insert(QStringLiteral("currentLayer"), [](RpcContext& c, const QJsonObject&, QJsonObject& r) {
+    t.insertFree(QStringLiteral("currentLayer"), [](RpcContext& c, const QJsonObject&, QJsonObject& r) {
         setResult(r, c.document ? c.document->currentLayer() : 0);
     });
     t.insert(QStringLiteral("setCurrentLayer"), setCurrentLayer);
     t.insert(QStringLiteral("clearDocument"), clearDocument);
-    t.insert(QStringLiteral("isModified"), [](RpcContext& c, const QJsonObject&, QJsonObject& r) {
+    t.insertFree(QStringLiteral("isModified"), [](RpcContext& c, const QJsonObject&, QJsonObject& r) {
         setResult(r, c.document && c.document->isModified());
     });
-    t.insert(QStringLiteral("objectCount"), [](RpcContext& c, const QJsonObject&, QJsonObject& r) {
+    t.insertFree(QStringLiteral("objectCount"), [](RpcContext& c, const QJsonObject&, QJsonObject& r) {
         setResult(r, c.document ? qint64(c.document->objects().size()) : 0);
     });
-    t.insert(QStringLiteral("documentFilePath"), [](RpcContext& c, const QJsonObject&, QJsonObject& r) {
+    t.insertFree(QStringLiteral("documentFilePath"), [](RpcContext& c, const QJsonObject&, QJsonObject& r) {
         setResult(r, c.document ? c.document->filePath() : QString());
     });
-    t.insert(QStringLiteral("getDocumentParams"), getDocumentParams);
+    t.insertFree(QStringLiteral("getDocumentParams"), getDocumentParams);
     t.insert(QStringLiteral("setDocumentParams"), setDocumentParams);
     t.insert(QStringLiteral("loadDocument"), loadDocument);
     t.insert(QStringLiteral("saveDocument"), saveDocument);

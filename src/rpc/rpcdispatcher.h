@@ -10,7 +10,11 @@
 // table and the error model shared by every method.
 namespace RpcDispatcher {
 
-// The document-changing methods, refused while a job runs.
+// The busy reply (code 7) of an edit or a start while an import runs.
+inline constexpr char kImportBusyText[] = "Document is busy (import in progress)";
+
+// The methods that change the document or its settings, refused while a
+// job or an import runs: those the method table enters as changing.
 const QSet<QString>& mutationMethods();
 // Whether the table offers the method (exact, case-sensitive).
 bool hasMethod(const QString& method);

@@ -122,8 +122,8 @@ void RpcMethods::addFillUndoMethods(RpcMethodTable& table)
     table.insert(QStringLiteral("removeObject"), removeObject);
     table.insert(QStringLiteral("removeObjects"), removeObjects);
     table.insert(QStringLiteral("duplicateObjects"), duplicateObjects);
-    table.insert(QStringLiteral("canUndo"), canUndo);
-    table.insert(QStringLiteral("canRedo"), canRedo);
+    table.insertFree(QStringLiteral("canUndo"), canUndo);
+    table.insertFree(QStringLiteral("canRedo"), canRedo);
     table.insert(QStringLiteral("undo"), undo);
     table.insert(QStringLiteral("redo"), redo);
     table.insert(QStringLiteral("clearUndoHistory"), clearUndoHistory);

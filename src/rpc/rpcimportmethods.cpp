@@ -1,6 +1,6 @@
 // Bitmap and CAD import without a dialog: every option comes from the
-// request. A failed bitmap shows only in the result (0); a refused CAD file
-// answers its empty list with the reason.
+// request. A failed bitmap shows only in the result (0); a refused CAD file,
+// or one given up on, answers its empty list with the reason.
 #include "rpc/rpcmethods.h"
 #include "rpc/rpcparams.h"
 
@@ -85,13 +85,13 @@ void importCad(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
             c.parseCadFile ? c.parseCadFile(path) : GeometryImporter::parseFile(path);
         // A large model takes long to free: not on the GUI thread.
         const auto releaseParsed = qScopeGuard([&parsed] { ImportTask::releaseAside(std::move(parsed)); });
+        GeometryImporter::Result result;
         if (parsed.ok) {
             // No success check: what an import added before it failed is in
             // the document, so it is shown and answered all the same.
-            const GeometryImporter::Result result =
-                c.importCadGeometry ? c.importCadGeometry(c.document, parsed.geometry, options)
-                                    : GeometryImporter::importToDocument(c.document, parsed.geometry, options);
-            if (c.refreshAfterImport)
+            result = c.importCadGeometry ? c.importCadGeometry(c.document, parsed.geometry, options)
+                                         : GeometryImporter::importToDocument(c.document, parsed.geometry, options);
+            if (c.refreshAfterImport && !result.cancelled)
                 c.refreshAfterImport();
             for (const quint64 id : result.objectIds)
                 ids.append(qint64(id));
@@ -100,6 +100,13 @@ void importCad(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
             warning = result.warning;
         } else {
             refusal = parsed.error;
+        }
+        // Given up on (a quit): the file was not found empty, and the client
+        // must not take it so.
+        if (parsed.cancelled || result.cancelled) {
+            ids = QJsonArray();
+            refusal = QString::fromLatin1(ImportTask::kCancelledText);
+            warning.clear();
         }
     }
     // The list keeps its shape; the reason beside it tells a refusal from a

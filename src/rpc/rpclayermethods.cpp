@@ -80,8 +80,8 @@ bool RpcMethods::readLayerSlot(const QJsonObject& params, int missing, int* laye
 
 void RpcMethods::addLayerMethods(RpcMethodTable& table)
 {
-    table.insert(QStringLiteral("layerColor"), layerColor);
+    table.insertFree(QStringLiteral("layerColor"), layerColor);
     table.insert(QStringLiteral("setLayerColor"), setLayerColor);
-    table.insert(QStringLiteral("layerLaserParams"), layerLaserParams);
+    table.insertFree(QStringLiteral("layerLaserParams"), layerLaserParams);
     table.insert(QStringLiteral("setLayerLaserParams"), setLayerLaserParams);
 }

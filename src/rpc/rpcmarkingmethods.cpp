@@ -49,25 +49,25 @@ void setOutputPorts(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void RpcMethods::addMarkingMethods(RpcMethodTable& t)
 {
-    t.insert(QStringLiteral("startMarking"), startMarking);
-    t.insert(QStringLiteral("abortMarking"), [](RpcContext& c, const QJsonObject&, QJsonObject& r) {
+    t.insertFree(QStringLiteral("startMarking"), startMarking);
+    t.insertFree(QStringLiteral("abortMarking"), [](RpcContext& c, const QJsonObject&, QJsonObject& r) {
         if (c.abortMarking)
             c.abortMarking();
         setResult(r, true);
     });
-    t.insert(QStringLiteral("operationState"), [](RpcContext& c, const QJsonObject&, QJsonObject& r) {
+    t.insertFree(QStringLiteral("operationState"), [](RpcContext& c, const QJsonObject&, QJsonObject& r) {
         setResult(r, c.controller ? int(c.controller->operationState()) : 0);
     });
-    t.insert(QStringLiteral("markingPhase"), [](RpcContext&, const QJsonObject&, QJsonObject& r) { setResult(r, 0); });
-    t.insert(QStringLiteral("lastInputPort"), [](RpcContext& c, const QJsonObject&, QJsonObject& r) {
+    t.insertFree(QStringLiteral("markingPhase"), [](RpcContext&, const QJsonObject&, QJsonObject& r) { setResult(r, 0); });
+    t.insertFree(QStringLiteral("lastInputPort"), [](RpcContext& c, const QJsonObject&, QJsonObject& r) {
         setResult(r, c.controller ? qint64(c.controller->lastInputPort()) : 0);
     });
-    t.insert(QStringLiteral("lastOutputPort"), [](RpcContext& c, const QJsonObject&, QJsonObject& r) {
+    t.insertFree(QStringLiteral("lastOutputPort"), [](RpcContext& c, const QJsonObject&, QJsonObject& r) {
         setResult(r, c.controller ? int(c.controller->lastOutputPort()) : 0);
     });
-    t.insert(QStringLiteral("setOutputPort"), setOutputPort);
-    t.insert(QStringLiteral("setOutputPorts"), setOutputPorts);
-    t.insert(QStringLiteral("controllerLaserType"), [](RpcContext& c, const QJsonObject&, QJsonObject& r) {
+    t.insertFree(QStringLiteral("setOutputPort"), setOutputPort);
+    t.insertFree(QStringLiteral("setOutputPorts"), setOutputPorts);
+    t.insertFree(QStringLiteral("controllerLaserType"), [](RpcContext& c, const QJsonObject&, QJsonObject& r) {
         setResult(r, c.controller ? int(c.controller->controllerLaserType()) : 0);
     });
 }

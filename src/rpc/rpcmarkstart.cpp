@@ -5,6 +5,7 @@
 #include "numbering/namedsourcestore.h"
 #include "numbering/numberedobjects.h"
 #include "numbering/numbersourcepool.h"
+#include "rpc/rpcdispatcher.h"
 
 #include <QUuid>
 
@@ -17,10 +18,23 @@ RpcMarkStart::RpcMarkStart(MarkDocument* document, MarkController* controller, Q
 {
     connect(m_coordinator.get(), &MarkCoordinator::startRejected, this,
             [this](qulonglong, MarkCoordinator::RejectReason reason, const QString& detail) {
-                const int r = int(reason);
-                m_lastError.code = r >= 0 && r <= 5 ? 10 + r : 16;
-                m_lastError.text = detail;
+                m_lastError = refusalFor(reason, detail);
             });
+}
+
+RpcContext::StartError RpcMarkStart::refusalFor(MarkCoordinator::RejectReason reason, const QString& detail)
+{
+    using Reason = MarkCoordinator::RejectReason;
+    switch (reason) {
+    case Reason::ImportRunning:
+        return {7, QString::fromLatin1(RpcDispatcher::kImportBusyText)};
+    case Reason::ObjectsOutsideMarkArea:
+        return {17, QStringLiteral("objects outside the mark area")};
+    default:
+        break;
+    }
+    const int r = int(reason);
+    return {r >= 0 && r <= 5 ? 10 + r : 16, detail};
 }
 
 RpcMarkStart::~RpcMarkStart() = default;

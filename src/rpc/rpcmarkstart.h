@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controller/markoptions.h"
+#include "coordinator/markcoordinator.h"
 #include "rpc/rpccontext.h"
 
 #include <QJsonObject>
@@ -10,7 +11,6 @@
 #include <memory>
 
 class MarkController;
-class MarkCoordinator;
 class MarkDocument;
 
 // A marking session for a window that has none of its own: the coordinator
@@ -30,6 +30,11 @@ public:
     bool start(const MarkOptions& options);
     void abort();
     RpcContext::StartError lastError() const { return m_lastError; }
+
+    // A refusal of the coordinator's pre-check as the RPC answers it: 10 +
+    // the reason for the card and the document, the busy reply while an
+    // import runs, 17 for objects beyond the mark area, 16 for the rest.
+    static RpcContext::StartError refusalFor(MarkCoordinator::RejectReason reason, const QString& detail);
 
     // The missing number source of the document, if any: its refusal text.
     static bool missingNumberSource(const MarkDocument* document, QString* text);

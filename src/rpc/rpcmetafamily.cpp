@@ -76,12 +76,12 @@ void fillParams(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void RpcMethods::addMetaMethods(RpcMethodTable& table)
 {
-    table.insert(QStringLiteral("exportImage"), exportImage);
-    table.insert(QStringLiteral("allowRpcFullTest"), allowRpcFullTest);
-    table.insert(QStringLiteral("appVersion"), appVersion);
-    table.insert(QStringLiteral("rpcVersion"), rpcVersion);
-    table.insert(QStringLiteral("capabilities"), capabilities);
-    table.insert(QStringLiteral("aiRpcProgGuide"), aiRpcProgGuide);
-    table.insert(QStringLiteral("objectType"), objectType);
-    table.insert(QStringLiteral("fillParams"), fillParams);
+    table.insertFree(QStringLiteral("exportImage"), exportImage);
+    table.insertFree(QStringLiteral("allowRpcFullTest"), allowRpcFullTest);
+    table.insertFree(QStringLiteral("appVersion"), appVersion);
+    table.insertFree(QStringLiteral("rpcVersion"), rpcVersion);
+    table.insertFree(QStringLiteral("capabilities"), capabilities);
+    table.insertFree(QStringLiteral("aiRpcProgGuide"), aiRpcProgGuide);
+    table.insertFree(QStringLiteral("objectType"), objectType);
+    table.insertFree(QStringLiteral("fillParams"), fillParams);
 }

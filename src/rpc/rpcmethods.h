@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QJsonObject>
+#include <QSet>
 #include <QString>
 
 struct NumberingConfig;
@@ -11,7 +12,33 @@ struct NumberingConfig;
 // One RPC method: reads its parameters, acts on the context and adds its
 // members ("result", or "error" and "errorCode") to the reply.
 using RpcHandler = void (*)(RpcContext& context, const QJsonObject& params, QJsonObject& reply);
-using RpcMethodTable = QHash<QString, RpcHandler>;
+
+// The methods by name, each with what the busy guard needs to know of it.
+// A method changes the document or its settings unless it is entered as
+// free, so one entered without a thought is refused while a job or an
+// import runs rather than let through.
+class RpcMethodTable
+{
+public:
+    struct Method
+    {
+        RpcHandler handler = nullptr;
+        bool changesDocument = false;
+    };
+
+    // Changes the document or its settings: refused while busy.
+    void insert(const QString& name, RpcHandler handler) { m_methods.insert(name, {handler, true}); }
+    // Answered while busy: it only reads, acts on the link or the card, or
+    // checks the session itself (start, abort).
+    void insertFree(const QString& name, RpcHandler handler) { m_methods.insert(name, {handler, false}); }
+
+    bool contains(const QString& name) const { return m_methods.contains(name); }
+    Method value(const QString& name) const { return m_methods.value(name); }
+    QSet<QString> changingMethods() const;
+
+private:
+    QHash<QString, Method> m_methods;
+};
 
 // The method families, each adding its methods to the table.
 namespace RpcMethods {

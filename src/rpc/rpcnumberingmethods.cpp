@@ -136,7 +136,7 @@ bool RpcMethods::refuseInvalidNumbering(const NumberingConfig& config, QJsonObje
 
 void RpcMethods::addNumberingMethods(RpcMethodTable& table)
 {
-    table.insert(QStringLiteral("numberingInfo"), numberingInfo);
+    table.insertFree(QStringLiteral("numberingInfo"), numberingInfo);
     table.insert(QStringLiteral("setNumbering"), setNumbering);
     table.insert(QStringLiteral("numberingReset"), numberingReset);
     table.insert(QStringLiteral("numberingAdvance"), numberingAdvance);

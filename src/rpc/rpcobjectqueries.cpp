@@ -96,40 +96,40 @@ void objectBounds(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void RpcMethods::addObjectQueries(RpcMethodTable& t)
 {
-    t.insert(QStringLiteral("objectIds"), objectIds);
-    t.insert(QStringLiteral("objectTree"), objectTree);
-    t.insert(QStringLiteral("objectExists"), [](RpcContext& c, const QJsonObject& p, QJsonObject& r) {
+    t.insertFree(QStringLiteral("objectIds"), objectIds);
+    t.insertFree(QStringLiteral("objectTree"), objectTree);
+    t.insertFree(QStringLiteral("objectExists"), [](RpcContext& c, const QJsonObject& p, QJsonObject& r) {
         setResult(r, objectOf(c, p) != nullptr);
     });
-    t.insert(QStringLiteral("findObjectsByName"), findObjectsByName);
-    t.insert(QStringLiteral("findFirstObjectByName"), findFirstObjectByName);
-    t.insert(QStringLiteral("objectCountByType"), objectCountByType);
-    t.insert(QStringLiteral("objectPosition"), [](RpcContext& c, const QJsonObject& p, QJsonObject& r) {
+    t.insertFree(QStringLiteral("findObjectsByName"), findObjectsByName);
+    t.insertFree(QStringLiteral("findFirstObjectByName"), findFirstObjectByName);
+    t.insertFree(QStringLiteral("objectCountByType"), objectCountByType);
+    t.insertFree(QStringLiteral("objectPosition"), [](RpcContext& c, const QJsonObject& p, QJsonObject& r) {
         const MarkObject* o = objectOf(c, p);
         setResult(r, o ? point(o->position().x(), o->position().y()) : point(0, 0));
     });
-    t.insert(QStringLiteral("objectRotation"), [](RpcContext& c, const QJsonObject& p, QJsonObject& r) {
+    t.insertFree(QStringLiteral("objectRotation"), [](RpcContext& c, const QJsonObject& p, QJsonObject& r) {
         const MarkObject* o = objectOf(c, p);
         setResult(r, o ? o->rotation() : 0.0);
     });
-    t.insert(QStringLiteral("objectScale"), [](RpcContext& c, const QJsonObject& p, QJsonObject& r) {
+    t.insertFree(QStringLiteral("objectScale"), [](RpcContext& c, const QJsonObject& p, QJsonObject& r) {
         const MarkObject* o = objectOf(c, p);
         setResult(r, o ? point(o->scale().x(), o->scale().y()) : point(1, 1));
     });
-    t.insert(QStringLiteral("objectVisible"), [](RpcContext& c, const QJsonObject& p, QJsonObject& r) {
+    t.insertFree(QStringLiteral("objectVisible"), [](RpcContext& c, const QJsonObject& p, QJsonObject& r) {
         const MarkObject* o = objectOf(c, p);
         setResult(r, o && o->isVisible());
     });
-    t.insert(QStringLiteral("objectDrawOutline"), [](RpcContext& c, const QJsonObject& p, QJsonObject& r) {
+    t.insertFree(QStringLiteral("objectDrawOutline"), [](RpcContext& c, const QJsonObject& p, QJsonObject& r) {
         const MarkObject* o = objectOf(c, p);
         setResult(r, o && o->outlineRepeatCount() > 0);
     });
-    t.insert(QStringLiteral("objectBounds"), objectBounds);
-    t.insert(QStringLiteral("objectLayerId"), [](RpcContext& c, const QJsonObject& p, QJsonObject& r) {
+    t.insertFree(QStringLiteral("objectBounds"), objectBounds);
+    t.insertFree(QStringLiteral("objectLayerId"), [](RpcContext& c, const QJsonObject& p, QJsonObject& r) {
         const MarkObject* o = objectOf(c, p);
         setResult(r, o ? qint64(o->layerId()) : qint64(-1));
     });
-    t.insert(QStringLiteral("objectName"), [](RpcContext& c, const QJsonObject& p, QJsonObject& r) {
+    t.insertFree(QStringLiteral("objectName"), [](RpcContext& c, const QJsonObject& p, QJsonObject& r) {
         const MarkObject* o = objectOf(c, p);
         setResult(r, o ? o->name() : QString());
     });

@@ -223,7 +223,7 @@ void RpcMethods::addTextLayoutMethods(RpcMethodTable& table)
     table.insert(QStringLiteral("setTextArc"), &setTextArc);
     table.insert(QStringLiteral("setTextStrictBaseline"), &setTextStrictBaseline);
     table.insert(QStringLiteral("setTextPerCharFill"), &setTextPerCharFill);
-    table.insert(QStringLiteral("textInfo"), &textInfo);
-    table.insert(QStringLiteral("measureText"), &measureText);
+    table.insertFree(QStringLiteral("textInfo"), &textInfo);
+    table.insertFree(QStringLiteral("measureText"), &measureText);
     table.insert(QStringLiteral("addText"), &addText);
 }

@@ -226,18 +226,18 @@ void RpcMethods::addTextMethods(RpcMethodTable& table)
 {
     table.insert(QStringLiteral("setText"), &setText);
     table.insert(QStringLiteral("setBarcodeText"), &setText);
-    table.insert(QStringLiteral("textContent"), &textContent);
+    table.insertFree(QStringLiteral("textContent"), &textContent);
     table.insert(QStringLiteral("setFont"), &setFont);
     table.insert(QStringLiteral("setTextFontSystem"), &setTextFontSystem);
     table.insert(QStringLiteral("setTextFontFile"), &setTextFontFile);
     table.insert(QStringLiteral("setTextPixelSize"), &setTextPixelSize);
     table.insert(QStringLiteral("setTextCapHeight"), &setTextCapHeight);
-    table.insert(QStringLiteral("textFontKind"), &textFontKind);
-    table.insert(QStringLiteral("textFontFile"), &textFontFile);
-    table.insert(QStringLiteral("textPixelSize"), &textPixelSize);
+    table.insertFree(QStringLiteral("textFontKind"), &textFontKind);
+    table.insertFree(QStringLiteral("textFontFile"), &textFontFile);
+    table.insertFree(QStringLiteral("textPixelSize"), &textPixelSize);
     table.insert(QStringLiteral("setTextIsBitmap"), &setTextIsBitmap);
-    table.insert(QStringLiteral("textIsBitmap"), &textIsBitmap);
+    table.insertFree(QStringLiteral("textIsBitmap"), &textIsBitmap);
     table.insert(QStringLiteral("setTextLongSide"), &setTextLongSide);
-    table.insert(QStringLiteral("textLongSide"), &textLongSide);
+    table.insertFree(QStringLiteral("textLongSide"), &textLongSide);
     table.insert(QStringLiteral("setBarcodeIsBitmap"), &setBarcodeIsBitmap);
 }

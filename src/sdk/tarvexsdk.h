@@ -51,6 +51,8 @@ public:
         Unsupported = 9,
         Internal = 10,
         Timeout = 11,
+        // A start refused: objects reach beyond the mark area.
+        OutsideMarkArea = 17,
     };
     Q_ENUM(ErrorCode)
     // The barcode library's symbology numbers.

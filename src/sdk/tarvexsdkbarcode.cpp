@@ -9,6 +9,7 @@
 #include "objects/markbarcode.h"
 #include "objects/marktext.h"
 #include "rpc/rpcjsonforms.h"
+#include "rpc/rpctextforms.h"
 #include "sdk/tarvexsdk_p.h"
 #include "sdk/tarvexsdkjson.h"
 #include "sdk/tarvexsdkrefusal.h"
@@ -119,6 +120,10 @@ bool directSetter(TarvexSDKPrivate* d, quint64 id, const QString& method, const 
 
 bool TarvexSDK::setBarcodeText(quint64 id, const QString& text)
 {
+    // Refused whole in both modes, as the application refuses it.
+    QString tooLong;
+    if (textTooLong(text, &tooLong))
+        return d->refuseArgument(tooLong);
     // The custom text follows.
     return directSetter(d.get(), id, QStringLiteral("setBarcodeText"), {{QStringLiteral("text"), text}},
                         [&](MarkBarcode* barcode) { barcode->setText(text); });

@@ -3,6 +3,7 @@
 
 #include "controller/markcontroller.h"
 #include "controller/tcpmarkcontroller.h"
+#include "coordinator/markcoordinator.h"
 #include "document/markdocument.h"
 #include "sdk/tarvexsdk_p.h"
 #include "settings/appsettings.h"
@@ -210,6 +211,11 @@ bool TarvexSDK::startMarking(const MarkOptions& options)
     }
     if (!d->controller || !d->document) {
         setError(ErrorCode::Internal, QStringLiteral("controller 或 document 为空"));
+        return false;
+    }
+    // As the application refuses it: the card would flatten such a part.
+    if (MarkCoordinator::objectsOutsideMarkArea(*d->document, options) > 0) {
+        setError(ErrorCode::OutsideMarkArea, QStringLiteral("objects outside the mark area"));
         return false;
     }
     if (d->controller->connectionState() != MarkController::ConnectionState::Connected) {

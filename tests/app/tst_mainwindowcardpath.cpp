@@ -186,12 +186,13 @@ private slots:
         RpcTestClient rpc(window.rpcServer()->serverPort());
         QVERIFY(rpc.waitConnected());
 
-        // Draw a rectangle with two clicks.
+        // Draw a rectangle with two clicks, inside the mark area (F2 would
+        // ask about a part beyond it).
         actionNamed(window, QStringLiteral("方框"))->trigger();
         MarkView* view = window.view();
         const QPoint centre = view->viewport()->rect().center();
-        click(view->viewport(), centre - QPoint(40, 20));
-        click(view->viewport(), centre + QPoint(60, 30));
+        click(view->viewport(), centre - QPoint(20, 10));
+        click(view->viewport(), centre + QPoint(30, 15));
         QCOMPARE(doc.objects().size(), size_t(1));
         const QRectF drawn = doc.executor()->objectBounds(doc.objects().front()->id());
         QVERIFY(drawn.width() > 1 && drawn.height() > 1);
@@ -404,6 +405,13 @@ private slots:
             if (!modal || !QTest::qWaitForWindowExposed(modal))
                 return;
             sawModal = true;
+            // Esc while a round is on the card, so that the card's record
+            // shows the abort: the state is waited for, not a time.
+            if (!QTest::qWaitFor([&] {
+                    return coordinator->state() == MarkCoordinator::State::Marking
+                        && sim.simulator()->counters().bufferedPackets > 0;
+                }, 10000))
+                return;
             QTest::keyPress(modal, Qt::Key_Escape);
             stateAfterEsc = coordinator->state();
             loopAfterEsc = main.loopActive();

@@ -2,8 +2,11 @@
 
 #include "app/cadimportservices.h"
 #include "common/fifotesthelpers.h"
+#include "coordinator/markcoordinator.h"
+#include "import/readerfile.h"
 #include "objects/markimage.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -11,6 +14,7 @@
 #include <QJsonObject>
 #include <QTimer>
 #include <QSemaphore>
+#include <QThread>
 #include <QThreadPool>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -20,6 +24,18 @@
 using AppTest::Window;
 
 namespace {
+
+// What a reader makes of a DXF file of one small square.
+GeometryImporter::ParseResult oneSquareRead()
+{
+    GeometryImporter::ParseResult r;
+    r.ok = true;
+    r.format = QStringLiteral("DXF");
+    ImportGeometry::Element e;
+    e.localPath.addRect(0, 0, 1, 1);
+    r.geometry.elements << e;
+    return r;
+}
 
 // The importer and its dialog as the tests script them; every call is
 // recorded.
@@ -85,6 +101,27 @@ public:
     QSemaphore entered;
     QSemaphore release;
     QSemaphore finished;
+};
+
+// A reader of a file that never ends: it reads on until its reading is
+// given up on, as a long file's reader looks at the cancel flag.
+class EndlessReader : public CadImportDouble
+{
+public:
+    GeometryImporter::ParseResult parseFile(const QString& path) override
+    {
+        calls << QStringLiteral("parse|") + QFileInfo(path).fileName();
+        entered.release();
+        QDeadlineTimer bound(30000); // a reader that never looks ends the test, not the machine
+        while (!ReaderFile::cancelled() && !bound.hasExpired())
+            QThread::yieldCurrentThread();
+        if (ReaderFile::cancelled())
+            stoppedByCancel.release();
+        return oneSquareRead();
+    }
+
+    QSemaphore entered;
+    QSemaphore stoppedByCancel;
 };
 
 // Occupies every pool thread until released: work handed to the pool then
@@ -290,11 +327,7 @@ private slots:
     {
         Window w;
         HeldReader cad;
-        cad.parsed.ok = true;
-        cad.parsed.format = QStringLiteral("DXF");
-        ImportGeometry::Element e;
-        e.localPath.addRect(0, 0, 1, 1);
-        cad.parsed.geometry.elements << e;
+        cad.parsed = oneSquareRead();
         cad.result.ok = true;
         cad.result.objectIds = {41, 42};
         w.window->setCadImportServices(&cad);
@@ -315,6 +348,136 @@ private slots:
         QCOMPARE(refused.value(QStringLiteral("errorCode")).toInt(), 7);
         QCOMPARE(reply.value(QStringLiteral("result")).toArray(), (QJsonArray{41, 42}));
         QCOMPARE(cad.calls, (QStringList{QStringLiteral("parse|held.plt"), QStringLiteral("import")}));
+        QVERIFY(!w.window->isImportRunning());
+    }
+
+    // While an RPC import reads, no start goes through, whichever road it
+    // takes: a job would mark the document the import is about to fill.
+    void startsAreRefusedWhileAnRpcImportRuns_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("RPC startMarking") << "rpc";
+        QTest::newRow("F2") << "F2";
+        QTest::newRow("F1 red-light preview") << "F1";
+    }
+    void startsAreRefusedWhileAnRpcImportRuns()
+    {
+        QFETCH(QString, road);
+        Window w;
+        w.controller.setConnection(MarkController::ConnectionState::Connected);
+        w.showActive();
+        w.addRect(QPointF(0, 0));
+        HeldReader cad;
+        cad.parsed.ok = true;
+        cad.parsed.format = QStringLiteral("DXF");
+        w.window->setCadImportServices(&cad);
+        const QString path = m_dir.filePath(QStringLiteral("held.dxf"));
+        writeLineDxf(path);
+        QJsonObject started;
+        bool importingMeanwhile = false;
+        QTimer::singleShot(0, [&] {
+            cad.entered.acquire();
+            importingMeanwhile = w.window->isImportRunning();
+            if (road == QLatin1String("rpc"))
+                started = w.window->handleRpcRequest({{QStringLiteral("method"), QStringLiteral("startMarking")}});
+            else
+                QTest::keyClick(w.window.get(), road == QLatin1String("F2") ? Qt::Key_F2 : Qt::Key_F1);
+            cad.release.release();
+        });
+        w.window->handleRpcRequest({{QStringLiteral("method"), QStringLiteral("importCad")},
+                                    {QStringLiteral("params"), QJsonObject{{QStringLiteral("path"), path}}}});
+        cad.finished.acquire();
+        QVERIFY(importingMeanwhile);
+        QCOMPARE(w.controller.startCalls, 0);
+        QCOMPARE(w.window->coordinator()->state(), MarkCoordinator::State::Idle);
+        QVERIFY(!w.window->loopActive());
+        if (road == QLatin1String("rpc")) {
+            QCOMPARE(started, (QJsonObject{{QStringLiteral("result"), false},
+                                           {QStringLiteral("error"), QStringLiteral("Document is busy (import in progress)")},
+                                           {QStringLiteral("errorCode"), 7}}));
+        } else if (road == QLatin1String("F2")) {
+            QVERIFY2(w.prompts.calls.contains(QStringLiteral("message2|开始打标|正在导入，请等待导入完成后再打标")),
+                     qPrintable(w.prompts.calls.join(QLatin1Char('\n'))));
+        }
+        // Once the import is in, the same start goes through.
+        QVERIFY(w.window->doStartMarking(MarkOptions()));
+        QCOMPARE(w.controller.startCalls, 1);
+    }
+
+    // The window's imports are refused while an RPC client's import reads:
+    // the client's answer would otherwise wait for the window's import and
+    // its dialogs.
+    void windowImportsAreRefusedWhileAnRpcImportRuns_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("CAD") << QStringLiteral("导入 CAD 文件(&C)...") << QStringLiteral("导入 CAD");
+        QTest::newRow("bitmap") << QStringLiteral("导入位图(&I)...") << QStringLiteral("导入位图");
+    }
+    void windowImportsAreRefusedWhileAnRpcImportRuns()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, title);
+        Window w;
+        HeldReader cad;
+        cad.parsed = oneSquareRead();
+        cad.result.ok = true;
+        cad.result.objectIds = {41};
+        w.window->setCadImportServices(&cad);
+        const QString path = m_dir.filePath(QStringLiteral("held.dxf"));
+        writeLineDxf(path);
+        w.prompts.fileNames = {path};
+        QTimer::singleShot(0, [&] {
+            cad.entered.acquire();
+            w.action(entry)->trigger();
+            cad.release.release();
+        });
+        const QJsonObject reply =
+            w.window->handleRpcRequest({{QStringLiteral("method"), QStringLiteral("importCad")},
+                                        {QStringLiteral("params"), QJsonObject{{QStringLiteral("path"), path}}}});
+        cad.finished.acquire();
+        QCOMPARE(reply.value(QStringLiteral("result")).toArray(), (QJsonArray{41}));
+        QCOMPARE(w.prompts.calls,
+                 QStringList{QStringLiteral("message2|%1|正在导入文件，请等待导入完成后再操作。").arg(title)});
+        QCOMPARE(cad.calls, (QStringList{QStringLiteral("parse|held.dxf"), QStringLiteral("import")}));
+        QCOMPARE(w.prompts.fileNames, QStringList{path}); // no file was asked for
+    }
+
+    // A quit (File > Exit closes the last window) while an RPC client's import
+    // reads: the client is told the import was cancelled, not that the file
+    // was empty, and the reader is stopped rather than waited for.
+    void quitDuringAnRpcImportAnswersCancelled()
+    {
+        Window w;
+        w.showActive();
+        EndlessReader cad;
+        w.window->setCadImportServices(&cad);
+        const QString path = m_dir.filePath(QStringLiteral("endless.dxf"));
+        writeLineDxf(path);
+        const int before = int(w.doc.objects().size());
+        QJsonObject reply;
+        bool answered = false;
+        QTimer::singleShot(0, [&] {
+            reply = w.window->handleRpcRequest(
+                {{QStringLiteral("method"), QStringLiteral("importCad")},
+                 {QStringLiteral("params"), QJsonObject{{QStringLiteral("path"), path}}}});
+            answered = true;
+        });
+        QTimer::singleShot(0, [&] {
+            cad.entered.acquire();
+            // File > Exit (Ctrl+Q where the platform binds it) closes the window.
+            w.action(QStringLiteral("退出(&X)"))->trigger();
+        });
+        // The application's own loop, as the program runs it: the quit ends it.
+        qApp->exec();
+        QVERIFY(answered);
+        QVERIFY(!w.window->isVisible());
+        QCOMPARE(reply, (QJsonObject{{QStringLiteral("result"), QJsonArray()},
+                                     {QStringLiteral("error"), QStringLiteral("import cancelled")},
+                                     {QStringLiteral("errorCode"), 15}}));
+        QVERIFY(cad.stoppedByCancel.tryAcquire(1, 5000));
+        QThreadPool::globalInstance()->waitForDone();
+        QCOMPARE(int(w.doc.objects().size()), before);
         QVERIFY(!w.window->isImportRunning());
     }
 

@@ -14,7 +14,9 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDockWidget>
+#include <QJsonObject>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -529,6 +531,107 @@ private slots:
         QCOMPARE(dialog.exec(), int(QDialog::Rejected));
         QVERIFY(sent);
         QCOMPARE(w.controller.abortCalls, 0);
+    }
+
+    // Nothing runs and, as after an F2 job, no widget has the keyboard: Esc
+    // reaches the window's shortcut, which hands it to the canvas tools.
+    void escWhileIdleCancelsTheCanvasTools_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<bool>("focused");
+        QTest::newRow("zoom window, no focus") << "zoom" << false;
+        QTest::newRow("polyline in progress, no focus") << "polyline" << false;
+        QTest::newRow("point pick, no focus") << "pick" << false;
+        QTest::newRow("polyline in progress, view focused") << "polyline" << true;
+    }
+    void escWhileIdleCancelsTheCanvasTools()
+    {
+        QFETCH(QString, tool);
+        QFETCH(bool, focused);
+        Window w;
+        w.controller.setConnection(MarkController::ConnectionState::Connected);
+        w.showActive();
+        MarkView* view = w.view();
+        const auto active = [&] {
+            if (tool == QLatin1String("zoom"))
+                return view->toolMode() == MarkView::ZoomWindow;
+            if (tool == QLatin1String("pick"))
+                return view->isPointPickActive();
+            return view->isPolylineActive();
+        };
+        if (tool == QLatin1String("zoom")) {
+            view->setToolMode(MarkView::ZoomWindow);
+        } else if (tool == QLatin1String("pick")) {
+            view->startPointPick(QPointF(0, 0), true);
+        } else {
+            view->setToolMode(MarkView::Polyline);
+            w.clickViewport(view->viewport()->rect().center());
+        }
+        QVERIFY(active());
+        // F2 takes the focus away from every widget, so after a job Esc
+        // finds none.
+        if (focused) {
+            view->setFocus();
+        } else if (QWidget* focus = QApplication::focusWidget()) {
+            focus->clearFocus();
+        }
+        QCOMPARE(QApplication::focusWidget() != nullptr, focused);
+        QTest::keyClick(focused ? static_cast<QWidget*>(view) : w.window.get(), Qt::Key_Escape);
+        QVERIFY(!active());
+        QCOMPARE(w.controller.abortCalls, 0);
+    }
+
+    // An object that reaches beyond the mark area would be flattened against
+    // its edge: F2 asks first (default No), the red-light preview does not
+    // ask, and an RPC start is refused with its own reason.
+    void startAsksAboutObjectsOutsideTheMarkArea_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<double>("x"); // centre of a 10 mm square; the area is 100 mm wide
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("started");
+        QTest::newRow("F2, overhang, default answer") << "F2" << -50.0 << int(QMessageBox::Ok) << true << false;
+        QTest::newRow("F2, overhang, No") << "F2" << -50.0 << int(QMessageBox::No) << true << false;
+        QTest::newRow("F2, overhang, Yes") << "F2" << 47.0 << int(QMessageBox::Yes) << true << true;
+        QTest::newRow("F2, touching the edge") << "F2" << 45.0 << int(QMessageBox::No) << false << true;
+        QTest::newRow("F1 preview, overhang") << "F1" << -50.0 << int(QMessageBox::No) << false << true;
+        QTest::newRow("RPC, overhang") << "rpc" << -50.0 << int(QMessageBox::Yes) << false << false;
+        QTest::newRow("RPC, inside") << "rpc" << 0.0 << int(QMessageBox::Yes) << false << true;
+        QTest::newRow("RPC preview, overhang") << "rpcRed" << -50.0 << int(QMessageBox::No) << false << true;
+    }
+    void startAsksAboutObjectsOutsideTheMarkArea()
+    {
+        QFETCH(QString, road);
+        QFETCH(double, x);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, started);
+        Window w;
+        w.controller.setConnection(MarkController::ConnectionState::Connected);
+        w.showActive();
+        w.addRect(QPointF(0, 0));
+        w.addRect(QPointF(x, 0));
+        w.prompts.buttons = {QMessageBox::StandardButton(answer)};
+        QJsonObject reply;
+        if (road.startsWith(QLatin1String("rpc"))) {
+            QJsonObject request{{QStringLiteral("method"), QStringLiteral("startMarking")}};
+            if (road == QLatin1String("rpcRed"))
+                request.insert(QStringLiteral("params"), QJsonObject{{QStringLiteral("redGuide"), true}});
+            reply = w.window->handleRpcRequest(request);
+        } else {
+            QTest::keyClick(w.window.get(), road == QLatin1String("F2") ? Qt::Key_F2 : Qt::Key_F1);
+        }
+        const QString question = QStringLiteral("message4|开始打标|1 个对象有部分超出打标区域，仍要打标吗？");
+        QCOMPARE(w.prompts.calls.contains(question), asked);
+        QCOMPARE(w.controller.startCalls, started ? 1 : 0);
+        if (road == QLatin1String("rpc") && !started) {
+            QCOMPARE(reply, (QJsonObject{{QStringLiteral("result"), false},
+                                         {QStringLiteral("error"), QStringLiteral("objects outside the mark area")},
+                                         {QStringLiteral("errorCode"), 17}}));
+        }
+        if (started && road != QLatin1String("rpc"))
+            QCOMPARE(w.controller.startedOptions.first().markOutsideArea, asked);
     }
 
     void escMidJobAbortsFromEveryWindow()

@@ -298,6 +298,37 @@ private slots:
         QCOMPARE(rig.document.findById(1)->parentGroupId(), quint64(0));
     }
 
+    // The group's layer is a slot as for every other layer method: anything
+    // outside 0..255 is refused and nothing is grouped.
+    void groupObjectsTakesOnlyASlot_data()
+    {
+        QTest::addColumn<QByteArray>("layer");
+        QTest::addColumn<QByteArray>("reply"); // empty: a group on that slot
+        QTest::newRow("256") << QByteArray("256") << QByteArray(R"({"error":"Invalid layer: 256","errorCode":15,"id":1})");
+        QTest::newRow("300") << QByteArray("300") << QByteArray(R"({"error":"Invalid layer: 300","errorCode":15,"id":1})");
+        QTest::newRow("-1") << QByteArray("-1") << QByteArray(R"({"error":"Invalid layer: -1","errorCode":15,"id":1})");
+        QTest::newRow("255") << QByteArray("255") << QByteArray();
+    }
+    void groupObjectsTakesOnlyASlot()
+    {
+        QFETCH(QByteArray, layer);
+        QFETCH(QByteArray, reply);
+        Rig rig;
+        addSquare(rig.document, 0, 0);
+        addSquare(rig.document, 5, 0);
+        const QByteArray answer =
+            call(rig.client, R"({"id":1,"method":"groupObjects","params":{"ids":[1,2],"layer":)" + layer + "}}");
+        if (!reply.isEmpty()) {
+            QCOMPARE(answer, reply);
+            QCOMPARE(rig.undoCount(), 0);
+            QCOMPARE(rig.document.findById(1)->parentGroupId(), quint64(0));
+            return;
+        }
+        const quint64 group = rig.document.findById(1)->parentGroupId();
+        QVERIFY2(group != 0, answer.constData());
+        QCOMPARE(rig.document.findById(group)->layerId(), quint64(255));
+    }
+
     void selection()
     {
         Rig rig;

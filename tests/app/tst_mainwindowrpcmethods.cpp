@@ -462,8 +462,9 @@ private slots:
         QTest::newRow("params not read") << QByteArray(R"({"id":1,"method":"setCurrentLayer","params":"x"})") << true;
         QTest::newRow("objectCount") << QByteArray(R"({"id":1,"method":"objectCount"})") << false;
         QTest::newRow("connectionState") << QByteArray(R"({"id":1,"method":"connectionState"})") << false;
-        QTest::newRow("setMarkAreaSize") << QByteArray(R"({"id":1,"method":"setMarkAreaSize","params":{"w":100,"h":100}})") << false;
-        QTest::newRow("setDocumentParams") << QByteArray(R"({"id":1,"method":"setDocumentParams","params":{"endTcUs":7}})") << false;
+        // The document's settings are part of it: refused as the document is.
+        QTest::newRow("setMarkAreaSize") << QByteArray(R"({"id":1,"method":"setMarkAreaSize","params":{"w":100,"h":100}})") << true;
+        QTest::newRow("setDocumentParams") << QByteArray(R"({"id":1,"method":"setDocumentParams","params":{"endTcUs":7}})") << true;
         QTest::newRow("setOutputPort") << QByteArray(R"({"id":1,"method":"setOutputPort","params":{"port":2,"on":true}})") << false;
         QTest::newRow("markingPhase") << QByteArray(R"({"id":1,"method":"markingPhase"})") << false;
         QTest::newRow("abortMarking") << QByteArray(R"({"id":1,"method":"abortMarking"})") << false;

@@ -227,7 +227,9 @@ private slots:
         MarkDocument doc;
         auto owned = std::make_unique<MarkText>();
         MarkText* text = owned.get();
-        text->setText(QStringLiteral("TARVEX 42"));
+        // Short enough to lie inside the 100 mm mark area: a start refuses
+        // a part beyond it.
+        text->setText(QStringLiteral("TAR 42"));
         doc.addObject(std::move(owned));
         text->setPosition(text->position() + QPointF(0, -20) - text->worldBounds().center());
         const QRectF textBox = text->worldBounds();

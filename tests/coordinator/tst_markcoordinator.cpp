@@ -702,6 +702,8 @@ private slots:
         TaskEventRecord aborted;
         QVERIFY(rig->journal()->lastEventOfType(TaskEventType::Aborted, &aborted));
         QCOMPARE(aborted.detail, park ? QStringLiteral("用户中止（红光预览·循环间隙）") : QStringLiteral("用户中止（循环间隙）"));
+        // The run ends aborted, not with the reason of its last round.
+        QCOMPARE(rig->lastFinishReason(), MarkCoordinator::FinishReason::Aborted);
         QCOMPARE(rig.ui.viewLocked, !park); // the plain abort leaves the loop's view lock
         QTest::qWait(50);
         QCOMPARE(started.count(), 1);

@@ -2,6 +2,7 @@
 #include "document/markdocument.h"
 #include "rpc/rpcdispatcher.h"
 #include "rpc/tarvexrpcserver.h"
+#include "settings/appsettings.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -26,14 +27,49 @@ private slots:
     void mutationSetHasEveryDocumentChangingMethod()
     {
         const QSet<QString>& names = RpcDispatcher::mutationMethods();
-        QCOMPARE(names.size(), 73);
-        for (const char* guarded : {"clearDocument", "loadDocument", "saveDocument", "setCurrentLayer"})
+        QCOMPARE(names.size(), 75);
+        for (const char* guarded : {"clearDocument", "loadDocument", "saveDocument", "setCurrentLayer",
+                                    "setMarkAreaSize", "setDocumentParams"})
             QVERIFY2(names.contains(QLatin1String(guarded)), guarded);
-        // Allowed while marking: they check the session themselves or touch
+        // Allowed while busy: they check the session themselves or touch
         // no document.
-        for (const char* free : {"startMarking", "abortMarking", "setOutputPort", "setMarkAreaSize",
-                                 "setLaserType", "setDocumentParams", "objectCount"})
+        for (const char* free : {"startMarking", "abortMarking", "setOutputPort", "setLaserType", "objectCount"})
             QVERIFY2(!names.contains(QLatin1String(free)), free);
+    }
+
+    // While an import runs, every method that changes the document or its
+    // settings gets the busy reply before anything is read; the others answer.
+    void importRefusesEveryChangingMethod_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QByteArray>("reply");
+        const QByteArray busy = R"x({"error":"Document is busy (import in progress)","errorCode":7,"id":3})x";
+        QTest::newRow("setDocumentParams")
+            << QByteArray(R"({"id":3,"method":"setDocumentParams","params":{"endTcUs":300}})") << busy;
+        QTest::newRow("setMarkAreaSize")
+            << QByteArray(R"({"id":3,"method":"setMarkAreaSize","params":{"w":50,"h":50}})") << busy;
+        QTest::newRow("addRect") << QByteArray(R"({"id":3,"method":"addRect","params":{"w":5,"h":5}})") << busy;
+        QTest::newRow("importCad") << QByteArray(R"({"id":3,"method":"importCad","params":{"path":"/tmp/a.dxf"}})")
+                                   << busy;
+        QTest::newRow("objectCount") << QByteArray(R"({"id":3,"method":"objectCount"})")
+                                     << QByteArray(R"({"id":3,"result":0})");
+        QTest::newRow("markAreaSize") << QByteArray(R"({"id":3,"method":"markAreaSize"})")
+                                      << QByteArray(R"({"id":3,"result":{"h":100,"w":100}})");
+    }
+    void importRefusesEveryChangingMethod()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, reply);
+        AppSettings::instance()->resetForTest();
+        MarkDocument document;
+        RpcContext context;
+        context.document = &document;
+        context.importRunning = [] { return true; };
+        const DocumentMarkParams before = document.documentParams();
+        QCOMPARE(dispatch(context, request), reply);
+        QCOMPARE(document.documentParams().endTcUs, before.endTcUs);
+        QCOMPARE(AppSettings::instance()->markAreaWidth(), 100.0);
+        QCOMPARE(int(document.objects().size()), 0);
     }
 
     // A direct call, which the server never makes for a wait, answers the

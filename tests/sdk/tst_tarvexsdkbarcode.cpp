@@ -1,3 +1,4 @@
+#include "objects/marktext.h"
 #include "sdk/sdkpeercases.h"
 #include "sdk/sdkpropertyfixture.h"
 #include "sdk/tarvexsdkjson.h"
@@ -96,6 +97,12 @@ private slots:
         addCase("barcode text on a text", Modes::RemoteOnly, {},
                 [](TarvexSDK& s) { return QVariant(s.setBarcodeText(kText, "x")); }, true, 0, "", 1,
                 [](MarkDocument& doc) { QCOMPARE(textIn(doc, kText)->text(), QString("x")); });
+        // Content longer than a barcode keeps is refused whole, in both modes.
+        const QString tooLong(MarkText::kMaxTextLength + 1, QLatin1Char('7'));
+        addCase("barcode text longer than a barcode keeps", Modes::Both, {},
+                [=](TarvexSDK& s) { return QVariant(s.setBarcodeText(kCode128, tooLong)); }, false, 4,
+                QStringLiteral("text too long (max 4096 characters)"), 0,
+                [=](MarkDocument& doc) { QCOMPARE(code128(doc)->text(), QString("12345")); });
         addCase("barcode text on a missing id", Modes::LocalOnly, {},
                 [](TarvexSDK& s) { return QVariant(s.setBarcodeText(kMissing, "x")); }, false, 5,
                 notABarcode(kMissing), 0, {});

@@ -28,7 +28,7 @@ struct Scene
 {
     quint64 a = 0;      // at (0, 0) on layer 2, named "A"
     quint64 b = 0;      // at (4, 0) on layer 1
-    quint64 locked = 0; // at (50, 50), locked
+    quint64 locked = 0; // at (40, 40), locked
     quint64 group = 0;  // a group on layer 3 ...
     quint64 member = 0; // ... of this member and one more, both on layer 3
     quint64 empty = 0;  // an object without outline
@@ -69,7 +69,7 @@ Scene buildScene(MarkDocument& doc)
     a->setName(QStringLiteral("A"));
     s.a = a->id();
     s.b = addSquare(doc, 4, 0, 1)->id();
-    TestObject* locked = addSquare(doc, 50, 50);
+    TestObject* locked = addSquare(doc, 40, 40); // inside the mark area: the scene is marked too
     locked->setLocked(true);
     s.locked = locked->id();
     s.member = addSquare(doc, 20, 20, 3)->id();
@@ -275,7 +275,7 @@ void TstTarvexSdkEditing::operations_data()
               [](TarvexSDK& s, const Scene& c) { return QJsonValue(s.setObjectPosition(c.locked, {1, 1})); }, true,
               none, "",
               [](MarkDocument& doc, const Scene& c, const QJsonValue&) {
-                  QCOMPARE(doc.findById(c.locked)->position(), QPointF(50, 50));
+                  QCOMPARE(doc.findById(c.locked)->position(), QPointF(40, 40));
                   QCOMPARE(undoCount(doc), 0);
               });
     rows.local("setObjectPosition of a missing id", idle, false,

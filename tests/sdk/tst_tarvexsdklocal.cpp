@@ -122,6 +122,45 @@ private slots:
         QVERIFY(TarvexSdkTestAccess::document(sdk)->isEditable());
     }
 
+    // A part beyond the mark area would be flattened against its edge: the
+    // start is refused as the application refuses it, a preview is not.
+    void startWithAPartOutsideTheMarkArea_data()
+    {
+        QTest::addColumn<QRectF>("rect"); // the default area is 100 mm square, centred
+        QTest::addColumn<bool>("redGuide");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("overhang on the left") << QRectF(-55, -5, 10, 10) << false << true;
+        QTest::newRow("overhang at the bottom") << QRectF(-5, 45, 10, 10) << false << true;
+        QTest::newRow("on the edge") << QRectF(40, 40, 10, 10) << false << false;
+        QTest::newRow("preview with overhang") << QRectF(-55, -5, 10, 10) << true << false;
+    }
+    void startWithAPartOutsideTheMarkArea()
+    {
+        QFETCH(QRectF, rect);
+        QFETCH(bool, redGuide);
+        QFETCH(bool, refused);
+        CardSimThread sim(simConfig());
+        QVERIFY(sim.start());
+        TarvexSDK sdk;
+        QVERIFY(connectToCard(sdk, sim));
+        MarkDocument* doc = TarvexSdkTestAccess::document(sdk);
+        SequenceTest::addRect(*doc, QRectF(-5, -5, 10, 10));
+        SequenceTest::addRect(*doc, rect);
+        MarkOptions options;
+        options.redGuide = redGuide;
+        QCOMPARE(sdk.startMarking(options), !refused);
+        if (refused) {
+            QCOMPARE(sdk.lastErrorCode(), Code::OutsideMarkArea);
+            QCOMPARE(int(sdk.lastErrorCode()), 17);
+            QCOMPARE(sdk.lastError(), QString("objects outside the mark area"));
+            QVERIFY(doc->isEditable());
+            QVERIFY(!sdk.isMarking());
+            return;
+        }
+        QVERIFY(sdk.waitForMarkingFinished(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(sim.simulator()->counters().jobsEnded, qint64(1), 5000);
+    }
+
     void jobPhasesInOrder()
     {
         CardSimThread sim(simConfig());

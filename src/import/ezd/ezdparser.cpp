@@ -300,6 +300,8 @@ void EzdParser::parseBytes(const QByteArray& file, const QString& path, const QE
     int counter = 0;
     qint64 start = 0;
     while (start < stream.size()) {
+        if (ReaderFile::cancelled())
+            return void(result.error = ReaderFile::cancelledText());
         if (!parseOneObject(reader, builder, 0, result.warning, counter)) {
             // The limit also stops the records nested in this one.
             if (counter > kMaxObjects)

@@ -5922,6 +5922,21 @@ Supports PLT / DXF / SVG / Gerber / DST</translation>
         <source>（不绑定）</source>
         <translation>(not bound)</translation>
     </message>
+    <message>
+        <source>开始打标</source>
+        <translation>Start marking</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 个对象有部分超出打标区域，仍要打标吗？</source>
+        <translation>
+            <numerusform>%n object lies partly outside the mark area. Mark anyway?</numerusform>
+            <numerusform>%n objects lie partly outside the mark area. Mark anyway?</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>正在导入文件，请等待导入完成后再操作。</source>
+        <translation>A file is being imported; wait until the import has finished.</translation>
+    </message>
 </context>
 <context>
     <name>MarkCoordinator</name>
@@ -6074,6 +6089,17 @@ Check the controller state.</translation>
     <message>
         <source>IO 触发开始失败：未选中任何对象</source>
         <translation>IO-triggered start failed: no object selected</translation>
+    </message>
+    <message>
+        <source>正在导入，请等待导入完成后再打标</source>
+        <translation>An import is running; wait until it has finished before marking</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 个对象有部分超出打标区域</source>
+        <translation>
+            <numerusform>%n object lies partly outside the mark area</numerusform>
+            <numerusform>%n objects lie partly outside the mark area</numerusform>
+        </translation>
     </message>
     <message numerus="yes">
         <source>中止中，跳号待回滚 %n 轮（勿立即 F2）</source>
