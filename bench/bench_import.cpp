@@ -16,6 +16,9 @@
 //        window's event loop until the canvas has every item and has painted.
 // clear: documents of 40,000 and 400,000 shapes with the canvas attached,
 //        each cleared as the window clears it; the time and the ratio.
+// cancel: the same PLT read by the import task and given up on 300 ms into
+//        the read, as Cancel does: how long the reader runs on after the
+//        cancel, and the growth of the peak resident size (in a child).
 // gerber: Gerber layers of 10,000 and 100,000 clear flashes over a dark grid
 //        of square pours crossed by tracks (clearances on and across the
 //        pours' edges), read whole: the time per clear flash and the ratio.
@@ -24,7 +27,7 @@
 // "--repeat FILE N" reads one DXF file N times, "--clear N" clears one
 // document of N shapes, "--write-plt FILE" writes the HPGL file and
 // "--child-import FILE" imports it, "--child-window FILE" through the
-// window: for a profiler.
+// window, "--child-cancel FILE" cancels its read: for a profiler.
 
 #include "benchmemory.h"
 #include "app/backendcadimport.h"
@@ -42,6 +45,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QMessageBox>
 #include <QElapsedTimer>
 #include <QFile>
@@ -51,10 +55,12 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 #include <QTimer>
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -317,6 +323,59 @@ public:
     }
 };
 
+// Gives up on the read after a while, as the progress dialog's Cancel does.
+class CancelAfter : public ImportTask::Waiter
+{
+public:
+    explicit CancelAfter(int ms)
+        : m_ms(ms)
+    {
+    }
+    bool wait(ImportTask::Job& job, const QString&) override
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!job.isFinished() && timer.elapsed() < m_ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (job.isFinished())
+            return true;
+        job.progress().cancelled = true;
+        cancelledAt = QDateTime::currentMSecsSinceEpoch();
+        return false;
+    }
+    qint64 cancelledAt = 0;
+
+private:
+    int m_ms;
+};
+
+// Prints how long the reader ran on after the cancel, and the memory.
+int childCancel(const QString& path)
+{
+    const qint64 rssBefore = BenchMemory::statusKb("VmRSS");
+    auto endedAt = std::make_shared<std::atomic<qint64>>(0);
+    CancelAfter waiter(300);
+    GeometryImporter::ParseResult parsed;
+    const bool read = ImportTask::parseInBackground(
+        [path, endedAt] {
+            GeometryImporter::ParseResult r = GeometryImporter::parseFile(path);
+            endedAt->store(QDateTime::currentMSecsSinceEpoch());
+            return r;
+        },
+        waiter, &parsed);
+    if (read) {
+        QTextStream(stdout) << "read before the cancel\n";
+        return 1;
+    }
+    QElapsedTimer limit;
+    limit.start();
+    while (endedAt->load() == 0 && limit.elapsed() < 60000)
+        QThread::msleep(5);
+    QTextStream(stdout) << (endedAt->load() - waiter.cancelledAt) << ' '
+                        << (BenchMemory::statusKb("VmHWM") - rssBefore) / 1024 << '\n';
+    return 0;
+}
+
 int childWindow(const QString& path)
 {
     FilePrompts prompts(path);
@@ -409,6 +468,28 @@ void benchStrokesChild(QTextStream& out, const QString& program, const QString& 
     else if (f.size() > 4)
         out << " (after reading " << f.at(4) << ")";
     out << "\n";
+}
+
+// The strokes file's read cancelled in a child process.
+void benchCancelChild(QTextStream& out, const QString& program)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("strokes.plt"));
+    writePlt(path);
+    out << "## The same PLT, its read cancelled 300 ms in\n";
+    out.flush();
+    QProcess child;
+    child.start(program, {QStringLiteral("--child-cancel"), path});
+    if (!child.waitForFinished(120000)) {
+        out << "child did not finish\n";
+        return;
+    }
+    const QStringList f = QString::fromLatin1(child.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
+    if (f.size() < 2) {
+        out << "child failed: " << f.join(' ') << "\n";
+        return;
+    }
+    out << "reader ran on after the cancel ms " << f.at(0) << " | peak memory growth MB " << f.at(1) << "\n";
 }
 
 std::vector<std::unique_ptr<MarkObject>> shapes(int count)
@@ -543,6 +624,8 @@ int main(int argc, char** argv)
         return childImport(args.value(1));
     if (args.value(0) == QLatin1String("--child-window"))
         return childWindow(args.value(1));
+    if (args.value(0) == QLatin1String("--child-cancel"))
+        return childCancel(args.value(1));
     // For a profiler: one file read over and over.
     if (args.value(0) == QLatin1String("--write-plt")) {
         writePlt(args.value(1));
@@ -569,6 +652,8 @@ int main(int argc, char** argv)
     if (wanted("window"))
         benchStrokesChild(out, app.applicationFilePath(), QStringLiteral("--child-window"),
                           QStringLiteral("## The same PLT through the main window's import (%1 MB)"));
+    if (wanted("cancel"))
+        benchCancelChild(out, app.applicationFilePath());
     if (wanted("clear"))
         benchClear(out);
     if (wanted("gerber"))
