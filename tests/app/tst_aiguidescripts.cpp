@@ -358,10 +358,17 @@ private slots:
     void minimalClientRaisesOnEveryError()
     {
         const QString script = m_work.filePath(QStringLiteral("raises.py"));
+        // The link is dropped on the link's own thread: the script waits
+        // until it is gone before the wait that must time out.
         TestFiles::writeFile(script, R"(import sys
+import time
 from tarvex_min import RpcClient
 rpc = RpcClient(port=int(sys.argv[1]))
 rpc.result("disconnectFromDevice")
+for _ in range(200):
+    if rpc.result("connectionState") != 2:
+        break
+    time.sleep(0.05)
 for method, params in (("waitForConnected", {"timeout": 200}), ("noSuchMethod", {})):
     try:
         rpc.result(method, **params)
