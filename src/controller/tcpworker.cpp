@@ -475,6 +475,14 @@ void TcpWorker::forgetJob()
     abortVerdictPending = false;
 }
 
+// A job that will not be settled: its open batch counts as aborted.
+void TcpWorker::dropJob()
+{
+    if (batchOpen.exchange(false))
+        ++batchesAborted;
+    forgetJob();
+}
+
 // The card's answer on an aborted job whose end had been written. Without
 // one (the link went first) the job stays unsettled: its numbers stay used,
 // a gap rather than a serial marked twice.
@@ -641,9 +649,7 @@ bool TcpWorker::onConnected()
 
 void TcpWorker::onSocketDisconnected()
 {
-    if (batchOpen.exchange(false))
-        ++batchesAborted;
-    forgetJob();
+    dropJob();
     testFrameRun = false;
     connectionState = kConnDisconnected;
     endQueued = false;
@@ -830,9 +836,7 @@ void TcpWorker::handleValidStatus(const StaPack_t& pack)
         settleAbortedJob(pack.freeNodes >= m_idleFreeNodes);
     } else if (aborted && m_statusReplies > m_abortRequestMark) {
         // A reply went missing on the way: nothing tells either way.
-        if (batchOpen.exchange(false))
-            ++batchesAborted;
-        forgetJob();
+        dropJob();
     }
 
     const quint32 in = pack.inputPorts & 0xFFFFFFu;
@@ -907,16 +911,12 @@ void TcpWorker::doAbortMark()
             abortVerdictPending = true;
             m_abortRequestMark = m_statusRequests;
         } else {
-            if (batchOpen.exchange(false))
-                ++batchesAborted;
-            forgetJob();
+            dropJob();
         }
     } else if (!abortVerdictPending) {
-        if (batchOpen.exchange(false))
-            ++batchesAborted;
         if (unsettledTaskNo.load() == m_jobTaskNo)
             unsettledTaskNo = 0;
-        forgetJob();
+        dropJob();
     }
     endQueued = false;
     markingStartedSent = false;

@@ -188,6 +188,7 @@ private:
     void noteHeadWritten(const mc_inp_t& packet);
     void noteEndWritten();
     void forgetJob();
+    void dropJob();
     bool writeStatusRequest();
     void settleAbortedJob(bool endRan);
     bool beforeWritePacket(mc_inp_t& packet);
