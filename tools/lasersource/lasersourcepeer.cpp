@@ -63,7 +63,13 @@ void LaserSourcePeer::setSilent(bool on)
 QByteArrayList LaserSourcePeer::received() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_received;
+    // A list of its own: a shared one would be grown in place by the peer's
+    // thread once the caller's copy is gone, with nothing ordering the two.
+    QByteArrayList copy;
+    copy.reserve(m_received.size());
+    for (const QByteArray& request : m_received)
+        copy.append(request);
+    return copy;
 }
 
 void LaserSourcePeer::clearReceived()
