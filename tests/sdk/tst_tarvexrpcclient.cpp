@@ -2,7 +2,6 @@
 #include "sdk/tarvexrpcclient.h"
 
 #include <QJsonArray>
-#include <QSignalSpy>
 #include <QTcpServer>
 #include <QtTest>
 #include <atomic>
@@ -129,12 +128,17 @@ private slots:
                 QJsonObject{{"event", "objectAdded"}, {"id", request.value("id")}, {"data", QJsonObject{{"id", 9}}}})};
         });
         TarvexRpcClient client;
-        QSignalSpy events(&client, &TarvexRpcClient::eventReceived);
+        // Events are emitted on the socket thread: a receiver on this thread
+        // has them queued here, as an application's window would.
+        QObject receiver;
+        QList<QPair<QString, QJsonObject>> events;
+        connect(&client, &TarvexRpcClient::eventReceived, &receiver,
+                [&events](const QString& name, const QJsonObject& data) { events.append({name, data}); });
         QVERIFY(client.connectToHost("127.0.0.1", peer.port()));
         QCOMPARE(client.call("m", QJsonObject(), 300), errorObject("RPC 调用超时（300 ms）", 11));
-        QTRY_COMPARE_WITH_TIMEOUT(events.count(), 1, 2000);
-        QCOMPARE(events.first().at(0).toString(), QString("objectAdded"));
-        QCOMPARE(events.first().at(1).toJsonObject(), (QJsonObject{{"id", 9}}));
+        QTRY_COMPARE_WITH_TIMEOUT(events.size(), 1, 2000);
+        QCOMPARE(events.first().first, QString("objectAdded"));
+        QCOMPARE(events.first().second, (QJsonObject{{"id", 9}}));
     }
 
     void peerClosingEndsTheWait()
@@ -209,7 +213,9 @@ private slots:
         TarvexRpcClient client;
         QVERIFY(client.connectToHost("127.0.0.1", peer.port()));
         QJsonObject reply;
-        std::thread caller([&] { reply = client.call("m", QJsonObject(), 5000); });
+        // The wait is long: 64 MB take their time on a slow machine, and the
+        // drop, not the clock, must end the call.
+        std::thread caller([&] { reply = client.call("m", QJsonObject(), 60000); });
         QTRY_COMPARE_WITH_TIMEOUT(peer.received().size(), 1, 2000);
         peer.send(QByteArray(TarvexRpcClient::kMaxLineBytes + 1, 'x'));
         caller.join();
