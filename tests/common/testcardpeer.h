@@ -28,6 +28,7 @@ public:
             if (!s)
                 return;
             m_socket = s;
+            bytesSent = 0;
             QObject::connect(s, &QTcpSocket::readyRead, this, [this] { readSome(); });
         });
     }
@@ -60,7 +61,7 @@ public:
     void send(const QByteArray& bytes)
     {
         if (m_socket)
-            m_socket->write(bytes);
+            bytesSent += m_socket->write(bytes);
     }
 
     // What a status request gets when answering is on.
@@ -68,6 +69,7 @@ public:
 
     QList<mc_inp_t> packets;     // every packet received, in order
     qint64 statusRequests = 0;
+    qint64 bytesSent = 0; // to the current client
     bool answering = true;
     Answer answer = Answer::Record;
     bool badAuth = false;
@@ -121,7 +123,7 @@ private:
             if (p.cmd == C_GET_STATUS) {
                 ++statusRequests;
                 if (answering)
-                    m_socket->write(reply());
+                    bytesSent += m_socket->write(reply());
             }
         }
     }

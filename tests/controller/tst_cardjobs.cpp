@@ -129,6 +129,10 @@ private slots:
         peer.answer = TestCardPeer::Answer(answer);
         peer.badAuth = badAuth;
         TcpWorker* worker = tcp.worker();
+        // Valid records still on their way would be read on a later clock
+        // and move the card's last sign of life past 0.
+        const qint64 validBytes = peer.bytesSent;
+        QVERIFY(QTest::qWaitFor([&] { return worker->bytesRead.load() > validBytes; }, 5000));
         const auto advanceTo = [&](qint64 t) {
             clockMs = t;
             const qint64 read = worker->bytesRead.load();
