@@ -364,6 +364,7 @@ private slots:
 import time
 from tarvex_min import RpcClient
 rpc = RpcClient(port=int(sys.argv[1]))
+rpc.result("waitForConnected", timeout=8000)
 rpc.result("disconnectFromDevice")
 for _ in range(200):
     if rpc.result("connectionState") != 2:
