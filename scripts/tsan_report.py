@@ -89,9 +89,8 @@ def run_test(test, log_root, suppressions):
     if data:
         shutil.rmtree(data, ignore_errors=True)
         os.makedirs(data, exist_ok=True)
-    # history_size=7 keeps the most of the older accesses' stacks; tests start
-    # child processes from a threaded process, which then start threads.
-    e['TSAN_OPTIONS'] = ('halt_on_error=0 exitcode=0 report_signal_unsafe=0 history_size=7 die_after_fork=0 '
+    # history_size=7 keeps the most of the older accesses' stacks.
+    e['TSAN_OPTIONS'] = ('halt_on_error=0 exitcode=0 report_signal_unsafe=0 history_size=7 '
                          'suppressions=%s log_path=%s/tsan' % (suppressions, log_dir))
     # QtTest's own watchdog would end a slowed-down test function at 5 min.
     e['QTEST_FUNCTION_TIMEOUT'] = str(TEST_TIMEOUT_S * 1000)
