@@ -5,7 +5,8 @@
 # project against it, runs the tests and fails on any report outside Qt.
 #   scripts/tsan.sh [test-name regex]      e.g. scripts/tsan.sh 'import|mark'
 # Everything lands in build-tsan/ (TARVEX_TSAN_DIR): Qt takes about 12 min
-# and 4 GB the first time, the project about 10 min.
+# and 4 GB while it builds the first time (0.7 GB kept), the project about
+# 10 min and 4 GB, the tests about 8 min.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 WORK="${TARVEX_TSAN_DIR:-$ROOT/build-tsan}"

@@ -109,7 +109,7 @@ def run_test(test, log_root, suppressions):
             found = split_reports(text)
             # The sanitizer's own failure (a suppression file it cannot read,
             # a thread after a fork) ends the process with exit code 0 here.
-            rest = [line for line in text.split(SEPARATOR) if line not in found]
+            rest = [chunk for chunk in text.split(SEPARATOR) if chunk not in found]
             fatal = [line for chunk in rest for line in chunk.splitlines()
                      if 'ThreadSanitizer' in line and 'ThreadSanitizer: reported' not in line]
             if fatal and rc == 0:
