@@ -207,6 +207,9 @@ struct Declared
 {
     QString display;
     QString visibility;
+    QString opacity;
+    QString fill;
+    QString stroke;
     QString fontSize;
     QString fontFamily;
     QString textAnchor;
@@ -215,14 +218,17 @@ struct Declared
     // Set by the style attribute, which a sheet's rule does not override.
     bool styleDisplay = false;
     bool styleVisibility = false;
+    bool styleFill = false;
+    bool styleStroke = false;
 
     explicit Declared(const QXmlStreamAttributes& a)
     {
         const std::pair<QLatin1String, QString*> fields[] = {
             {QLatin1String("display"), &display},         {QLatin1String("visibility"), &visibility},
-            {QLatin1String("font-size"), &fontSize},      {QLatin1String("font-family"), &fontFamily},
-            {QLatin1String("text-anchor"), &textAnchor},  {QLatin1String("clip-path"), &clipPath},
-            {QLatin1String("mask"), &mask}};
+            {QLatin1String("opacity"), &opacity},         {QLatin1String("fill"), &fill},
+            {QLatin1String("stroke"), &stroke},           {QLatin1String("font-size"), &fontSize},
+            {QLatin1String("font-family"), &fontFamily},  {QLatin1String("text-anchor"), &textAnchor},
+            {QLatin1String("clip-path"), &clipPath},      {QLatin1String("mask"), &mask}};
         for (const auto& [name, field] : fields)
             *field = a.value(name).toString();
         const QStringView style = a.value(QLatin1String("style"));
@@ -235,6 +241,8 @@ struct Declared
             }
             styleDisplay = styleDisplay || decl.first == QLatin1String("display");
             styleVisibility = styleVisibility || decl.first == QLatin1String("visibility");
+            styleFill = styleFill || decl.first == QLatin1String("fill");
+            styleStroke = styleStroke || decl.first == QLatin1String("stroke");
         }
     }
 };
@@ -260,15 +268,28 @@ bool paintsOnly(const QString& property)
     return false;
 }
 
-// What a <style> sheet does that the reader takes: display:none and
-// visibility:hidden by a rule of one class or one id. Everything else it sets
-// beyond paint is reported as not applied.
+// What a <style> sheet does that the reader takes: display:none,
+// visibility:hidden, fill and stroke by a rule of one class or one id.
+// Everything else it sets beyond paint is reported as not applied.
 struct StyleSheet
 {
+    // A fill or stroke a rule sets; of two rules that match, the later wins.
+    struct Paint
+    {
+        int order = -1;
+        QString value;
+    };
+
     // Selectors as written (".name", "#name").
     QSet<QString> undisplayed;
     QSet<QString> invisible;
+    QHash<QString, Paint> fills;
+    QHash<QString, Paint> strokes;
+    // A fill or stroke set by a selector the reader does not match: which
+    // shapes it paints is not known, so none is left out for its paint.
+    bool paintUnknown = false;
     bool notApplied = false;
+    int paintRules = 0;
 
     void read(QString text)
     {
@@ -290,6 +311,14 @@ struct StyleSheet
                 allSimple = allSimple && simple.match(selector).hasMatch();
             for (const QPair<QString, QString>& decl : declarations(rule.mid(open + 1))) {
                 const QString name = decl.first.toLower();
+                if (name == QLatin1String("fill") || name == QLatin1String("stroke")) {
+                    paintUnknown = paintUnknown || !allSimple;
+                    QHash<QString, Paint>& into = name == QLatin1String("fill") ? fills : strokes;
+                    for (const QString& selector : std::as_const(selectors))
+                        into.insert(selector, {paintRules, decl.second});
+                    ++paintRules;
+                    continue;
+                }
                 if (paintsOnly(name))
                     continue;
                 QSet<QString>* into = nullptr;
@@ -321,17 +350,105 @@ struct StyleSheet
         }
         return false;
     }
+
+    // The fill or stroke the sheet gives the element: an id's rule before a
+    // class's. False when no rule matches.
+    bool paint(const QHash<QString, Paint>& rules, const QXmlStreamAttributes& a, QString* value) const
+    {
+        if (rules.isEmpty())
+            return false;
+        const QStringView id = a.value(QLatin1String("id"));
+        if (!id.isEmpty()) {
+            const auto it = rules.constFind(QLatin1Char('#') + id.toString());
+            if (it != rules.constEnd()) {
+                *value = it->value;
+                return true;
+            }
+        }
+        int order = -1;
+        const QString classes = a.value(QLatin1String("class")).toString().simplified();
+        for (QStringView c : QStringView(classes).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const auto it = rules.constFind(QLatin1Char('.') + c.toString());
+            if (it != rules.constEnd() && it->order > order) {
+                order = it->order;
+                *value = it->value;
+            }
+        }
+        return order >= 0;
+    }
 };
 
-// Hidden by its display or visibility: the style attribute's declaration
-// first (most editors hide a layer with style="display:none"), then the
-// sheet's rules, then the attribute of the same name.
+// Hidden with its whole subtree: display none (the style attribute's
+// declaration first, as most editors hide a layer with style="display:none",
+// then the sheet's rules, then the attribute) or an opacity of 0.
 bool isHidden(const QXmlStreamAttributes& a, const Declared& d, const StyleSheet& sheet)
 {
-    if (d.display == QLatin1String("none") || d.visibility == QLatin1String("hidden"))
+    if (d.display == QLatin1String("none"))
         return true;
-    return (!d.styleDisplay && sheet.matches(sheet.undisplayed, a))
-           || (!d.styleVisibility && sheet.matches(sheet.invisible, a));
+    if (!d.styleDisplay && sheet.matches(sheet.undisplayed, a))
+        return true;
+    QString opacity = d.opacity.trimmed();
+    double scale = 1;
+    if (opacity.endsWith(QLatin1Char('%'))) {
+        opacity.chop(1);
+        scale = 0.01;
+    }
+    bool ok = false;
+    const double value = opacity.toDouble(&ok) * scale;
+    return ok && value <= 0;
+}
+
+// What an element paints, inherited by its children: a fill and a stroke
+// other than none, and its visibility. SVG's defaults: fill black, stroke
+// none, visible.
+struct Paint
+{
+    bool fill = true;
+    bool stroke = false;
+    bool visible = true;
+    // Set when a sheet's rule may paint what the reader cannot tell.
+    bool unknown = false;
+
+    bool paints() const { return unknown || (visible && (fill || stroke)); }
+    bool operator==(const Paint& o) const
+    {
+        return fill == o.fill && stroke == o.stroke && visible == o.visible && unknown == o.unknown;
+    }
+};
+
+// One paint property: none paints nothing, inherit or no value takes the
+// parent's, any other paint (a colour, currentColor, a gradient) paints.
+bool paintSet(const QString& value, bool inherited)
+{
+    const QString v = value.trimmed();
+    if (v.isEmpty() || v == QLatin1String("inherit"))
+        return inherited;
+    return v != QLatin1String("none");
+}
+
+// The paint an element passes on: each property as the style attribute,
+// else the sheet's rule, else the attribute sets it; a child may make
+// itself visible inside a hidden group.
+Paint paintOf(const QXmlStreamAttributes& a, const Declared& d, const StyleSheet& sheet, const Paint& inherited)
+{
+    Paint p = inherited;
+    p.unknown = sheet.paintUnknown;
+    QString value = d.fill;
+    if (!d.styleFill)
+        sheet.paint(sheet.fills, a, &value);
+    p.fill = paintSet(value, inherited.fill);
+    value = d.stroke;
+    if (!d.styleStroke)
+        sheet.paint(sheet.strokes, a, &value);
+    p.stroke = paintSet(value, inherited.stroke);
+    value = d.visibility.trimmed();
+    if (!d.styleVisibility && sheet.matches(sheet.invisible, a))
+        value = QStringLiteral("hidden");
+    if (value == QLatin1String("hidden") || value == QLatin1String("collapse"))
+        p.visible = false;
+    else if (value == QLatin1String("visible"))
+        p.visible = true;
+    return p;
 }
 
 double number(const QXmlStreamAttributes& a, const char* name)
@@ -644,14 +761,18 @@ struct Context
 
 enum class Anchor { Start, Middle, End };
 
-// The font properties a text takes from its element and those around it.
+// The inherited properties an element takes from those around it: the
+// font a text is set in and what it paints.
 struct TextStyle
 {
     QStringList families; // empty: the application's font
     double size = kDefaultFontSize;
     Anchor anchor = Anchor::Start;
+    Paint paint;
 
     bool sameFont(const TextStyle& o) const { return families == o.families && size == o.size; }
+    // Runs of another font or paint are drawn apart.
+    bool sameRun(const TextStyle& o) const { return sameFont(o) && paint == o.paint; }
 };
 
 // One line of a text: its characters, where its baseline starts (user
@@ -722,10 +843,13 @@ QStringList fontFamilies(const QString& text)
 }
 
 // The style an element passes on: its own font-size, font-family and
-// text-anchor (attribute or style declaration), else the inherited ones.
-TextStyle textStyle(const Declared& d, const TextStyle& inherited)
+// text-anchor (attribute or style declaration), else the inherited ones, and
+// its paint.
+TextStyle textStyle(const QXmlStreamAttributes& a, const Declared& d, const StyleSheet& sheet,
+                    const TextStyle& inherited)
 {
     TextStyle t = inherited;
+    t.paint = paintOf(a, d, sheet, inherited.paint);
     const double size = userLength(d.fontSize, 0);
     if (size > 0)
         t.size = std::min(size, kMaxFontSize);
@@ -747,7 +871,7 @@ TextStyle textStyle(const Declared& d, const TextStyle& inherited)
 // others continue where the text before them ended. Walked with a depth
 // count, since nested children may be deep.
 template<typename Reader>
-QList<TextRun> collectRuns(Reader& xml, const QPointF& start, const TextStyle& style)
+QList<TextRun> collectRuns(Reader& xml, const QPointF& start, const TextStyle& style, const StyleSheet& sheet)
 {
     QList<TextRun> runs{{QString(), start, style, true}};
     QList<TextStyle> styles{style};
@@ -765,13 +889,13 @@ QList<TextRun> collectRuns(Reader& xml, const QPointF& start, const TextStyle& s
         switch (xml.readNext()) {
         case QXmlStreamReader::StartElement: {
             const QXmlStreamAttributes a = xml.attributes();
-            const TextStyle child = textStyle(Declared(a), styles.last());
+            const TextStyle child = textStyle(a, Declared(a), sheet, styles.last());
             double x = 0, y = 0, dx = 0, dy = 0;
             const bool hasX = firstLength(a, "x", child.size, &x);
             const bool hasY = firstLength(a, "y", child.size, &y);
             const bool hasDx = firstLength(a, "dx", child.size, &dx);
             const bool hasDy = firstLength(a, "dy", child.size, &dy);
-            if (hasX || hasY || hasDx || hasDy || !child.sameFont(styles.last())) {
+            if (hasX || hasY || hasDx || hasDy || !child.sameRun(styles.last())) {
                 QPointF at = pen();
                 if (hasX)
                     at.setX(x);
@@ -784,7 +908,7 @@ QList<TextRun> collectRuns(Reader& xml, const QPointF& start, const TextStyle& s
         }
         case QXmlStreamReader::EndElement:
             styles.removeLast();
-            if (!styles.isEmpty() && !runs.last().style.sameFont(styles.last()))
+            if (!styles.isEmpty() && !runs.last().style.sameRun(styles.last()))
                 startRun(pen(), styles.last(), false);
             break;
         case QXmlStreamReader::Characters:
@@ -901,19 +1025,20 @@ void processElement(Context& ctx, Reader& xml, const QTransform& parent, const T
     const QString transform = a.value(QLatin1String("transform")).toString();
     const QTransform local = transform.isEmpty() ? parent : parseTransform(transform) * parent;
     const QString name = xml.name().toString();
-    const TextStyle style = textStyle(declared, inherited);
+    const TextStyle style = textStyle(a, declared, ctx.sheet, inherited);
 
     if (name == QLatin1String("text")) {
         // Written with a unit ("24px", "3mm") they are that length, not 0 or 12.
         double x = 0, y = 0;
         firstLength(a, "x", style.size, &x);
         firstLength(a, "y", style.size, &y);
-        QList<TextRun> runs = collectRuns(xml, QPointF(x, y), style);
+        QList<TextRun> runs = collectRuns(xml, QPointF(x, y), style, ctx.sheet);
         anchorChunks(runs);
         for (const TextRun& run : std::as_const(runs)) {
             if (ctx.failed())
                 return;
-            if (run.text.trimmed().isEmpty())
+            // A run that paints nothing still takes its room on the line.
+            if (run.text.trimmed().isEmpty() || !run.style.paint.paints())
                 continue;
             const QString text = drawnText(run.text);
             if (!ctx.budget.roomForText(text)) {
@@ -934,7 +1059,7 @@ void processElement(Context& ctx, Reader& xml, const QTransform& parent, const T
         if (!ctx.failed())
             xml.skipCurrentElement();
     } else {
-        if (isShapeTag(name)) {
+        if (isShapeTag(name) && style.paint.paints()) {
             const QPainterPath shape = shapePath(name, a);
             if (!shape.isEmpty())
                 addMapped(ctx, out, shape, local);
@@ -1013,7 +1138,7 @@ ReaderResult SvgParser::parseContent(const QByteArray& data)
     Context ctx{xml, {}, {}, sheet, keepFragments(data, referredIds(data)), {}, 0, 0, false, false};
     if (ctx.fragments.tooMany)
         return failure(tooManyPoints());
-    const TextStyle rootStyle = textStyle(Declared(xml.attributes()), TextStyle());
+    const TextStyle rootStyle = textStyle(xml.attributes(), Declared(xml.attributes()), ctx.sheet, TextStyle());
     QList<QPair<QString, QPainterPath>> layers;
     QPainterPath loose;
     int unnamed = 0;

@@ -6,6 +6,9 @@
 
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -85,6 +88,43 @@ bool sameRect(const QRectF& a, const QRectF& b, double tol = 1e-6)
 QString rectText(const QRectF& r)
 {
     return QStringLiteral("(%1, %2, %3 x %4)").arg(r.left()).arg(r.top()).arg(r.width()).arg(r.height());
+}
+
+// rsvg-convert's picture of a drawing at 4 pixels per CSS pixel: the box of
+// what it paints (alpha above 32) in millimetres from the page's top left,
+// null when it paints nothing. False when the reader could not be run.
+constexpr double kInkZoom = 4;
+bool rsvgInk(const QByteArray& data, QRectF* ink)
+{
+    const QString rsvg = QStandardPaths::findExecutable(QStringLiteral("rsvg-convert"));
+    QTemporaryDir dir;
+    if (rsvg.isEmpty() || !dir.isValid())
+        return false;
+    const QString in = dir.filePath(QStringLiteral("in.svg"));
+    const QString out = dir.filePath(QStringLiteral("out.png"));
+    TestFiles::writeFile(in, data);
+    QProcess p;
+    p.start(rsvg, {QStringLiteral("-z"), QString::number(kInkZoom), QStringLiteral("-o"), out, in});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return false;
+    const QImage image = QImage(out).convertToFormat(QImage::Format_ARGB32);
+    if (image.isNull())
+        return false;
+    int left = image.width(), top = image.height(), right = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) > 32) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    const double k = kPx / kInkZoom;
+    *ink = right < 0 ? QRectF() : QRectF(left * k, top * k, (right + 1 - left) * k, (bottom + 1 - top) * k);
+    return true;
 }
 
 } // namespace
@@ -352,6 +392,91 @@ private slots:
         const QRectF b
             = boundsOf(mm("<g display=\"none\" style=\"display:inline\"><rect width=\"5\" height=\"5\"/></g>"));
         QCOMPARE(b, QRectF(0, 0, 5, 5));
+    }
+
+    // A shape that paints nothing is left out, as the other reader leaves
+    // it out; a painted 10 x 10 box at the origin is always there. Strokes
+    // are thin, so that its ink and the outline agree within a pixel.
+    void unpaintedShapesLeftOut_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QRectF>("bounds");
+        const QRectF box(0, 0, 10, 10);
+        const QRectF both(0, 0, 60, 10);
+        const QByteArray r = "x=\"50\" width=\"10\" height=\"10\"";
+        const auto rect = [&](const QByteArray& extra) { return "<rect " + r + " " + extra + "/>"; };
+        QTest::newRow("fill none, no stroke") << rect("fill=\"none\"") << box;
+        QTest::newRow("both none in style") << rect("style=\"fill:none;stroke:none\"") << box;
+        QTest::newRow("style wins over attribute") << rect("fill=\"red\" style=\"fill: none\"") << box;
+        QTest::newRow("fill none, stroked") << rect("fill=\"none\" stroke=\"red\" stroke-width=\"0.1\"") << both;
+        QTest::newRow("transparent fill is paint") << rect("fill=\"transparent\" stroke=\"#000\" stroke-width=\"0.1\"")
+                                                   << both;
+        QTest::newRow("group's fill none") << "<g fill=\"none\">" + rect("") + "</g>" << box;
+        QTest::newRow("inherit from a group") << "<g style=\"fill:none\">" + rect("fill=\"inherit\"") + "</g>" << box;
+        QTest::newRow("own fill in a group of none") << "<g fill=\"none\">" + rect("fill=\"blue\"") + "</g>" << both;
+        QTest::newRow("group's stroke") << "<g stroke=\"#000\" stroke-width=\"0.1\">" + rect("fill=\"none\"") + "</g>"
+                                        << both;
+        QTest::newRow("gradient fill") << "<defs><linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"red\"/>"
+                                          "</linearGradient></defs>"
+                                              + rect("fill=\"url(#g)\"")
+                                       << both;
+        QTest::newRow("opacity 0") << rect("opacity=\"0\"") << box;
+        QTest::newRow("opacity 0 in a group's style") << "<g style=\"opacity:0\">" + rect("opacity=\"1\"") + "</g>"
+                                                      << box;
+        QTest::newRow("opacity 0.5") << rect("opacity=\"0.5\"") << both;
+        QTest::newRow("visibility hidden") << rect("visibility=\"hidden\"") << box;
+        QTest::newRow("visible again in a hidden group")
+            << "<g visibility=\"hidden\"><rect x=\"80\" width=\"10\" height=\"10\"/>" + rect("visibility=\"visible\"")
+                   + "</g>"
+            << both;
+        QTest::newRow("visible in style, hidden group's style")
+            << "<g style=\"visibility:hidden\">" + rect("style=\"visibility:visible\"") + "</g>" << both;
+        QTest::newRow("display none hides a visible child")
+            << "<g display=\"none\">" + rect("visibility=\"visible\"") + "</g>" << box;
+        QTest::newRow("sheet's fill none") << "<style>.f{fill:none}</style>" + rect("class=\"f\"") << box;
+        QTest::newRow("sheet's stroke") << "<style>.s{stroke:red;stroke-width:0.1}</style>"
+                                               + rect("class=\"s\" fill=\"none\"")
+                                        << both;
+        QTest::newRow("style attribute over the sheet") << "<style>#k{fill:red}</style>"
+                                                               + rect("id=\"k\" style=\"fill:none\"")
+                                                        << box;
+        QTest::newRow("text of no fill") << QByteArray("<text x=\"50\" y=\"10\" font-size=\"10\" fill=\"none\">H</text>")
+                                         << box;
+    }
+    void unpaintedShapesLeftOut()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QRectF, bounds);
+        const QByteArray data = mm("<rect width=\"10\" height=\"10\"/>" + body);
+        const QRectF got = boundsOf(data);
+        QVERIFY2(sameRect(got, bounds), qPrintable(rectText(got)));
+        QRectF ink;
+        QVERIFY2(rsvgInk(data, &ink), "rsvg-convert missing: run scripts/packages.sh");
+        QVERIFY2(sameRect(ink, bounds, 0.2), qPrintable(rectText(ink)));
+    }
+
+    // A sheet that strokes by a selector the reader does not match may paint
+    // any shape: none is left out for its paint.
+    void paintOfAnUnmatchedRuleKept()
+    {
+        const QRectF b = boundsOf(mm("<style>g > rect{stroke:red}</style><rect width=\"10\" height=\"10\"/>"
+                                     "<g><rect x=\"50\" width=\"10\" height=\"10\" fill=\"none\"/></g>"));
+        QCOMPARE(b, QRectF(0, 0, 60, 10));
+    }
+
+    // The frame every icon of a popular set opens with paints nothing; the
+    // icon's strokes inherit the root's paint.
+    void iconFrameLeftOut()
+    {
+        const QByteArray data =
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\" viewBox=\"0 0 24 24\" "
+            "fill=\"none\" stroke=\"currentColor\" stroke-width=\"2\">"
+            "<path stroke=\"none\" d=\"M0 0h24v24H0z\" fill=\"none\"/>"
+            "<path d=\"M5 12l14 0\"/><path d=\"M12 5l0 14\"/></svg>";
+        const ReaderResult r = SvgParser::parseContent(data);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QVERIFY2(sameRect(r.geometry.bounds, QRectF(5 * kPx, 5 * kPx, 14 * kPx, 14 * kPx)),
+                 qPrintable(rectText(r.geometry.bounds)));
     }
 
     void oneLineLayerDropped()
