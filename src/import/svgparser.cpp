@@ -1079,6 +1079,16 @@ QString tooLarge()
     return QStringLiteral("SVG 文件的图形尺寸超出范围（上限 %1 mm），无法导入").arg(kMaxExtentMm);
 }
 
+// A layer of one straight horizontal or vertical line has a box of no
+// height or no width and is still a shape to mark; only a point is none.
+bool hasExtent(const QPainterPath& path)
+{
+    if (path.isEmpty())
+        return false;
+    const QRectF box = path.boundingRect();
+    return box.width() > 0 || box.height() > 0;
+}
+
 ReaderResult failure(const QString& error)
 {
     ReaderResult r;
@@ -1171,7 +1181,7 @@ ReaderResult SvgParser::parseContent(const QByteArray& data)
     ImportGeometry& g = result.geometry;
     for (int i = 0; i < layers.size(); ++i) {
         const QPainterPath& path = layers.at(i).second;
-        if (!ReaderPaths::hasArea(path) || !ReaderPaths::hasFiniteBounds(path))
+        if (!hasExtent(path) || !ReaderPaths::hasFiniteBounds(path))
             continue;
         ImportGeometry::Element e = ReaderPaths::centredElement(path);
         e.layerIndex = i;

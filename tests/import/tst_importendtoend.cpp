@@ -158,6 +158,29 @@ private slots:
         QVERIFY2(lines.contains(QStringLiteral("已跳过 1 个引用了不存在的图形的 <use>")), qPrintable(r.warning));
     }
 
+    // A drawing of one straight line comes in as one object of that line.
+    void loneSvgLineBecomesAnObject()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("rule.svg"));
+        TestFiles::writeFile(path, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100mm\" height=\"100mm\" "
+                                   "viewBox=\"0 0 100 100\"><path d=\"M20 50 L80 50\" stroke=\"black\"/></svg>");
+        const GeometryImporter::ParseResult parsed = GeometryImporter::parseFile(path);
+        QVERIFY2(parsed.ok, qPrintable(parsed.error));
+        MarkDocument doc;
+        ImportOptions o;
+        o.preservePosition = true;
+        const GeometryImporter::Result r = GeometryImporter::importToDocument(&doc, parsed.geometry, o);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.objectIds.size(), 1);
+        const QRectF world = doc.findById(r.objectIds.first())->worldPath().boundingRect();
+        QVERIFY2(near(world, QRectF(20, 50, 60, 0)), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                  .arg(world.x())
+                                                                  .arg(world.y())
+                                                                  .arg(world.width())
+                                                                  .arg(world.height())));
+    }
+
     void ezdFileInFileOrder()
     {
         using namespace EzdTest;

@@ -479,15 +479,48 @@ private slots:
                  qPrintable(rectText(r.geometry.bounds)));
     }
 
-    void oneLineLayerDropped()
+    // A layer of one line is a shape like any other.
+    void oneLineLayerKept()
     {
         const ReaderResult r = SvgParser::parseContent(
             mm("<g inkscape:label=\"flat\"><line x1=\"0\" y1=\"5\" x2=\"10\" y2=\"5\"/></g>"
                "<g inkscape:label=\"box\"><rect width=\"5\" height=\"5\"/></g>"));
         QVERIFY2(r.ok, qPrintable(r.error));
-        QCOMPARE(r.geometry.layerNames, QStringList{QStringLiteral("box")});
+        QCOMPARE(r.geometry.layerNames, (QStringList{QStringLiteral("flat"), QStringLiteral("box")}));
+        QCOMPARE(r.geometry.elements.size(), 2);
+        QCOMPARE(r.geometry.elements.at(0).layerIndex, 0);
+        QCOMPARE(r.geometry.elements.at(0).center, QPointF(5, 5));
+        QCOMPARE(r.geometry.elements.at(0).localBounds, QRectF(-5, 0, 10, 0));
+        QCOMPARE(r.geometry.elements.at(1).layerIndex, 1);
+    }
+
+    // A drawing of one straight line imports where the other reader draws it
+    // (its ink is the stroke's width, 0.1 mm, across).
+    void loneStraightLineImports_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QRectF>("bounds");
+        QTest::newRow("horizontal path") << QByteArray("<path d=\"M20 50 L80 50\" stroke=\"black\" stroke-width=\"0.1\"/>")
+                                         << QRectF(20, 50, 60, 0);
+        QTest::newRow("vertical line") << QByteArray("<line x1=\"30\" y1=\"10\" x2=\"30\" y2=\"90\" stroke=\"#000\" "
+                                                     "stroke-width=\"0.1\"/>")
+                                       << QRectF(30, 10, 0, 80);
+        QTest::newRow("straight polyline in a group")
+            << QByteArray("<g stroke=\"red\" stroke-width=\"0.1\" fill=\"none\"><polyline points=\"10,20 40,20 70,20\"/></g>")
+            << QRectF(10, 20, 60, 0);
+    }
+    void loneStraightLineImports()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QRectF, bounds);
+        const QByteArray data = mm(body);
+        const ReaderResult r = SvgParser::parseContent(data);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QVERIFY2(sameRect(r.geometry.bounds, bounds), qPrintable(rectText(r.geometry.bounds)));
         QCOMPARE(r.geometry.elements.size(), 1);
-        QCOMPARE(r.geometry.elements.first().layerIndex, 1);
+        QRectF ink;
+        QVERIFY2(rsvgInk(data, &ink), "rsvg-convert missing: run scripts/packages.sh");
+        QVERIFY2(sameRect(ink, bounds, 0.2), qPrintable(rectText(ink)));
     }
 
     void defsOnlyInsideGroups()
@@ -997,6 +1030,11 @@ private slots:
                                     << QStringLiteral("SVG 解析错误：");
         QTest::newRow("nothing drawable") << QByteArray("<svg><desc>x</desc></svg>")
                                           << QStringLiteral("SVG 文件中无可导入的图形");
+        QTest::newRow("a point alone") << QByteArray("<svg><path d=\"M5 5 L5 5\" stroke=\"#000\"/></svg>")
+                                       << QStringLiteral("SVG 文件中无可导入的图形");
+        QTest::newRow("only a frame of no paint")
+            << QByteArray("<svg><path stroke=\"none\" d=\"M0 0h24v24H0z\" fill=\"none\"/></svg>")
+            << QStringLiteral("SVG 文件中无可导入的图形");
     }
     void failures()
     {
