@@ -17,6 +17,7 @@
 #include <QtMath>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -215,6 +216,10 @@ struct Declared
     QString textAnchor;
     QString clipPath;
     QString mask;
+    QString markerStart;
+    QString markerMid;
+    QString markerEnd;
+    QString strokeWidth;
     // Set by the style attribute, which a sheet's rule does not override.
     bool styleDisplay = false;
     bool styleVisibility = false;
@@ -228,7 +233,9 @@ struct Declared
             {QLatin1String("opacity"), &opacity},         {QLatin1String("fill"), &fill},
             {QLatin1String("stroke"), &stroke},           {QLatin1String("font-size"), &fontSize},
             {QLatin1String("font-family"), &fontFamily},  {QLatin1String("text-anchor"), &textAnchor},
-            {QLatin1String("clip-path"), &clipPath},      {QLatin1String("mask"), &mask}};
+            {QLatin1String("clip-path"), &clipPath},      {QLatin1String("mask"), &mask},
+            {QLatin1String("marker-start"), &markerStart}, {QLatin1String("marker-mid"), &markerMid},
+            {QLatin1String("marker-end"), &markerEnd},    {QLatin1String("stroke-width"), &strokeWidth}};
         for (const auto& [name, field] : fields)
             *field = a.value(name).toString();
         const QStringView style = a.value(QLatin1String("style"));
@@ -239,6 +246,9 @@ struct Declared
                 if (decl.first == name)
                     *field = decl.second;
             }
+            // The shorthand sets all three.
+            if (decl.first == QLatin1String("marker"))
+                markerStart = markerMid = markerEnd = decl.second;
             styleDisplay = styleDisplay || decl.first == QLatin1String("display");
             styleVisibility = styleVisibility || decl.first == QLatin1String("visibility");
             styleFill = styleFill || decl.first == QLatin1String("fill");
@@ -474,13 +484,15 @@ QPainterPath roundedRect(double x, double y, double w, double h, double rx, doub
     return p;
 }
 
-QPainterPath shapePath(QStringView name, const QXmlStreamAttributes& a)
+// With vertices, the indexes of the elements where its segments end, for
+// markers.
+QPainterPath shapePath(QStringView name, const QXmlStreamAttributes& a, QList<int>* vertices = nullptr)
 {
     QPainterPath p;
     if (name == QLatin1String("path")) {
         const QString d = a.value(QLatin1String("d")).toString();
         if (!d.isEmpty())
-            p = svgpath::parse(d, ReaderPaths::kMaxFilePoints);
+            p = svgpath::parse(d, ReaderPaths::kMaxFilePoints, vertices);
     } else if (name == QLatin1String("line")) {
         p.moveTo(number(a, "x1"), number(a, "y1"));
         p.lineTo(number(a, "x2"), number(a, "y2"));
@@ -542,8 +554,82 @@ QPainterPath shapePath(QStringView name, const QXmlStreamAttributes& a)
                 p.closeSubpath();
         }
     }
+    // Lines and polylines are of straight segments only.
+    if (vertices && name != QLatin1String("path")) {
+        for (int i = 0; i < p.elementCount(); ++i)
+            vertices->append(i);
+    }
     return p;
 }
+
+bool isMarkable(QStringView name)
+{
+    return name == QLatin1String("path") || name == QLatin1String("line") || name == QLatin1String("polyline")
+           || name == QLatin1String("polygon");
+}
+
+// A vertex of a shape where a marker may stand, with the directions (degrees,
+// SVG's: clockwise from +x, Y down) of the segments into and out of it.
+struct Vertex
+{
+    QPointF at;
+    std::optional<double> in;
+    std::optional<double> out;
+};
+
+double direction(const QPointF& from, const QPointF& to)
+{
+    return qRadiansToDegrees(std::atan2(to.y() - from.y(), to.x() - from.x()));
+}
+
+// The vertices of a path at the elements that end its segments; a curve's
+// directions are its tangents at its ends.
+QList<Vertex> vertices(const QPainterPath& p, const QList<int>& ends)
+{
+    QList<Vertex> out;
+    qsizetype k = 0;
+    const auto isEnd = [&](int index) {
+        while (k < ends.size() && ends.at(k) < index)
+            ++k;
+        return k < ends.size() && ends.at(k) == index;
+    };
+    QPointF cur;
+    for (int i = 0; i < p.elementCount();) {
+        const QPainterPath::Element e = p.elementAt(i);
+        if (e.isMoveTo()) {
+            cur = e;
+            out.append({cur, {}, {}});
+            isEnd(i);
+            ++i;
+            continue;
+        }
+        QPointF c1, c2, end;
+        int last = i;
+        if (e.isLineTo()) {
+            end = e;
+            c1 = end;
+            c2 = cur;
+        } else if (i + 2 < p.elementCount()) {
+            c1 = e;
+            c2 = p.elementAt(i + 1);
+            end = p.elementAt(i + 2);
+            last = i + 2;
+        } else {
+            break;
+        }
+        // The first control point off the end gives the direction.
+        const QPointF leave = c1 != cur ? c1 : c2 != cur ? c2 : end;
+        const QPointF arrive = c2 != end ? c2 : c1 != end ? c1 : cur;
+        if (!out.isEmpty() && !out.last().out && leave != cur)
+            out.last().out = direction(cur, leave);
+        if (isEnd(last))
+            out.append({end, arrive != end ? std::optional<double>(direction(arrive, end)) : std::nullopt, {}});
+        cur = end;
+        i = last + 1;
+    }
+    return out;
+}
+
 
 // The tokens of the elements a <use> refers to, kept from a first reading
 // and replayed in each use's place.
@@ -563,6 +649,8 @@ struct Fragments
 
     QList<Token> tokens;
     bool tooMany = false;
+    // Every <marker> of the file, kept by id or not.
+    int markerCount = 0;
     // id: the indexes of its start and end tokens.
     QHash<QString, QPair<qsizetype, qsizetype>> byId;
 };
@@ -696,10 +784,12 @@ QString sheetText(const QByteArray& data)
 // The referred elements' tokens, the first element of each id as the
 // document's own lookup finds it. A kept element inside another shares its
 // tokens.
+// Markers are kept too: a shape draws one at its vertices.
 Fragments keepFragments(const QByteArray& data, const QSet<QString>& wanted)
 {
     Fragments f;
-    if (wanted.isEmpty())
+    const bool markers = data.contains("marker");
+    if (wanted.isEmpty() && !markers)
         return f;
     QXmlStreamReader xml(data);
     // Each open element below a kept one: its id when it is kept itself.
@@ -713,7 +803,9 @@ Fragments keepFragments(const QByteArray& data, const QSet<QString>& wanted)
         if (t == QXmlStreamReader::StartElement) {
             const QXmlStreamAttributes a = xml.attributes();
             const QString id = a.value(QLatin1String("id")).toString();
-            const bool keep = !id.isEmpty() && wanted.contains(id) && !f.byId.contains(id);
+            const bool marker = markers && xml.name() == QLatin1String("marker");
+            f.markerCount += marker ? 1 : 0;
+            const bool keep = !id.isEmpty() && (wanted.contains(id) || marker) && !f.byId.contains(id);
             if (!keep && openIds.isEmpty())
                 continue;
             openIds.append(keep ? id : QString());
@@ -741,6 +833,31 @@ Fragments keepFragments(const QByteArray& data, const QSet<QString>& wanted)
     return f;
 }
 
+
+enum class Anchor { Start, Middle, End };
+
+// The inherited properties an element takes from those around it: the
+// font a text is set in and what it paints.
+struct TextStyle
+{
+    QStringList families; // empty: the application's font
+    double size = kDefaultFontSize;
+    Anchor anchor = Anchor::Start;
+    Paint paint;
+    // Ids of the markers a shape draws at its first, middle and last
+    // vertices (empty: none), and the stroke width they scale with.
+    QString markerStart;
+    QString markerMid;
+    QString markerEnd;
+    double strokeWidth = 1;
+
+    bool hasMarkers() const { return !markerStart.isEmpty() || !markerMid.isEmpty() || !markerEnd.isEmpty(); }
+
+    bool sameFont(const TextStyle& o) const { return families == o.families && size == o.size; }
+    // Runs of another font or paint are drawn apart.
+    bool sameRun(const TextStyle& o) const { return sameFont(o) && paint == o.paint; }
+};
+
 struct Context
 {
     QXmlStreamReader& xml;
@@ -755,24 +872,12 @@ struct Context
     int loopingUses = 0;
     bool clipped = false;
     bool masked = false;
+    // Ids of the markers drawn at some shape's vertices.
+    QSet<QString> usedMarkers;
+    // What marker content inherits: the root's properties.
+    TextStyle rootStyle;
 
     bool failed() const { return !error.isEmpty(); }
-};
-
-enum class Anchor { Start, Middle, End };
-
-// The inherited properties an element takes from those around it: the
-// font a text is set in and what it paints.
-struct TextStyle
-{
-    QStringList families; // empty: the application's font
-    double size = kDefaultFontSize;
-    Anchor anchor = Anchor::Start;
-    Paint paint;
-
-    bool sameFont(const TextStyle& o) const { return families == o.families && size == o.size; }
-    // Runs of another font or paint are drawn apart.
-    bool sameRun(const TextStyle& o) const { return sameFont(o) && paint == o.paint; }
 };
 
 // One line of a text: its characters, where its baseline starts (user
@@ -850,6 +955,20 @@ TextStyle textStyle(const QXmlStreamAttributes& a, const Declared& d, const Styl
 {
     TextStyle t = inherited;
     t.paint = paintOf(a, d, sheet, inherited.paint);
+    const auto marker = [](const QString& value, const QString& inheritedId) {
+        const QString v = value.trimmed();
+        if (v.isEmpty() || v == QLatin1String("inherit"))
+            return inheritedId;
+        static const QRegularExpression url(QStringLiteral("^url\\(\\s*['\"]?#([^'\")]*)['\"]?\\s*\\)"));
+        const QRegularExpressionMatch m = url.match(v);
+        return m.hasMatch() ? m.captured(1).trimmed() : QString();
+    };
+    t.markerStart = marker(d.markerStart, inherited.markerStart);
+    t.markerMid = marker(d.markerMid, inherited.markerMid);
+    t.markerEnd = marker(d.markerEnd, inherited.markerEnd);
+    const double width = userLength(d.strokeWidth, -1);
+    if (width >= 0 && !d.strokeWidth.trimmed().endsWith(QLatin1Char('%')))
+        t.strokeWidth = width;
     const double size = userLength(d.fontSize, 0);
     if (size > 0)
         t.size = std::min(size, kMaxFontSize);
@@ -970,6 +1089,82 @@ template<typename Reader>
 void processElement(Context& ctx, Reader& xml, const QTransform& parent, const TextStyle& inherited,
                     QPainterPath& out, int depth);
 
+// One marker's content at a vertex: its viewBox fitted to markerWidth by
+// markerHeight, its refX, refY on the vertex, scaled by the stroke width
+// unless it is in user units, turned by its orient.
+void drawMarker(Context& ctx, const QString& id, const Vertex& v, double autoAngle, bool atStart,
+                const TextStyle& style, const QTransform& local, QPainterPath& out, int depth)
+{
+    const auto it = ctx.fragments.byId.constFind(id);
+    if (it == ctx.fragments.byId.constEnd() || ctx.drawing.contains(id))
+        return;
+    const Token& marker = ctx.fragments.tokens.at(it->first);
+    if (marker.name != QLatin1String("marker"))
+        return;
+    if (!ctx.budget.charge(it->second - it->first + 1)) {
+        ctx.error = tooManyPoints();
+        return;
+    }
+    const QXmlStreamAttributes& m = marker.attributes;
+    const double w = userLength(m.value(QLatin1String("markerWidth")).toString(), 3);
+    const double h = userLength(m.value(QLatin1String("markerHeight")).toString(), 3);
+    if (!(w > 0 && h > 0))
+        return;
+    QTransform content;
+    QRectF box;
+    if (viewBox(m, &box))
+        content = fitViewBox(w, h, box);
+    const QPointF ref = content.map(QPointF(userLength(m.value(QLatin1String("refX")).toString(), 0),
+                                            userLength(m.value(QLatin1String("refY")).toString(), 0)));
+    const QString orient = m.value(QLatin1String("orient")).toString().trimmed();
+    double angle = 0;
+    if (orient == QLatin1String("auto"))
+        angle = autoAngle;
+    else if (orient == QLatin1String("auto-start-reverse"))
+        angle = atStart ? autoAngle + 180 : autoAngle;
+    else
+        angle = userLength(orient.endsWith(QLatin1String("deg")) ? orient.chopped(3) : orient, 0);
+    const double k = m.value(QLatin1String("markerUnits")) == QLatin1String("userSpaceOnUse") ? 1 : style.strokeWidth;
+    const QTransform place = content * QTransform::fromTranslate(-ref.x(), -ref.y()) * QTransform::fromScale(k, k)
+                             * QTransform().rotate(angle) * QTransform::fromTranslate(v.at.x(), v.at.y()) * local;
+    // The content inherits from the marker, not from the shape.
+    const TextStyle inner = textStyle(m, Declared(m), ctx.sheet, ctx.rootStyle);
+    ctx.usedMarkers.insert(id);
+    ctx.drawing.append(id);
+    TokenReader reader(ctx.fragments.tokens, *it);
+    while (!ctx.failed() && reader.readNextStartElement())
+        processElement(ctx, reader, place, inner, out, depth + 1);
+    ctx.drawing.removeLast();
+}
+
+// The shape's markers: marker-start at its first vertex, marker-end at its
+// last, marker-mid at every other. Turned along the path: the bisector of
+// the directions in and out, the one there is at the ends.
+void drawMarkers(Context& ctx, const QPainterPath& shape, const QList<int>& ends, const TextStyle& style,
+                 const QTransform& local, QPainterPath& out, int depth)
+{
+    const QList<Vertex> all = vertices(shape, ends);
+    for (qsizetype i = 0; i < all.size() && !ctx.failed(); ++i) {
+        const Vertex& v = all.at(i);
+        const bool first = i == 0;
+        const bool last = i == all.size() - 1;
+        const QString& id = first ? style.markerStart : last ? style.markerEnd : style.markerMid;
+        if (id.isEmpty())
+            continue;
+        double angle = 0;
+        if (v.in && v.out && !first && !last)
+            angle = *v.in + std::remainder(*v.out - *v.in, 360.0) / 2;
+        else if (first)
+            angle = v.out.value_or(v.in.value_or(0));
+        else
+            angle = v.in.value_or(v.out.value_or(0));
+        drawMarker(ctx, id, v, angle, first, style, local, out, depth);
+        // A path of one vertex is both its start and its end.
+        if (first && last && !style.markerEnd.isEmpty())
+            drawMarker(ctx, style.markerEnd, v, angle, false, style, local, out, depth);
+    }
+}
+
 // A <use>: the element it refers to drawn in its place, moved by x and y
 // after the use's own transform; a symbol's viewBox fitted to the use's
 // width and height.
@@ -1012,6 +1207,11 @@ void processElement(Context& ctx, Reader& xml, const QTransform& parent, const T
 {
     if (depth > kMaxDepth) {
         ctx.error = QStringLiteral("SVG 元素嵌套过深（超过 %1 层），无法导入").arg(kMaxDepth);
+        return;
+    }
+    // Drawn only where a shape uses it.
+    if (xml.name() == QLatin1String("marker")) {
+        xml.skipCurrentElement();
         return;
     }
     const QXmlStreamAttributes a = xml.attributes();
@@ -1059,10 +1259,15 @@ void processElement(Context& ctx, Reader& xml, const QTransform& parent, const T
         if (!ctx.failed())
             xml.skipCurrentElement();
     } else {
-        if (isShapeTag(name) && style.paint.paints()) {
-            const QPainterPath shape = shapePath(name, a);
-            if (!shape.isEmpty())
+        if (isShapeTag(name)) {
+            // Markers are drawn whatever the shape itself paints.
+            const bool marked = style.hasMarkers() && isMarkable(name);
+            QList<int> ends;
+            const QPainterPath shape = shapePath(name, a, marked ? &ends : nullptr);
+            if (!shape.isEmpty() && style.paint.paints())
                 addMapped(ctx, out, shape, local);
+            if (!shape.isEmpty() && marked)
+                drawMarkers(ctx, shape, ends, style, local, out, depth);
         }
         while (!ctx.failed() && xml.readNextStartElement()) {
             if (ReaderFile::cancelled())
@@ -1113,6 +1318,9 @@ QStringList notApplied(const Context& ctx, bool sheetNotApplied)
         lines << QStringLiteral("已跳过 %1 个引用了不存在的图形的 <use>").arg(ctx.missingUses);
     if (ctx.loopingUses > 0)
         lines << QStringLiteral("已跳过 %1 个循环引用的 <use>").arg(ctx.loopingUses);
+    const int unusedMarkers = ctx.fragments.markerCount - int(ctx.usedMarkers.size());
+    if (unusedMarkers > 0)
+        lines << QStringLiteral("SVG 文件中有 %1 个标记（<marker>）未被任何图形使用，未导入").arg(unusedMarkers);
     return lines;
 }
 
@@ -1149,6 +1357,7 @@ ReaderResult SvgParser::parseContent(const QByteArray& data)
     if (ctx.fragments.tooMany)
         return failure(tooManyPoints());
     const TextStyle rootStyle = textStyle(xml.attributes(), Declared(xml.attributes()), ctx.sheet, TextStyle());
+    ctx.rootStyle = rootStyle;
     QList<QPair<QString, QPainterPath>> layers;
     QPainterPath loose;
     int unnamed = 0;

@@ -172,9 +172,17 @@ void arcToCubic(QPainterPath& path, const QPointF& start, double rx, double ry, 
     }
 }
 
-QPainterPath parse(const QString& d, int maxElements)
+QPainterPath parse(const QString& d, int maxElements, QList<int>* vertices)
 {
     QPainterPath path;
+    // A segment that adds no element (a line to where the pen is) ends at no
+    // new vertex.
+    int counted = 0;
+    const auto vertexEnds = [&]() {
+        if (vertices && path.elementCount() > counted)
+            vertices->append(path.elementCount() - 1);
+        counted = path.elementCount();
+    };
     int pos = 0;
     QChar cmd;
     QChar prev;
@@ -201,6 +209,11 @@ QPainterPath parse(const QString& d, int maxElements)
                 return path;
             cur = base + QPointF(v[0], v[1]);
             path.moveTo(cur);
+            // QPainterPath replaces a move that follows a move.
+            if (vertices && !vertices->isEmpty() && vertices->last() >= path.elementCount() - 1)
+                vertices->removeLast();
+            counted = path.elementCount() - 1;
+            vertexEnds();
             subStart = cur;
             // Further coordinate pairs are lines.
             prev = cmd;
@@ -281,6 +294,7 @@ QPainterPath parse(const QString& d, int maxElements)
         default:
             return path;
         }
+        vertexEnds();
         prev = cmd;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPainterPath>
 #include <QPointF>
 #include <QString>
@@ -12,8 +13,12 @@
 namespace svgpath {
 
 // Stops, too, once the path holds more than maxElements elements (a caller's
-// cap: no need to build the rest of a path it will refuse).
-QPainterPath parse(const QString& d, int maxElements = std::numeric_limits<int>::max());
+// cap: no need to build the rest of a path it will refuse). With vertices,
+// the indexes of the elements where the data's segments end (moves
+// included), in order: an arc's cubics and a curve's control points lie
+// between them.
+QPainterPath parse(const QString& d, int maxElements = std::numeric_limits<int>::max(),
+                   QList<int>* vertices = nullptr);
 
 // Reads the number at pos (separators before it skipped) into *value and
 // moves pos past it; false, with pos after the separators, when there is none.

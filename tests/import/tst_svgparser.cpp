@@ -479,6 +479,57 @@ private slots:
                  qPrintable(rectText(r.geometry.bounds)));
     }
 
+    // Marker content comes in only where a shape uses it, placed and turned
+    // as the other reader draws it. The shapes themselves paint nothing
+    // here, so that only the markers are seen.
+    void markersDrawnAtVertices_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QRectF>("bounds");
+        QTest::addColumn<QStringList>("warnings");
+        QTest::newRow("unused, in a group under a mirror")
+            << QByteArray("<g transform=\"scale(-1 1)\"><marker id=\"m\" orient=\"auto\">"
+                          "<path d=\"M 60 0 L 0 30 L 60 60 z\"/></marker></g>"
+                          "<rect x=\"10\" y=\"10\" width=\"20\" height=\"10\"/>")
+            << QRectF(10, 10, 20, 10)
+            << QStringList{QStringLiteral("SVG 文件中有 1 个标记（<marker>）未被任何图形使用，未导入")};
+        QTest::newRow("start and end, viewBox, stroke width, auto")
+            << QByteArray("<defs><marker id=\"a\" viewBox=\"0 0 10 10\" refX=\"10\" refY=\"5\" markerWidth=\"4\" "
+                          "markerHeight=\"4\" orient=\"auto\"><path d=\"M0 0 L10 5 L0 10 z\"/></marker></defs>"
+                          "<path d=\"M20 50 L80 20\" fill=\"none\" stroke=\"none\" stroke-width=\"2\" "
+                          "marker-start=\"url(#a)\" marker-end=\"url(#a)\"/>")
+            << QRectF(11.0557, 20, 68.9443, 37.1554) << QStringList();
+        QTest::newRow("inherited from a group's style, start reversed, in a group")
+            << QByteArray("<g><marker id=\"b\" markerUnits=\"userSpaceOnUse\" refY=\"5\" markerWidth=\"20\" "
+                          "markerHeight=\"10\" orient=\"auto-start-reverse\"><path d=\"M0 0 L10 5 L0 10 z\"/></marker>"
+                          "</g><g style=\"marker-start:url(#b)\"><polyline points=\"30,30 60,30 60,70\" fill=\"none\"/></g>")
+            << QRectF(20, 25, 10, 10) << QStringList();
+        QTest::newRow("mid at the ends of arcs and lines, fixed angle")
+            << QByteArray("<defs><marker id=\"q\" markerUnits=\"userSpaceOnUse\" refX=\"2\" refY=\"2\" markerWidth=\"4\" "
+                          "markerHeight=\"4\" orient=\"30\"><rect width=\"4\" height=\"4\"/></marker></defs>"
+                          "<path d=\"M10 50 A20 20 0 0 1 50 50 L 90 50 L90 80\" fill=\"none\" marker-mid=\"url(#q)\"/>")
+            << QRectF(47.2679, 47.2679, 45.4641, 5.4641) << QStringList();
+        QTest::newRow("shorthand on a curve's tangents")
+            << QByteArray("<defs><marker id=\"c\" markerUnits=\"userSpaceOnUse\" refX=\"5\" refY=\"5\" markerWidth=\"10\" "
+                          "markerHeight=\"10\" orient=\"auto\"><path d=\"M0 0 L10 5 L0 10 z\"/></marker></defs>"
+                          "<path d=\"M20 20 C 20 60 60 80 80 80\" fill=\"none\" stroke=\"none\" style=\"marker: url(#c)\"/>")
+            << QRectF(15, 15, 70, 70) << QStringList();
+    }
+    void markersDrawnAtVertices()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QRectF, bounds);
+        QFETCH(QStringList, warnings);
+        const QByteArray data = mm(body);
+        const ReaderResult r = SvgParser::parseContent(data);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QVERIFY2(sameRect(r.geometry.bounds, bounds, 1e-3), qPrintable(rectText(r.geometry.bounds)));
+        QCOMPARE(r.geometry.warnings, warnings);
+        QRectF ink;
+        QVERIFY2(rsvgInk(data, &ink), "rsvg-convert missing: run scripts/packages.sh");
+        QVERIFY2(sameRect(ink, bounds, 0.2), qPrintable(rectText(ink)));
+    }
+
     // A layer of one line is a shape like any other.
     void oneLineLayerKept()
     {
