@@ -172,7 +172,9 @@ QTransform fitViewBox(double w, double h, const QRectF& box)
         .scale(s, s);
 }
 
-QTransform rootTransform(const QXmlStreamAttributes& a)
+// With page, the root viewport in millimetres: width by height, else the
+// viewBox's size; null when the root gives neither.
+QTransform rootTransform(const QXmlStreamAttributes& a, QRectF* page)
 {
     bool wOk = false, hOk = false;
     const double w = parseLength(a.value(QLatin1String("width")).toString(), &wOk);
@@ -180,6 +182,9 @@ QTransform rootTransform(const QXmlStreamAttributes& a)
     const bool sizeUsable = wOk && w > 0 && hOk && h > 0;
     QRectF box;
     const bool viewBoxUsable = viewBox(a, &box);
+    *page = sizeUsable      ? QRectF(0, 0, w, h)
+            : viewBoxUsable ? QRectF(0, 0, box.width() * kMmPerPx, box.height() * kMmPerPx)
+                            : QRectF();
     if (viewBoxUsable && sizeUsable)
         return fitViewBox(w, h, box);
     if (viewBoxUsable)
@@ -876,6 +881,19 @@ struct Context
     QSet<QString> usedMarkers;
     // What marker content inherits: the root's properties.
     TextStyle rootStyle;
+    // The root viewport (mm; null: none) and the shapes not wholly on it.
+    QRectF page;
+    int offPage = 0;
+
+    void place(const QRectF& shape)
+    {
+        if (page.isNull() || shape.isNull())
+            return;
+        const double tol = 1e-6 * std::max(page.width(), page.height());
+        if (shape.left() < page.left() - tol || shape.top() < page.top() - tol || shape.right() > page.right() + tol
+            || shape.bottom() > page.bottom() + tol)
+            ++offPage;
+    }
 
     bool failed() const { return !error.isEmpty(); }
 };
@@ -1074,13 +1092,16 @@ QString tooManyPoints()
     return QStringLiteral("SVG 文件的图形点数超过上限（%1 个），无法导入").arg(ReaderPaths::kMaxFilePoints);
 }
 
-void addMapped(Context& ctx, QPainterPath& out, const QPainterPath& path, const QTransform& t)
+// The mapped path's box, for where the shape lies.
+QRectF addMapped(Context& ctx, QPainterPath& out, const QPainterPath& path, const QTransform& t)
 {
     if (!ctx.budget.charge(path.elementCount())) {
         ctx.error = tooManyPoints();
-        return;
+        return QRectF();
     }
-    out.addPath(t.map(path));
+    const QPainterPath mapped = t.map(path);
+    out.addPath(mapped);
+    return mapped.boundingRect();
 }
 
 bool setsProperty(const QString& value) { return !value.isEmpty() && value != QLatin1String("none"); }
@@ -1234,6 +1255,7 @@ void processElement(Context& ctx, Reader& xml, const QTransform& parent, const T
         firstLength(a, "y", style.size, &y);
         QList<TextRun> runs = collectRuns(xml, QPointF(x, y), style, ctx.sheet);
         anchorChunks(runs);
+        ReaderPaths::BoundsUnion drawn;
         for (const TextRun& run : std::as_const(runs)) {
             if (ctx.failed())
                 return;
@@ -1245,9 +1267,12 @@ void processElement(Context& ctx, Reader& xml, const QTransform& parent, const T
                 ctx.error = tooManyPoints();
                 return;
             }
-            addMapped(ctx, out, ReaderPaths::textOutline(text, run.style.size, run.style.families).translated(run.at),
-                      local);
+            drawn.add(addMapped(ctx, out,
+                                ReaderPaths::textOutline(text, run.style.size, run.style.families).translated(run.at),
+                                local));
         }
+        if (!drawn.isEmpty())
+            ctx.place(drawn.rect());
         return;
     }
     const QString id = ctx.fragments.byId.isEmpty() ? QString() : a.value(QLatin1String("id")).toString();
@@ -1265,7 +1290,7 @@ void processElement(Context& ctx, Reader& xml, const QTransform& parent, const T
             QList<int> ends;
             const QPainterPath shape = shapePath(name, a, marked ? &ends : nullptr);
             if (!shape.isEmpty() && style.paint.paints())
-                addMapped(ctx, out, shape, local);
+                ctx.place(addMapped(ctx, out, shape, local));
             if (!shape.isEmpty() && marked)
                 drawMarkers(ctx, shape, ends, style, local, out, depth);
         }
@@ -1318,6 +1343,9 @@ QStringList notApplied(const Context& ctx, bool sheetNotApplied)
         lines << QStringLiteral("已跳过 %1 个引用了不存在的图形的 <use>").arg(ctx.missingUses);
     if (ctx.loopingUses > 0)
         lines << QStringLiteral("已跳过 %1 个循环引用的 <use>").arg(ctx.loopingUses);
+    if (ctx.offPage > 0)
+        lines << QStringLiteral("SVG 文件中有 %1 个图形全部或部分位于页面（viewBox 或 width × height）之外，已按原位置导入")
+                     .arg(ctx.offPage);
     const int unusedMarkers = ctx.fragments.markerCount - int(ctx.usedMarkers.size());
     if (unusedMarkers > 0)
         lines << QStringLiteral("SVG 文件中有 %1 个标记（<marker>）未被任何图形使用，未导入").arg(unusedMarkers);
@@ -1348,7 +1376,8 @@ ReaderResult SvgParser::parseContent(const QByteArray& data)
     if (!found || xml.hasError())
         return failure(QStringLiteral("找不到 <svg> 根元素（不是有效的 SVG 文件）"));
 
-    const QTransform root = rootTransform(xml.attributes());
+    QRectF page;
+    const QTransform root = rootTransform(xml.attributes(), &page);
     if (!CompareRules::isFinite(root))
         return failure(tooLarge());
     StyleSheet sheet;
@@ -1358,6 +1387,7 @@ ReaderResult SvgParser::parseContent(const QByteArray& data)
         return failure(tooManyPoints());
     const TextStyle rootStyle = textStyle(xml.attributes(), Declared(xml.attributes()), ctx.sheet, TextStyle());
     ctx.rootStyle = rootStyle;
+    ctx.page = page;
     QList<QPair<QString, QPainterPath>> layers;
     QPainterPath loose;
     int unnamed = 0;

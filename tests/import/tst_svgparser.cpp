@@ -530,6 +530,59 @@ private slots:
         QVERIFY2(sameRect(ink, bounds, 0.2), qPrintable(rectText(ink)));
     }
 
+    // What lies beyond the root viewport is kept where it is and counted in
+    // the warning: shapes wholly or partly off the page, not those on it or
+    // touching its edge.
+    void offPageShapesCounted_data()
+    {
+        QTest::addColumn<QByteArray>("root");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QRectF>("bounds");
+        QTest::addColumn<int>("outside");
+        const QByteArray mmRoot = "width=\"100mm\" height=\"100mm\" viewBox=\"0 0 100 100\"";
+        const QByteArray onPage = "<rect width=\"100\" height=\"100\"/>";
+        QTest::newRow("all on the page, edges touched") << mmRoot << onPage << QRectF(0, 0, 100, 100) << 0;
+        QTest::newRow("one beside, one across the edge, one on")
+            << mmRoot
+            << QByteArray("<rect x=\"150\" width=\"10\" height=\"10\"/><g><circle cx=\"95\" cy=\"50\" r=\"10\"/>"
+                          "<rect x=\"10\" y=\"10\" width=\"10\" height=\"10\"/></g>")
+            << QRectF(10, 0, 150, 60) << 2;
+        QTest::newRow("glyphs above a small icon's viewBox")
+            << QByteArray("width=\"24\" height=\"24\" viewBox=\"0 0 6.35 6.35\"")
+            << QByteArray("<rect width=\"6.35\" height=\"6.35\"/><text x=\"0\" y=\"-20\" font-size=\"5\">Ab</text>"
+                          "<path d=\"M1 -30 h2 v2 h-2 z\"/>")
+            << QRectF() << 2;
+        QTest::newRow("the page of a viewBox alone")
+            << QByteArray("viewBox=\"10 10 20 20\"")
+            << QByteArray("<rect x=\"10\" y=\"10\" width=\"20\" height=\"20\"/><line x1=\"0\" y1=\"15\" x2=\"12\" "
+                          "y2=\"15\" stroke=\"#000\"/>")
+            << QRectF(-10 * kPx, 0, 30 * kPx, 20 * kPx) << 1;
+        QTest::newRow("no page without size and viewBox")
+            << QByteArray() << QByteArray("<rect x=\"-50\" width=\"10\" height=\"10\"/>")
+            << QRectF(-50 * kPx, 0, 10 * kPx, 10 * kPx) << 0;
+        QTest::newRow("hidden and unpainted ones not counted")
+            << mmRoot << onPage + "<rect x=\"200\" width=\"5\" height=\"5\" display=\"none\"/>"
+                                  "<rect x=\"200\" width=\"5\" height=\"5\" fill=\"none\"/>"
+            << QRectF(0, 0, 100, 100) << 0;
+    }
+    void offPageShapesCounted()
+    {
+        QFETCH(QByteArray, root);
+        QFETCH(QByteArray, body);
+        QFETCH(QRectF, bounds);
+        QFETCH(int, outside);
+        const ReaderResult r = SvgParser::parseContent(svg(root, body));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        if (!bounds.isNull())
+            QVERIFY2(sameRect(r.geometry.bounds, bounds), qPrintable(rectText(r.geometry.bounds)));
+        const QStringList expected =
+            outside == 0 ? QStringList()
+                         : QStringList{QStringLiteral("SVG 文件中有 %1 个图形全部或部分位于页面（viewBox 或 width × "
+                                                      "height）之外，已按原位置导入")
+                                           .arg(outside)};
+        QCOMPARE(r.geometry.warnings, expected);
+    }
+
     // A layer of one line is a shape like any other.
     void oneLineLayerKept()
     {
@@ -981,7 +1034,11 @@ private slots:
                           "<rect class=\"h\" style=\"display:inline\" width=\"5\" height=\"5\"/>")
             << small << QStringList();
         QTest::newRow("compound selector") << "<style>rect.h{display:none}</style>" + rect + hidden
-                                           << QRectF(0, 0, 250, 200) << line("样式表（<style>）");
+                                           << QRectF(0, 0, 250, 200)
+                                           << line("样式表（<style>）")
+                                                  + QStringList{QStringLiteral(
+                                                      "SVG 文件中有 1 个图形全部或部分位于页面（viewBox 或 width × "
+                                                      "height）之外，已按原位置导入")};
         QTest::newRow("sheet sets a size") << "<style>.t{font-size:20px}</style>" + rect << small
                                            << line("样式表（<style>）");
         QTest::newRow("clip-path") << QByteArray("<rect clip-path=\"url(#c)\" width=\"5\" height=\"5\"/>") << small

@@ -572,6 +572,29 @@ private slots:
                  QStringLiteral("1 个填充只导入了边界轮廓，填充图案未导入"));
     }
 
+    // Shapes parked beside an SVG's page come in and are counted in the
+    // reply as in the window; the frame of no paint does not come in.
+    void cadWarningCountsShapesOffTheSvgPage()
+    {
+        ImportRig rig;
+        const QString path =
+            qEnvironmentVariable("TARVEX_SOURCE_DIR") + QStringLiteral("/tests/import/svgdata/offpage.svg");
+        QVERIFY2(QFile::exists(path), qPrintable(path));
+        const QJsonObject reply =
+            QJsonDocument::fromJson(call(rig.client, R"({"id":3,"method":"importCad","params":{"path":)"
+                                                         + quoted(path) + "}}"))
+                .object();
+        QCOMPARE(reply.value(QStringLiteral("result")).toArray().size(), 1);
+        QVERIFY(!reply.contains(QStringLiteral("error")));
+        QCOMPARE(reply.value(QStringLiteral("warning")).toString(),
+                 QStringLiteral("SVG 文件中有 2 个图形全部或部分位于页面（viewBox 或 width × height）之外，已按原位置导入\n"
+                                "SVG 文件中有 1 个标记（<marker>）未被任何图形使用，未导入"));
+        QCOMPARE(rig.document.objects().size(), size_t(1));
+        const QRectF box = rig.document.objects().front()->worldPath().boundingRect();
+        QVERIFY2(std::abs(box.width() - 5) < 1e-6 && std::abs(box.height() - 35) < 1e-6,
+                 qPrintable(QStringLiteral("%1 x %2").arg(box.width()).arg(box.height())));
+    }
+
     void whileMarking_data()
     {
         QTest::addColumn<QByteArray>("method");
