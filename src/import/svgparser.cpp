@@ -30,6 +30,8 @@ constexpr int kMaxDepth = 512;
 // The widest and tallest shape the document takes (mm); a drawing beyond it
 // (a viewBox of 1e-300, say) has no size that can be marked or saved.
 constexpr double kMaxExtentMm = 100000.0;
+// How far a shape may pass the page's edge and still count as on it (mm).
+constexpr double kPageToleranceMm = 0.01;
 
 const QRegularExpression& listSeparator()
 {
@@ -889,7 +891,9 @@ struct Context
     {
         if (page.isNull() || shape.isNull())
             return;
-        const double tol = 1e-6 * std::max(page.width(), page.height());
+        // A hundredth of a millimetre over is a rounding of the page to the
+        // drawing, not a part parked beside it.
+        const double tol = std::max(kPageToleranceMm, 1e-6 * std::max(page.width(), page.height()));
         if (shape.left() < page.left() - tol || shape.top() < page.top() - tol || shape.right() > page.right() + tol
             || shape.bottom() > page.bottom() + tol)
             ++offPage;

@@ -542,6 +542,10 @@ private slots:
         const QByteArray mmRoot = "width=\"100mm\" height=\"100mm\" viewBox=\"0 0 100 100\"";
         const QByteArray onPage = "<rect width=\"100\" height=\"100\"/>";
         QTest::newRow("all on the page, edges touched") << mmRoot << onPage << QRectF(0, 0, 100, 100) << 0;
+        QTest::newRow("a rounding over the edge") << mmRoot << QByteArray("<rect width=\"100.005\" height=\"100\"/>")
+                                                  << QRectF(0, 0, 100.005, 100) << 0;
+        QTest::newRow("a fiftieth over the edge") << mmRoot << QByteArray("<rect width=\"100\" height=\"100.02\"/>")
+                                                  << QRectF(0, 0, 100, 100.02) << 1;
         QTest::newRow("one beside, one across the edge, one on")
             << mmRoot
             << QByteArray("<rect x=\"150\" width=\"10\" height=\"10\"/><g><circle cx=\"95\" cy=\"50\" r=\"10\"/>"
