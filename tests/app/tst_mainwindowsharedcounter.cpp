@@ -421,7 +421,7 @@ private slots:
             canvas << c;
             next << n;
             const QString record = b.markFromTheKeyboard();
-            QVERIFY2(!record.isEmpty(), qPrintable(b.prompts.calls.join(QLatin1Char('\n'))));
+            QVERIFY(!record.isEmpty());
             marks << b.marked(record);
         }
         const QList<QStringList> expected{{serial(1), serial(2), serial(3)},
