@@ -4,6 +4,7 @@
 #include "document/markdocument.h"
 #include "numbering/numberedobjects.h"
 #include "numbering/numberingformat.h"
+#include "numbering/numberinground.h"
 #include "numbering/numbersourcepool.h"
 #include "objects/markbarcode.h"
 #include "objects/marktext.h"
@@ -21,11 +22,7 @@ namespace {
 const char* const kTag = "[NumberingController]";
 const QLatin1String kLocal("local");
 
-// The source an id names; a blank id is the built-in local counter.
-QString sourceKey(const QString& id)
-{
-    return id.trimmed().isEmpty() ? QString(kLocal) : id;
-}
+using NumberingRound::sourceKey;
 
 QString stateName(INumberSource::State state)
 {
@@ -60,11 +57,6 @@ void setText(MarkDocument* doc, const MarkObject* object, const QString& text)
 bool usable(MarkDocument* doc)
 {
     return doc && doc->executor();
-}
-
-bool isRunning(const std::shared_ptr<INumberSource>& source)
-{
-    return source && source->state() == INumberSource::State::Running;
 }
 
 // Whether the source of this id counts in each object's currentValue: the
@@ -112,22 +104,16 @@ QList<NumberingController::Group> NumberingController::groupObjects(MarkDocument
     QList<Group> groups;
     for (const auto& owned : doc->objects()) {
         const MarkObject* object = owned.get();
-        if (!object || !object->isVisible() || object->type() == MarkObjectType::Group)
+        if (!object || (!ids.isEmpty() && !ids.contains(object->id())))
             continue;
-        if (!ids.isEmpty() && !ids.contains(object->id()))
-            continue;
-        const NumberingConfig* config = configOf(object);
-        if (!config)
-            continue;
-        const auto* text = dynamic_cast<const MarkText*>(object);
-        if (text && text->sourceBarcodeId() != 0)
-            continue;
-        if (!config->enabled)
-            continue;
-        if (!config->isValid()) {
-            qWarning().noquote() << kTag << "对象" << object->id() << "跳号配置无效，跳过";
+        if (!NumberingRound::takesPart(object)) {
+            const NumberingConfig* config = configOf(object);
+            if (config && config->enabled && !config->isValid() && object->isVisible())
+                qWarning().noquote() << kTag << "对象" << object->id() << "跳号配置无效，跳过";
             continue;
         }
+        const NumberingConfig* config = configOf(object);
+        const auto* text = dynamic_cast<const MarkText*>(object);
         const QString key = sourceKey(config->sourceLogicalId);
         auto group = std::find_if(groups.begin(), groups.end(),
                                   [&](const Group& g) { return g.sourceLogicalId == key; });
@@ -277,46 +263,7 @@ bool NumberingController::applyGroupResult(MarkDocument* doc, const Group& group
 
 void NumberingController::showSourceTexts(MarkDocument* doc, const QString& key, PeekFailure failure)
 {
-    const std::shared_ptr<INumberSource> source = NumberingSourcePool::instance()->getSource(key);
-    const bool running = isRunning(source);
-    QHash<quint64, QString> shown;
-    QSet<quint64> walked;
-    if (running) {
-        for (const Group& group : groupObjects(doc, {})) {
-            if (group.sourceLogicalId != key)
-                continue;
-            const NumberingResult peek = source->peekValues(requestFor(group));
-            const bool ok = peek.ok && peek.texts.size() == group.items.size();
-            for (int i = 0; i < group.items.size(); ++i) {
-                walked.insert(group.items.at(i).objectId);
-                if (ok && !peek.texts.at(i).isEmpty())
-                    shown.insert(group.items.at(i).objectId, peek.texts.at(i));
-            }
-        }
-    }
-    for (const auto& owned : doc->objects()) {
-        const MarkObject* object = owned.get();
-        if (!object || object->type() == MarkObjectType::Group)
-            continue;
-        const NumberingConfig* config = configOf(object);
-        if (!config || !config->enabled || sourceKey(config->sourceLogicalId) != key)
-            continue;
-        const auto it = shown.constFind(object->id());
-        if (it != shown.constEnd()) {
-            setText(doc, object, *it);
-            continue;
-        }
-        if (failure == PeekFailure::KeepText)
-            continue;
-        // Objects no round takes (hidden ones, say) show their own peek.
-        QString text;
-        qint64 value = 0;
-        if (running && !walked.contains(object->id()) && source->peekValue(&text, &value, config)
-            && !text.isEmpty())
-            setText(doc, object, text);
-        else
-            setText(doc, object, Numbering::sourceErrorText(config->sourceLogicalId));
-    }
+    NumberingRound::showNextTexts(doc, key, failure == PeekFailure::ShowError);
 }
 
 int NumberingController::pendingAdvanceCount(quint64 executedTaskId) const

@@ -6,6 +6,7 @@
 #include "numbering/namedcountersource.h"
 #include "numbering/numberedobjects.h"
 #include "numbering/numberingformat.h"
+#include "numbering/numberinground.h"
 #include "numbering/numbersourcedialog.h"
 #include "numbering/numbersourcepool.h"
 #include "numbering/vtssource.h"
@@ -28,6 +29,7 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QSet>
 #include <QSpinBox>
 #include <QTextBrowser>
 #include <QUrl>
@@ -367,6 +369,8 @@ void NumberingSettingsDialog::setupUi()
         m_applyToAllBox->setObjectName(QStringLiteral("applyToAllBox"));
         m_applyToAllBox->setChecked(true);
         content->addWidget(m_applyToAllBox);
+        // The targets before the first one in a round move its next value.
+        connect(m_applyToAllBox, &QCheckBox::toggled, this, &NumberingSettingsDialog::refreshPreview);
     }
     content->addStretch(1);
     m_scrollArea->setWidget(m_scrollContent);
@@ -701,6 +705,24 @@ void NumberingSettingsDialog::onPaddingChanged(int newPadding)
     updateTemplateAndPreview();
 }
 
+QString NumberingSettingsDialog::peekForTargets(const NumberingConfig& cfg) const
+{
+    const QList<quint64> ids = targets();
+    if (!m_document || ids.isEmpty())
+        return peekSource(cfg.sourceLogicalId, cfg);
+    // Apply writes these settings to every target; the first one is shown.
+    // Switched on, so that the preview says what the object gets once the
+    // box is ticked.
+    NumberingConfig assumed = cfg;
+    assumed.enabled = true;
+    QHash<quint64, NumberingConfig> settings;
+    for (quint64 id : ids)
+        settings.insert(id, assumed);
+    QString text;
+    NumberingRound::nextTextOf(m_document, ids.first(), settings, &text);
+    return text;
+}
+
 bool NumberingSettingsDialog::nextDisplayText(const NumberingConfig& cfg, QString* text) const
 {
     if (text)
@@ -714,7 +736,7 @@ bool NumberingSettingsDialog::nextDisplayText(const NumberingConfig& cfg, QStrin
             *text = rendered;
         return true;
     }
-    QString peeked = peekSource(id, cfg);
+    QString peeked = peekForTargets(cfg);
     if (peeked.isEmpty())
         peeked = Numbering::sourceErrorText(id);
     if (text)
@@ -743,7 +765,7 @@ void NumberingSettingsDialog::refreshPreview()
         return;
     }
     const QString label = sourceDisplayLabel(id);
-    const QString peeked = peekSource(id, cfg);
+    const QString peeked = peekForTargets(cfg);
     if (!peeked.isEmpty()) {
         m_previewLabel->setText(peeked);
         m_previewLabel->setStyleSheet(QLatin1String(kPreviewOkStyle));
@@ -847,6 +869,7 @@ void NumberingSettingsDialog::applyConfigToAll()
         return;
     CommandExecutor* executor = m_document->executor();
     executor->beginMacro(ids.size() >= 2 ? tr("修改跳号配置（%1 个对象）").arg(ids.size()) : tr("修改跳号配置"));
+    QSet<QString> sharedKeys;
     for (quint64 id : ids) {
         const NumberingConfig* current = NumberedObjects::configOf(m_document->findById(id));
         if (!current)
@@ -867,11 +890,18 @@ void NumberingSettingsDialog::applyConfigToAll()
             n.currentValue = Numbering::advancedBy(n.startValue, n.step);
             n.currentValueSet = true;
         };
+        // A source with a counter of its own serves all its objects in one
+        // round: their texts are written together once every target is set.
         auto writeNextText = [&] {
             QString text;
-            if (peekNextTextForConfig(n, &text))
+            if (!cfgUsesPerObjectCounter(n))
+                sharedKeys.insert(NumberingRound::sourceKey(n.sourceLogicalId));
+            else if (peekNextTextForConfig(n, &text))
                 writeText(id, text);
         };
+        // Objects that stay on the source the object leaves move up a place.
+        if (o.enabled && !cfgUsesPerObjectCounter(o) && (!n.enabled || n.sourceLogicalId != o.sourceLogicalId))
+            sharedKeys.insert(NumberingRound::sourceKey(o.sourceLogicalId));
         if (!n.enabled) {
             // d: switched off; the counter and the text stay as they are.
             takeOldPosition();
@@ -921,6 +951,8 @@ void NumberingSettingsDialog::applyConfigToAll()
             writeNextText();
         }
     }
+    for (const QString& key : std::as_const(sharedKeys))
+        NumberingRound::showNextTexts(m_document, key, false);
     executor->endMacro();
     reloadPendingConfigFromObject(ids.first());
     // An object switched on now counts on a counter of its own: the list
@@ -961,6 +993,9 @@ void NumberingSettingsDialog::onReset()
     const bool own = cfgUsesPerObjectCounter(f);
     CommandExecutor* executor = m_document->executor();
     executor->beginMacro(ids.size() >= 2 ? tr("复位跳号（%1 个对象）").arg(ids.size()) : tr("复位跳号"));
+    // Objects that share the source take its values one after another, so
+    // their texts are written once every target is set.
+    bool showShared = false;
     for (quint64 id : ids) {
         if (!NumberedObjects::configOf(m_document->findById(id)))
             continue;
@@ -981,24 +1016,21 @@ void NumberingSettingsDialog::onReset()
                 // Saved at once: a reset that a crash could undo is no reset.
                 if (!named->save(&error))
                     qWarning().noquote() << "[NamedSourceStore] 复位后保存失败:" << named->name() << error;
-                if (r.enabled)
-                    writeText(id, Numbering::formatText(r, r.startValue, {}));
             } else if (auto* vts = dynamic_cast<VtsSource*>(source.get())) {
                 vts->next = r.startValue;
                 vts->dirty = true;
                 if (!VtsStore::instance()->writeSource(vts, &error))
                     qWarning().noquote() << "[VtsStore] 复位后保存失败:" << vts->id << error;
-                if (r.enabled)
-                    writeText(id, Numbering::formatText(r, r.startValue, {}));
-            } else {
+            } else if (source) {
                 restartSource(source);
-                QString text;
-                if (r.enabled && peekNextTextForConfig(r, &text))
-                    writeText(id, text);
             }
+            showShared = showShared || (source && r.enabled);
         }
         executor->setNumberingConfig(id, r);
     }
+    // Every target names the dialog's source.
+    if (showShared)
+        NumberingRound::showNextTexts(m_document, NumberingRound::sourceKey(f.sourceLogicalId), false);
     executor->endMacro();
     reloadPendingConfigFromObject(ids.first());
     refreshCurrentValueLabel();

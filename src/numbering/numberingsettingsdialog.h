@@ -73,6 +73,9 @@ private:
     void refreshPreview();
     void refreshCurrentValueLabel();
     bool nextDisplayText(const NumberingConfig& cfg, QString* text) const;
+    // What the first target gets from cfg's source in the next round, with
+    // cfg applied to every target; empty when the source gives nothing.
+    QString peekForTargets(const NumberingConfig& cfg) const;
 
     void applyConfigToAll();
     void reloadPendingConfigFromObject(quint64 id);

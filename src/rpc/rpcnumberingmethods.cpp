@@ -8,6 +8,7 @@
 #include "document/markdocument.h"
 #include "numbering/numberedobjects.h"
 #include "numbering/numberingcontroller.h"
+#include "numbering/numberinground.h"
 #include "numbering/numbersourcepool.h"
 
 #include <QJsonArray>
@@ -53,10 +54,14 @@ void numberingInfo(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
     }
     QJsonObject info = numberingToJson(*config);
     // A counter source (named or per-object) holds the position, not the
-    // object: the next job prints what the source would hand out next.
+    // object: the next job prints what the source hands this object in its
+    // round, after the objects before it that share the source.
     const std::shared_ptr<INumberSource> source = NumberingSourcePool::instance()->getSource(config->sourceLogicalId);
     QString next;
-    if (source && source->ownsCounter() && source->peekValue(&next, nullptr, config))
+    // A counter that does not run is asked for its own next value.
+    if (source && source->ownsCounter()
+        && (NumberingRound::nextTextOf(c.document, object->id(), {}, &next)
+            || source->peekValue(&next, nullptr, config)))
         info.insert(QStringLiteral("nextText"), next);
     describe(object, info);
     setResult(reply, info);

@@ -667,11 +667,11 @@ private slots:
     void csvSourceInUseKeepsItsRowAcrossApply()
     {
         QTemporaryDir dir;
-        addCsv(dir, "11\n12\n13\n");
+        addCsv(dir, "11\n12\n13\n14\n");
         const auto source = pool()->getSource("csv1");
         QCOMPARE(ExternalSourceTest::nextText(*source), ExternalSourceTest::shown(11));
         MarkDocument doc;
-        addText(doc, numbered("csv1"));
+        const quint64 first = addText(doc, numbered("csv1"));
         NumberingConfig off = numbered("csv1");
         off.enabled = false;
         const quint64 second = addText(doc, off);
@@ -682,13 +682,17 @@ private slots:
             child<QCheckBox>(&dlg, "enableBox")->setChecked(true);
             apply(dlg);
         }
-        QCOMPARE(textOf(doc, second), QStringLiteral("12"));
+        // A round takes one row per object, in list order.
+        QCOMPARE(textOf(doc, first), QStringLiteral("12"));
+        QCOMPARE(textOf(doc, second), QStringLiteral("13"));
         {
             Dialog dlg(&doc, {third});
             selectSource(dlg, "csv1");
             apply(dlg);
         }
-        QCOMPARE(textOf(doc, third), QStringLiteral("12"));
+        QCOMPARE(textOf(doc, first), QStringLiteral("12"));
+        QCOMPARE(textOf(doc, second), QStringLiteral("13"));
+        QCOMPARE(textOf(doc, third), QStringLiteral("14"));
         QCOMPARE(ExternalSourceTest::nextText(*source), ExternalSourceTest::shown(12));
     }
 

@@ -1,0 +1,139 @@
+#include "numbering/numberinground.h"
+
+#include "commands/commandexecutor.h"
+#include "document/markdocument.h"
+#include "numbering/numberedobjects.h"
+#include "numbering/numberingformat.h"
+#include "numbering/numbersourcepool.h"
+#include "objects/markbarcode.h"
+#include "objects/marktext.h"
+
+namespace {
+
+std::shared_ptr<INumberSource> runningSource(const QString& key)
+{
+    std::shared_ptr<INumberSource> source = NumberingSourcePool::instance()->getSource(key);
+    if (source && source->state() == INumberSource::State::Running)
+        return source;
+    return nullptr;
+}
+
+void writeText(MarkDocument* doc, const MarkObject* object, const QString& text)
+{
+    if (dynamic_cast<const MarkText*>(object))
+        doc->executor()->setTextForNumbering(object->id(), text);
+    else if (dynamic_cast<const MarkBarcode*>(object))
+        doc->executor()->setBarcodeTextForNumbering(object->id(), text);
+}
+
+} // namespace
+
+namespace {
+
+bool takesPartWith(const MarkObject* object, const NumberingConfig* config)
+{
+    if (!object || !object->isVisible() || object->type() == MarkObjectType::Group)
+        return false;
+    if (!config || !config->enabled || !config->isValid())
+        return false;
+    const auto* text = dynamic_cast<const MarkText*>(object);
+    return !(text && text->sourceBarcodeId() != 0);
+}
+
+} // namespace
+
+bool NumberingRound::takesPart(const MarkObject* object)
+{
+    return takesPartWith(object, NumberedObjects::configOf(object));
+}
+
+QString NumberingRound::sourceKey(const QString& id)
+{
+    return id.trimmed().isEmpty() ? QStringLiteral("local") : id;
+}
+
+NumberingRound::Plan NumberingRound::plan(MarkDocument* doc, const QString& key,
+                                          const QHash<quint64, NumberingConfig>& assumed)
+{
+    Plan plan;
+    if (!doc)
+        return plan;
+    NumberingRequest request;
+    for (const auto& owned : doc->objects()) {
+        const MarkObject* object = owned.get();
+        if (!object)
+            continue;
+        const auto it = assumed.constFind(object->id());
+        const NumberingConfig* config = NumberedObjects::configOf(object);
+        if (config && it != assumed.constEnd())
+            config = &*it;
+        if (!takesPartWith(object, config) || sourceKey(config->sourceLogicalId) != key)
+            continue;
+        plan.ids.append(object->id());
+        request.items.append(NumberingItem{object->id(), *config});
+    }
+    const std::shared_ptr<INumberSource> source = runningSource(key);
+    if (!source)
+        return plan;
+    const NumberingResult peek = source->peekValues(request);
+    if (!peek.ok || peek.texts.size() != plan.ids.size() || peek.values.size() != plan.ids.size())
+        return plan;
+    plan.ok = true;
+    plan.texts = peek.texts;
+    plan.values = peek.values;
+    return plan;
+}
+
+bool NumberingRound::nextTextOf(MarkDocument* doc, quint64 id, const QHash<quint64, NumberingConfig>& assumed,
+                                QString* text)
+{
+    text->clear();
+    const auto it = assumed.constFind(id);
+    const NumberingConfig* stored = doc ? NumberedObjects::configOf(doc->findById(id)) : nullptr;
+    if (it == assumed.constEnd() && !stored)
+        return false;
+    const NumberingConfig config = it != assumed.constEnd() ? *it : *stored;
+    const QString key = sourceKey(config.sourceLogicalId);
+    const Plan round = plan(doc, key, assumed);
+    const int at = round.indexOf(id);
+    if (at >= 0) {
+        if (round.ok)
+            *text = round.texts.at(at);
+        return !text->isEmpty();
+    }
+    const std::shared_ptr<INumberSource> source = runningSource(key);
+    qint64 value = 0;
+    if (!source || !source->peekValue(text, &value, &config))
+        text->clear();
+    return !text->isEmpty();
+}
+
+void NumberingRound::showNextTexts(MarkDocument* doc, const QString& key, bool showError)
+{
+    if (!doc || !doc->executor())
+        return;
+    const Plan round = plan(doc, key);
+    const std::shared_ptr<INumberSource> source = runningSource(key);
+    for (const auto& owned : doc->objects()) {
+        const MarkObject* object = owned.get();
+        if (!object || object->type() == MarkObjectType::Group)
+            continue;
+        const NumberingConfig* config = NumberedObjects::configOf(object);
+        if (!config || !config->enabled || sourceKey(config->sourceLogicalId) != key)
+            continue;
+        const int at = round.indexOf(object->id());
+        if (round.ok && at >= 0 && !round.texts.at(at).isEmpty()) {
+            writeText(doc, object, round.texts.at(at));
+            continue;
+        }
+        if (!showError)
+            continue;
+        // Objects no round takes (hidden ones, say) show their own peek.
+        QString text;
+        qint64 value = 0;
+        if (source && at < 0 && source->peekValue(&text, &value, config) && !text.isEmpty())
+            writeText(doc, object, text);
+        else
+            writeText(doc, object, Numbering::sourceErrorText(config->sourceLogicalId));
+    }
+}

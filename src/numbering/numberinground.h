@@ -1,0 +1,50 @@
+#pragma once
+
+#include "numbering/inumbersource.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+class MarkDocument;
+class MarkObject;
+
+// Which objects of a document one marking round takes and what a source
+// that keeps its own counter will hand each of them. Objects that share such
+// a counter take one value each, in the order of the document's object list,
+// so an object's next value depends on the objects before it: every display
+// of a next value (the object's text, the numbering dialog, the RPC) asks
+// here rather than peeking the source for one object alone.
+namespace NumberingRound {
+
+// The object takes part in a round: a visible text or barcode with
+// numbering on and valid settings, not a text that shows a barcode's content.
+bool takesPart(const MarkObject* object);
+// The source an id names; a blank id is the built-in local counter.
+QString sourceKey(const QString& id);
+
+// What the next full round hands the objects of one source, consuming
+// nothing. `assumed` stands in for the stored settings of some objects (the
+// numbering dialog's, before they are applied).
+struct Plan
+{
+    bool ok = false; // the source runs and answered for every object
+    QList<quint64> ids; // the objects the round takes, in round order
+    QList<QString> texts; // one per id when ok
+    QList<qint64> values;
+    int indexOf(quint64 id) const { return int(ids.indexOf(id)); }
+};
+Plan plan(MarkDocument* doc, const QString& key, const QHash<quint64, NumberingConfig>& assumed = {});
+
+// The text object `id` gets in the next round, with `assumed` as in plan (it
+// holds the settings of `id` unless its stored ones apply); an object no
+// round takes is peeked on its own. False when the source is missing, not
+// running or gives no text.
+bool nextTextOf(MarkDocument* doc, quint64 id, const QHash<quint64, NumberingConfig>& assumed, QString* text);
+
+// Writes on every numbered object of the source the text of its next round.
+// When the source cannot tell, objects keep their text unless showError is
+// set, when they show the source's error text.
+void showNextTexts(MarkDocument* doc, const QString& key, bool showError);
+
+} // namespace NumberingRound

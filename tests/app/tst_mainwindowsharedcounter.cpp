@@ -1,0 +1,443 @@
+// A text on its per-object counter and two barcodes that name the same
+// counter in their numbering dialog, marked on the card simulator from F2:
+// what the card marked, read back from its records, against what the
+// numbering dialog, the canvas and the RPC said each object would get.
+#include "canvas/markscene.h"
+#include "common/cardsimrecords.h"
+#include "common/recordingprompts.h"
+#include "common/rpcwindowrig.h"
+#include "coordinator/markcoordinator.h"
+#include "numbering/builtinnumberingsources.h"
+#include "numbering/numberedobjects.h"
+#include "numbering/numbersourcepool.h"
+#include "numbering/vtsstore.h"
+#include "objects/markbarcode.h"
+#include "objects/marktext.h"
+#include "panels/processbar.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QGraphicsItem>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+using namespace RpcWindowTest;
+
+namespace {
+
+const QString kFormat = QStringLiteral("SN{n:04d}");
+
+QString serial(int n)
+{
+    return QStringLiteral("SN%1").arg(n, 4, 10, QLatin1Char('0'));
+}
+
+// No per-object counter left from an earlier case: the text's counter is
+// named "SN" again.
+void dropCounters()
+{
+    VtsStore* store = VtsStore::instance();
+    for (VtsSource* source : store->sources())
+        store->removeSource(source->id);
+    if (!store->ensureDir(nullptr) || store->folder().isEmpty())
+        return;
+    QDir folder(store->folder());
+    for (const QString& file : folder.entryList({QStringLiteral("*.vts")}, QDir::Files))
+        folder.remove(file);
+}
+
+// The card's records of the jobs, oldest first.
+QStringList jobRecords(const QString& dir)
+{
+    QStringList paths;
+    const QDir records(dir);
+    for (const QString& name : records.entryList({QStringLiteral("*.jsonl")}, QDir::Files, QDir::Name))
+        paths << records.filePath(name);
+    return paths;
+}
+
+QList<QLineF> markedLines(const QString& record)
+{
+    QList<QLineF> lines;
+    for (const QJsonObject& line : CardSimRecords::readJsonLines(record)) {
+        if (line.value(QStringLiteral("type")).toString() != QLatin1String("mark"))
+            continue;
+        const QJsonArray from = line.value(QStringLiteral("from")).toArray();
+        const QJsonArray to = line.value(QStringLiteral("to")).toArray();
+        if (from.size() == 2 && to.size() == 2)
+            lines << QLineF(from.at(0).toDouble(), from.at(1).toDouble(), to.at(0).toDouble(), to.at(1).toDouble());
+    }
+    return lines;
+}
+
+double distance(const QPointF& p, const QLineF& l)
+{
+    const QPointF d = l.p2() - l.p1();
+    const double length2 = QPointF::dotProduct(d, d);
+    const double t = length2 > 0 ? qBound(0.0, QPointF::dotProduct(p - l.p1(), d) / length2, 1.0) : 0.0;
+    const QPointF q = l.p1() + t * d;
+    return std::hypot(p.x() - q.x(), p.y() - q.y());
+}
+
+double farthest(const QList<QPointF>& points, const QList<QLineF>& lines)
+{
+    double worst = 0;
+    for (const QPointF& p : points) {
+        double best = std::numeric_limits<double>::max();
+        for (const QLineF& l : lines)
+            best = std::min(best, distance(p, l));
+        worst = std::max(worst, best);
+    }
+    return worst;
+}
+
+// Which of the candidates the marks inside the text's area spell: the one
+// whose outline (the same text object showing the candidate) the marks
+// follow both ways within 0.05 mm; "?" when none does.
+QString markedText(const QList<QLineF>& marked, const MarkText& text, const QStringList& candidates)
+{
+    const QRectF area = text.worldBounds().adjusted(-0.5, -0.5, 0.5, 0.5);
+    QList<QLineF> inside;
+    QList<QPointF> ends;
+    for (const QLineF& l : marked) {
+        if (area.contains(l.p1()) && area.contains(l.p2())) {
+            inside << l;
+            ends << l.p1() << l.p2();
+        }
+    }
+    if (inside.isEmpty())
+        return QStringLiteral("?");
+    for (const QString& candidate : candidates) {
+        const std::unique_ptr<MarkObject> copy = text.clone();
+        static_cast<MarkText*>(copy.get())->setText(candidate);
+        QList<QLineF> outline;
+        QList<QPointF> corners;
+        // Flattened a hundred times finer than Qt's default, so that the
+        // chords stay well within the tolerance of the curves the card marked.
+        const QTransform fine = QTransform::fromScale(100, 100);
+        for (const QPolygonF& finePolygon : copy->worldMarkPath().toSubpathPolygons(fine)) {
+            const QPolygonF polygon = fine.inverted().map(finePolygon);
+            for (int i = 1; i < polygon.size(); ++i)
+                outline << QLineF(polygon.at(i - 1), polygon.at(i));
+            corners << polygon;
+        }
+        if (!outline.isEmpty() && farthest(ends, outline) < 0.05 && farthest(corners, inside) < 0.05)
+            return candidate;
+    }
+    return QStringLiteral("?");
+}
+
+// The barcodes in the record's picture as zbarimg reads them, "type:content"
+// sorted. Rendered as a part looks: marks take a 0.05 mm spot, jumps leave
+// no trace.
+QStringList scannedBarcodes(const QString& record)
+{
+    const QString rsvg = QStandardPaths::findExecutable(QStringLiteral("rsvg-convert"));
+    const QString zbar = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
+    if (rsvg.isEmpty() || zbar.isEmpty())
+        return {QStringLiteral("rsvg-convert or zbarimg missing: run scripts/packages.sh")};
+    const QString base = record.left(record.size() - int(qstrlen(".jsonl")));
+    const QString css = base + QStringLiteral(".css");
+    const QString png = base + QStringLiteral(".png");
+    QFile sheet(css);
+    if (!sheet.open(QIODevice::WriteOnly))
+        return {};
+    sheet.write("#jumps { display: none; }\n#marks { stroke-width: 0.05; }\n");
+    sheet.close();
+    QProcess render;
+    render.start(rsvg, {QStringLiteral("-s"), css, QStringLiteral("-d"), QStringLiteral("300"), QStringLiteral("-p"),
+                        QStringLiteral("300"), QStringLiteral("-b"), QStringLiteral("white"), QStringLiteral("-o"),
+                        png, base + QStringLiteral(".svg")});
+    if (!render.waitForFinished(30000) || render.exitCode() != 0)
+        return {QStringLiteral("rsvg-convert failed")};
+    QProcess read;
+    read.start(zbar, {QStringLiteral("-q"), png});
+    if (!read.waitForFinished(30000))
+        return {QStringLiteral("zbarimg failed")};
+    QStringList found = QString::fromUtf8(read.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    found.sort();
+    return found;
+}
+
+} // namespace
+
+class TestMainWindowSharedCounter : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_userConfig;
+
+    struct Bench
+    {
+        QTemporaryDir records;
+        QTemporaryDir files;
+        RecordingPrompts prompts;
+        std::unique_ptr<CardRig> card;
+        quint64 text = 0;
+        quint64 qr = 0;
+        quint64 code128 = 0;
+
+        MainWindow& window() { return card->rig.window; }
+        MarkDocument& doc() { return card->rig.document; }
+        RpcTestClient& rpc() { return card->rig.client; }
+        QList<quint64> all() const { return {text, qr, code128}; }
+
+        QString canvasText(quint64 id)
+        {
+            const MarkObject* object = doc().findById(id);
+            if (const auto* t = dynamic_cast<const MarkText*>(object))
+                return t->text();
+            if (const auto* b = dynamic_cast<const MarkBarcode*>(object))
+                return b->text();
+            return QString();
+        }
+        QString nextText(quint64 id)
+        {
+            return result(rpc(), R"({"method":"numberingInfo","params":{"id":)" + QByteArray::number(id) + "}}")
+                .toObject()
+                .value(QStringLiteral("nextText"))
+                .toString();
+        }
+
+        void select(const QList<quint64>& ids)
+        {
+            MarkScene* scene = window().scene();
+            MarkScene::SelectionBatchGuard guard(scene);
+            scene->clearSelection();
+            for (const quint64 id : ids)
+                scene->itemForObject(id)->setSelected(true);
+        }
+
+        // Selects the objects, presses the object list's numbering button and
+        // runs `work` inside the dialog's exec(); false when the dialog did
+        // not come up.
+        bool inDialog(const QList<quint64>& ids, const std::function<void(QDialog*)>& work)
+        {
+            select(ids);
+            auto* button = window().findChild<QPushButton*>(QStringLiteral("numberingSettingsButton"));
+            if (!button || !QTest::qWaitFor([&] { return button->isEnabled() && button->isVisible(); }, 5000))
+                return false;
+            bool ran = false;
+            prompts.dialogAnswer = [&](QDialog* dialog) {
+                QTimer::singleShot(0, dialog, [&, dialog] {
+                    if (QTest::qWaitForWindowExposed(dialog)) {
+                        work(dialog);
+                        ran = true;
+                    }
+                    if (dialog->isVisible())
+                        dialog->reject();
+                });
+                return dialog->exec();
+            };
+            QTest::mouseClick(button, Qt::LeftButton);
+            prompts.dialogAnswer = nullptr;
+            return ran;
+        }
+
+        static void clickButton(QDialog* dialog, QDialogButtonBox::StandardButton which)
+        {
+            auto* box = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+            QTest::mouseClick(box->button(which), Qt::LeftButton);
+        }
+
+        // Numbering switched on with the format typed in, on the source of
+        // that combo text (empty: the one the dialog offers), then OK.
+        bool switchOn(quint64 id, const QString& sourceText)
+        {
+            QString chosen;
+            const bool ran = inDialog({id}, [&](QDialog* dialog) {
+                auto* enable = dialog->findChild<QCheckBox*>(QStringLiteral("enableBox"));
+                enable->setFocus();
+                QTest::keyClick(enable, Qt::Key_Space);
+                if (!sourceText.isEmpty()) {
+                    auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("sourceCombo"));
+                    combo->setFocus();
+                    QTest::keyClick(combo, Qt::Key_Home);
+                    for (int i = 0; i < combo->count() && combo->currentText() != sourceText; ++i)
+                        QTest::keyClick(combo, Qt::Key_Down);
+                    chosen = combo->currentText();
+                }
+                auto* format = dialog->findChild<QLineEdit*>(QStringLiteral("formatEdit"));
+                format->setFocus();
+                QTest::keyClick(format, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(format, kFormat);
+                clickButton(dialog, QDialogButtonBox::Ok);
+            });
+            return ran && chosen == sourceText;
+        }
+
+        QString preview(quint64 id)
+        {
+            QString shown;
+            inDialog({id}, [&](QDialog* dialog) {
+                shown = dialog->findChild<QLabel*>(QStringLiteral("previewLabel"))->text();
+                clickButton(dialog, QDialogButtonBox::Cancel);
+            });
+            return shown;
+        }
+
+        // F2, then the job's record once the card ended it.
+        QString markFromTheKeyboard()
+        {
+            const int before = int(jobRecords(records.path()).size());
+            MarkCoordinator* coordinator = window().coordinator();
+            auto* start = window().processBar()->findChild<QAction*>(QStringLiteral("startAction"));
+            if (!QTest::qWaitFor([&] { return coordinator->canStartNextSession() && start->isEnabled(); }, 10000))
+                return QString();
+            // The dialogs had the keyboard; the key goes to the window again.
+            window().activateWindow();
+            if (!QTest::qWaitForWindowActive(&window()))
+                return QString();
+            QTest::keyClick(&window(), Qt::Key_F2);
+            if (!QTest::qWaitFor([&] { return jobRecords(records.path()).size() > before; }, 20000))
+                return QString();
+            if (!QTest::qWaitFor([&] { return coordinator->state() == MarkCoordinator::State::Idle; }, 10000))
+                return QString();
+            return jobRecords(records.path()).at(before);
+        }
+
+        // What the record says each object got: text, QR code, Code 128.
+        QStringList marked(const QString& record)
+        {
+            QStringList candidates;
+            for (int n = 1; n <= 12; ++n)
+                candidates << serial(n);
+            const auto* shown = dynamic_cast<const MarkText*>(doc().findById(text));
+            const QString onText = markedText(markedLines(record), *shown, candidates);
+            QString onQr = QStringLiteral("?");
+            QString onCode128 = QStringLiteral("?");
+            for (const QString& scan : scannedBarcodes(record)) {
+                if (scan.startsWith(QLatin1String("QR-Code:")))
+                    onQr = scan.mid(int(qstrlen("QR-Code:")));
+                else if (scan.startsWith(QLatin1String("CODE-128:")))
+                    onCode128 = scan.mid(int(qstrlen("CODE-128:")));
+                else
+                    onQr += QStringLiteral(" [") + scan + QLatin1Char(']');
+            }
+            return {onText, onQr, onCode128};
+        }
+    };
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("XDG_CONFIG_HOME", m_userConfig.path().toLocal8Bit());
+        QStandardPaths::setTestModeEnabled(true);
+        BuiltinNumberingSources::registerAll();
+        NumberingSourcePool::instance()->initialize(nullptr);
+    }
+
+    // Three F2 presses: the counter gives one value per object, in list
+    // order, and each value it hands out is the one marked; between jobs
+    // the dialog's preview, the canvas and "nextText" name what each
+    // object gets in the next job.
+    void sharedCounterMarksEachValueOnce_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("set up in the dialog") << QString();
+        QTest::newRow("after a load") << "load";
+        QTest::newRow("after a reset") << "reset";
+    }
+    void sharedCounterMarksEachValueOnce()
+    {
+        QFETCH(QString, before);
+        prepareSettings();
+        dropCounters();
+        Bench b;
+        b.card = std::make_unique<CardRig>(0, b.records.path());
+        QVERIFY(b.card->connect());
+        MainWindow& window = b.window();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        auto text = std::make_unique<MarkText>();
+        text->setText(QStringLiteral("A"));
+        text->setPosition(QPointF(0, 25));
+        b.text = b.doc().executor()->addObject(std::move(text), QStringLiteral("add"));
+        window.onBarcodeDrawn(QStringLiteral("SN0000"), 58, 2.0, BarcodeHrtOptions(), 0, false, 0, 100, 0.25, 10,
+                              false, 30, true, 20, QPointF(-22, -15));
+        b.qr = b.doc().objects().back()->id();
+        window.onBarcodeDrawn(QStringLiteral("SN0000"), 20, 2.0, BarcodeHrtOptions(), 0, false, 0, 100, 0.25, 10,
+                              false, 30, true, 20, QPointF(22, -15));
+        b.code128 = b.doc().objects().back()->id();
+        QCOMPARE(b.doc().objects().size(), size_t(3));
+
+        // The text gets a counter of its own; the barcodes name it.
+        QVERIFY(b.switchOn(b.text, QString()));
+        const QString own = NumberedObjects::configOf(b.doc().findById(b.text))->sourceLogicalId;
+        QVERIFY(VtsStore::instance()->byId(own));
+        QCOMPARE(VtsStore::instance()->byId(own)->name, QStringLiteral("SN"));
+        QVERIFY(b.switchOn(b.qr, QStringLiteral("SN（对象私有）")));
+        QVERIFY(b.switchOn(b.code128, QStringLiteral("SN（对象私有）")));
+        for (const quint64 id : b.all())
+            QCOMPARE(NumberedObjects::configOf(b.doc().findById(id))->sourceLogicalId, own);
+
+        if (before == QLatin1String("load")) {
+            const QString path = QDir(b.files.path()).filePath(QStringLiteral("plate.nuv"));
+            b.prompts.fileNames = {path};
+            QVERIFY(QMetaObject::invokeMethod(&window, "onActionSaveAs"));
+            QVERIFY(QFileInfo::exists(path));
+            for (const quint64 id : b.all())
+                b.doc().executor()->setTextForNumbering(id, QStringLiteral("stale"));
+            b.doc().setModified(false);
+            b.prompts.fileNames = {path};
+            QVERIFY(QMetaObject::invokeMethod(&window, "onActionOpen"));
+            QCOMPARE(b.canvasText(b.text), serial(1));
+        } else if (before == QLatin1String("reset")) {
+            QVERIFY(!b.markFromTheKeyboard().isEmpty());
+            b.prompts.buttons = {QMessageBox::Yes};
+            QVERIFY(b.inDialog(b.all(), [&](QDialog* dialog) {
+                QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("resetButton")), Qt::LeftButton);
+                Bench::clickButton(dialog, QDialogButtonBox::Ok);
+            }));
+            QCOMPARE(b.prompts.calls.filter(QStringLiteral("|复位当前值|确定复位 3 个对象的当前值吗？")).size(), 1);
+        }
+
+        QList<QStringList> previews;
+        QList<QStringList> canvas;
+        QList<QStringList> next;
+        QList<QStringList> marks;
+        for (int job = 0; job < 3; ++job) {
+            QStringList p;
+            QStringList c;
+            QStringList n;
+            for (const quint64 id : b.all()) {
+                p << b.preview(id);
+                c << b.canvasText(id);
+                n << b.nextText(id);
+            }
+            previews << p;
+            canvas << c;
+            next << n;
+            const QString record = b.markFromTheKeyboard();
+            QVERIFY(!record.isEmpty());
+            marks << b.marked(record);
+        }
+        const QList<QStringList> expected{{serial(1), serial(2), serial(3)},
+                                          {serial(4), serial(5), serial(6)},
+                                          {serial(7), serial(8), serial(9)}};
+        QCOMPARE(marks, expected);
+        QCOMPARE(previews, expected);
+        QCOMPARE(canvas, expected);
+        QCOMPARE(next, expected);
+        QCOMPARE(VtsStore::instance()->byId(own)->next, qint64(10));
+        QStringList after;
+        for (const quint64 id : b.all())
+            after << b.nextText(id);
+        QCOMPARE(after, (QStringList{serial(10), serial(11), serial(12)}));
+    }
+};
+
+QTEST_MAIN(TestMainWindowSharedCounter)
+#include "tst_mainwindowsharedcounter.moc"
