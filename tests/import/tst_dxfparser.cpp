@@ -184,13 +184,18 @@ double referenceAdvance(const QString& text)
     return line.isValid() ? line.horizontalAdvance() : 0;
 }
 
-// Lines whose capitals stand h tall, baselines five thirds of h apart.
-QPainterPath referenceText(const QStringList& lines, double h, double rotationDeg, const QPointF& at)
+// Lines whose capitals stand h tall, baselines five thirds of h apart, the
+// first baseline at the point or, as an MTEXT of the default top-left
+// attachment stands, its capitals' top.
+enum class FirstLine { BaselineAtPoint, TopAtPoint };
+QPainterPath referenceText(const QStringList& lines, double h, double rotationDeg, const QPointF& at,
+                           FirstLine first = FirstLine::BaselineAtPoint)
 {
     const double pixelSize = h / referenceCapHeight() * 100;
+    const double drop = first == FirstLine::TopAtPoint ? h : 0;
     QList<QPainterPath> outlines;
     for (int i = 0; i < lines.size(); ++i)
-        outlines.append(referenceOutline(lines.at(i), pixelSize).translated(0, 5.0 / 3.0 * h * i));
+        outlines.append(referenceOutline(lines.at(i), pixelSize).translated(0, 5.0 / 3.0 * h * i + drop));
     const QTransform t
         = ReaderPaths::flipY() * QTransform().rotate(rotationDeg) * QTransform::fromTranslate(at.x(), at.y());
     return t.map(ReaderPaths::joinedPaths(outlines));
@@ -1140,7 +1145,7 @@ private slots:
         QFETCH(QStringList, meant);
         ReaderPaths::PointBudget budget;
         const QPainterPath got = buildLocalPath(QStringLiteral("MTEXT"), toPairs({{1, written}, {40, "5"}}), {}, 0, budget);
-        const QString difference = pathDifference(got, referenceText(meant, 5, 0, QPointF(0, 0)));
+        const QString difference = pathDifference(got, referenceText(meant, 5, 0, QPointF(0, 0), FirstLine::TopAtPoint));
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
@@ -1179,6 +1184,9 @@ private slots:
     {
         QFETCH(QString, written);
         QFETCH(QRectF, box);
+        // attached at the top left: the first line's capitals stand at the
+        // point, however tall they are
+        box.translate(0, -box.bottom());
         ReaderPaths::PointBudget budget;
         const QRectF got
             = buildLocalPath(QStringLiteral("MTEXT"), toPairs({{1, written}, {40, "5"}}), {}, 0, budget).boundingRect();
@@ -1231,7 +1239,9 @@ private slots:
         QFETCH(QStringList, meant);
         ReaderPaths::PointBudget budget;
         const QPainterPath got = buildLocalPath(type, toPairs({{1, written}, {40, "5"}}), {}, 0, budget);
-        const QString difference = pathDifference(got, referenceText(meant, 5, 0, QPointF(0, 0)));
+        const QString difference = pathDifference(
+            got, referenceText(meant, 5, 0, QPointF(0, 0),
+                               type == QLatin1String("MTEXT") ? FirstLine::TopAtPoint : FirstLine::BaselineAtPoint));
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
@@ -1298,7 +1308,9 @@ print(json.dumps([back.modelspace().query("MTEXT")[0].plain_text(split=True)]))
         const QList<QStringList> meant{{text}, plain};
         for (int i = 0; i < 2; ++i) {
             const ImportGeometry::Element& e = r.geometry.elements.at(i);
-            const QPainterPath expected = ReaderPaths::flipY().map(referenceText(meant.at(i), 5, 0, QPointF()));
+            // the MTEXT as that writer writes it, attached at its top left
+            const QPainterPath expected = ReaderPaths::flipY().map(
+                referenceText(meant.at(i), 5, 0, QPointF(), i == 0 ? FirstLine::BaselineAtPoint : FirstLine::TopAtPoint));
             const QString difference = pathDifference(e.localPath.translated(e.center), expected, 1e-9);
             QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("text %1: %2").arg(i).arg(difference)));
         }
@@ -1318,7 +1330,8 @@ print(json.dumps([back.modelspace().query("MTEXT")[0].plain_text(split=True)]))
         const QPainterPath label = buildLocalPath(
             QStringLiteral("MTEXT"),
             toPairs({{1, QStringLiteral("\\U+041b\\U+0438\\U+0441\\U+0442")}, {40, "3.5"}}), {}, 0, budget);
-        const QPainterPath meant = referenceText({QStringLiteral("\u041b\u0438\u0441\u0442")}, 3.5, 0, QPointF());
+        const QPainterPath meant
+            = referenceText({QStringLiteral("\u041b\u0438\u0441\u0442")}, 3.5, 0, QPointF(), FirstLine::TopAtPoint);
         QVERIFY(!meant.isEmpty());
         QCOMPARE(label.boundingRect(), meant.boundingRect());
         qint64 elements = 0;
@@ -1424,7 +1437,7 @@ print(json.dumps([back.modelspace().query("MTEXT")[0].plain_text(split=True)]))
             budget);
         QString lines = text;
         const QPainterPath expected = referenceText(lines.replace(QLatin1String("\\P"), QLatin1String("\n")).split(QLatin1Char('\n')),
-                                                    3.5, rotation, QPointF(12.5, -3));
+                                                    3.5, rotation, QPointF(12.5, -3), FirstLine::TopAtPoint);
         const QString difference = pathDifference(got, expected);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
