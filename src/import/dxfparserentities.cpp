@@ -467,6 +467,7 @@ struct TextRun
 using RunLine = QList<TextRun>;
 
 constexpr double kMinRunWidth = 0.01;
+constexpr QChar kHardSpace = QChar(0x00a0);
 constexpr double kMaxRunWidth = 100;
 
 // The value of an "\H" or "\W" code: "2x" times the current value, a plain
@@ -542,7 +543,8 @@ QList<RunLine> mtextRuns(QStringView raw, double h, double widthFactor)
             lines.append(RunLine());
             ++i;
         } else if (code == QLatin1Char('~') || code == QLatin1Char('N')) {
-            run.append(QLatin1Char(' '));
+            // A hard space holds its words on one line; outlined as a blank.
+            run.append(code == QLatin1Char('~') ? kHardSpace : QLatin1Char(' '));
             ++i;
         } else if (QStringView(u"LlOoKkX").contains(code)) {
             ++i;
@@ -855,7 +857,7 @@ bool layOutMText(const MTextBlock& block, ReaderPaths::PointBudget& budget, Text
         ReaderPaths::BoundsUnion ink;
         for (const TextRun& r : lines.at(i)) {
             const double s = r.height == h ? text->scale : outlineScale(r.height);
-            if (!addRun(r.text,
+            if (!addRun(QString(r.text).replace(kHardSpace, QLatin1Char(' ')),
                         QTransform::fromScale(s * r.width, s) * slant * QTransform::fromTranslate(x, step * steps),
                         budget, text, &count))
                 return false;

@@ -1274,7 +1274,7 @@ private slots:
         row("a word wider than the box stays whole", "H HHHHHHHH H", width("HHH"), "H\nHHHHHHHH\nH");
         row("blanks at the break are not counted", "HH    HH", width("HH") + 1e-6, "HH\nHH");
         row("line breaks still break", "HH\\PHH HH HH", width("HH HH") + 1e-6, "HH\nHH HH\nHH");
-        row("hard spaces are blanks too", "HH\\~HH", width("HH") + 1e-6, "HH\nHH");
+        row("a hard space does not break", "HH\\~HH HH", width("HH") + 1e-6, "HH HH\nHH");
         row("Chinese between any two characters", "激光打标机器", width("激光打") + 1e-6, "激光打\n标机器");
         row("Chinese beside Latin", "AA激光AA", width("AA激光") + 1e-6, "AA激光\nAA");
         row("wide enough: one line", "HH HH HH", width("HH HH HH") + 1e-6, "HH HH HH");
