@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -240,6 +241,36 @@ BlockMap readBlocks(const QList<GroupPair>& pairs)
     return blocks;
 }
 
+// The STYLE records of the TABLES section. Width factors and slants a text
+// could not be drawn with are the plain style's.
+TextStyleMap readTextStyles(const QList<GroupPair>& pairs)
+{
+    constexpr double kMinWidthFactor = 0.01;
+    constexpr double kMaxWidthFactor = 100;
+    constexpr double kMaxObliqueDeg = 85;
+    TextStyleMap styles;
+    const int begin = findSection(pairs, QLatin1String("TABLES"));
+    if (begin < 0)
+        return styles;
+    Reader r{&pairs, begin};
+    while (!r.atEnd() && !r.at(0, QLatin1String("ENDSEC"))) {
+        if (!r.at(0, QLatin1String("STYLE"))) {
+            r.next();
+            continue;
+        }
+        r.next();
+        const QList<GroupPair> own = readUntilNextEntity(r);
+        TextStyle style;
+        const double width = getReal(own, 41, 1);
+        style.widthFactor = width >= kMinWidthFactor ? std::min(width, kMaxWidthFactor) : 1.0;
+        style.obliqueDeg = std::clamp(getReal(own, 50, 0), -kMaxObliqueDeg, kMaxObliqueDeg);
+        const QStringView name = getString(own, 2, QStringView());
+        if (!name.isEmpty())
+            styles.insert(name.toString().toUpper(), style);
+    }
+    return styles;
+}
+
 // Layers are numbered in order of first appearance, every entity type counted.
 QList<RawEntity> readEntities(const QList<GroupPair>& pairs, QStringList* layerNames)
 {
@@ -455,6 +486,7 @@ ReaderResult DxfParser::parseContent(const QString& text)
     }
     const double factor = unitFactor(pairs);
     const BlockMap blocks = readBlocks(pairs);
+    const TextStyleMap styles = readTextStyles(pairs);
     ImportGeometry g;
     const QList<RawEntity> entities = readEntities(pairs, &g.layerNames);
     g.elements.reserve(entities.size());
@@ -491,7 +523,7 @@ ReaderResult DxfParser::parseContent(const QString& text)
         bool drawn = false;
         if (text) {
             TextLines lines;
-            if (!layOutText(raw.type, raw.pairs, budget, &lines)) {
+            if (!layOutText(raw.type, raw.pairs, budget, &lines, styles)) {
                 result.error = tooManyPoints();
                 return result;
             }
@@ -499,7 +531,7 @@ ReaderResult DxfParser::parseContent(const QString& text)
             if (drawn && !placeText(lines, toScene, &e, &sceneBounds))
                 continue;
         } else {
-            const QPainterPath local = buildLocalPath(raw.type, raw.pairs, blocks, 0, budget);
+            const QPainterPath local = buildLocalPath(raw.type, raw.pairs, blocks, 0, budget, styles);
             if (budget.exceeded()) {
                 result.error = tooManyPoints();
                 return result;

@@ -467,6 +467,7 @@ struct TextRun
 using RunLine = QList<TextRun>;
 
 constexpr double kMinRunWidth = 0.01;
+constexpr QChar kHardSpace = QChar(0x00a0);
 constexpr double kMaxRunWidth = 100;
 
 // The value of an "\H" or "\W" code: "2x" times the current value, a plain
@@ -485,14 +486,14 @@ double codeValue(QStringView value, double current, double lo, double hi)
 // "\H" and "\W" set the height and width of what follows up to the end of
 // their group; every other format code and the grouping braces are left
 // out. The plain text is what another reader of the format gives.
-QList<RunLine> mtextRuns(QStringView raw, double h)
+QList<RunLine> mtextRuns(QStringView raw, double h, double widthFactor)
 {
     struct Style
     {
         double height;
         double width;
     };
-    Style style{h, 1};
+    Style style{h, widthFactor};
     QList<Style> groups;
     QList<RunLine> lines(1);
     QString run;
@@ -542,7 +543,8 @@ QList<RunLine> mtextRuns(QStringView raw, double h)
             lines.append(RunLine());
             ++i;
         } else if (code == QLatin1Char('~') || code == QLatin1Char('N')) {
-            run.append(QLatin1Char(' '));
+            // A hard space holds its words on one line; outlined as a blank.
+            run.append(code == QLatin1Char('~') ? kHardSpace : QLatin1Char(' '));
             ++i;
         } else if (QStringView(u"LlOoKkX").contains(code)) {
             ++i;
@@ -568,8 +570,9 @@ QList<RunLine> mtextRuns(QStringView raw, double h)
     return lines;
 }
 
-// The outline of a laid-out text: each run moved to its place in the
-// lines, then all placed together.
+} // namespace
+
+// Each run moved to its place in the lines, then all placed together.
 QPainterPath placedOutline(const TextLines& text)
 {
     QList<QPainterPath> outlines;
@@ -580,6 +583,8 @@ QPainterPath placedOutline(const TextLines& text)
     const QPainterPath glyphs = outlines.size() == 1 ? outlines.first() : ReaderPaths::joinedPaths(outlines);
     return text.placement.map(glyphs);
 }
+
+namespace {
 
 // From the outline size to capitals h tall: a drawing's text height is its
 // capitals' height, not the font's size.
@@ -619,7 +624,8 @@ constexpr double kMaxObliqueDeg = 85;
 // point for LEFT and the alignment point (11/21) otherwise; ALIGNED and FIT
 // stretch it between the two points. Then slanted, widened, mirrored,
 // turned and moved, each about the aligned point.
-QTransform textPlacement(const QList<GroupPair>& pairs, int verticalCode, const TextLines& text, double h)
+QTransform textPlacement(const QList<GroupPair>& pairs, int verticalCode, const TextLines& text, double h,
+                         const TextStyle& style)
 {
     const QRectF ink = text.lines.isEmpty() ? QRectF() : text.lines.first().bounds;
     const double left = ink.left() * text.scale;
@@ -637,7 +643,7 @@ QTransform textPlacement(const QList<GroupPair>& pairs, int verticalCode, const 
     const QPointF second(getReal(pairs, 11, first.x()), getReal(pairs, 21, first.y()));
     QPointF at = halign == Left && valign == Baseline ? first : second;
     double rotation = getReal(pairs, 50, 0);
-    double widthFactor = getReal(pairs, 41, 1);
+    double widthFactor = getReal(pairs, 41, style.widthFactor);
     if (!(widthFactor >= kMinWidthFactor))
         widthFactor = 1;
     widthFactor = std::min(widthFactor, kMaxWidthFactor);
@@ -667,7 +673,7 @@ QTransform textPlacement(const QList<GroupPair>& pairs, int verticalCode, const 
         rotation = qRadiansToDegrees(std::atan2(span.y(), span.x()));
         widthFactor = 1;
     }
-    const double oblique = std::clamp(getReal(pairs, 51, 0), -kMaxObliqueDeg, kMaxObliqueDeg);
+    const double oblique = std::clamp(getReal(pairs, 51, style.obliqueDeg), -kMaxObliqueDeg, kMaxObliqueDeg);
     const int flags = getInt(pairs, 71, 0);
     const double mirrorX = flags & kTextBackward ? -1 : 1;
     const double mirrorY = flags & kTextUpsideDown ? -1 : 1;
@@ -681,7 +687,7 @@ QTransform textPlacement(const QList<GroupPair>& pairs, int verticalCode, const 
 // An attribute is placed as a TEXT, its vertical alignment in code 74 (its
 // 73 is the field length).
 bool layOutPlainText(const QList<GroupPair>& pairs, int verticalCode, ReaderPaths::PointBudget& budget,
-                     TextLines* text)
+                     TextLines* text, const TextStyle& style)
 {
     const QString s = decodedText(getString(pairs, 1, QStringView()));
     const double h = getReal(pairs, 40, 2.5);
@@ -691,28 +697,141 @@ bool layOutPlainText(const QList<GroupPair>& pairs, int verticalCode, ReaderPath
     ReaderPaths::JoinedCount count;
     if (!addRun(s, QTransform::fromScale(text->scale, text->scale), budget, text, &count))
         return false;
-    text->placement = textPlacement(pairs, verticalCode, *text, h);
+    text->placement = textPlacement(pairs, verticalCode, *text, h, style);
     return true;
 }
 
-bool layOutMText(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget, TextLines* text)
+// Where a line of an MTEXT may break: after a run of blanks, and before and
+// after each character of the scripts written without blanks between words.
+bool breaksWithoutBlanks(char32_t c)
 {
-    QString joined;
-    for (const GroupPair& p : pairs) {
-        if (p.code == 3 || p.code == 1)
-            joined += p.value;
-    }
-    double h = getReal(pairs, 40, 2.5);
-    if (joined.isEmpty() || h < 1e-6)
+    if ((c >= 0x3000 && c <= 0x303f) || (c >= 0xff00 && c <= 0xffef))
         return true;
-    h = std::min(h, kMaxTextHeight);
-    const QList<RunLine> lines = mtextRuns(joined, h);
+    switch (QChar::script(c)) {
+    case QChar::Script_Han:
+    case QChar::Script_Hiragana:
+    case QChar::Script_Katakana:
+    case QChar::Script_Hangul:
+    case QChar::Script_Bopomofo:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+
+// The break points of a paragraph's text (indices of the first character of
+// each piece after the first).
+QList<qsizetype> breakPoints(const QString& s)
+{
+    QList<qsizetype> out;
+    const auto codePoint = [&s](qsizetype i) {
+        if (s.at(i).isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate())
+            return char32_t(QChar::surrogateToUcs4(s.at(i), s.at(i + 1)));
+        return char32_t(s.at(i).unicode());
+    };
+    bool previousBreaks = false;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s.at(i).isLowSurrogate() && i > 0 && s.at(i - 1).isHighSurrogate())
+            continue;
+        const bool breaks = breaksWithoutBlanks(codePoint(i));
+        if (i > 0 && !isBlank(s.at(i)) && (isBlank(s.at(i - 1)) || breaks || previousBreaks))
+            out.append(i);
+        previousBreaks = breaks;
+    }
+    return out;
+}
+
+// One paragraph cut into lines no wider than the box, breaking where
+// breakPoints allows; a piece wider than the box alone keeps a line of its
+// own, whole. Widths are advances, blanks at a line's end not counted.
+QList<RunLine> wrappedParagraph(const RunLine& paragraph, double boxWidth)
+{
+    QString all;
+    QList<qsizetype> runStart;
+    for (const TextRun& r : paragraph) {
+        runStart.append(all.size());
+        all += r.text;
+    }
+    runStart.append(all.size());
+    const auto runScale = [&](int run) { return outlineScale(paragraph.at(run).height) * paragraph.at(run).width; };
+    // The advance of [begin, end) of the paragraph, run by run.
+    const auto width = [&](qsizetype begin, qsizetype end) {
+        double w = 0;
+        for (int r = 0; r < paragraph.size(); ++r) {
+            const qsizetype b = std::max(begin, runStart.at(r)), e = std::min(end, runStart.at(r + 1));
+            if (b < e)
+                w += ReaderPaths::laidOutText(all.mid(b, e - b)).advance * runScale(r);
+        }
+        return w;
+    };
+    const auto withoutBlanks = [&](qsizetype begin, qsizetype end) {
+        while (end > begin && isBlank(all.at(end - 1)))
+            --end;
+        return end;
+    };
+    if (width(0, withoutBlanks(0, all.size())) <= boxWidth)
+        return {paragraph};
+
+    QList<qsizetype> pieces = breakPoints(all);
+    pieces.prepend(0);
+    pieces.append(all.size());
+    QList<qsizetype> lineStarts{0};
+    double used = 0;
+    for (qsizetype i = 0; i + 1 < pieces.size(); ++i) {
+        const qsizetype begin = pieces.at(i), end = pieces.at(i + 1);
+        const double ink = width(begin, withoutBlanks(begin, end));
+        if (begin > lineStarts.last() && used + ink > boxWidth) {
+            lineStarts.append(begin);
+            used = 0;
+        }
+        used += width(begin, end);
+    }
+    lineStarts.append(all.size());
+
+    QList<RunLine> lines;
+    for (qsizetype l = 0; l + 1 < lineStarts.size(); ++l) {
+        const qsizetype begin = lineStarts.at(l), end = withoutBlanks(begin, lineStarts.at(l + 1));
+        RunLine line;
+        for (int r = 0; r < paragraph.size(); ++r) {
+            const qsizetype b = std::max(begin, runStart.at(r)), e = std::min(end, runStart.at(r + 1));
+            if (b < e)
+                line.append({all.mid(b, e - b), paragraph.at(r).height, paragraph.at(r).width});
+        }
+        lines.append(line);
+    }
+    return lines;
+}
+
+// MTEXT attachment (71): rows top, middle, bottom of columns left, centre,
+// right.
+constexpr int kTopLeft = 1;
+constexpr int kBottomRight = 9;
+
+} // namespace
+
+bool layOutMText(const MTextBlock& block, ReaderPaths::PointBudget& budget, TextLines* text)
+{
+    const double h = std::min(block.height, kMaxTextHeight);
+    if (block.raw.isEmpty() || !(h >= 1e-6))
+        return true;
+    double widthFactor = block.style.widthFactor;
+    if (!(widthFactor >= kMinRunWidth))
+        widthFactor = 1;
+    QList<RunLine> lines = mtextRuns(block.raw, h, std::min(widthFactor, kMaxRunWidth));
     if (lines.size() == 1 && lines.first().isEmpty())
         return true;
+    if (block.boxWidth > 0 && std::isfinite(block.boxWidth)) {
+        QList<RunLine> wrapped;
+        for (const RunLine& paragraph : std::as_const(lines))
+            wrapped.append(paragraph.isEmpty() ? QList<RunLine>{paragraph} : wrappedParagraph(paragraph, block.boxWidth));
+        lines = std::move(wrapped);
+    }
     // Baselines stand five thirds of the capital height apart, times the
     // spacing factor (44); a line of taller runs than the text's own stands
     // apart by the taller of it and its neighbour, so that they never meet.
-    const double spacing = std::clamp(getReal(pairs, 44, 1), kMinMTextSpacing, kMaxMTextSpacing);
+    const double spacing = std::clamp(block.spacing, kMinMTextSpacing, kMaxMTextSpacing);
     const double step = kMTextLineSpacing * spacing * h;
     const auto tallest = [h](const RunLine& line) {
         double t = line.isEmpty() ? h : 0;
@@ -720,6 +839,13 @@ bool layOutMText(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget
             t = std::max(t, r.height);
         return t / h;
     };
+    // Slanted about each line's own baseline (Y down here).
+    const double oblique = std::clamp(block.style.obliqueDeg, -kMaxObliqueDeg, kMaxObliqueDeg);
+    const QTransform slant(1, 0, -std::tan(qDegreesToRadians(oblique)), 1, 0, 0);
+    const int attachment = block.attachment >= kTopLeft && block.attachment <= kBottomRight ? block.attachment
+                                                                                           : kTopLeft;
+    const int column = (attachment - 1) % 3;
+    const int row = (attachment - 1) / 3;
     text->scale = outlineScale(h);
     ReaderPaths::JoinedCount count;
     double steps = 0;
@@ -727,27 +853,67 @@ bool layOutMText(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget
         if (i > 0)
             steps += std::max(tallest(lines.at(i - 1)), tallest(lines.at(i)));
         double x = 0;
+        const qsizetype first = text->lines.size();
+        ReaderPaths::BoundsUnion ink;
         for (const TextRun& r : lines.at(i)) {
             const double s = r.height == h ? text->scale : outlineScale(r.height);
-            if (!addRun(r.text, QTransform::fromScale(s * r.width, s) * QTransform::fromTranslate(x, step * steps),
+            if (!addRun(QString(r.text).replace(kHardSpace, QLatin1Char(' ')),
+                        QTransform::fromScale(s * r.width, s) * slant * QTransform::fromTranslate(x, step * steps),
                         budget, text, &count))
                 return false;
+            if (!text->lines.last().glyphs.isEmpty())
+                ink.add(text->toLines.last().mapRect(text->lines.last().bounds));
             x += text->lines.last().advance * s * r.width;
         }
+        // Each line on its own by the column, as TEXT is: left from the pen's
+        // start, centre and right by the ink.
+        const double shift = ink.isEmpty() || column == 0 ? 0
+                             : column == 1                ? -ink.rect().center().x()
+                                                          : -ink.rect().right();
+        for (qsizetype k = first; shift != 0 && k < text->lines.size(); ++k)
+            text->toLines[k] *= QTransform::fromTranslate(shift, 0);
     }
+    // The block's top is the first line's capital line, its bottom the last
+    // line's descender line.
+    const double top = -tallest(lines.first()) * h;
+    const double bottom
+        = step * steps + ReaderPaths::textMetrics().descender * text->scale * tallest(lines.last());
+    const double down = row == 0 ? -top : row == 1 ? -(top + bottom) / 2 : -bottom;
+    for (QTransform& t : text->toLines)
+        t *= QTransform::fromTranslate(0, down);
+    text->placement = ReaderPaths::flipY() * QTransform().rotate(block.rotationDeg)
+                      * QTransform::fromTranslate(block.at.x(), block.at.y());
+    return true;
+}
+
+namespace {
+
+bool layOutMTextEntity(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget, TextLines* text,
+                       const TextStyle& style)
+{
+    MTextBlock block;
+    for (const GroupPair& p : pairs) {
+        if (p.code == 3 || p.code == 1)
+            block.raw += p.value;
+    }
+    block.at = QPointF(getReal(pairs, 10, 0), getReal(pairs, 20, 0));
+    block.height = getReal(pairs, 40, 2.5);
     // Code 50 in degrees, as drawings write it (a side label's 90.0) and as
     // other readers take it; read as radians such a label came out at 117°.
-    const QPointF at(getReal(pairs, 10, 0), getReal(pairs, 20, 0));
-    text->placement
-        = ReaderPaths::flipY() * QTransform().rotate(getReal(pairs, 50, 0)) * QTransform::fromTranslate(at.x(), at.y());
-    return true;
+    block.rotationDeg = getReal(pairs, 50, 0);
+    block.boxWidth = getReal(pairs, 41, 0);
+    block.attachment = getInt(pairs, 71, kTopLeft);
+    block.spacing = getReal(pairs, 44, 1);
+    block.style = style;
+    return layOutMText(block, budget, text);
 }
 
 // An attribute's value is a TEXT but for two codes: 73 is its field length
 // and 74 its vertical alignment, which TEXT writes as 73. Its own groups end
 // where an embedded multi-line copy (101) begins. Invisible ones (70 & 1)
 // draw nothing.
-bool layOutAttribute(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget, TextLines* text)
+bool layOutAttribute(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget, TextLines* text,
+                     const TextStyleMap& styles)
 {
     constexpr int kInvisible = 1;
     if (getInt(pairs, 70, 0) & kInvisible)
@@ -761,10 +927,11 @@ bool layOutAttribute(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& bu
             continue;
         asText.append({p.code == 74 ? 73 : p.code, p.value});
     }
-    return layOutText(u"TEXT", asText, budget, text);
+    return layOutText(u"TEXT", asText, budget, text, styles);
 }
 
-QPainterPath insert(const QList<GroupPair>& pairs, const BlockMap& blocks, int depth, ReaderPaths::PointBudget& budget)
+QPainterPath insert(const QList<GroupPair>& pairs, const BlockMap& blocks, int depth, ReaderPaths::PointBudget& budget,
+                    const TextStyleMap& styles)
 {
     if (depth >= kMaxInsertDepth)
         return QPainterPath();
@@ -775,7 +942,7 @@ QPainterPath insert(const QList<GroupPair>& pairs, const BlockMap& blocks, int d
     // no new point, so a nested block is not charged again at every level.
     QPainterPath collected;
     for (const Entity& e : it->entities) {
-        const QPainterPath part = buildLocalPath(e.first, e.second, blocks, depth + 1, budget);
+        const QPainterPath part = buildLocalPath(e.first, e.second, blocks, depth + 1, budget, styles);
         if (budget.exceeded())
             return QPainterPath();
         if (!part.isEmpty())
@@ -811,18 +978,18 @@ QPainterPath insert(const QList<GroupPair>& pairs, const BlockMap& blocks, int d
 // A dimension's lines, arrows and text are the block it names (group 2),
 // drawn in place; group 12 moves a copied dimension's block.
 QPainterPath dimension(const QList<GroupPair>& pairs, const BlockMap& blocks, int depth,
-                       ReaderPaths::PointBudget& budget)
+                       ReaderPaths::PointBudget& budget, const TextStyleMap& styles)
 {
     QList<GroupPair> reference;
     for (const GroupPair& p : pairs) {
         if (p.code == 2 || p.code == 12 || p.code == 22)
             reference.append({p.code == 2 ? 2 : p.code - 2, p.value});
     }
-    return insert(reference, blocks, depth, budget);
+    return insert(reference, blocks, depth, budget, styles);
 }
 
 QPainterPath shape(QStringView type, const QList<GroupPair>& pairs, const BlockMap& blocks, int depth,
-                   ReaderPaths::PointBudget& budget)
+                   ReaderPaths::PointBudget& budget, const TextStyleMap& styles)
 {
     QPainterPath path;
     if (type == QLatin1String("LINE")) {
@@ -843,9 +1010,9 @@ QPainterPath shape(QStringView type, const QList<GroupPair>& pairs, const BlockM
     } else if (type == QLatin1String("SPLINE")) {
         path = spline(pairs, budget);
     } else if (type == QLatin1String("INSERT")) {
-        path = insert(pairs, blocks, depth, budget);
+        path = insert(pairs, blocks, depth, budget, styles);
     } else if (type == QLatin1String("DIMENSION")) {
-        path = dimension(pairs, blocks, depth, budget);
+        path = dimension(pairs, blocks, depth, budget, styles);
     } else if (type == QLatin1String("HATCH")) {
         path = hatchBoundaries(pairs, budget);
     }
@@ -993,19 +1160,21 @@ QPainterPath splinePath(const SplineData& s, ReaderPaths::PointBudget& budget)
 }
 
 QPainterPath buildLocalPath(QStringView type, const QList<GroupPair>& pairs, const BlockMap& blocks, int depth,
-                            ReaderPaths::PointBudget& budget)
+                            ReaderPaths::PointBudget& budget, const TextStyleMap& styles)
 {
     if (isText(type)) {
         TextLines text;
-        if (!layOutText(type, pairs, budget, &text))
+        if (!layOutText(type, pairs, budget, &text, styles))
             return QPainterPath();
         return placedOutline(text);
     }
+    if (isLeader(type))
+        return leaderPath(type, pairs, budget);
     // Every call costs: a block of references that draw nothing still
     // multiplies the work at each level.
     if (!budget.charge(1))
         return QPainterPath();
-    const QPainterPath path = shape(type, pairs, blocks, depth, budget);
+    const QPainterPath path = shape(type, pairs, blocks, depth, budget, styles);
     // References, splines, polylines and hatches charge their points as they
     // make them.
     const bool selfCharging = type == QLatin1String("INSERT") || type == QLatin1String("SPLINE")
@@ -1021,17 +1190,23 @@ bool isText(QStringView type)
     return type == QLatin1String("TEXT") || type == QLatin1String("MTEXT") || type == QLatin1String("ATTRIB");
 }
 
-bool layOutText(QStringView type, const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget, TextLines* text)
+TextStyle textStyle(const QList<GroupPair>& pairs, const TextStyleMap& styles)
+{
+    return styles.value(getString(pairs, 7, u"Standard").toString().toUpper());
+}
+
+bool layOutText(QStringView type, const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget, TextLines* text,
+                const TextStyleMap& styles)
 {
     *text = TextLines();
     if (type == QLatin1String("ATTRIB"))
-        return layOutAttribute(pairs, budget, text);
+        return layOutAttribute(pairs, budget, text, styles);
     if (!budget.charge(1))
         return false;
     const bool attribute = type == QLatin1String("ATTRIB") || type == QLatin1String("ATTDEF");
     const bool laidOut = type == QLatin1String("TEXT") || attribute
-                             ? layOutPlainText(pairs, attribute ? 74 : 73, budget, text)
-                             : layOutMText(pairs, budget, text);
+                             ? layOutPlainText(pairs, attribute ? 74 : 73, budget, text, textStyle(pairs, styles))
+                             : layOutMTextEntity(pairs, budget, text, textStyle(pairs, styles));
     if (!laidOut || !budget.charge(text->elementCount)) {
         *text = TextLines();
         return false;

@@ -2,6 +2,7 @@
 
 #include "import/readerpaths.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPainterPath>
@@ -57,11 +58,25 @@ double getReal(const QList<GroupPair>& pairs, int code, double fallback);
 // Trimmed; a view into the same text as the pair's value.
 QStringView getString(const QList<GroupPair>& pairs, int code, QStringView fallback);
 
+// A text style of the drawing's STYLE table: the width factor (41) and
+// slant (50, degrees) its texts take unless they set their own.
+struct TextStyle
+{
+    double widthFactor = 1;
+    double obliqueDeg = 0;
+};
+// By the style's name in upper case: names are looked up without case.
+using TextStyleMap = QHash<QString, TextStyle>;
+
+// The style a text names (7, "Standard" when it names none); the plain
+// style when the drawing does not define it.
+TextStyle textStyle(const QList<GroupPair>& pairs, const TextStyleMap& styles);
+
 // The outline of one entity in drawing units, Y up. Every call and every
 // point it makes is charged to the budget; once that is spent the outline is
 // empty.
 QPainterPath buildLocalPath(QStringView type, const QList<GroupPair>& pairs, const BlockMap& blocks, int depth,
-                            ReaderPaths::PointBudget& budget);
+                            ReaderPaths::PointBudget& budget, const TextStyleMap& styles = TextStyleMap());
 
 // A B-spline as a SPLINE entity or a hatch's spline edge gives it. Without
 // control points the fit points (and the end tangents, null when not
@@ -107,7 +122,29 @@ struct TextLines
 // TEXT). Charged as buildLocalPath charges the text: false once the budget
 // is spent. An entity that draws nothing gives no element.
 bool layOutText(QStringView type, const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget,
-                TextLines* text);
+                TextLines* text, const TextStyleMap& styles = TextStyleMap());
+
+// An MTEXT's content and frame, as an MTEXT entity or a leader's text gives
+// them.
+struct MTextBlock
+{
+    QString raw;            // with its format codes
+    QPointF at;             // the attachment point
+    double height = 2.5;    // of capitals
+    double rotationDeg = 0;
+    double boxWidth = 0;    // lines wrap to it; 0 is no box
+    int attachment = 1;     // 1..9: top, middle, bottom rows of left, centre, right
+    double spacing = 1;     // line spacing factor
+    TextStyle style;
+};
+bool layOutMText(const MTextBlock& block, ReaderPaths::PointBudget& budget, TextLines* text);
+// The outline of a laid-out text.
+QPainterPath placedOutline(const TextLines& text);
+
+// LEADER and MULTILEADER: the leader lines as polylines (no arrowheads) and
+// a multileader's text.
+bool isLeader(QStringView type);
+QPainterPath leaderPath(QStringView type, const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget);
 
 void appendBulgeArc(QPainterPath& path, const QPointF& from, const QPointF& to, double bulge, bool first);
 void appendArcSegments(QPainterPath& path, const QPointF& centre, double radius, double startDeg, double endDeg);

@@ -8,6 +8,10 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
@@ -101,6 +105,52 @@ double distanceToPath(const QPainterPath& path, const QPointF& p)
 }
 
 using Pairs = QList<QPair<int, QString>>;
+
+// A drawing ezdxf writes from the lines of Python given (a document `doc`
+// and its model space `msp` at hand), and the box ezdxf gives each entity of
+// the model space read back (y up), in order.
+struct EzdxfDrawing
+{
+    QString path;
+    QList<QRectF> boxes;
+};
+
+QString writeWithEzdxf(const QString& body, const QTemporaryDir& dir, EzdxfDrawing* out)
+{
+    const QString python = QStringLiteral("/usr/bin/python3");
+    if (!QFileInfo::exists(python))
+        return QStringLiteral("python3 is part of the package list");
+    const QString script = QStringLiteral(R"PY(
+import json, sys, ezdxf
+from ezdxf import bbox
+from ezdxf.math import Vec2
+from ezdxf.render import mleader
+path = sys.argv[1]
+doc = ezdxf.new("R2010", units=4)
+msp = doc.modelspace()
+%1
+doc.saveas(path)
+boxes = []
+for e in ezdxf.readfile(path).modelspace():
+    b = bbox.extents([e], flatten=0.001)
+    boxes.append([b.extmin.x, b.extmin.y, b.extmax.x, b.extmax.y])
+print(json.dumps(boxes))
+)PY").arg(body);
+    out->path = dir.filePath(QStringLiteral("drawing.dxf"));
+    QProcess writer;
+    writer.start(python, {QStringLiteral("-c"), script, out->path});
+    if (!writer.waitForFinished(60000) || writer.exitCode() != 0)
+        return QString::fromUtf8(writer.readAllStandardError());
+    for (const QJsonValue& v : QJsonDocument::fromJson(writer.readAllStandardOutput()).array()) {
+        const QJsonArray b = v.toArray();
+        out->boxes.append(QRectF(QPointF(b.at(0).toDouble(), b.at(1).toDouble()),
+                                 QPointF(b.at(2).toDouble(), b.at(3).toDouble())));
+    }
+    return QString();
+}
+
+// An element's box in the file's frame (y up).
+QRectF elementBox(const ImportGeometry::Element& e) { return yUp(e.localBounds.translated(e.center)); }
 
 } // namespace
 
@@ -511,6 +561,129 @@ private slots:
         QCOMPARE(r.geometry.elements.size(), kRectangles);
         // a quarter circle is 18 steps: 2 + 4 * 18 + 3 points each
         QCOMPARE(r.geometry.combinedPath.elementCount(), qint64(kRectangles) * 77);
+    }
+    // ---- text layout and leaders, against ezdxf -------------------------
+
+    // An MTEXT stands by its attachment point (71) as ezdxf places it: its
+    // top the first line's capitals, its bottom the last line's descender
+    // line, each line from the point (left), centred on it or ending at it.
+    // The fonts differ: the pen starts a bearing left of the ink, and ezdxf's
+    // descender is a third of the height where the outline font's is less.
+    void mtextPlacedByAttachmentAsEzdxfPlacesIt_data()
+    {
+        QTest::addColumn<int>("attachment");
+        QTest::addColumn<QString>("text");
+        const char* names[] = {"top left",    "top centre",    "top right",   "middle left", "middle centre",
+                               "middle right", "bottom left", "bottom centre", "bottom right"};
+        for (int a = 1; a <= 9; ++a)
+            QTest::newRow(names[a - 1]) << a << QStringLiteral("HHpp");
+        for (const int a : {1, 5, 9})
+            QTest::addRow("two lines, %s", names[a - 1]) << a << QStringLiteral("HHpp\\\\PHp");
+    }
+    void mtextPlacedByAttachmentAsEzdxfPlacesIt()
+    {
+        QFETCH(int, attachment);
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        EzdxfDrawing written;
+        const QString failure = writeWithEzdxf(
+            QStringLiteral("msp.add_mtext('%1', dxfattribs={'char_height': 3, 'insert': (16, 8), 'attachment_point': %2})")
+                .arg(text)
+                .arg(attachment),
+            dir, &written);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QCOMPARE(written.boxes.size(), 1);
+        const QRectF want = written.boxes.first();
+        const ReaderResult r = DxfParser::parseFile(written.path);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.elements.size(), 1);
+        const QRectF got = elementBox(r.geometry.elements.first());
+        const QString seen = describe(got) + QStringLiteral(", ezdxf ") + describe(want);
+        const double h = 3;
+        const int column = (attachment - 1) % 3, row = (attachment - 1) / 3;
+        // QRectF's bottom() is the top here (y up)
+        if (column == 0)
+            QVERIFY2(got.left() >= want.left() && near(got.left(), want.left(), 0.2 * h), qPrintable(seen));
+        else if (column == 1)
+            QVERIFY2(near(got.center().x(), want.center().x(), 1e-3), qPrintable(seen));
+        else
+            QVERIFY2(near(got.right(), want.right(), 1e-3), qPrintable(seen));
+        if (row == 0)
+            QVERIFY2(near(got.bottom(), want.bottom(), 1e-3), qPrintable(seen));
+        else if (row == 1)
+            QVERIFY2(near(got.center().y(), want.center().y(), 0.06 * h), qPrintable(seen));
+        else
+            QVERIFY2(near(got.top(), want.top(), 0.06 * h), qPrintable(seen));
+    }
+
+    // A sentence in a 60 mm box wraps within the box ezdxf gives it, where
+    // it came in as one line three times as long.
+    void mtextWrappedWithinItsBoxAsEzdxf()
+    {
+        QTemporaryDir dir;
+        EzdxfDrawing written;
+        const QString failure = writeWithEzdxf(
+            QStringLiteral("msp.add_mtext('Engrave serial numbers on every anodised housing', "
+                           "dxfattribs={'char_height': 5, 'insert': (10, 100), 'width': 60})"),
+            dir, &written);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const QRectF want = written.boxes.first();
+        QVERIFY2(near(want.width(), 60, 1e-6) && want.height() > 3 * 5, qPrintable(describe(want)));
+        const ReaderResult r = DxfParser::parseFile(written.path);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.elements.size(), 1);
+        const QRectF got = elementBox(r.geometry.elements.first());
+        const QString seen = describe(got) + QStringLiteral(", ezdxf ") + describe(want);
+        QVERIFY2(got.left() >= want.left() && got.right() <= want.right(), qPrintable(seen));
+        // attached at its top: the capitals' line at the point, the
+        // ascenders of "l" and "b" a little above it
+        QVERIFY2(got.bottom() >= want.bottom() && near(got.bottom(), want.bottom(), 0.1 * 5), qPrintable(seen));
+        // three lines at least: baselines five thirds of the height apart
+        QVERIFY2(got.height() > 5 + 2 * 5 * 5.0 / 3.0, qPrintable(seen));
+    }
+
+    // A drawing of leaders alone imports: a LEADER's vertices as ezdxf draws
+    // its line, a MULTILEADER's line from its arrow over the landing and the
+    // dogleg, and its text where ezdxf puts it.
+    void leadersAsEzdxfDrawsThem()
+    {
+        QTemporaryDir dir;
+        EzdxfDrawing written;
+        const QString failure = writeWithEzdxf(QStringLiteral(R"PY(
+msp.add_leader([(0, 0), (10, 10), (20, 10)])
+ml = msp.add_multileader_mtext("Standard")
+ml.set_content("Hi there", char_height=2.5)
+ml.add_leader_line(mleader.ConnectionSide.left, [Vec2(-20, -15)])
+ml.build(insert=Vec2(30, 20))
+)PY"),
+                                               dir, &written);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QCOMPARE(written.boxes.size(), 2);
+        const ReaderResult r = DxfParser::parseFile(written.path);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.elements.size(), 2);
+        QCOMPARE(r.geometry.polylineCount, 2);
+
+        const ImportGeometry::Element& leader = r.geometry.elements.at(0);
+        const QPainterPath line = leader.localPath.translated(leader.center);
+        QCOMPARE(line.elementCount(), 3);
+        const QList<QPointF> vertices{{0, 0}, {10, -10}, {20, -10}}; // y down
+        for (int i = 0; i < 3; ++i)
+            QVERIFY2(QLineF(line.elementAt(i), vertices.at(i)).length() < 1e-9, qPrintable(QString::number(i)));
+        QCOMPARE(elementBox(leader), written.boxes.at(0));
+
+        const ImportGeometry::Element& multi = r.geometry.elements.at(1);
+        const QPainterPath drawn = multi.localPath.translated(multi.center);
+        // the arrow's vertex, the landing point and the dogleg's end
+        for (const QPointF& p : {QPointF(-20, 15), QPointF(20, -18.75), QPointF(28, -18.75)})
+            QVERIFY2(distanceToPath(drawn, p) < 1e-9, qPrintable(QStringLiteral("%1, %2").arg(p.x()).arg(p.y())));
+        const QRectF got = elementBox(multi), want = written.boxes.at(1);
+        const QString seen = describe(got) + QStringLiteral(", ezdxf ") + describe(want);
+        QVERIFY2(near(got.left(), want.left(), 1e-9) && near(got.top(), want.top(), 1e-9), qPrintable(seen));
+        // the text's capitals' line at its point (the "h" reaches a little
+        // above), its end where the fonts allow
+        QVERIFY2(got.bottom() >= want.bottom() && near(got.bottom(), want.bottom(), 0.1 * 2.5), qPrintable(seen));
+        QVERIFY2(got.right() > 30 + 2.5 && near(got.right(), want.right(), 5), qPrintable(seen));
     }
 };
 

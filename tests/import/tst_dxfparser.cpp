@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
+#include <QPolygonF>
 #include <QRegularExpression>
 #include <QGlyphRun>
 #include <QGuiApplication>
@@ -184,13 +185,18 @@ double referenceAdvance(const QString& text)
     return line.isValid() ? line.horizontalAdvance() : 0;
 }
 
-// Lines whose capitals stand h tall, baselines five thirds of h apart.
-QPainterPath referenceText(const QStringList& lines, double h, double rotationDeg, const QPointF& at)
+// Lines whose capitals stand h tall, baselines five thirds of h apart, the
+// first baseline at the point or, as an MTEXT of the default top-left
+// attachment stands, its capitals' top.
+enum class FirstLine { BaselineAtPoint, TopAtPoint };
+QPainterPath referenceText(const QStringList& lines, double h, double rotationDeg, const QPointF& at,
+                           FirstLine first = FirstLine::BaselineAtPoint)
 {
     const double pixelSize = h / referenceCapHeight() * 100;
+    const double drop = first == FirstLine::TopAtPoint ? h : 0;
     QList<QPainterPath> outlines;
     for (int i = 0; i < lines.size(); ++i)
-        outlines.append(referenceOutline(lines.at(i), pixelSize).translated(0, 5.0 / 3.0 * h * i));
+        outlines.append(referenceOutline(lines.at(i), pixelSize).translated(0, 5.0 / 3.0 * h * i + drop));
     const QTransform t
         = ReaderPaths::flipY() * QTransform().rotate(rotationDeg) * QTransform::fromTranslate(at.x(), at.y());
     return t.map(ReaderPaths::joinedPaths(outlines));
@@ -1140,7 +1146,7 @@ private slots:
         QFETCH(QStringList, meant);
         ReaderPaths::PointBudget budget;
         const QPainterPath got = buildLocalPath(QStringLiteral("MTEXT"), toPairs({{1, written}, {40, "5"}}), {}, 0, budget);
-        const QString difference = pathDifference(got, referenceText(meant, 5, 0, QPointF(0, 0)));
+        const QString difference = pathDifference(got, referenceText(meant, 5, 0, QPointF(0, 0), FirstLine::TopAtPoint));
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
@@ -1179,6 +1185,9 @@ private slots:
     {
         QFETCH(QString, written);
         QFETCH(QRectF, box);
+        // attached at the top left: the first line's capitals stand at the
+        // point, however tall they are
+        box.translate(0, -box.bottom());
         ReaderPaths::PointBudget budget;
         const QRectF got
             = buildLocalPath(QStringLiteral("MTEXT"), toPairs({{1, written}, {40, "5"}}), {}, 0, budget).boundingRect();
@@ -1188,6 +1197,221 @@ private slots:
                  qPrintable(QStringLiteral("x %1..%2 y %3..%4, want x %5..%6 y %7..%8")
                                 .arg(got.left()).arg(got.right()).arg(got.top()).arg(got.bottom())
                                 .arg(box.left()).arg(box.right()).arg(box.top()).arg(box.bottom())));
+    }
+
+    // Each line of an MTEXT stands by the attachment point (71): from the
+    // point, centred on it or ending at it by its ink; the block's top is
+    // the first line's capitals, its bottom the last line's descender line.
+    // Boxes of the lines of "HH\PHHHH" at height 10 about (50, 50), y up.
+    void mtextLinesPlacedByAttachment_data()
+    {
+        QTest::addColumn<Pairs>("pairs");
+        QTest::addColumn<QList<QRectF>>("boxes");
+        const double pixelSize = 10 / referenceCapHeight() * 100;
+        const QRectF two = referenceOutline(QStringLiteral("HH"), pixelSize).boundingRect();
+        const QRectF four = referenceOutline(QStringLiteral("HHHH"), pixelSize).boundingRect();
+        const double d = referenceOutline(QStringLiteral("p"), pixelSize).boundingRect().bottom();
+        const double step = 5.0 / 3.0 * 10;
+        const double height = 10 + step + d; // capitals' top to the last descender line
+        const auto lineBox = [](const QRectF& ink, int column, double baseline) {
+            const double left = column == 0 ? 50 + ink.left() : column == 1 ? 50 - ink.width() / 2 : 50 - ink.width();
+            return QRectF(QPointF(left, baseline), QPointF(left + ink.width(), baseline + 10));
+        };
+        const char* names[] = {"top left",    "top centre",    "top right",   "middle left", "middle centre",
+                               "middle right", "bottom left", "bottom centre", "bottom right"};
+        const Pairs text{{1, "HH\\PHHHH"}, {10, "50"}, {20, "50"}, {40, "10"}};
+        for (int a = 1; a <= 9; ++a) {
+            const int column = (a - 1) % 3, row = (a - 1) / 3;
+            const double top = row == 0 ? 50 : row == 1 ? 50 + height / 2 : 50 + height;
+            QTest::newRow(names[a - 1]) << text + Pairs{{71, QString::number(a)}}
+                                        << QList<QRectF>{lineBox(two, column, top - 10),
+                                                         lineBox(four, column, top - 10 - step)};
+        }
+        const QList<QRectF> topLeft{lineBox(two, 0, 40), lineBox(four, 0, 40 - step)};
+        QTest::newRow("none given is top left") << text << topLeft;
+        QTest::newRow("0 is top left") << text + Pairs{{71, "0"}} << topLeft;
+        QTest::newRow("10 is top left") << text + Pairs{{71, "10"}} << topLeft;
+    }
+    void mtextLinesPlacedByAttachment()
+    {
+        QFETCH(Pairs, pairs);
+        QFETCH(QList<QRectF>, boxes);
+        ReaderPaths::PointBudget budget;
+        TextLines laidOut;
+        QVERIFY(layOutText(QStringLiteral("MTEXT"), toPairs(pairs), budget, &laidOut));
+        QCOMPARE(laidOut.lines.size(), boxes.size());
+        for (int i = 0; i < boxes.size(); ++i) {
+            const QRectF got = laidOut.lineTransform(i).mapRect(laidOut.lines.at(i).bounds);
+            const QRectF& want = boxes.at(i);
+            QVERIFY2(std::abs(got.left() - want.left()) < 1e-6 && std::abs(got.right() - want.right()) < 1e-6
+                         && std::abs(got.top() - want.top()) < 1e-6 && std::abs(got.bottom() - want.bottom()) < 1e-6,
+                     qPrintable(QStringLiteral("line %1: x %2..%3 y %4..%5, want x %6..%7 y %8..%9")
+                                    .arg(i)
+                                    .arg(got.left()).arg(got.right()).arg(got.top()).arg(got.bottom())
+                                    .arg(want.left()).arg(want.right()).arg(want.top()).arg(want.bottom())));
+        }
+    }
+
+    // An MTEXT with a box width (41) breaks its lines at blanks, and between
+    // any two characters of Chinese or Japanese, so that no line is wider
+    // than the box; a word wider than the box keeps a line of its own,
+    // whole; "\P" still breaks. Widths are the pen's advance, blanks at a
+    // line's end not counted. Outlined exactly as the lines meant.
+    void mtextWrappedToItsBoxWidth_data()
+    {
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<QStringList>("meant");
+        const double h = 5;
+        const auto width = [h](const char* s) { return referenceAdvance(QString::fromUtf8(s)) / referenceCapHeight() * h; };
+        const auto row = [](const char* name, const char* written, double w, const char* meant) {
+            QTest::newRow(name) << QString::fromUtf8(written) << w << QString::fromUtf8(meant).split(QLatin1Char('\n'));
+        };
+        row("two words fit", "HH HH HH", width("HH HH") + 1e-6, "HH HH\nHH");
+        row("a hair too narrow for two", "HH HH HH", width("HH HH") - 1e-6, "HH\nHH\nHH");
+        row("the sentence of the issue's size", "Engrave serial numbers on every anodised housing",
+            width("Engrave serial numbers") + 1e-6, "Engrave serial numbers\non every anodised\nhousing");
+        row("a word wider than the box stays whole", "H HHHHHHHH H", width("HHH"), "H\nHHHHHHHH\nH");
+        row("blanks at the break are not counted", "HH    HH", width("HH") + 1e-6, "HH\nHH");
+        row("line breaks still break", "HH\\PHH HH HH", width("HH HH") + 1e-6, "HH\nHH HH\nHH");
+        row("a hard space does not break", "HH\\~HH HH", width("HH") + 1e-6, "HH HH\nHH");
+        row("Chinese between any two characters", "激光打标机器", width("激光打") + 1e-6, "激光打\n标机器");
+        row("Chinese beside Latin", "AA激光AA", width("AA激光") + 1e-6, "AA激光\nAA");
+        row("wide enough: one line", "HH HH HH", width("HH HH HH") + 1e-6, "HH HH HH");
+        row("no box: one line", "HH HH HH", 0.0, "HH HH HH");
+    }
+    void mtextWrappedToItsBoxWidth()
+    {
+        QFETCH(QString, written);
+        QFETCH(double, width);
+        QFETCH(QStringList, meant);
+        ReaderPaths::PointBudget budget;
+        const QPainterPath got = buildLocalPath(
+            QStringLiteral("MTEXT"), toPairs({{1, written}, {40, "5"}, {41, QString::number(width, 'g', 17)}}), {}, 0,
+            budget);
+        const QString difference = pathDifference(got, referenceText(meant, 5, 0, QPointF(0, 0), FirstLine::TopAtPoint));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
+    // A text takes its style's width factor (41) and slant (50) from the
+    // STYLE table, by name in any case, unless it sets its own (TEXT 41,
+    // 51); an MTEXT's width codes count from the style's width. Each drawing
+    // must come in as the one written with the values spelt out.
+    void textStyleWidthAndSlantApplied_data()
+    {
+        QTest::addColumn<QString>("styled");
+        QTest::addColumn<QString>("spelt");
+        QTest::addColumn<bool>("styleShows"); // unlike the drawing without its table
+        const auto text = [](const Pairs& own) {
+            return entity(QStringLiteral("TEXT"), Pairs{{1, "HHHH"}, {10, "5"}, {20, "5"}, {40, "10"}} + own);
+        };
+        // spelt out in a style that changes nothing
+        const auto spelt = [&text](const Pairs& own) { return text(Pairs{{7, "PLAIN"}} + own); };
+        const auto mtext = [](const QString& s, const Pairs& own) {
+            return entity(QStringLiteral("MTEXT"), Pairs{{1, s}, {10, "5"}, {20, "5"}, {40, "10"}} + own);
+        };
+        QTest::newRow("TEXT, width 0.5") << text({{7, "NARROW"}}) << spelt({{41, "0.5"}}) << true;
+        QTest::newRow("TEXT, style named in other case") << text({{7, "narrow"}}) << spelt({{41, "0.5"}}) << true;
+        QTest::newRow("TEXT, its own width wins") << text({{7, "NARROW"}, {41, "2"}}) << spelt({{41, "2"}}) << false;
+        QTest::newRow("TEXT, slant 15") << text({{7, "SLANTED"}}) << spelt({{51, "15"}}) << true;
+        QTest::newRow("TEXT, its own upright slant wins") << text({{7, "SLANTED"}, {51, "0"}}) << spelt({}) << false;
+        QTest::newRow("TEXT, both") << text({{7, "BOTH"}}) << spelt({{41, "0.5"}, {51, "15"}}) << true;
+        QTest::newRow("TEXT without a style takes Standard's") << text({}) << spelt({{41, "0.8"}}) << true;
+        QTest::newRow("TEXT of an undefined style is plain") << text({{7, "NONE"}}) << spelt({}) << false;
+        QTest::newRow("TEXT in a block") << entity(QStringLiteral("INSERT"), {{2, "TAG"}, {10, "30"}})
+                                         << entity(QStringLiteral("INSERT"), {{2, "SPELT"}, {10, "30"}}) << true;
+        QTest::newRow("MTEXT, width 0.5") << mtext(QStringLiteral("HHHH"), {{7, "NARROW"}})
+                                          << mtext(QStringLiteral("\\W0.5;HHHH"), {{7, "PLAIN"}}) << true;
+        QTest::newRow("MTEXT, relative width code") << mtext(QStringLiteral("\\W2x;HHHH"), {{7, "NARROW"}})
+                                                    << mtext(QStringLiteral("\\W1;HHHH"), {{7, "PLAIN"}}) << true;
+    }
+    void textStyleWidthAndSlantApplied()
+    {
+        QFETCH(QString, styled);
+        QFETCH(QString, spelt);
+        QFETCH(bool, styleShows);
+        const auto style = [](const char* name, const char* width, const char* slant) {
+            return entity(QStringLiteral("STYLE"), {{2, QString::fromLatin1(name)}, {70, "0"}, {40, "0"},
+                                                    {41, QString::fromLatin1(width)}, {50, QString::fromLatin1(slant)},
+                                                    {3, "txt"}});
+        };
+        const QString tables = section(
+            QStringLiteral("TABLES"),
+            entity(QStringLiteral("TABLE"), {{2, "STYLE"}, {70, "5"}}) + style("Standard", "0.8", "0")
+                + style("Narrow", "0.5", "0") + style("SLANTED", "1", "15") + style("BOTH", "0.5", "15")
+                + style("PLAIN", "1", "0") + lines({QStringLiteral("0"), QStringLiteral("ENDTAB")}));
+        const QString blocks = block(QStringLiteral("TAG"), 0, 0,
+                                     entity(QStringLiteral("TEXT"), {{1, "HH"}, {40, "10"}, {7, "BOTH"}}))
+                               + block(QStringLiteral("SPELT"), 0, 0,
+                                       entity(QStringLiteral("TEXT"), {{1, "HH"}, {40, "10"}, {41, "0.5"}, {51, "15"}}));
+        const ReaderResult a = DxfParser::parseContent(tables + drawing(styled, blocks));
+        const ReaderResult b = DxfParser::parseContent(tables + drawing(spelt, blocks));
+        QVERIFY2(a.ok && b.ok, qPrintable(a.error + b.error));
+        QCOMPARE(a.geometry.elements.size(), b.geometry.elements.size());
+        for (qsizetype i = 0; i < a.geometry.elements.size(); ++i) {
+            const ImportGeometry::Element& got = a.geometry.elements.at(i);
+            const ImportGeometry::Element& want = b.geometry.elements.at(i);
+            QCOMPARE(got.center, want.center);
+            QCOMPARE(got.localBounds, want.localBounds);
+            const QString difference = pathDifference(got.localPath, want.localPath);
+            QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        }
+        const ReaderResult plain = DxfParser::parseContent(drawing(styled, blocks));
+        QVERIFY(plain.ok);
+        QCOMPARE(plain.geometry.bounds != a.geometry.bounds, styleShows);
+    }
+
+    // A LEADER is its vertices, in order, arrow flag or not; a MULTILEADER
+    // its lines from the arrow over the landing point and along the dogleg,
+    // and its text at its point; an invisible leader type draws no line, a
+    // block content no text. Points y up.
+    void leadersDrawnAsPolylines_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<Pairs>("pairs");
+        QTest::addColumn<QList<QPointF>>("line");
+        QTest::addColumn<bool>("text");
+        QTest::newRow("LEADER") << QStringLiteral("LEADER")
+                                << Pairs{{3, "Standard"}, {71, "1"}, {76, "3"}, {10, "0"}, {20, "0"}, {10, "10"},
+                                         {20, "10"}, {10, "20"}, {20, "10"}}
+                                << QList<QPointF>{{0, 0}, {10, 10}, {20, 10}} << false;
+        QTest::newRow("LEADER of one vertex") << QStringLiteral("LEADER") << Pairs{{76, "1"}, {10, "5"}, {20, "5"}}
+                                              << QList<QPointF>{} << false;
+        const Pairs context{{300, "CONTEXT_DATA{"}, {40, "1"}, {41, "2.5"}, {290, "1"}, {304, "Hi"}, {12, "30"},
+                            {22, "20"}, {13, "1"}, {23, "0"}, {171, "1"}, {302, "LEADER{"}, {10, "20"}, {20, "18"},
+                            {11, "1"}, {21, "0"}, {40, "8"}, {304, "LEADER_LINE{"}, {10, "-20"}, {20, "-15"},
+                            {10, "-10"}, {20, "0"}, {305, "}"}, {303, "}"}, {301, "}"}};
+        const QList<QPointF> leaderLine{{-20, -15}, {-10, 0}, {20, 18}, {28, 18}};
+        QTest::newRow("MULTILEADER") << QStringLiteral("MULTILEADER") << context + Pairs{{170, "1"}, {291, "1"}}
+                                     << leaderLine << true;
+        QTest::newRow("MULTILEADER without dogleg") << QStringLiteral("MULTILEADER") << context + Pairs{{291, "0"}}
+                                                    << leaderLine.first(3) << true;
+        QTest::newRow("MULTILEADER, invisible leader") << QStringLiteral("MULTILEADER") << context + Pairs{{170, "0"}}
+                                                       << QList<QPointF>{} << true;
+        QTest::newRow("MULTILEADER of block content") << QStringLiteral("MULTILEADER") << context + Pairs{{172, "1"}}
+                                                      << leaderLine << false;
+    }
+    void leadersDrawnAsPolylines()
+    {
+        QFETCH(QString, type);
+        QFETCH(Pairs, pairs);
+        QFETCH(QList<QPointF>, line);
+        QFETCH(bool, text);
+        ReaderPaths::PointBudget budget;
+        const QPainterPath got = buildLocalPath(type, toPairs(pairs), {}, 0, budget);
+        QList<QPointF> drawn = points(got);
+        if (text) {
+            // the text "Hi" at height 2.5, attached at its top left to (30, 20)
+            QVERIFY2(drawn.size() > line.size(), qPrintable(QString::number(drawn.size())));
+            const QRectF glyphs = QPolygonF(drawn.mid(line.size())).boundingRect();
+            QVERIFY2(std::abs(glyphs.bottom() - 20) < 0.1 * 2.5 && glyphs.top() > 20 - 2.5 - 0.1
+                         && glyphs.left() >= 30 && glyphs.left() < 30 + 0.5,
+                     qPrintable(str(glyphs.topLeft()) + str(glyphs.bottomRight())));
+            drawn = drawn.first(line.size());
+        }
+        QCOMPARE(drawn, line);
+        if (!line.isEmpty())
+            QVERIFY(got.elementAt(0).isMoveTo());
     }
 
     // Characters a drawing's code page lacks come as "\\U+hhhh", drafting
@@ -1231,7 +1455,9 @@ private slots:
         QFETCH(QStringList, meant);
         ReaderPaths::PointBudget budget;
         const QPainterPath got = buildLocalPath(type, toPairs({{1, written}, {40, "5"}}), {}, 0, budget);
-        const QString difference = pathDifference(got, referenceText(meant, 5, 0, QPointF(0, 0)));
+        const QString difference = pathDifference(
+            got, referenceText(meant, 5, 0, QPointF(0, 0),
+                               type == QLatin1String("MTEXT") ? FirstLine::TopAtPoint : FirstLine::BaselineAtPoint));
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
@@ -1298,7 +1524,9 @@ print(json.dumps([back.modelspace().query("MTEXT")[0].plain_text(split=True)]))
         const QList<QStringList> meant{{text}, plain};
         for (int i = 0; i < 2; ++i) {
             const ImportGeometry::Element& e = r.geometry.elements.at(i);
-            const QPainterPath expected = ReaderPaths::flipY().map(referenceText(meant.at(i), 5, 0, QPointF()));
+            // the MTEXT as that writer writes it, attached at its top left
+            const QPainterPath expected = ReaderPaths::flipY().map(
+                referenceText(meant.at(i), 5, 0, QPointF(), i == 0 ? FirstLine::BaselineAtPoint : FirstLine::TopAtPoint));
             const QString difference = pathDifference(e.localPath.translated(e.center), expected, 1e-9);
             QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("text %1: %2").arg(i).arg(difference)));
         }
@@ -1318,7 +1546,8 @@ print(json.dumps([back.modelspace().query("MTEXT")[0].plain_text(split=True)]))
         const QPainterPath label = buildLocalPath(
             QStringLiteral("MTEXT"),
             toPairs({{1, QStringLiteral("\\U+041b\\U+0438\\U+0441\\U+0442")}, {40, "3.5"}}), {}, 0, budget);
-        const QPainterPath meant = referenceText({QStringLiteral("\u041b\u0438\u0441\u0442")}, 3.5, 0, QPointF());
+        const QPainterPath meant
+            = referenceText({QStringLiteral("\u041b\u0438\u0441\u0442")}, 3.5, 0, QPointF(), FirstLine::TopAtPoint);
         QVERIFY(!meant.isEmpty());
         QCOMPARE(label.boundingRect(), meant.boundingRect());
         qint64 elements = 0;
@@ -1424,7 +1653,7 @@ print(json.dumps([back.modelspace().query("MTEXT")[0].plain_text(split=True)]))
             budget);
         QString lines = text;
         const QPainterPath expected = referenceText(lines.replace(QLatin1String("\\P"), QLatin1String("\n")).split(QLatin1Char('\n')),
-                                                    3.5, rotation, QPointF(12.5, -3));
+                                                    3.5, rotation, QPointF(12.5, -3), FirstLine::TopAtPoint);
         const QString difference = pathDifference(got, expected);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
