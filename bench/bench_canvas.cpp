@@ -1,9 +1,8 @@
 // A canvas over 10,000 objects: 500 squares hatched at 0.1 mm, ten
 // polylines of 12,000 points, the rest plain rectangles. Prints the time to
 // attach the document, to import a batch, to repaint a 1920 x 1080 view of
-// all the items at
-// three zooms, until every fill is ready (with the longest slice), per snap
-// call, and the peak memory. Figures only: nothing is asserted.
+// all the items at three zooms, until every fill is ready (with the longest
+// slice), per snap call, and the peak memory. Figures only: nothing is asserted.
 
 #include "canvasbenchobjects.h"
 
