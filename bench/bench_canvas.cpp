@@ -1,8 +1,8 @@
 // A canvas over 10,000 objects: 500 squares hatched at 0.1 mm, ten
 // polylines of 12,000 points, the rest plain rectangles. Prints the time to
-// attach the document, to import a batch, to repaint a 1920 x 1080 view at
-// three zooms, until every fill is ready (with the longest slice), per snap
-// call, and the peak memory. Figures only: nothing is asserted.
+// attach the document, to import a batch, to repaint a 1920 x 1080 view of
+// all the items at three zooms, until every fill is ready (with the longest
+// slice), per snap call, and the peak memory. Figures only: nothing is asserted.
 
 #include "canvasbenchobjects.h"
 
@@ -83,6 +83,11 @@ int main(int argc, char** argv)
     print("  longest slice", longestNs / 1e6);
     out << "  slices: " << slices << "\n";
 
+    // A document this large gets its items in slices from the event loop;
+    // the repaints are of all of them.
+    while (scene.pendingItemCount() > 0)
+        QCoreApplication::processEvents();
+    out << "items in the scene: " << scene.items().size() << "\n";
     QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     for (const double zoom : {0.5, 4.0, 20.0}) {
         view.setTransform(QTransform::fromScale(zoom, zoom));
@@ -100,6 +105,7 @@ int main(int argc, char** argv)
                                          .toUtf8();
             print(label.constData(), timer.nsecsElapsed() / 1e6);
         }
+        out << "  objects in the picture: " << scene.items(source).size() << "\n";
     }
 
     view.setTransform(QTransform::fromScale(4, 4));

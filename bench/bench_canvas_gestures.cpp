@@ -1,7 +1,8 @@
 // Canvas gestures over the objects of the canvas benchmark with 1,000 of
 // them selected, in a shown 1920 x 1080 canvas view at 4 px/mm: the time per
 // move of a selection drag with the view's repaint of what the move changed,
-// beside a full repaint of the view alone; per move of a handle rotation;
+// beside a full repaint of the view with nothing and with those selected,
+// for a band of objects and for objects spread over the view; per move of a handle rotation;
 // per trim hover on a target crossed by 1,000 lines; the drag's commit, undo
 // and redo; and the full repaint in the states that once lost the scene's
 // index: after a drag with nothing selected, and with the objects added one
@@ -63,6 +64,10 @@ struct Canvas
         view.resize(1920, 1080);
         view.show();
         view.centerOn(0, 0);
+        // The items of a large document come in slices; the figures are
+        // for all of them.
+        while (scene.pendingItemCount() > 0)
+            QCoreApplication::processEvents();
         settle();
     }
     // Whatever the last step left to draw, drawn.
@@ -89,6 +94,21 @@ struct Canvas
         settle();
         return ms;
     }
+    // Shift-press on empty canvas, then the mean time of a move of the
+    // selection drag, each move drawn as the view draws it from the damage
+    // the move reported. The button stays down.
+    double dragMoveMs(const QPointF& start)
+    {
+        send(scene, QEvent::GraphicsSceneMousePress, start, Qt::LeftButton, Qt::ShiftModifier);
+        settle();
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 1; i <= kMoves; ++i) {
+            send(scene, QEvent::GraphicsSceneMouseMove, start + QPointF(i * 0.2, 0), Qt::LeftButton);
+            settle();
+        }
+        return timer.nsecsElapsed() / 1e6 / kMoves;
+    }
 };
 
 } // namespace
@@ -101,29 +121,42 @@ int main(int argc, char** argv)
     fillDocument(doc);
     Canvas canvas(&doc);
     MarkScene& scene = canvas.scene;
+    out << "items in the scene: " << scene.items().size() << "\n";
 
-    print("repaint, none selected", canvas.repaintMs(), 3);
-    print("repaint, none selected, 20 px/mm", canvas.repaintMs(kCloseZoom), 3);
-    // The last 1,000 squares: plain ones, away from the polylines.
+    // The selection's three figures side by side: a repaint with nothing
+    // selected, with 1,000 selected, and a move of a drag of those 1,000,
+    // for a band of them (the last 1,000 squares: plain ones, away from the
+    // polylines, at the foot of the view) and for 1,000 spread over the
+    // whole field (every tenth object).
+    const double noneMs = canvas.repaintMs();
+    QList<quint64> spread;
+    for (int i = 0; i < kObjects; i += kObjects / kSelected)
+        spread << doc.objects().at(std::size_t(i))->id();
+    doc.executor()->setSelectedIds(spread);
+    const double spreadMs = canvas.repaintMs();
+    const QPointF start(kField, kField);
+    const double spreadDragMs = canvas.dragMoveMs(start);
+    send(scene, QEvent::GraphicsSceneMouseRelease, start + QPointF(kMoves * 0.2, 0), Qt::NoButton);
+    doc.executor()->undo();
+    Canvas::settle();
+
     QList<quint64> ids;
     for (int i = kObjects - kSelected; i < kObjects; ++i)
         ids << doc.objects().at(std::size_t(i))->id();
     doc.executor()->setSelectedIds(ids);
-    print("repaint, 1,000 selected", canvas.repaintMs(), 3);
+    const double bandMs = canvas.repaintMs();
+    const double bandDragMs = canvas.dragMoveMs(start);
 
-    // Shift-drag of the selection from empty canvas; each move is drawn as
-    // the view draws it, from the damage the move reported.
-    const QPointF start(kField, kField);
-    send(scene, QEvent::GraphicsSceneMousePress, start, Qt::LeftButton, Qt::ShiftModifier);
-    Canvas::settle();
+    out << "1,000 of 10,000 selected, 1920 x 1080 at 4 px/mm:\n";
+    print("repaint, none selected", noneMs, 3);
+    print("repaint, 1,000 spread selected", spreadMs, 3);
+    print("drag move of the spread 1,000 with repaint", spreadDragMs, 3);
+    print("repaint, 1,000 in a band selected", bandMs, 3);
+    print("drag move of the band with repaint", bandDragMs, 3);
+    out << "\n";
+    print("repaint, none selected, 20 px/mm", canvas.repaintMs(kCloseZoom), 3);
     QElapsedTimer timer;
     timer.start();
-    for (int i = 1; i <= kMoves; ++i) {
-        send(scene, QEvent::GraphicsSceneMouseMove, start + QPointF(i * 0.2, 0), Qt::LeftButton);
-        Canvas::settle();
-    }
-    print("drag move with repaint", timer.nsecsElapsed() / 1e6 / kMoves, 3);
-    timer.restart();
     send(scene, QEvent::GraphicsSceneMouseRelease, start + QPointF(kMoves * 0.2, 0), Qt::NoButton);
     print("drag commit", timer.nsecsElapsed() / 1e6, 3);
     timer.restart();

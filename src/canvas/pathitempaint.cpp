@@ -88,14 +88,15 @@ void PathItem::paintLodBlock(QPainter* painter, const QColor& layer)
     painter->drawRect(m_object->localBounds());
 }
 
+// Only pen and brush change, and every later step sets its own; the scene
+// keeps the painter's state around each item, so a save here would be a
+// second one per object on every repaint.
 void PathItem::paintOutline(QPainter* painter, const QColor& layer, bool dashed, bool withInterior)
 {
-    painter->save();
     const bool selected = isSelected();
     painter->setPen(MarkObject::makeOutlinePen(selected ? kSelection : layer, dashed));
     painter->setBrush(selected && withInterior && selectedInterior() ? QBrush(kSelectedInterior) : Qt::NoBrush);
     painter->drawPath(m_object->localPath());
-    painter->restore();
 }
 
 void PathItem::paintBitmap(QPainter* painter, double lod, const QColor& layer, bool dashed)

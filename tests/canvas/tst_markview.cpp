@@ -130,6 +130,96 @@ private slots:
             QVERIFY(viewportOnScreen(c.view) != before);
     }
 
+    // The selection's tint lies inside exactly the selected squares, in the
+    // window as the partial repaints leave it: after clicks that pick them,
+    // at every move of a drag of them and after it, and after a click on
+    // empty canvas. The probes are a point inside each square, clear of the
+    // origin marker and the control points, where it is and where it was.
+    void highlightCoversExactlyTheSelection_data()
+    {
+        QTest::addColumn<QList<int>>("picked");
+        QTest::addColumn<QPointF>("offset");
+        QTest::newRow("one") << QList<int>{2} << QPointF(0, 15);
+        QTest::newRow("every other") << QList<int>{0, 2, 4} << QPointF(5, -20);
+        QTest::newRow("all but one") << QList<int>{0, 1, 2, 3, 5} << QPointF(-5, 12.5);
+    }
+    void highlightCoversExactlyTheSelection()
+    {
+        QFETCH(QList<int>, picked);
+        QFETCH(QPointF, offset);
+        ViewCanvas c;
+        constexpr int kSquares = 6;
+        constexpr double kHalf = 4.0; // mm
+        const QPointF probe(1.5, 1.5);
+        QList<quint64> ids;
+        QList<QPointF> at;
+        for (int k = 0; k < kSquares; ++k) {
+            at << QPointF(-40 + k * 15, -10);
+            ids << addRect(c.doc, 2 * kHalf, 2 * kHalf, at.last());
+        }
+        // Each square where it is now, then each moved one where it was.
+        const auto probes = [&](const QList<QPointF>& now) {
+            QList<QPointF> points;
+            for (int k = 0; k < kSquares; ++k)
+                points << now.at(k) + probe;
+            for (int k = 0; k < kSquares; ++k) {
+                if (now.at(k) != at.at(k))
+                    points << at.at(k) + probe;
+            }
+            return points;
+        };
+        // '#' where the window shows the tint over white, '.' elsewhere.
+        const auto shown = [&](const QList<QPointF>& now) {
+            const QList<QPointF> points = probes(now);
+            const QImage image = viewportOnScreen(c.view);
+            QString s;
+            for (const QPointF& p : points) {
+                const QColor colour = image.pixelColor(c.px(p));
+                const bool tint = colour.red() == 255 && std::abs(colour.green() - 242) <= 3
+                    && std::abs(colour.blue() - 195) <= 3;
+                s += tint ? QLatin1Char('#') : QLatin1Char('.');
+            }
+            return s;
+        };
+        // Tinted: inside a selected square where it is now.
+        const auto tintedAt = [&](const QList<QPointF>& now, bool selected) {
+            QString s;
+            for (const QPointF& p : probes(now)) {
+                bool inside = false;
+                for (const int k : picked) {
+                    const QPointF d = p - now.at(k);
+                    inside = inside || (std::abs(d.x()) < kHalf && std::abs(d.y()) < kHalf);
+                }
+                s += selected && inside ? QLatin1Char('#') : QLatin1Char('.');
+            }
+            return s;
+        };
+        QTRY_COMPARE(shown(at), tintedAt(at, false));
+
+        for (const int k : picked)
+            c.click(at.at(k), k == picked.first() ? Qt::NoModifier : Qt::ControlModifier);
+        QTRY_COMPARE(shown(at), tintedAt(at, true));
+
+        QList<QPointF> now = at;
+        const QPointF grip = at.at(picked.first()) - probe;
+        c.press(grip);
+        constexpr int kSteps = 5;
+        for (int i = 1; i <= kSteps; ++i) {
+            c.move(grip + offset * i / kSteps);
+            for (const int k : picked)
+                now[k] = at.at(k) + offset * i / kSteps;
+            QTRY_COMPARE(shown(now), tintedAt(now, true));
+        }
+        c.release(grip + offset);
+        QTRY_COMPARE(shown(now), tintedAt(now, true));
+        QTRY_COMPARE(viewportOnScreen(c.view), grabViewport(c.view));
+        for (int k = 0; k < kSquares; ++k)
+            QVERIFY(near(c.object(ids.at(k))->position(), now.at(k)));
+
+        c.click(QPointF(0, 40));
+        QTRY_COMPARE(shown(now), tintedAt(now, false));
+    }
+
     // While a drag runs, the window shows what a full repaint draws after
     // every move, though a move repaints only what it changed: where the
     // dragged object was and is, and the snap marker coming and going.
