@@ -55,6 +55,8 @@ bool readSpacingMode(const QJsonObject& p, QJsonObject& reply, MarkText::CharSpa
 
 void setTextCharSpacing(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKinds(p, reply, {"mm"}))
+        return;
     const MarkText* text = textFor(c, p, reply);
     if (!text)
         return;
@@ -85,6 +87,8 @@ void setTextCharSpacingMode(RpcContext& c, const QJsonObject& p, QJsonObject& re
 
 void setTextLineSpacing(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKinds(p, reply, {"mm"}))
+        return;
     const MarkText* text = textFor(c, p, reply);
     if (!text)
         return;
@@ -111,6 +115,8 @@ void setTextLayoutMode(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void setTextAlign(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKinds(p, reply, {}, {"align"}))
+        return;
     const MarkText* text = textFor(c, p, reply);
     if (!text)
         return;
@@ -124,6 +130,8 @@ void setTextAlign(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void setTextArc(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKinds(p, reply, {"diameter", "baseAngle", "totalAngle"}, {}, {"limitAngle"}))
+        return;
     const MarkText* text = textFor(c, p, reply);
     if (!text)
         return;
@@ -160,12 +168,16 @@ bool enableOf(const QJsonObject& p)
 
 void setTextStrictBaseline(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKinds(p, reply, {}, {}, {"enable"}))
+        return;
     if (const MarkText* text = textFor(c, p, reply))
         apply(c, text, reply, [&](CommandExecutor& e, quint64 id) { e.setTextStrictBaselineAlign(id, enableOf(p)); });
 }
 
 void setTextPerCharFill(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKinds(p, reply, {}, {}, {"enable"}))
+        return;
     if (const MarkText* text = textFor(c, p, reply))
         apply(c, text, reply, [&](CommandExecutor& e, quint64 id) { e.setTextPerCharFill(id, enableOf(p)); });
 }
@@ -190,6 +202,8 @@ void measureText(RpcContext&, const QJsonObject& p, QJsonObject& reply)
 
 void addText(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKinds(p, reply, {"cx", "cy"}))
+        return;
     const QString content = RpcParams::string(p, QStringLiteral("text"));
     if (RpcMethods::refuseLongText(content, reply))
         return;
