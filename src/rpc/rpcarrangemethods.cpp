@@ -356,7 +356,7 @@ void arrayObjects(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void arrayRadial(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
-    if (RpcMethods::refuseWrongKinds(p, reply, {"totalAngle", "cx", "cy"}, {"count"}, {"rotate"}))
+    if (RpcMethods::refuseWrongKinds(p, reply, {"totalAngle", "cx", "cy"}, {"count"}))
         return;
     // Only JSON false turns the rotation of the copies off.
     const bool rotate = RpcParams::boolean(p, QStringLiteral("rotate"), true);

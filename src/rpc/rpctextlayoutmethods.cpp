@@ -55,10 +55,10 @@ bool readSpacingMode(const QJsonObject& p, QJsonObject& reply, MarkText::CharSpa
 
 void setTextCharSpacing(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
-    if (RpcMethods::refuseWrongKinds(p, reply, {"mm"}))
-        return;
     const MarkText* text = textFor(c, p, reply);
     if (!text)
+        return;
+    if (RpcMethods::refuseWrongKinds(p, reply, {"mm"}))
         return;
     const double mm = RpcParams::number(p, QStringLiteral("mm"));
     if (!std::isfinite(mm)) {
@@ -87,10 +87,10 @@ void setTextCharSpacingMode(RpcContext& c, const QJsonObject& p, QJsonObject& re
 
 void setTextLineSpacing(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
-    if (RpcMethods::refuseWrongKinds(p, reply, {"mm"}))
-        return;
     const MarkText* text = textFor(c, p, reply);
     if (!text)
+        return;
+    if (RpcMethods::refuseWrongKinds(p, reply, {"mm"}))
         return;
     const double mm = RpcParams::number(p, QStringLiteral("mm"));
     if (!std::isfinite(mm) || mm < 0.0) {
@@ -115,10 +115,10 @@ void setTextLayoutMode(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void setTextAlign(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
-    if (RpcMethods::refuseWrongKinds(p, reply, {}, {"align"}))
-        return;
     const MarkText* text = textFor(c, p, reply);
     if (!text)
+        return;
+    if (RpcMethods::refuseWrongKinds(p, reply, {}, {"align"}))
         return;
     const int align = RpcParams::integer(p, QStringLiteral("align"), -1);
     if (align < 0 || align > 2) {
@@ -130,16 +130,15 @@ void setTextAlign(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void setTextArc(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
-    if (RpcMethods::refuseWrongKinds(p, reply, {"diameter", "baseAngle", "totalAngle"}, {}, {"limitAngle"}))
-        return;
     const MarkText* text = textFor(c, p, reply);
     if (!text)
+        return;
+    if (RpcMethods::refuseWrongKinds(p, reply, {"diameter", "baseAngle", "totalAngle"}, {}, {"limitAngle"}))
         return;
     const bool hasDiameter = p.contains(QLatin1String("diameter"));
     const bool hasBase = p.contains(QLatin1String("baseAngle"));
     const bool hasTotal = p.contains(QLatin1String("totalAngle"));
     const bool hasLimit = p.contains(QLatin1String("limitAngle"));
-    // A present key that is not a number reads as 0.
     const double diameter = RpcParams::number(p, QStringLiteral("diameter"));
     const double base = RpcParams::number(p, QStringLiteral("baseAngle"));
     const double total = RpcParams::number(p, QStringLiteral("totalAngle"));
@@ -168,17 +167,15 @@ bool enableOf(const QJsonObject& p)
 
 void setTextStrictBaseline(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
-    if (RpcMethods::refuseWrongKinds(p, reply, {}, {}, {"enable"}))
-        return;
-    if (const MarkText* text = textFor(c, p, reply))
+    const MarkText* text = textFor(c, p, reply);
+    if (text && !RpcMethods::refuseWrongKinds(p, reply, {}, {}, {"enable"}))
         apply(c, text, reply, [&](CommandExecutor& e, quint64 id) { e.setTextStrictBaselineAlign(id, enableOf(p)); });
 }
 
 void setTextPerCharFill(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
-    if (RpcMethods::refuseWrongKinds(p, reply, {}, {}, {"enable"}))
-        return;
-    if (const MarkText* text = textFor(c, p, reply))
+    const MarkText* text = textFor(c, p, reply);
+    if (text && !RpcMethods::refuseWrongKinds(p, reply, {}, {}, {"enable"}))
         apply(c, text, reply, [&](CommandExecutor& e, quint64 id) { e.setTextPerCharFill(id, enableOf(p)); });
 }
 

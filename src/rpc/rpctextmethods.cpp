@@ -143,13 +143,13 @@ void setTextPixelSize(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void setTextCapHeight(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
-    if (RpcMethods::refuseWrongKinds(p, reply, {"mm"}))
-        return;
     MarkText* text = textOf(c, p);
     if (!text) {
         setError(reply, QStringLiteral("Object is not a text: %1").arg(RpcParams::id(p)), kParamError);
         return;
     }
+    if (RpcMethods::refuseWrongKinds(p, reply, {"mm"}))
+        return;
     const double mm = RpcParams::number(p, QStringLiteral("mm"));
     if (!std::isfinite(mm) || mm <= 0.0) {
         setError(reply, QStringLiteral("mm must be > 0"), kRangeError);
