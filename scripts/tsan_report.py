@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Runs the tests of a ThreadSanitizer build, one process each, and sorts
-their reports: a report whose accesses or memory belong to one of the Qt
-functions in the suppression file is Qt's own; every other report is ours and
-fails the run.
+their reports: a report is Qt's own only when its racing frames themselves
+(the top frame of each access, below the sanitizer's own) lie in Qt's
+libraries and one of them is a Qt function named in the suppression file;
+every other report is ours and fails the run.
 
-TSan itself matches suppressions against the access stacks only; when the
-older access's stack is lost ("failed to restore the stack") it cannot tell
-that the memory is, say, Qt's signal table. Matching the allocation stack as
-well keeps those reports out of our count, and nothing else.
+The sanitizer is given no suppressions: its `race:` rule matches a name
+anywhere in a stack, so a race in our own function called under a named Qt
+frame would be hidden. When the older access's stack is lost ("failed to
+restore the stack"), the one racing frame left must be Qt's and the memory
+must have been allocated under a named Qt function (say, Qt's signal table).
 
 usage: tsan_report.py BUILD_DIR LOG_DIR SUPPRESSIONS [TEST_REGEX]
 """
@@ -24,8 +26,12 @@ import time
 SEPARATOR = '=================='
 # Tests run one at a time take this long at most under the sanitizer.
 TEST_TIMEOUT_S = 1800
-# Sections of a report whose stack tells whose the access or memory is.
-OWNED_SECTIONS = re.compile(r'^  (Read|Write|Atomic|Previous|Location is heap block)')
+# The two accesses of a race, and the memory they touched.
+ACCESS_SECTION = re.compile(r'^  (Read|Write|Atomic|Previous)')
+HEAP_SECTION = re.compile(r'^  Location is heap block')
+# Frames of the sanitizer's runtime stand above the access they intercept.
+SANITIZER_FRAME = re.compile(r'^(__tsan|__interceptor|__sanitizer)|\(libtsan\.so')
+QT_FRAME = re.compile(r'\(libQt6\w*\.so')
 
 
 def load_suppressions(path):
@@ -65,20 +71,37 @@ def frames(section):
     return [m.group(1) for m in re.finditer(r'^\s+#\d+ (.*)$', section, re.M)]
 
 
+def function_of(frame):
+    return frame.split('(', 1)[0] if '(' in frame else frame.split(' ', 1)[0]
+
+
+def named(frame, names):
+    function = function_of(frame)
+    return next((name for name in names if name in function), None)
+
+
+def racing_frame(section):
+    """The top frame of an access below the sanitizer's own; None when lost."""
+    return next((f for f in frames(section) if not SANITIZER_FRAME.search(f)), None)
+
+
 def qt_signature(report, names):
     """The suppressed Qt function the report belongs to, or None."""
-    for section in re.split(r'\n(?=  \S)', report):
-        if not OWNED_SECTIONS.match(section):
-            continue
-        for frame in frames(section):
-            function = frame.split(' ', 1)[0] if '(' not in frame else frame.split('(', 1)[0]
-            for name in names:
-                if name in function:
-                    return name
-    return None
+    sections = re.split(r'\n(?=  \S)', report)
+    racing = [racing_frame(s) for s in sections if ACCESS_SECTION.match(s)]
+    known = [f for f in racing if f is not None]
+    if not known or not all(QT_FRAME.search(f) for f in known):
+        return None
+    signature = next((n for n in (named(f, names) for f in known) if n), None)
+    if signature is None and len(known) < len(racing):
+        for section in sections:
+            if HEAP_SECTION.match(section):
+                signature = next((n for n in (named(f, names) for f in frames(section)) if n), None)
+                break
+    return signature
 
 
-def run_test(test, log_root, suppressions):
+def run_test(test, log_root):
     name, command, env, cwd = test
     log_dir = os.path.join(log_root, name)
     shutil.rmtree(log_dir, ignore_errors=True)
@@ -91,7 +114,7 @@ def run_test(test, log_root, suppressions):
         os.makedirs(data, exist_ok=True)
     # history_size=7 keeps the most of the older accesses' stacks.
     e['TSAN_OPTIONS'] = ('halt_on_error=0 exitcode=0 report_signal_unsafe=0 history_size=7 '
-                         'suppressions=%s log_path=%s/tsan' % (suppressions, log_dir))
+                         'log_path=%s/tsan' % log_dir)
     # QtTest's own watchdog would end a slowed-down test function at 5 min.
     e['QTEST_FUNCTION_TIMEOUT'] = str(TEST_TIMEOUT_S * 1000)
     started = time.time()
@@ -107,8 +130,8 @@ def run_test(test, log_root, suppressions):
             with open(os.path.join(log_dir, f), errors='replace') as r:
                 text = r.read()
             found = split_reports(text)
-            # The sanitizer's own failure (a suppression file it cannot read,
-            # a thread after a fork) ends the process with exit code 0 here.
+            # The sanitizer's own failure (a thread after a fork, say) ends
+            # the process with exit code 0 here.
             rest = [chunk for chunk in text.split(SEPARATOR) if chunk not in found]
             fatal = [line for chunk in rest for line in chunk.splitlines()
                      if 'ThreadSanitizer' in line and 'ThreadSanitizer: reported' not in line]
@@ -133,7 +156,7 @@ def main():
     qt = collections.Counter()
     failed = []
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
-        for name, rc, reports, seconds in pool.map(lambda t: run_test(t, log_root, suppressions), tests):
+        for name, rc, reports, seconds in pool.map(lambda t: run_test(t, log_root), tests):
             mine = 0
             for report in reports:
                 signature = qt_signature(report, names)

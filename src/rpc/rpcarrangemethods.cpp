@@ -48,6 +48,8 @@ bool readLayer(const QJsonObject& p, QJsonObject& reply, quint64* layer)
 
 void setObjectPosition(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKinds(p, reply, {"x", "y"}))
+        return;
     if (CommandExecutor* e = executorOf(c))
         e->setPosition(RpcParams::id(p), QPointF(RpcParams::number(p, QStringLiteral("x")),
                                                  RpcParams::number(p, QStringLiteral("y"))));
@@ -56,6 +58,8 @@ void setObjectPosition(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void setObjectRotation(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKinds(p, reply, {"deg"}))
+        return;
     if (CommandExecutor* e = executorOf(c))
         e->setRotation(RpcParams::id(p), RpcParams::number(p, QStringLiteral("deg")));
     setResult(reply, true);
@@ -63,6 +67,8 @@ void setObjectRotation(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void setObjectScale(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKinds(p, reply, {"s"}))
+        return;
     // A factor of 0 or below would make the object's transform singular.
     const double s = RpcParams::number(p, QStringLiteral("s"));
     if (!(s > 0.0)) {
@@ -81,6 +87,8 @@ void setObjectScale(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void setObjectVisible(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKinds(p, reply, {}, {}, {"v"}))
+        return;
     if (CommandExecutor* e = executorOf(c))
         e->setVisible(RpcParams::id(p), RpcParams::boolean(p, QStringLiteral("v")));
     setResult(reply, true);
@@ -335,6 +343,8 @@ void distributeObjects(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void arrayObjects(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKinds(p, reply, {"dx", "dy"}, {"cols", "rows"}))
+        return;
     QList<quint64> ids;
     if (CommandExecutor* e = executorOf(c))
         ids = e->arrayRectangular(RpcParams::idList(p, QStringLiteral("ids")),
@@ -346,6 +356,8 @@ void arrayObjects(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void arrayRadial(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKinds(p, reply, {"totalAngle", "cx", "cy"}, {"count"}))
+        return;
     // Only JSON false turns the rotation of the copies off.
     const bool rotate = RpcParams::boolean(p, QStringLiteral("rotate"), true);
     const double totalAngle = RpcParams::number(p, QStringLiteral("totalAngle"), 360.0);

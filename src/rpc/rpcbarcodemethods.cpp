@@ -99,6 +99,8 @@ void withBarcode(RpcContext& c, const QJsonObject& p, QJsonObject& reply, Action
 
 void setBarcodeDotStyle(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKinds(p, reply, {}, {"style"}))
+        return;
     withBarcode(c, p, reply, [&](CommandExecutor& e, quint64 id) {
         e.setBarcodeDotStyle(id, RpcParams::integer(p, QStringLiteral("style")));
     });
@@ -106,6 +108,8 @@ void setBarcodeDotStyle(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void setBarcodeDotSizePercent(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKinds(p, reply, {"percent"}))
+        return;
     withBarcode(c, p, reply, [&](CommandExecutor& e, quint64 id) {
         e.setBarcodeDotSizePercent(id, RpcParams::number(p, QStringLiteral("percent")));
     });
@@ -113,6 +117,8 @@ void setBarcodeDotSizePercent(RpcContext& c, const QJsonObject& p, QJsonObject& 
 
 void setBarcodeHrtMode(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKinds(p, reply, {}, {"mode"}))
+        return;
     withBarcode(c, p, reply, [&](CommandExecutor& e, quint64 id) {
         e.setBarcodeHrtMode(id, RpcParams::integer(p, QStringLiteral("mode")) & MarkBarcode::HrtBoth);
     });
@@ -120,6 +126,8 @@ void setBarcodeHrtMode(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void setBarcodeBarHeightMM(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKinds(p, reply, {"mm"}))
+        return;
     // The executor leaves matrix symbols and missing objects alone.
     if (CommandExecutor* e = executorOf(c))
         e->setBarcodeBarHeightMM(RpcParams::id(p), RpcParams::number(p, QStringLiteral("mm")));
@@ -128,6 +136,8 @@ void setBarcodeBarHeightMM(RpcContext& c, const QJsonObject& p, QJsonObject& rep
 
 void setBarcodeParams(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKinds(p, reply, {}, {"type", "scale"}, {"showHrt", "isBitmap"}))
+        return;
     MarkBarcode* b = barcodeOf(c, p);
     if (!b) {
         setResult(reply, false);
@@ -148,6 +158,9 @@ void setBarcodeParams(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void setHrtFill(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKinds(p, reply, {}, {"group"})
+        || RpcMethods::refuseWrongKind(fillJsonWrongKind(RpcParams::object(p, QStringLiteral("params"))), reply))
+        return;
     const MarkBarcode* b = barcodeOf(c, p);
     const quint64 textId = b ? b->customHrtTextId() : 0;
     if (textId == 0) {
@@ -171,6 +184,8 @@ void setHrtFill(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void addBarcode(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKinds(p, reply, {"dotSizePercent", "cx", "cy"}, {"type", "dotStyle"}, {"isBitmap"}))
+        return;
     const QString text = RpcParams::string(p, QStringLiteral("text"));
     if (RpcMethods::refuseLongText(text, reply))
         return;

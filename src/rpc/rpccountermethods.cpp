@@ -58,6 +58,10 @@ void vtsSetNext(RpcContext&, const QJsonObject& p, QJsonObject& reply)
         setError(reply, QStringLiteral("vts source not found: ") + id, kParamError);
         return;
     }
+    if (p.contains(QStringLiteral("next")) && !RpcParams::isInt64(p.value(QStringLiteral("next")))) {
+        RpcMethods::refuseWrongKind(QStringLiteral("next"), reply);
+        return;
+    }
     source->next = RpcParams::int64(p, QStringLiteral("next"));
     // Written at once; a failed write leaves the value dirty in memory for
     // the next save of all counters.

@@ -50,13 +50,20 @@ bool readPoints(const QJsonObject& p, QJsonObject& reply, QList<QPointF>* points
         return false;
     }
     points->reserve(array.size());
-    for (const QJsonValue& v : array)
+    for (const QJsonValue& v : array) {
+        if (!RpcParams::wrongKind(v.toObject(), {"x", "y"}).isEmpty()) {
+            RpcMethods::refuseWrongKind(QStringLiteral("points"), reply);
+            return false;
+        }
         points->append(readPoint(v.toObject(), QStringLiteral("x"), QStringLiteral("y")));
+    }
     return true;
 }
 
 void addRect(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKinds(p, reply, {"w", "h", "radius", "cx", "cy"}))
+        return;
     const double w = RpcParams::number(p, QStringLiteral("w"));
     const double h = RpcParams::number(p, QStringLiteral("h"));
     auto shape = std::make_unique<MarkShape>();
@@ -69,6 +76,8 @@ void addRect(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void addEllipse(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKinds(p, reply, {"rx", "ry", "cx", "cy"}))
+        return;
     const double rx = RpcParams::number(p, QStringLiteral("rx"));
     const double ry = RpcParams::number(p, QStringLiteral("ry"));
     auto shape = std::make_unique<MarkShape>();
@@ -78,6 +87,8 @@ void addEllipse(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void addLine(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKinds(p, reply, {"x1", "y1", "x2", "y2"}))
+        return;
     const QPointF a = readPoint(p, QStringLiteral("x1"), QStringLiteral("y1"));
     const QPointF b = readPoint(p, QStringLiteral("x2"), QStringLiteral("y2"));
     const QPointF half = (b - a) / 2;
@@ -111,6 +122,8 @@ void addPolygon(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void addArc(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKinds(p, reply, {"rx", "ry", "startDeg", "spanDeg", "cx", "cy"}))
+        return;
     const double rx = RpcParams::number(p, QStringLiteral("rx"), 10.0);
     const double ry = RpcParams::number(p, QStringLiteral("ry"), rx);
     const double startDeg = RpcParams::number(p, QStringLiteral("startDeg"));
@@ -126,6 +139,8 @@ void addArc(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void addBezier(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKinds(p, reply, {}, {}, {"closed"}))
+        return;
     QList<QPointF> points;
     if (!readPoints(p, reply, &points))
         return;

@@ -38,6 +38,8 @@ bool isFilePath(const QString& path, bool mayBeNew)
 
 void connectToDevice(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKinds(p, reply, {}, {"port"}))
+        return;
     const QString host = RpcParams::string(p, QStringLiteral("host"));
     const quint16 port = quint16(RpcParams::integer(p, QStringLiteral("port")));
     setResult(reply, c.controller ? c.controller->connectToDevice(host, port) : false);
@@ -52,6 +54,8 @@ void disconnectFromDevice(RpcContext& c, const QJsonObject&, QJsonObject& reply)
 
 void setMarkAreaSize(RpcContext&, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKinds(p, reply, {"w", "h"}))
+        return;
     AppSettings::instance()->setMarkAreaSize(RpcParams::number(p, QStringLiteral("w")),
                                              RpcParams::number(p, QStringLiteral("h")));
     setResult(reply, true);
@@ -85,6 +89,8 @@ void getDocumentParams(RpcContext& c, const QJsonObject&, QJsonObject& reply)
 
 void setDocumentParams(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKinds(p, reply, {"endTcUs"}))
+        return;
     if (c.document) {
         DocumentMarkParams params = c.document->documentParams();
         if (p.contains(QStringLiteral("endTcUs")))
@@ -141,6 +147,8 @@ void RpcMethods::addDeviceMethods(RpcMethodTable& t)
     t.insert(QStringLiteral("setMarkAreaSize"), setMarkAreaSize);
     t.insertFree(QStringLiteral("markAreaSize"), markAreaSize);
     t.insertFree(QStringLiteral("setLaserType"), [](RpcContext&, const QJsonObject& p, QJsonObject& r) {
+        if (RpcMethods::refuseWrongKinds(p, r, {}, {"type"}))
+            return;
         AppSettings::instance()->setLaserType(RpcParams::integer(p, QStringLiteral("type")));
         setResult(r, true);
     });

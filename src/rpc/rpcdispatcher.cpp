@@ -2,6 +2,7 @@
 
 #include "coordinator/markcoordinator.h"
 #include "rpc/rpcmethods.h"
+#include "rpc/rpcparams.h"
 
 QSet<QString> RpcMethodTable::changingMethods() const
 {
@@ -11,6 +12,22 @@ QSet<QString> RpcMethodTable::changingMethods() const
             names.insert(it.key());
     }
     return names;
+}
+
+bool RpcMethods::refuseWrongKinds(const QJsonObject& params, QJsonObject& reply,
+                                  std::initializer_list<const char*> numbers,
+                                  std::initializer_list<const char*> integers,
+                                  std::initializer_list<const char*> switches)
+{
+    return refuseWrongKind(RpcParams::wrongKind(params, numbers, integers, switches), reply);
+}
+
+bool RpcMethods::refuseWrongKind(const QString& key, QJsonObject& reply)
+{
+    if (key.isEmpty())
+        return false;
+    setError(reply, QStringLiteral("Invalid parameter: %1").arg(key), 4);
+    return true;
 }
 
 namespace RpcDispatcher {

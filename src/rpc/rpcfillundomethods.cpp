@@ -35,16 +35,23 @@ bool enableOf(const QJsonObject& p)
 
 void setDrawOutline(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKinds(p, reply, {}, {}, {"enable"}))
+        return;
     withExecutor(c, reply, [&](CommandExecutor& e) { e.setDrawOutline(RpcParams::id(p), enableOf(p)); });
 }
 
 void setFillFirst(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKinds(p, reply, {}, {}, {"enable"}))
+        return;
     withExecutor(c, reply, [&](CommandExecutor& e) { e.setFillFirst(RpcParams::id(p), enableOf(p)); });
 }
 
 void setFillParams(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKinds(p, reply, {}, {"group"})
+        || RpcMethods::refuseWrongKind(fillJsonWrongKind(RpcParams::object(p, QStringLiteral("params"))), reply))
+        return;
     const FillParams fill = fillParamsFromJson(RpcParams::object(p, QStringLiteral("params")));
     const quint64 id = RpcParams::id(p);
     const int group = RpcParams::integer(p, QStringLiteral("group"));
@@ -64,6 +71,8 @@ void removeObjects(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void duplicateObjects(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKinds(p, reply, {"ox", "oy"}))
+        return;
     const QList<quint64> ids = RpcParams::idList(p, QStringLiteral("ids"));
     const double oy = RpcParams::number(p, QStringLiteral("oy"));
     const double ox = RpcParams::number(p, QStringLiteral("ox"));

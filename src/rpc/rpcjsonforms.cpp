@@ -88,17 +88,23 @@ QJsonObject laserParamsToJson(const LaserParams& params)
 
 void applyLaserJson(const QJsonObject& json, LaserParams& params)
 {
+    // A value of the wrong kind keeps the field: a power of 0 is never read
+    // from a string.
+    for (const LaserNumberKey& k : kLaserNumbers)
+        params.*k.field = RpcParams::number(json, QLatin1String(k.key), params.*k.field);
+    params.repeatCount = RpcParams::integer(json, kRepeatCount, params.repeatCount);
+    params.simpleMode = RpcParams::boolean(json, kSimpleMode, params.simpleMode);
+    params.useLayer0 = RpcParams::boolean(json, kUseLayer0, params.useLayer0);
+}
+
+QString laserJsonWrongKind(const QJsonObject& json)
+{
     for (const LaserNumberKey& k : kLaserNumbers) {
-        const QLatin1String key(k.key);
-        if (json.contains(key))
-            params.*k.field = RpcParams::number(json, key);
+        const QString key = RpcParams::wrongKind(json, {k.key});
+        if (!key.isEmpty())
+            return key;
     }
-    if (json.contains(kRepeatCount))
-        params.repeatCount = RpcParams::integer(json, kRepeatCount);
-    if (json.contains(kSimpleMode))
-        params.simpleMode = RpcParams::boolean(json, kSimpleMode);
-    if (json.contains(kUseLayer0))
-        params.useLayer0 = RpcParams::boolean(json, kUseLayer0);
+    return RpcParams::wrongKind(json, {}, {"repeatCount"}, {"simpleMode", "useLayer0"});
 }
 
 QJsonObject fillParamsToJson(const FillParams& params)
@@ -132,6 +138,13 @@ FillParams fillParamsFromJson(const QJsonObject& json)
     p.walkEdge = RpcParams::boolean(json, QLatin1String("walkEdge"));
     p.drawOutline = RpcParams::boolean(json, QLatin1String("drawOutline"), true);
     return p;
+}
+
+QString fillJsonWrongKind(const QJsonObject& json)
+{
+    return RpcParams::wrongKind(json, {"spacing", "angle", "inset"},
+                                {"type", "direction", "fillLayer", "repeatCount", "align"},
+                                {"walkEdge", "drawOutline"});
 }
 
 QJsonObject numberingToJson(const NumberingConfig& config)
@@ -175,6 +188,19 @@ void applyNumberingJson(const QJsonObject& json, NumberingConfig& config)
             config.currentValueSet = current != 0;
         }
     }
+}
+
+QString numberingJsonWrongKind(const QJsonObject& json)
+{
+    for (const QLatin1String key : {kSource, kFormat, kPrefix, kSuffix}) {
+        if (json.contains(key) && !json.value(key).isString())
+            return key;
+    }
+    for (const QLatin1String key : {kStartValue, kStep, kCurrentValue}) {
+        if (json.contains(key) && !RpcParams::isInt64(json.value(key)))
+            return key;
+    }
+    return RpcParams::wrongKind(json, {}, {"padding"}, {"enabled"});
 }
 
 QJsonObject barcodeInfoJson(const MarkBarcode& b)

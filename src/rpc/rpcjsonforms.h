@@ -11,25 +11,34 @@ class MarkText;
 
 // The JSON forms in which remote calls exchange a layer's laser parameters,
 // a hatch-fill group and the numbering settings of a text or barcode. The
-// converters never fail: a missing or mistyped value takes the default of the
-// RpcParams reader; ranges are the callers' business.
+// converters never fail: a missing value takes the default of the RpcParams
+// reader; the setters refuse a mistyped one before converting (the *WrongKind
+// checks); ranges are the callers' business.
 
 // Fifteen keys, one per field, named after the field.
 QJsonObject laserParamsToJson(const LaserParams& params);
 // Updates the fields whose keys are present; stores the values unclamped.
 void applyLaserJson(const QJsonObject& json, LaserParams& params);
+// The first laser key that is present with a value of the wrong kind (a
+// string "90" for "power"); empty when every present key is right.
+QString laserJsonWrongKind(const QJsonObject& json);
 
 // Eleven keys: the ten fields and "enabled", true for an active group.
 QJsonObject fillParamsToJson(const FillParams& params);
 // A complete group built from the object: a key not sent takes 0, 0.0 or
 // false (not the group defaults); only "drawOutline" defaults to true.
 FillParams fillParamsFromJson(const QJsonObject& json);
+// As laserJsonWrongKind, for the ten fields of a fill group.
+QString fillJsonWrongKind(const QJsonObject& json);
 
 // The nine fields and "nextText", the text the next job prints.
 QJsonObject numberingToJson(const NumberingConfig& config);
 // Updates the fields whose keys are present; "nextText" is ignored and no
 // validity check is made (callers use NumberingConfig::isValid).
 void applyNumberingJson(const QJsonObject& json, NumberingConfig& config);
+// As laserJsonWrongKind, for the numbering keys: the counter values take a
+// whole number or a decimal string, as the 64-bit reader does.
+QString numberingJsonWrongKind(const QJsonObject& json);
 
 // A barcode's read-back: forty keys, "numbering" with "start", "step" and
 // "current" beside its texts, "bounds" of the world path at the call.

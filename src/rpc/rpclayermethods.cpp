@@ -53,6 +53,8 @@ void setLayerLaserParams(RpcContext& c, const QJsonObject& p, QJsonObject& reply
     int layer = 0;
     if (!RpcMethods::readLayerSlot(p, -1, &layer, reply)) // the laser methods need a real slot
         return;
+    if (RpcMethods::refuseWrongKind(laserJsonWrongKind(p), reply))
+        return;
     if (c.document && c.document->executor()) {
         // 64 KiB: kept off the stack.
         auto block = std::make_unique<MarkParams>(c.document->params(layer));

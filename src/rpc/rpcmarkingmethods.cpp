@@ -31,6 +31,8 @@ void startMarking(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void setOutputPort(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKinds(p, reply, {}, {"pwm", "port"}, {"on"}))
+        return;
     const int pwm = RpcParams::integer(p, QStringLiteral("pwm"));
     const bool on = RpcParams::boolean(p, QStringLiteral("on"));
     const int port = RpcParams::integer(p, QStringLiteral("port"));
@@ -39,6 +41,8 @@ void setOutputPort(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void setOutputPorts(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKinds(p, reply, {}, {"pwm15", "pwm14", "mask"}))
+        return;
     const int pwm15 = RpcParams::integer(p, QStringLiteral("pwm15"));
     const int pwm14 = RpcParams::integer(p, QStringLiteral("pwm14"));
     const quint16 mask = quint16(RpcParams::integer(p, QStringLiteral("mask")));

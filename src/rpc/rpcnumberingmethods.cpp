@@ -75,6 +75,8 @@ void setNumbering(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
         setError(reply, QStringLiteral("Object is not text/barcode: %1").arg(id), kParamError);
         return;
     }
+    if (RpcMethods::refuseWrongKind(numberingJsonWrongKind(p), reply))
+        return;
     NumberingConfig config = *current;
     applyNumberingJson(p, config);
     if (RpcMethods::refuseInvalidNumbering(config, reply))

@@ -60,21 +60,36 @@ quint64 id(const QJsonObject& params, const QString& key)
     return id(params.value(key));
 }
 
-qint64 int64(const QJsonObject& params, const QString& key, qint64 fallback)
+namespace {
+
+bool readInt64(const QJsonValue& value, qint64* out)
 {
-    const QJsonValue value = params.value(key);
-    qint64 whole = 0;
-    if (wholeNumber(value, &whole))
-        return whole;
-    if (value.isBool())
-        return value.toBool() ? 1 : 0;
+    if (wholeNumber(value, out))
+        return true;
+    if (value.isBool()) {
+        *out = value.toBool() ? 1 : 0;
+        return true;
+    }
     if (value.isString()) {
         bool ok = false;
-        const qint64 n = value.toString().toLongLong(&ok);
-        if (ok)
-            return n;
+        *out = value.toString().toLongLong(&ok);
+        return ok;
     }
-    return fallback;
+    return false;
+}
+
+} // namespace
+
+qint64 int64(const QJsonObject& params, const QString& key, qint64 fallback)
+{
+    qint64 n = 0;
+    return readInt64(params.value(key), &n) ? n : fallback;
+}
+
+bool isInt64(const QJsonValue& value)
+{
+    qint64 n = 0;
+    return readInt64(value, &n);
 }
 
 QList<quint64> idList(const QJsonObject& params, const QString& key)
@@ -146,6 +161,28 @@ QJsonObject object(const QJsonObject& params, const QString& key)
 QJsonArray array(const QJsonObject& params, const QString& key)
 {
     return params.value(key).toArray();
+}
+
+QString wrongKind(const QJsonObject& params, std::initializer_list<const char*> numbers,
+                  std::initializer_list<const char*> integers, std::initializer_list<const char*> switches)
+{
+    const auto firstWrong = [&params](std::initializer_list<const char*> keys, auto isRightKind) {
+        for (const char* key : keys) {
+            const auto it = params.constFind(QLatin1String(key));
+            if (it != params.constEnd() && !isRightKind(it.value()))
+                return QString::fromLatin1(key);
+        }
+        return QString();
+    };
+    QString key = firstWrong(numbers, [](const QJsonValue& v) { return v.isDouble(); });
+    if (key.isEmpty())
+        key = firstWrong(integers, [](const QJsonValue& v) {
+            int whole = 0;
+            return isInteger(v, &whole);
+        });
+    if (key.isEmpty())
+        key = firstWrong(switches, [](const QJsonValue& v) { return v.isBool(); });
+    return key;
 }
 
 } // namespace RpcParams

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <initializer_list>
+
 // The one way every RPC method reads its parameters: a value of the wrong
 // JSON type, or a missing key, gives the default.
 namespace RpcParams {
@@ -14,6 +16,8 @@ namespace RpcParams {
 quint64 id(const QJsonValue& value);
 quint64 id(const QJsonObject& params, const QString& key = QStringLiteral("id"));
 qint64 int64(const QJsonObject& params, const QString& key, qint64 fallback = 0);
+// What `int64` reads as a value rather than as its fallback.
+bool isInt64(const QJsonValue& value);
 // A JSON array of ids in the given order, duplicates kept; not an array: none.
 QList<quint64> idList(const QJsonObject& params, const QString& key);
 
@@ -33,5 +37,12 @@ QString string(const QJsonObject& params, const QString& key);
 QString string(const QJsonObject& params, const QString& key, const QString& fallback);
 QJsonObject object(const QJsonObject& params, const QString& key);
 QJsonArray array(const QJsonObject& params, const QString& key);
+
+// The first of the keys that is present with a value of another kind than
+// its list asks for (numbers: any JSON number; integers: as `integer`
+// reads; switches: JSON true or false); empty when there is none. Absent
+// keys pass: they keep the method's default.
+QString wrongKind(const QJsonObject& params, std::initializer_list<const char*> numbers,
+                  std::initializer_list<const char*> integers = {}, std::initializer_list<const char*> switches = {});
 
 } // namespace RpcParams

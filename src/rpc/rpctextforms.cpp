@@ -163,6 +163,15 @@ bool applyTextLayoutJson(MarkText& text, const QJsonObject& params, QString* err
         return false;
     };
 
+    // A string "2" would otherwise be read as 0 and set.
+    const QString wrong = RpcParams::wrongKind(params,
+                                               {"charSpacing", "lineSpacing", "arcDiameter", "arcBaseAngle",
+                                                "arcTotalAngle"},
+                                               {}, {"strictBaselineAlign", "perCharFill", "arcLimitAngle"});
+    if (!wrong.isEmpty()) {
+        setError(error, QStringLiteral("Invalid parameter: %1").arg(wrong));
+        return false;
+    }
     if (present("charSpacing")) {
         const double v = number("charSpacing");
         if (!std::isfinite(v))

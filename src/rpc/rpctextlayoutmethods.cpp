@@ -58,6 +58,8 @@ void setTextCharSpacing(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
     const MarkText* text = textFor(c, p, reply);
     if (!text)
         return;
+    if (RpcMethods::refuseWrongKinds(p, reply, {"mm"}))
+        return;
     const double mm = RpcParams::number(p, QStringLiteral("mm"));
     if (!std::isfinite(mm)) {
         refuse(reply, "mm must be finite");
@@ -88,6 +90,8 @@ void setTextLineSpacing(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
     const MarkText* text = textFor(c, p, reply);
     if (!text)
         return;
+    if (RpcMethods::refuseWrongKinds(p, reply, {"mm"}))
+        return;
     const double mm = RpcParams::number(p, QStringLiteral("mm"));
     if (!std::isfinite(mm) || mm < 0.0) {
         refuse(reply, "mm must be >= 0");
@@ -114,6 +118,8 @@ void setTextAlign(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
     const MarkText* text = textFor(c, p, reply);
     if (!text)
         return;
+    if (RpcMethods::refuseWrongKinds(p, reply, {}, {"align"}))
+        return;
     const int align = RpcParams::integer(p, QStringLiteral("align"), -1);
     if (align < 0 || align > 2) {
         refuse(reply, "align must be 0|1|2");
@@ -127,11 +133,12 @@ void setTextArc(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
     const MarkText* text = textFor(c, p, reply);
     if (!text)
         return;
+    if (RpcMethods::refuseWrongKinds(p, reply, {"diameter", "baseAngle", "totalAngle"}, {}, {"limitAngle"}))
+        return;
     const bool hasDiameter = p.contains(QLatin1String("diameter"));
     const bool hasBase = p.contains(QLatin1String("baseAngle"));
     const bool hasTotal = p.contains(QLatin1String("totalAngle"));
     const bool hasLimit = p.contains(QLatin1String("limitAngle"));
-    // A present key that is not a number reads as 0.
     const double diameter = RpcParams::number(p, QStringLiteral("diameter"));
     const double base = RpcParams::number(p, QStringLiteral("baseAngle"));
     const double total = RpcParams::number(p, QStringLiteral("totalAngle"));
@@ -160,13 +167,15 @@ bool enableOf(const QJsonObject& p)
 
 void setTextStrictBaseline(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
-    if (const MarkText* text = textFor(c, p, reply))
+    const MarkText* text = textFor(c, p, reply);
+    if (text && !RpcMethods::refuseWrongKinds(p, reply, {}, {}, {"enable"}))
         apply(c, text, reply, [&](CommandExecutor& e, quint64 id) { e.setTextStrictBaselineAlign(id, enableOf(p)); });
 }
 
 void setTextPerCharFill(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
-    if (const MarkText* text = textFor(c, p, reply))
+    const MarkText* text = textFor(c, p, reply);
+    if (text && !RpcMethods::refuseWrongKinds(p, reply, {}, {}, {"enable"}))
         apply(c, text, reply, [&](CommandExecutor& e, quint64 id) { e.setTextPerCharFill(id, enableOf(p)); });
 }
 
@@ -190,6 +199,8 @@ void measureText(RpcContext&, const QJsonObject& p, QJsonObject& reply)
 
 void addText(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKinds(p, reply, {"cx", "cy"}))
+        return;
     const QString content = RpcParams::string(p, QStringLiteral("text"));
     if (RpcMethods::refuseLongText(content, reply))
         return;

@@ -81,6 +81,8 @@ void textContent(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 void setFont(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
     const QJsonObject fontJson = RpcParams::object(p, QStringLiteral("font"));
+    if (RpcMethods::refuseWrongKinds(fontJson, reply, {"pixelSize"}, {}, {"bold", "italic"}))
+        return;
     const int px = RpcParams::integer(fontJson, QStringLiteral("pixelSize"));
     if (!checkPixelSize(px, reply))
         return;
@@ -93,6 +95,8 @@ void setFont(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 void setTextFontSystem(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
     const QJsonObject fontJson = RpcParams::object(p, QStringLiteral("font"));
+    if (RpcMethods::refuseWrongKinds(fontJson, reply, {"pixelSize"}, {}, {"bold", "italic"}))
+        return;
     const double size = std::round(RpcParams::number(fontJson, QStringLiteral("pixelSize"),
                                                      FontSpec::kDefaultPixelSize));
     if (!checkPixelSize(size, reply))
@@ -104,6 +108,8 @@ void setTextFontSystem(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void setTextFontFile(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKinds(p, reply, {}, {"kind", "pixelSize"}))
+        return;
     const int kind = RpcParams::integer(p, QStringLiteral("kind"));
     if (kind != FontSpec::kShx && kind != FontSpec::kNuv) {
         setError(reply, QStringLiteral("kind must be 1(Shx) or 2(Nuv)"), kRangeError);
@@ -127,6 +133,8 @@ void setTextFontFile(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void setTextPixelSize(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKinds(p, reply, {}, {"px"}))
+        return;
     const int px = RpcParams::integer(p, QStringLiteral("px"));
     if (!checkPixelSize(px, reply))
         return;
@@ -140,6 +148,8 @@ void setTextCapHeight(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
         setError(reply, QStringLiteral("Object is not a text: %1").arg(RpcParams::id(p)), kParamError);
         return;
     }
+    if (RpcMethods::refuseWrongKinds(p, reply, {"mm"}))
+        return;
     const double mm = RpcParams::number(p, QStringLiteral("mm"));
     if (!std::isfinite(mm) || mm <= 0.0) {
         setError(reply, QStringLiteral("mm must be > 0"), kRangeError);
@@ -178,6 +188,8 @@ void textPixelSize(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void setTextIsBitmap(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKinds(p, reply, {}, {}, {"enable"}))
+        return;
     if (!objectOf(c, p)) {
         setResult(reply, false);
         return;
@@ -194,6 +206,8 @@ void textIsBitmap(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void setTextLongSide(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKinds(p, reply, {"mm"}))
+        return;
     const double mm = RpcParams::number(p, QStringLiteral("mm"));
     withExecutor(c, reply, [&](CommandExecutor& e) {
         if (std::isfinite(mm) && mm > 0.0)
@@ -210,6 +224,8 @@ void textLongSide(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 // Straight on the barcode: no undo step, the edit lock not consulted.
 void setBarcodeIsBitmap(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKinds(p, reply, {}, {}, {"enable"}))
+        return;
     MarkBarcode* barcode = barcodeOf(c, p);
     if (!barcode) {
         setResult(reply, false);

@@ -113,7 +113,7 @@ private slots:
         QTest::newRow("scale negative") << QByteArray(R"({"id":1,"method":"setObjectScale","params":{"id":1,"s":-2}})")
                                         << QByteArray(R"({"error":"s must be > 0","errorCode":4,"id":1})");
         QTest::newRow("scale as a string") << QByteArray(R"({"id":1,"method":"setObjectScale","params":{"id":1,"s":"2"}})")
-                                           << QByteArray(R"({"error":"s must be > 0","errorCode":4,"id":1})");
+                                           << QByteArray(R"({"error":"Invalid parameter: s","errorCode":4,"id":1})");
     }
 
     void settersRefuseWhatTheExecutorWould()

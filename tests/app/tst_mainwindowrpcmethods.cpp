@@ -140,7 +140,8 @@ private slots:
                  QByteArray(R"({"id":5,"result":true})"));
         QCOMPARE(call(c, R"({"id":6,"method":"getDocumentParams"})"),
                  QByteArray(R"({"id":6,"result":{"endTcUs":1000000}})"));
-        QCOMPARE(result(c, R"({"method":"setDocumentParams","params":{"endTcUs":"abc"}})"), QJsonValue(true));
+        QCOMPARE(call(c, R"({"id":7,"method":"setDocumentParams","params":{"endTcUs":"abc"}})"),
+                 QByteArray(R"({"error":"Invalid parameter: endTcUs","errorCode":4,"id":7})"));
         QCOMPARE(result(c, R"({"method":"setDocumentParams"})"), QJsonValue(true));
         QCOMPARE(rig.document.documentParams().endTcUs, 1000000.0);
 

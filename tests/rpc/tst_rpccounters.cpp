@@ -134,7 +134,6 @@ private slots:
         QTest::newRow("past 2^53 as a string") << QByteArray(R"(,"next":"9007199254740993")") << qint64(9007199254740993LL);
         QTest::newRow("negative") << QByteArray(R"(,"next":-3)") << qint64(-3);
         QTest::newRow("absent") << QByteArray() << qint64(0);
-        QTest::newRow("not a number") << QByteArray(R"(,"next":"x")") << qint64(0);
     }
 
     void setNextWritesTheFile()
@@ -150,6 +149,20 @@ private slots:
         QCOMPARE(nextInFile(source), stored);
         QCOMPARE(result(rig.client, R"({"method":"vtsSources"})").toArray().at(0).toObject().value("next").toInteger(),
                  stored);
+    }
+
+    // A counter set to 0 from a client's typo would hand out its numbers again.
+    void setNextRefusesANonNumber()
+    {
+        Rig rig;
+        VtsSource* source = migratedCounter(rig);
+        QVERIFY(source);
+        const qint64 before = source->next;
+        const qint64 inFile = nextInFile(source);
+        QCOMPARE(call(rig.client, setNext(source, R"(,"next":"x")")),
+                 QByteArray(R"({"error":"Invalid parameter: next","errorCode":4})"));
+        QCOMPARE(source->next, before);
+        QCOMPARE(nextInFile(source), inFile);
     }
 
     void setNextNeedsAKnownId_data()

@@ -91,16 +91,16 @@ private slots:
         QTest::addColumn<QByteArray>("field");
         QTest::addColumn<double>("expected");
         QTest::newRow("empty object changes nothing") << QByteArray("{}") << QByteArray("power") << 11.5;
-        QTest::newRow("string power is not a number") << QByteArray(R"({"power":"x"})") << QByteArray("power") << 0.0;
+        QTest::newRow("string power keeps the field") << QByteArray(R"({"power":"x"})") << QByteArray("power") << 11.5;
         QTest::newRow("negative power kept") << QByteArray(R"({"power":-10})") << QByteArray("power") << -10.0;
         QTest::newRow("huge speed kept") << QByteArray(R"({"speed":1e308})") << QByteArray("speed") << 1e308;
-        QTest::newRow("null frequency") << QByteArray(R"({"frequency":null})") << QByteArray("frequency") << 0.0;
-        QTest::newRow("object zHeight") << QByteArray(R"({"zHeight":{"a":[1]}})") << QByteArray("zHeight") << 0.0;
-        QTest::newRow("fraction repeat count") << QByteArray(R"({"repeatCount":2.5})") << QByteArray("repeatCount") << 0.0;
-        QTest::newRow("repeat count past 32 bits") << QByteArray(R"({"repeatCount":4294967296})") << QByteArray("repeatCount") << 0.0;
-        QTest::newRow("string repeat count") << QByteArray(R"({"repeatCount":"3"})") << QByteArray("repeatCount") << 0.0;
+        QTest::newRow("null frequency keeps the field") << QByteArray(R"({"frequency":null})") << QByteArray("frequency") << 33.0;
+        QTest::newRow("object zHeight keeps the field") << QByteArray(R"({"zHeight":{"a":[1]}})") << QByteArray("zHeight") << -1.25;
+        QTest::newRow("fraction repeat count keeps the field") << QByteArray(R"({"repeatCount":2.5})") << QByteArray("repeatCount") << 4.0;
+        QTest::newRow("repeat count past 32 bits keeps the field") << QByteArray(R"({"repeatCount":4294967296})") << QByteArray("repeatCount") << 4.0;
+        QTest::newRow("string repeat count keeps the field") << QByteArray(R"({"repeatCount":"3"})") << QByteArray("repeatCount") << 4.0;
         QTest::newRow("negative repeat count kept") << QByteArray(R"({"repeatCount":-2})") << QByteArray("repeatCount") << -2.0;
-        QTest::newRow("number simpleMode") << QByteArray(R"({"simpleMode":1})") << QByteArray("simpleMode") << 0.0;
+        QTest::newRow("number simpleMode keeps the field") << QByteArray(R"({"simpleMode":1})") << QByteArray("simpleMode") << 1.0;
         QTest::newRow("useLayer0 false") << QByteArray(R"({"useLayer0":false})") << QByteArray("useLayer0") << 0.0;
         QTest::newRow("unknown key ignored") << QByteArray(R"({"Power":5})") << QByteArray("power") << 11.5;
     }
@@ -113,7 +113,8 @@ private slots:
         LaserParams p = oddLaser();
         applyLaserJson(parse(json.constData()), p);
         const QJsonObject after = laserParamsToJson(p);
-        QCOMPARE(after.value(QLatin1String(field)).toDouble(), expected);
+        // Through the variant, so that a switch reads as 1 or 0.
+        QCOMPARE(after.value(QLatin1String(field)).toVariant().toDouble(), expected);
         // Every other field is untouched.
         const QJsonObject before = laserParamsToJson(oddLaser());
         for (const QString& key : before.keys()) {

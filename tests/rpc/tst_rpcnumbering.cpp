@@ -155,7 +155,8 @@ private slots:
         QTest::addColumn<QByteArray>("reply");
         const QByteArray invalid(R"x({"error":"Invalid numbering config (step must be non-zero, padding >= 0)","errorCode":15})x");
         QTest::newRow("step 0") << QByteArray(R"({"id":1,"step":0})") << invalid;
-        QTest::newRow("step not a number") << QByteArray(R"({"id":1,"step":"x"})") << invalid;
+        QTest::newRow("step not a number") << QByteArray(R"({"id":1,"step":"x"})")
+                                           << QByteArray(R"({"error":"Invalid parameter: step","errorCode":4})");
         QTest::newRow("negative padding") << QByteArray(R"({"id":1,"padding":-1})") << invalid;
         QTest::newRow("missing id") << QByteArray(R"({"id":999,"enabled":true})")
                                     << QByteArray(R"({"error":"Object is not text/barcode: 999","errorCode":15})");

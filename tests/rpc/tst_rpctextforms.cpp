@@ -119,14 +119,15 @@ private slots:
         QTest::newRow("align 2") << QByteArray(R"({"textAlign":2})") << "";
         QTest::newRow("line spacing 0") << QByteArray(R"({"lineSpacing":0})") << "";
         QTest::newRow("line spacing negative") << QByteArray(R"({"lineSpacing":-0.1})") << "lineSpacing must be >= 0";
-        QTest::newRow("line spacing string reads 0") << QByteArray(R"({"lineSpacing":"-1"})") << "";
+        QTest::newRow("line spacing as a string") << QByteArray(R"({"lineSpacing":"-1"})") << "Invalid parameter: lineSpacing";
         QTest::newRow("arc diameter 0") << QByteArray(R"({"arcDiameter":0})") << "arcDiameter must be > 0";
-        QTest::newRow("arc diameter missing type") << QByteArray(R"({"arcDiameter":null})") << "arcDiameter must be > 0";
+        QTest::newRow("arc diameter null") << QByteArray(R"({"arcDiameter":null})") << "Invalid parameter: arcDiameter";
         QTest::newRow("arc diameter 50") << QByteArray(R"({"arcDiameter":50})") << "";
         QTest::newRow("layout 2.5") << QByteArray(R"({"layoutMode":2.5})") << "layoutMode must be horizontal|vertical|arc|0|1|2";
         QTest::newRow("layout true") << QByteArray(R"({"layoutMode":true})") << "layoutMode must be horizontal|vertical|arc|0|1|2";
         QTest::newRow("spacing mode -1") << QByteArray(R"({"charSpacingMode":-1})") << "charSpacingMode must be advance|bounds|0|1";
-        QTest::newRow("string char spacing applies 0") << QByteArray(R"({"charSpacing":"x"})") << "";
+        QTest::newRow("string char spacing") << QByteArray(R"({"charSpacing":"x"})") << "Invalid parameter: charSpacing";
+        QTest::newRow("number as a switch") << QByteArray(R"({"perCharFill":1})") << "Invalid parameter: perCharFill";
         QTest::newRow("first failure wins") << QByteArray(R"({"textAlign":9,"arcDiameter":0})") << "textAlign must be 0|1|2";
         QTest::newRow("huge angles accepted") << QByteArray(R"({"arcBaseAngle":1e308,"arcTotalAngle":-1e308})") << "";
     }
@@ -148,17 +149,17 @@ private slots:
         MarkText text;
         text.setCharSpacing(1.0);
         QString error;
-        QVERIFY(applyTextLayoutJson(text, parse(R"({"charSpacing":"x","charSpacingMode":"bbox",
-            "lineSpacing":0,"layoutMode":" ARC ","textAlign":0,"strictBaselineAlign":"no",
-            "perCharFill":1,"arcDiameter":40,"arcBaseAngle":30,"arcTotalAngle":120,
+        QVERIFY(applyTextLayoutJson(text, parse(R"({"charSpacing":0,"charSpacingMode":"bbox",
+            "lineSpacing":0,"layoutMode":" ARC ","textAlign":0,"strictBaselineAlign":true,
+            "perCharFill":false,"arcDiameter":40,"arcBaseAngle":30,"arcTotalAngle":120,
             "arcLimitAngle":true})"), &error));
         QCOMPARE(text.charSpacing(), 0.0);
         QCOMPARE(text.charSpacingMode(), MarkText::Bounds);
         QCOMPARE(text.lineSpacing(), 0.0);
         QCOMPARE(text.layoutMode(), MarkText::Arc);
         QCOMPARE(text.textAlign(), 0);
-        QCOMPARE(text.strictBaselineAlign(), true); // not a boolean: true
-        QCOMPARE(text.perCharFill(), false);        // not a boolean: false
+        QCOMPARE(text.strictBaselineAlign(), true);
+        QCOMPARE(text.perCharFill(), false);
         QCOMPARE(text.arcDiameter(), 40.0);
         QCOMPARE(text.arcBaseAngle(), 30.0);
         QCOMPARE(text.arcTotalAngle(), 120.0);

@@ -98,18 +98,28 @@ private slots:
                                          << QByteArray(R"({"id":@id,"mode":"diagonal"})")
                                          << "mode must be horizontal|vertical|arc|0|1|2";
         QTest::newRow("align absent") << QByteArray("setTextAlign") << QByteArray(R"({"id":@id})") << "align must be 0|1|2";
+        // A value of the wrong kind was once read as 0 or as the default and set.
+        QTest::newRow("per-char fill enable as a string") << QByteArray("setTextPerCharFill")
+                                                          << QByteArray(R"({"id":@id,"enable":"no"})")
+                                                          << "Invalid parameter: enable";
+        QTest::newRow("arc angles not numbers")
+            << QByteArray("setTextArc") << QByteArray(R"({"id":@id,"baseAngle":"x","totalAngle":null})")
+            << "Invalid parameter: baseAngle";
+        QTest::newRow("arc limit not a boolean")
+            << QByteArray("setTextArc") << QByteArray(R"({"id":@id,"diameter":60,"limitAngle":1})")
+            << "Invalid parameter: limitAngle";
         QTest::newRow("align 3") << QByteArray("setTextAlign") << QByteArray(R"({"id":@id,"align":3})")
                                  << "align must be 0|1|2";
         QTest::newRow("align 1.5") << QByteArray("setTextAlign") << QByteArray(R"({"id":@id,"align":1.5})")
-                                   << "align must be 0|1|2";
+                                   << "Invalid parameter: align";
         QTest::newRow("align as string") << QByteArray("setTextAlign") << QByteArray(R"({"id":@id,"align":"2"})")
-                                         << "align must be 0|1|2";
+                                         << "Invalid parameter: align";
         QTest::newRow("arc diameter 0 with an angle")
             << QByteArray("setTextArc") << QByteArray(R"({"id":@id,"diameter":0,"totalAngle":120})")
             << "diameter must be > 0; angles must be finite";
         QTest::newRow("arc diameter not a number")
             << QByteArray("setTextArc") << QByteArray(R"({"id":@id,"diameter":"50","baseAngle":10})")
-            << "diameter must be > 0; angles must be finite";
+            << "Invalid parameter: diameter";
     }
 
     void refusedValuesChangeNothing()
@@ -169,18 +179,8 @@ private slots:
         QTest::newRow("per-char fill without enable") << QByteArray("setTextPerCharFill") << QByteArray(R"({"id":@id})")
                                                       << QByteArray(R"({"perCharFill":true})")
                                                       << QStringList{"修改文字填充模式"};
-        QTest::newRow("per-char fill enable as string is on") << QByteArray("setTextPerCharFill")
-                                                              << QByteArray(R"({"id":@id,"enable":"no"})")
-                                                              << QByteArray(R"({"perCharFill":true})")
-                                                              << QStringList{"修改文字填充模式"};
         QTest::newRow("arc without keys") << QByteArray("setTextArc") << QByteArray(R"({"id":@id})")
                                           << QByteArray(R"({"arcDiameter":100,"arcTotalAngle":90})") << QStringList();
-        QTest::newRow("arc angles not numbers count as 0")
-            << QByteArray("setTextArc") << QByteArray(R"({"id":@id,"baseAngle":"x","totalAngle":null})")
-            << QByteArray(R"({"arcBaseAngle":0,"arcTotalAngle":0})") << QStringList{"修改基准角度", "修改角度范围"};
-        QTest::newRow("arc limit not a boolean is off")
-            << QByteArray("setTextArc") << QByteArray(R"({"id":@id,"diameter":60,"limitAngle":1})")
-            << QByteArray(R"({"arcDiameter":60,"arcLimitAngle":false})") << QStringList{"修改圆弧直径"};
     }
 
     void acceptedValues()

@@ -160,10 +160,12 @@ private slots:
         QTest::addColumn<QByteArray>("px");
         QTest::addColumn<int>("pixelSize");
         QTest::addColumn<int>("steps");
-        QTest::newRow("20") << QByteArray("20") << 20 << 1;
-        QTest::newRow("0 changes nothing") << QByteArray("0") << 32 << 0;
-        QTest::newRow("negative changes nothing") << QByteArray("-3") << 32 << 0;
-        QTest::newRow("fraction reads 0") << QByteArray("12.5") << 32 << 0;
+        QTest::addColumn<bool>("refused"); // "Invalid parameter: px", 4
+        QTest::newRow("20") << QByteArray("20") << 20 << 1 << false;
+        QTest::newRow("0 changes nothing") << QByteArray("0") << 32 << 0 << false;
+        QTest::newRow("negative changes nothing") << QByteArray("-3") << 32 << 0 << false;
+        QTest::newRow("fraction refused") << QByteArray("12.5") << 32 << 0 << true;
+        QTest::newRow("string refused") << QByteArray(R"("20")") << 32 << 0 << true;
     }
 
     void pixelSize()
@@ -171,9 +173,16 @@ private slots:
         QFETCH(QByteArray, px);
         QFETCH(int, pixelSize);
         QFETCH(int, steps);
+        QFETCH(bool, refused);
         TextRig rig;
         const quint64 id = rig.addText();
-        QCOMPARE(rig.ask("setTextPixelSize", R"({"id":@id,"px":)" + px + "}", id).value("result"), QJsonValue(true));
+        const QJsonObject reply = rig.ask("setTextPixelSize", R"({"id":@id,"px":)" + px + "}", id);
+        if (refused) {
+            QCOMPARE(errorOf(reply), QStringLiteral("Invalid parameter: px"));
+            QCOMPARE(codeOf(reply), 4);
+        } else {
+            QCOMPARE(reply.value("result"), QJsonValue(true));
+        }
         QCOMPARE(rig.text(id)->fontSpec().font.pixelSize(), pixelSize);
         QCOMPARE(rig.undoCount(), steps);
         if (steps)
@@ -190,7 +199,7 @@ private slots:
         QTest::newRow("kind absent") << QByteArray(R"({"id":@id,"path":"@path"})") << "rpc-k0.shx"
                                      << "kind must be 1(Shx) or 2(Nuv)";
         QTest::newRow("kind as string") << QByteArray(R"({"id":@id,"kind":"1","path":"@path"})") << "rpc-ks.shx"
-                                        << "kind must be 1(Shx) or 2(Nuv)";
+                                        << "Invalid parameter: kind";
         QTest::newRow("shx kind with a stroke font") << QByteArray(R"({"id":@id,"kind":1,"path":"@path"})")
                                                      << "rpc-wrong.stf" << "文件扩展名不符：期望 .shx，实际 .stf";
         QTest::newRow("stroke kind with an shx") << QByteArray(R"({"id":@id,"kind":2,"path":"@path"})")
@@ -364,7 +373,7 @@ private slots:
         QTest::newRow("0") << QByteArray("0") << "mm must be > 0" << 4;
         QTest::newRow("negative") << QByteArray("-1") << "mm must be > 0" << 4;
         QTest::newRow("absent") << QByteArray() << "mm must be > 0" << 4;
-        QTest::newRow("string") << QByteArray(R"("5")") << "mm must be > 0" << 4;
+        QTest::newRow("string") << QByteArray(R"("5")") << "Invalid parameter: mm" << 4;
     }
 
     void capHeight()

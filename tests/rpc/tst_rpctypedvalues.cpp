@@ -1,0 +1,163 @@
+#include "common/rpcwindowrig.h"
+#include "document/markparams.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace RpcWindowTest;
+
+// A setter that gets a value of the wrong kind ("power": "90") refuses the
+// whole request with 4 and changes nothing: a client's string is never
+// written as 0.
+class TestRpcTypedValues : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<Rig> m_rig;
+    qint64 m_rect = 0;
+    qint64 m_text = 0;
+    qint64 m_barcode = 0;
+
+    QJsonObject ask(const QByteArray& method, const QByteArray& params)
+    {
+        return QJsonDocument::fromJson(
+                   call(m_rig->client, R"({"method":")" + method + R"(","params":)" + params + "}"))
+            .object();
+    }
+
+    // "@R", "@T" and "@B" stand for the rectangle, the text and the barcode.
+    QByteArray withIds(QByteArray params) const
+    {
+        return params.replace("@R", QByteArray::number(m_rect))
+            .replace("@T", QByteArray::number(m_text))
+            .replace("@B", QByteArray::number(m_barcode));
+    }
+
+    // Everything the methods below could change: the document as saved,
+    // its undo steps, and the two settings.
+    QByteArray state()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("state.nuv"));
+        if (!m_rig->document.saveToFile(path))
+            return "not saved";
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return "not read";
+        const AppSettings* s = AppSettings::instance();
+        return file.readAll() + "|undo=" + QByteArray::number(m_rig->undoCount()) + "|area="
+            + QByteArray::number(s->markAreaWidth()) + "x" + QByteArray::number(s->markAreaHeight())
+            + "|laser=" + QByteArray::number(s->laserType());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        prepareSettings(m_dir.path());
+        m_rig = std::make_unique<Rig>();
+        m_rect = ask("addRect", R"({"w":10,"h":6,"cx":5,"cy":5})").value("result").toInteger();
+        m_text = ask("addText", R"({"text":"SN","cx":-10,"cy":0})").value("result").toInteger();
+        m_barcode = ask("addBarcode", R"({"text":"12345678","type":20,"cx":20,"cy":0})").value("result").toInteger();
+        QVERIFY(m_rect > 0 && m_text > 0 && m_barcode > 0);
+        QCOMPARE(ask("setLayerLaserParams", R"({"layer":5,"power":60})").value("result"), QJsonValue(true));
+    }
+
+    void wrongKindIsRefusedAndChangesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("params");
+        QTest::addColumn<QString>("key");
+
+        const struct
+        {
+            const char* row;
+            const char* method;
+            const char* params;
+            const char* key;
+        } rows[] = {
+            {"laser power as a string", "setLayerLaserParams", R"({"layer":5,"power":"90"})", "power"},
+            {"laser speed null", "setLayerLaserParams", R"({"layer":5,"power":70,"speed":null})", "speed"},
+            {"laser repeat count a fraction", "setLayerLaserParams", R"({"layer":5,"repeatCount":1.5})",
+             "repeatCount"},
+            {"laser switch as a string", "setLayerLaserParams", R"({"layer":5,"simpleMode":"true"})", "simpleMode"},
+            {"position x as a string", "setObjectPosition", R"({"id":@R,"x":"10","y":5})", "x"},
+            {"rotation null", "setObjectRotation", R"({"id":@R,"deg":null})", "deg"},
+            {"scale as a string", "setObjectScale", R"({"id":@R,"s":"2"})", "s"},
+            {"visibility as a string", "setObjectVisible", R"({"id":@R,"v":"false"})", "v"},
+            {"mark area as a string", "setMarkAreaSize", R"({"w":"120","h":120})", "w"},
+            {"document end delay as a string", "setDocumentParams", R"({"endTcUs":"5"})", "endTcUs"},
+            {"laser type as a string", "setLaserType", R"({"type":"1"})", "type"},
+            {"fill spacing as a string", "setFillParams",
+             R"({"id":@R,"group":0,"params":{"type":1,"spacing":"0.1","repeatCount":1}})", "spacing"},
+            {"fill group as a string", "setFillParams", R"({"id":@R,"group":"0","params":{"type":1}})", "group"},
+            {"numbering start not a number", "setNumbering", R"({"id":@T,"startValue":"abc"})", "startValue"},
+            {"numbering padding as a string", "setNumbering", R"({"id":@T,"enabled":true,"padding":"4"})", "padding"},
+            {"numbering switch as a number", "setNumbering", R"({"id":@T,"enabled":1})", "enabled"},
+            {"numbering prefix as a number", "setNumbering", R"({"id":@T,"prefix":5})", "prefix"},
+            {"new rectangle width as a string", "addRect", R"({"w":"10","h":5})", "w"},
+            {"new line end null", "addLine", R"({"x1":0,"y1":0,"x2":null,"y2":5})", "x2"},
+            {"polyline point as a string", "addPolyline", R"({"points":[{"x":"1","y":2},{"x":3,"y":4}]})", "points"},
+            {"array columns as a string", "arrayObjects", R"({"ids":[@R],"cols":"3","rows":1,"dx":12,"dy":0})",
+             "cols"},
+            {"duplicate offset as a string", "duplicateObjects", R"({"ids":[@R],"ox":"5","oy":0})", "ox"},
+            {"text spacing as a string", "setTextCharSpacing", R"({"id":@T,"mm":"1"})", "mm"},
+            {"text pixel size as a string", "setTextPixelSize", R"({"id":@T,"px":"40"})", "px"},
+            {"text font size as a string", "setTextFontSystem", R"({"id":@T,"font":{"pixelSize":"40"}})",
+             "pixelSize"},
+            {"new text line spacing as a string", "addText", R"({"text":"A","lineSpacing":"2"})", "lineSpacing"},
+            {"bar height as a string", "setBarcodeBarHeightMM", R"({"id":@B,"mm":"8"})", "mm"},
+            {"dot style as a string", "setBarcodeDotStyle", R"({"id":@B,"style":"1"})", "style"},
+        };
+        for (const auto& r : rows)
+            QTest::newRow(r.row) << QByteArray(r.method) << QByteArray(r.params) << QString::fromLatin1(r.key);
+    }
+
+    void wrongKindIsRefusedAndChangesNothing()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, params);
+        QFETCH(QString, key);
+        const QByteArray before = state();
+        const QJsonObject reply = ask(method, withIds(params));
+        QCOMPARE(reply.value("error").toString(), QStringLiteral("Invalid parameter: ") + key);
+        QCOMPARE(reply.value("errorCode").toInt(), 4);
+        QVERIFY(!reply.contains("result"));
+        QCOMPARE(state(), before);
+    }
+
+    // The rule refuses the wrong kind only: right values, 64-bit values as
+    // decimal strings and absent keys behave as before.
+    void rightKindsStillApply()
+    {
+        QCOMPARE(ask("setLayerLaserParams", R"({"layer":5,"power":90})").value("result"), QJsonValue(true));
+        QCOMPARE(readLaserParams(m_rig->document.params(5)).power, 90.0);
+        QCOMPARE(ask("setLayerLaserParams", R"({"layer":5,"speed":800})").value("result"), QJsonValue(true));
+        QCOMPARE(readLaserParams(m_rig->document.params(5)).power, 90.0); // an absent key keeps its value
+
+        QCOMPARE(ask("setNumbering", withIds(R"({"id":@T,"startValue":"7","step":1})")).value("result"),
+                 QJsonValue(true));
+        QCOMPARE(ask("numberingInfo", withIds(R"({"id":@T})")).value("result").toObject().value("startValue"),
+                 QJsonValue(7));
+
+        const auto leftAt = [&](const QByteArray& x) {
+            ask("setObjectPosition", withIds(R"({"id":@R,"x":)" + x + R"(,"y":4})"));
+            return ask("objectBounds", withIds(R"({"id":@R})")).value("result").toObject().value("x").toDouble();
+        };
+        const double at30 = leftAt("30");
+        QCOMPARE(leftAt("40") - at30, 10.0);
+    }
+
+    // Methods that only read take a wrong kind as absent, as before.
+    void readersTakeTheDefault()
+    {
+        const QJsonObject reply = ask("layerLaserParams", R"({"layer":5,"power":"x"})");
+        QVERIFY(!reply.contains("error"));
+        QCOMPARE(reply.value("result").toObject().value("power").toDouble(), 90.0);
+    }
+};
+
+QTEST_MAIN(TestRpcTypedValues)
+#include "tst_rpctypedvalues.moc"
