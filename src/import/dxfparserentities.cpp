@@ -848,6 +848,8 @@ QPainterPath shape(QStringView type, const QList<GroupPair>& pairs, const BlockM
         path = dimension(pairs, blocks, depth, budget);
     } else if (type == QLatin1String("HATCH")) {
         path = hatchBoundaries(pairs, budget);
+    } else if (isCornerFace(type)) {
+        path = cornerFaceOutline(type, pairs);
     }
     return path;
 }
@@ -1019,6 +1021,15 @@ QPainterPath buildLocalPath(QStringView type, const QList<GroupPair>& pairs, con
 bool isText(QStringView type)
 {
     return type == QLatin1String("TEXT") || type == QLatin1String("MTEXT") || type == QLatin1String("ATTRIB");
+}
+
+bool drawsKind(QStringView type)
+{
+    static const QList<QLatin1String> kDrawn{
+        QLatin1String("LINE"),   QLatin1String("LWPOLYLINE"), QLatin1String("POLYLINE"),  QLatin1String("CIRCLE"),
+        QLatin1String("ARC"),    QLatin1String("ELLIPSE"),    QLatin1String("SPLINE"),    QLatin1String("INSERT"),
+        QLatin1String("DIMENSION"), QLatin1String("HATCH")};
+    return isText(type) || isCornerFace(type) || kDrawn.contains(type);
 }
 
 bool layOutText(QStringView type, const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget, TextLines* text)
