@@ -13,6 +13,7 @@
 #include <QStringDecoder>
 #include <QStringList>
 #include <QStringView>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cmath>
@@ -314,6 +315,83 @@ QList<RawEntity> readEntities(const QList<GroupPair>& pairs, QStringList* layerN
     return entities;
 }
 
+// What a drawing holds beyond what its elements show: the corner faces
+// whose fill is left out and the kinds of entity not drawn, references
+// followed into their blocks (each block looked at once).
+struct Tally
+{
+    qint64 cornerFaces = 0;
+    QList<QStringView> undrawnKinds; // in order of first appearance
+
+    void add(const Tally& other, qint64 copies)
+    {
+        cornerFaces += other.cornerFaces * copies;
+        for (QStringView kind : other.undrawnKinds)
+            note(kind);
+    }
+    void note(QStringView kind)
+    {
+        if (!undrawnKinds.contains(kind))
+            undrawnKinds.append(kind);
+    }
+};
+
+class TallyWalk
+{
+public:
+    explicit TallyWalk(const BlockMap& blocks)
+        : m_blocks(blocks)
+    {
+    }
+
+    void add(QStringView type, const QList<GroupPair>& pairs, Tally* into)
+    {
+        if (isCornerFace(type)) {
+            ++into->cornerFaces;
+        } else if (type == QLatin1String("INSERT") || type == QLatin1String("DIMENSION")) {
+            // An array reference draws its block once per cell.
+            const bool insert = type == QLatin1String("INSERT");
+            const qint64 copies = insert ? qint64(std::max(1, getInt(pairs, 70, 1))) * std::max(1, getInt(pairs, 71, 1))
+                                         : 1;
+            into->add(block(getString(pairs, 2, QStringView())), copies);
+        } else if (const QStringView kind = type.trimmed();
+                   !kind.isEmpty() && !drawsKind(kind) && !partOfAnother(kind)) {
+            // A known kind misspelt by blanks is a damaged record, not a
+            // kind this reader lacks.
+            into->note(kind);
+        }
+    }
+
+private:
+    // Records that belong to an entity before them, or to a block's
+    // definition, and are no drawing of their own.
+    static bool partOfAnother(QStringView type)
+    {
+        return type == QLatin1String("SEQEND") || type == QLatin1String("VERTEX") || type == QLatin1String("ATTDEF");
+    }
+
+    Tally block(QStringView name)
+    {
+        if (const auto done = m_done.constFind(name); done != m_done.constEnd())
+            return *done;
+        const auto it = m_blocks.constFind(name);
+        if (it == m_blocks.constEnd() || m_open.contains(name))
+            return {};
+        // A block that refers to itself adds nothing more at the repeat.
+        m_open.append(name);
+        Tally t;
+        for (const Entity& e : it->entities)
+            add(e.first, e.second, &t);
+        m_open.removeLast();
+        m_done.insert(name, t);
+        return t;
+    }
+
+    const BlockMap& m_blocks;
+    QHash<QStringView, Tally> m_done;
+    QList<QStringView> m_open;
+};
+
 // Each glyph of the lines mapped once, straight to where the transform of
 // its line (and `after`) puts it, into one path.
 QPainterPath placedGlyphs(const TextLines& text, const QList<QTransform>& toLines, const QTransform& after)
@@ -423,27 +501,73 @@ QByteArray codePageDecoder(const QByteArray& page)
     return {};
 }
 
-// Texts of an older drawing in the code page its header names; a null
-// string when the drawing is newer or names none this reader knows.
-QString decodeByCodePage(const QByteArray& bytes)
+// What the header says of the text's encoding.
+struct EncodingLabels
+{
+    bool utf8Version = false; // R2007 or later: UTF-8 whatever the page
+    QByteArray page;          // "$DWGCODEPAGE" in upper case; empty when none
+};
+
+EncodingLabels encodingLabels(const QByteArray& bytes)
 {
     const QByteArrayView all(bytes);
     const qsizetype headerEnd = all.indexOf(QByteArrayView("ENDSEC"));
     const QByteArrayView header = headerEnd < 0 ? all : all.first(headerEnd);
+    EncodingLabels labels;
     const QByteArray version = headerValue(header, "$ACADVER");
-    if (version.size() == kFirstUtf8Version.size() && version.startsWith("AC") && version >= kFirstUtf8Version)
-        return {};
-    const QByteArray decoder = codePageDecoder(headerValue(header, "$DWGCODEPAGE"));
-    if (decoder.isEmpty())
-        return {};
-    // GBK takes the platform's road, which also serves where Qt's converter
-    // lacks it.
+    labels.utf8Version
+        = version.size() == kFirstUtf8Version.size() && version.startsWith("AC") && version >= kFirstUtf8Version;
+    labels.page = headerValue(header, "$DWGCODEPAGE").toUpper();
+    return labels;
+}
+
+// The page most drawings are labelled with, whatever they hold: some writers
+// put UTF-8 under it.
+constexpr QByteArrayView kDefaultPage = "ANSI_1252";
+
+// UTF-8 with each byte that is none replaced by U+FFFD; their number in
+// *badBytes. A U+FFFD the file itself holds is no bad byte.
+QString utf8Replacing(QByteArrayView bytes, qsizetype* badBytes)
+{
+    QStringDecoder toUnicode(QStringDecoder::Utf8);
+    QString text = toUnicode.decode(bytes);
+    *badBytes = 0;
+    if (!toUnicode.hasError())
+        return text;
+    qsizetype held = 0;
+    for (qsizetype at = bytes.indexOf("\xEF\xBF\xBD"); at >= 0; at = bytes.indexOf("\xEF\xBF\xBD", at + 3))
+        ++held;
+    *badBytes = text.count(QChar(QChar::ReplacementCharacter)) - held;
+    return text;
+}
+
+// The bytes in a page's converter; a null string when this machine has none
+// for it. GBK takes the platform's road, which also serves where Qt's
+// converter lacks it.
+QString decodeWithPage(const QByteArray& decoder, const QByteArray& bytes)
+{
     if (decoder == "GBK" && GbkCodec::isAvailable())
         return GbkCodec::decode(bytes);
     QStringDecoder toUnicode(decoder.constData());
     if (!toUnicode.isValid())
         return {};
     return QString(toUnicode.decode(bytes));
+}
+
+// The refusal of a drawing that gave no element, naming the kinds of
+// entity it holds that the reader does not draw.
+QString nothingDrawnText(qsizetype entities, int fills, const QList<QStringView>& undrawnKinds)
+{
+    if (undrawnKinds.isEmpty())
+        return QStringLiteral("DXF 文件中无可导入的几何（共 %1 个实体，%2 个填充被忽略）").arg(entities).arg(fills);
+    QStringList kinds;
+    for (QStringView kind : undrawnKinds)
+        kinds.append(kind.toString());
+    return QCoreApplication::translate("DxfParser",
+                                       "DXF 文件中无可导入的几何（共 %1 个实体，%2 个填充被忽略），不支持的实体类型：%3")
+        .arg(entities)
+        .arg(fills)
+        .arg(kinds.join(QStringLiteral(", ")));
 }
 
 QString tooManyPoints()
@@ -453,18 +577,38 @@ QString tooManyPoints()
 
 } // namespace
 
-QString DxfParser::decode(const QByteArray& bytes)
+QString DxfParser::decode(const QByteArray& bytes, qsizetype* badBytes)
 {
+    qsizetype bad = 0;
+    const auto done = qScopeGuard([&] {
+        if (badBytes)
+            *badBytes = bad;
+    });
     if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.mid(3));
-    const QString text = QString::fromUtf8(bytes);
-    if (text.isEmpty() || !text.contains(QChar(QChar::ReplacementCharacter)))
-        return text;
-    // Bytes that are not UTF-8 are the code page's; a drawing that is UTF-8
-    // throughout keeps it whatever its header says, as some writers label
-    // every file with one page.
-    const QString byPage = decodeByCodePage(bytes);
-    return byPage.isNull() ? QString::fromLatin1(bytes) : byPage;
+        return utf8Replacing(QByteArrayView(bytes).sliced(3), &bad);
+    const EncodingLabels labels = encodingLabels(bytes);
+    if (labels.utf8Version)
+        return utf8Replacing(bytes, &bad);
+    // The encoding is the file's, not each text's: a page's bytes are often
+    // valid UTF-8 by chance (a GBK "停止" is), so only a drawing under the
+    // default label (or none, or one not known here) may be UTF-8, and
+    // only when all of it is.
+    const QByteArray decoder = codePageDecoder(labels.page);
+    if (labels.page.isEmpty() || labels.page == kDefaultPage || decoder.isEmpty()) {
+        qsizetype notUtf8 = 0;
+        QString text = utf8Replacing(bytes, &notUtf8);
+        if (notUtf8 == 0)
+            return text;
+        if (decoder.isEmpty())
+            return QString::fromLatin1(bytes);
+    }
+    QString byPage = decodeWithPage(decoder, bytes);
+    if (!byPage.isNull())
+        return byPage;
+    // No converter for the page on this machine: read as an unlabelled file.
+    qsizetype notUtf8 = 0;
+    QString text = utf8Replacing(bytes, &notUtf8);
+    return notUtf8 == 0 ? text : QString::fromLatin1(bytes);
 }
 
 ReaderResult DxfParser::parseFile(const QString& path)
@@ -473,7 +617,15 @@ ReaderResult DxfParser::parseFile(const QString& path)
     QByteArray bytes;
     if (!ReaderFile::readAll(path, &bytes, &result.error))
         return result;
-    return parseContent(decode(bytes));
+    qsizetype badBytes = 0;
+    const QString text = decode(bytes, &badBytes);
+    bytes.clear();
+    result = parseContent(text);
+    if (result.ok && badBytes > 0)
+        result.geometry.warnings << QCoreApplication::translate(
+                                        "DxfParser", "DXF 文件中有 %1 个字节不是有效的 UTF-8，已各自替换为“�”")
+                                        .arg(badBytes);
+    return result;
 }
 
 ReaderResult DxfParser::parseContent(const QString& text)
@@ -570,10 +722,14 @@ ReaderResult DxfParser::parseContent(const QString& text)
         scenePaths.append(std::move(scenePath));
         bounds.add(sceneBounds);
     }
+    Tally tally;
+    {
+        TallyWalk walk(blocks);
+        for (const RawEntity& raw : entities)
+            walk.add(raw.type, raw.pairs, &tally);
+    }
     if (g.elements.isEmpty()) {
-        result.error = QStringLiteral("DXF 文件中无可导入的几何（共 %1 个实体，%2 个填充被忽略）")
-                           .arg(entities.size())
-                           .arg(g.fillCount);
+        result.error = nothingDrawnText(entities.size(), g.fillCount, tally.undrawnKinds);
         return result;
     }
     // One after another, not united: a union would close or erase open
@@ -600,6 +756,10 @@ ReaderResult DxfParser::parseContent(const QString& text)
     scenePaths.clear();
     if (g.fillCount > 0)
         g.warnings << QStringLiteral("%1 个填充只导入了边界轮廓，填充图案未导入").arg(g.fillCount);
+    if (tally.cornerFaces > 0)
+        g.warnings << QCoreApplication::translate("DxfParser",
+                                                  "%1 个实心区域（SOLID、TRACE、3DFACE）只导入了轮廓，填充未导入")
+                          .arg(tally.cornerFaces);
     if (pointsLeftOut > 0)
         g.warnings << QStringLiteral("%1 个点（POINT）无轮廓，未导入").arg(pointsLeftOut);
     g.bounds = bounds.rect();

@@ -14,7 +14,10 @@ class DxfParser
 public:
     static ReaderResult parseFile(const QString& path);
     static ReaderResult parseContent(const QString& text);
-    // UTF-8 after a byte-order mark or when it decodes cleanly; else, for a
-    // drawing before R2007, the code page of its "$DWGCODEPAGE"; else Latin-1.
-    static QString decode(const QByteArray& bytes);
+    // UTF-8 after a byte-order mark and in a drawing of R2007 or later (a
+    // byte that is none replaced, their number in *badBytes). An older
+    // drawing is read in the code page its "$DWGCODEPAGE" names; under the
+    // default page, no page or one not known here it is UTF-8 when all of
+    // it is, else that page (Latin-1 for none or an unknown one).
+    static QString decode(const QByteArray& bytes, qsizetype* badBytes = nullptr);
 };

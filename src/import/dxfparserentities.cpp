@@ -1015,6 +1015,8 @@ QPainterPath shape(QStringView type, const QList<GroupPair>& pairs, const BlockM
         path = dimension(pairs, blocks, depth, budget, styles);
     } else if (type == QLatin1String("HATCH")) {
         path = hatchBoundaries(pairs, budget);
+    } else if (isCornerFace(type)) {
+        path = cornerFaceOutline(type, pairs);
     }
     return path;
 }
@@ -1193,6 +1195,15 @@ bool isText(QStringView type)
 TextStyle textStyle(const QList<GroupPair>& pairs, const TextStyleMap& styles)
 {
     return styles.value(getString(pairs, 7, u"Standard").toString().toUpper());
+}
+
+bool drawsKind(QStringView type)
+{
+    static const QList<QLatin1String> kDrawn{
+        QLatin1String("LINE"),   QLatin1String("LWPOLYLINE"), QLatin1String("POLYLINE"),  QLatin1String("CIRCLE"),
+        QLatin1String("ARC"),    QLatin1String("ELLIPSE"),    QLatin1String("SPLINE"),    QLatin1String("INSERT"),
+        QLatin1String("DIMENSION"), QLatin1String("HATCH")};
+    return isText(type) || isCornerFace(type) || isLeader(type) || kDrawn.contains(type);
 }
 
 bool layOutText(QStringView type, const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget, TextLines* text,

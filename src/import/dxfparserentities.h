@@ -101,6 +101,15 @@ QPainterPath splinePath(const SplineData& spline, ReaderPaths::PointBudget& budg
 QPainterPath hatchBoundaries(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& budget);
 
 bool isText(QStringView type);
+// Whether buildLocalPath or layOutText has an outline for the entity type
+// (the entity itself may still draw nothing, as an empty text does).
+bool drawsKind(QStringView type);
+
+// SOLID, TRACE and 3DFACE: filled areas given by three or four corners.
+bool isCornerFace(QStringView type);
+// Their corners as one closed outline (a triangle when the last two
+// coincide), in drawing units, Y up; the fill is not drawn.
+QPainterPath cornerFaceOutline(QStringView type, const QList<GroupPair>& pairs);
 
 // A TEXT or MTEXT laid out but not yet placed: its runs of glyphs at the
 // outline size (a line is one run unless codes change its height or width

@@ -653,8 +653,10 @@ QStringList GeometryImporter::gerberSuffixPatterns()
         QStringLiteral("gts"), QStringLiteral("gbs"), QStringLiteral("gtp"), QStringLiteral("gbp"),
         QStringLiteral("gko"), QStringLiteral("gpt"), QStringLiteral("gpb"), QStringLiteral("gg[0-9]*"),
         QStringLiteral("gd[0-9]*"),
-        // Numbered inner, plane and mechanical layers.
-        QStringLiteral("g[0-9]*"), QStringLiteral("gp[0-9]*"), QStringLiteral("gm[0-9]*"),
+        // Numbered inner, plane and mechanical layers; the mill and outline
+        // layer.
+        QStringLiteral("g[0-9]*"), QStringLiteral("gp[0-9]*"), QStringLiteral("gm[0-9]*"), QStringLiteral("gml"),
+        QStringLiteral("mil"),
         // Top and bottom copper, silkscreen, mask, paste and assembly.
         QStringLiteral("top"), QStringLiteral("bot"), QStringLiteral("sst"), QStringLiteral("ssb"),
         QStringLiteral("smt"), QStringLiteral("smb"), QStringLiteral("spt"), QStringLiteral("spb"),

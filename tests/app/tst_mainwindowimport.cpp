@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTimer>
+#include <QRegularExpression>
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
@@ -221,6 +222,58 @@ private slots:
         QCOMPARE(w.stack()->undoText(), QStringLiteral("导入 DXF"));
         w.stack()->undo();
         QCOMPARE(int(w.doc.objects().size()), before);
+    }
+
+    // Mill and outline layers are Gerber: the file dialog offers them (its
+    // patterns match any case, as Qt's dialog matches them) and the real
+    // importer reads the board's outline layer under that name.
+    void millLayersAreOfferedAndRead_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("gml") << QStringLiteral("mixtape.gml");
+        QTest::newRow("GML") << QStringLiteral("BOARD.GML");
+        QTest::newRow("mil") << QStringLiteral("board.mil");
+    }
+    void millLayersAreOfferedAndRead()
+    {
+        QFETCH(QString, name);
+        const QString source = QStringLiteral("/usr/share/doc/gerbv/examples/protel-pnp/SE_SG_IF_V2.GM1");
+        if (!QFile::exists(source))
+            QSKIP("gerbv's examples are not installed: run scripts/packages.sh");
+        const QString path = m_dir.filePath(name);
+        QFile::remove(path);
+        QVERIFY(QFile::copy(source, path));
+        Window w;
+        w.prompts.fileNames = {path};
+        w.prompts.dialogAnswer = [](QDialog*) { return int(QDialog::Accepted); };
+        const int before = w.doc.objects().size();
+        w.action(QStringLiteral("导入 CAD 文件(&C)..."))->trigger();
+
+        const QString asked = w.prompts.calls.first();
+        QVERIFY2(asked.startsWith(QStringLiteral("openFileName|导入 CAD 文件|")), qPrintable(asked));
+        const QStringList groups = asked.section(QLatin1Char('|'), 2).split(QStringLiteral(";;"));
+        for (const QString& group : {QStringLiteral("所有支持的文件"), QStringLiteral("Gerber 文件")}) {
+            const auto it = std::find_if(groups.cbegin(), groups.cend(),
+                                         [&](const QString& g) { return g.startsWith(group + QLatin1String(" (")); });
+            QVERIFY2(it != groups.cend(), qPrintable(asked));
+            const QStringList patterns = it->section(QLatin1Char('('), 1).chopped(1).split(QLatin1Char(' '));
+            const bool offered = std::any_of(patterns.cbegin(), patterns.cend(), [&](const QString& pattern) {
+                return QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern),
+                                          QRegularExpression::CaseInsensitiveOption)
+                    .match(name)
+                    .hasMatch();
+            });
+            QVERIFY2(offered, qPrintable(group + QStringLiteral(": ") + patterns.join(QLatin1Char(' '))));
+        }
+        QCOMPARE(int(w.doc.objects().size()), before + 1);
+        QCOMPARE(w.status(), QStringLiteral("已导入 GBR：1 个对象"));
+        // gerbv draws the layer 105.128 x 129.117 mm, its lines' width
+        // included; the import is their centre lines, inside that by at most
+        // the widest aperture drawn (0.254 mm).
+        const QRectF box = w.doc.objects().back()->worldPath().boundingRect();
+        const QSizeF inside = QSizeF(105.128, 129.117) - box.size();
+        QVERIFY2(inside.width() >= 0 && inside.width() <= 0.254 && inside.height() >= 0 && inside.height() <= 0.254,
+                 qPrintable(QStringLiteral("%1 x %2").arg(box.width()).arg(box.height())));
     }
 
     // The file is read off the GUI thread; giving up on the progress dialog

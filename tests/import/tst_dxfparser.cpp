@@ -429,6 +429,17 @@ private slots:
                                                << QByteArray("Gr\xC3\xB6\xC3\x9F" "e") << QStringLiteral("Größe");
         QTest::newRow("unknown page is Latin-1") << QByteArray("AC1015") << QByteArray("ANSI_9999")
                                                  << QByteArray("Gr\xF6\xDF" "e") << QStringLiteral("Größe");
+        // The page is the file's, not each text's: GBK's "停止" is also
+        // valid UTF-8 ("\u05B9\u0363"), and is still GBK.
+        QTest::newRow("GBK that is valid UTF-8") << QByteArray("AC1015") << QByteArray("ANSI_936")
+                                                 << QByteArray("\xCD\xA3\xD6\xB9") << QStringLiteral("停止");
+        QTest::newRow("GBK that is valid UTF-8, no version")
+            << QByteArray() << QByteArray("ANSI_936") << QByteArray("\xCD\xA3\xD6\xB9") << QStringLiteral("停止");
+        // Only the default page may hold UTF-8; another single-byte page is
+        // that page, as other readers take it.
+        QTest::newRow("UTF-8 bytes under windows-1250") << QByteArray("AC1015") << QByteArray("ANSI_1250")
+                                                        << QByteArray("Gr\xC3\xB6\xC3\x9F" "e")
+                                                        << QStringLiteral("GrĂ¶Ăźe");
     }
     void olderDrawingsDecodedByCodePage()
     {
@@ -458,6 +469,66 @@ private slots:
         const ImportGeometry::Element& e = r.geometry.elements.first();
         const QString difference = pathDifference(e.localPath.translated(e.center), expected, 1e-9);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
+    // A drawing of R2007 or later (or one with a byte-order mark) is UTF-8
+    // throughout: a byte that is none becomes U+FFFD alone, every other text
+    // keeps its characters, and the warning says how many were replaced.
+    void utf8DrawingReplacesOnlyItsBadBytes_data()
+    {
+        QTest::addColumn<QByteArray>("version"); // empty: none, and a byte-order mark
+        QTest::addColumn<QByteArray>("broken");
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<int>("replaced");
+        QTest::newRow("R2007, one bad byte") << QByteArray("AC1021") << QByteArray("A\xFF" "B")
+                                             << QStringLiteral("A\uFFFDB") << 1;
+        // each byte of a cut sequence on its own
+        QTest::newRow("R2018, a cut sequence and a stray byte") << QByteArray("AC1032") << QByteArray("\xE5\x9B" "x\x80")
+                                                                << QStringLiteral("\uFFFD\uFFFDx\uFFFD") << 3;
+        QTest::newRow("byte-order mark, one bad byte") << QByteArray() << QByteArray("A\xFE") << QStringLiteral("A\uFFFD")
+                                                       << 1;
+        QTest::newRow("R2007, a replacement character written as such")
+            << QByteArray("AC1021") << QByteArray("A\xEF\xBF\xBD") << QStringLiteral("A\uFFFD") << 0;
+    }
+    void utf8DrawingReplacesOnlyItsBadBytes()
+    {
+        QFETCH(QByteArray, version);
+        QFETCH(QByteArray, broken);
+        QFETCH(QString, read);
+        QFETCH(int, replaced);
+        const QString header = version.isEmpty()
+                                   ? QString()
+                                   : lines({QStringLiteral("9"), QStringLiteral("$ACADVER"), QStringLiteral("1"),
+                                            QString::fromLatin1(version), QStringLiteral("9"),
+                                            QStringLiteral("$DWGCODEPAGE"), QStringLiteral("3"),
+                                            QStringLiteral("ANSI_1252")});
+        QByteArray bytes = version.isEmpty() ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+        bytes += drawing(entity(QStringLiteral("TEXT"), {{8, QStringLiteral("@LAYER@")}, {1, QStringLiteral("@GOOD@")}, {40, "5"}})
+                             + entity(QStringLiteral("TEXT"), {{8, QStringLiteral("0")}, {1, QStringLiteral("@BAD@")}, {40, "5"}}),
+                         QString(), header)
+                     .toLatin1();
+        bytes.replace("@LAYER@", QStringLiteral("图层").toUtf8());
+        bytes.replace("@GOOD@", QStringLiteral("停止").toUtf8());
+        bytes.replace("@BAD@", broken);
+
+        qsizetype bad = -1;
+        const QString text = DxfParser::decode(bytes, &bad);
+        QCOMPARE(int(bad), replaced);
+        QVERIFY2(text.contains(QStringLiteral("\n停止\n")), qPrintable(text));
+        QVERIFY2(text.contains(QLatin1Char('\n') + read + QLatin1Char('\n')), qPrintable(text));
+
+        const ReaderResult r = parsedFile(bytes);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.layerNames, (QStringList{QStringLiteral("图层"), QStringLiteral("0")}));
+        QCOMPARE(r.geometry.textCount, 2);
+        const QPainterPath expected = ReaderPaths::flipY().map(referenceText({QStringLiteral("停止")}, 5, 0, QPointF()));
+        const ImportGeometry::Element& e = r.geometry.elements.first();
+        const QString difference = pathDifference(e.localPath.translated(e.center), expected, 1e-9);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        const QString note = QStringLiteral("DXF 文件中有 %1 个字节不是有效的 UTF-8，已各自替换为“\uFFFD”").arg(replaced);
+        QCOMPARE(r.geometry.warnings.contains(note), replaced > 0);
+        for (const QString& w : r.geometry.warnings)
+            QVERIFY2(!w.contains(QLatin1String("UTF-8")) || replaced > 0, qPrintable(w));
     }
 
     void missingFileFails()
@@ -1481,6 +1552,9 @@ private slots:
         QTest::newRow("R2000 windows-1251") << QStringLiteral("R2000") << QStringLiteral("cp1251")
                                             << QStringLiteral("Привет");
         QTest::newRow("R2018 UTF-8") << QStringLiteral("R2018") << QStringLiteral("utf8") << chinese;
+        // GBK bytes that are also valid UTF-8 are read as the page says.
+        QTest::newRow("R2000 GBK valid as UTF-8") << QStringLiteral("R2000") << QStringLiteral("gbk")
+                                                  << QStringLiteral("停止");
     }
     void ezdxfDrawingsReadAsWritten()
     {

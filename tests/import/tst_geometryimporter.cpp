@@ -85,7 +85,8 @@ private slots:
         QTest::newRow("svg") << "/tmp/x.Svg" << "SVG";
         for (const char* s : {"gbr", "gerber", "GTL", "gbl", "gto", "gbo", "gts", "gbs", "grb", "GBX", "ger", "pho",
                               "art", "gko", "gm1", "GM15", "gtp", "gbp", "g1", "g12", "gp1", "gg1", "gd1", "gdo", "top",
-                              "bot", "sst", "ssb", "smt", "smb", "ast", "asb", "cmp", "sol", "plc", "stc"})
+                              "bot", "sst", "ssb", "smt", "smb", "ast", "asb", "cmp", "sol", "plc", "stc", "gml", "GML",
+                              "mil", "Mil"})
             QTest::newRow(s) << QStringLiteral("board.%1").arg(QLatin1String(s)) << "GBR";
         // Drill files share the boards' folders but are no artwork.
         for (const char* s : {"drl", "exc", "g", "gm", "gx1", "gbrjob"})

@@ -1532,6 +1532,21 @@ Click to lock now and test the effect.</translation>
     </message>
 </context>
 <context>
+    <name>DxfParser</name>
+    <message>
+        <source>DXF 文件中无可导入的几何（共 %1 个实体，%2 个填充被忽略），不支持的实体类型：%3</source>
+        <translation>No importable geometry in the DXF file (%1 entities in all, %2 fills ignored); entity types it holds that are not supported: %3</translation>
+    </message>
+    <message>
+        <source>DXF 文件中有 %1 个字节不是有效的 UTF-8，已各自替换为“�”</source>
+        <translation>%1 bytes of the DXF file are not valid UTF-8; each was replaced with “�”</translation>
+    </message>
+    <message>
+        <source>%1 个实心区域（SOLID、TRACE、3DFACE）只导入了轮廓，填充未导入</source>
+        <translation>%1 solid areas (SOLID, TRACE, 3DFACE) were imported as outlines only; their fill was not imported</translation>
+    </message>
+</context>
+<context>
     <name>EditDialog</name>
     <message>
         <source>确定</source>
