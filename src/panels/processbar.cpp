@@ -144,13 +144,28 @@ void ProcessBar::setupUi()
     progressBar->setObjectName(QStringLiteral("progressBar"));
     progressBar->setRange(0, 100);
     progressBar->setValue(0);
-    progressBar->setFixedSize(200, 18);
+    // 200 px where the bar has room; where it has not (a wider language at
+    // a small screen), it gives way down to its longest text, so that the
+    // labels beside it keep theirs.
+    progressBar->setFixedHeight(18);
+    progressBar->setMaximumWidth(200);
+    progressBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     progressBar->setTextVisible(true);
     progressBar->setFormat(QStringLiteral("%p%"));
     progressBar->setAlignment(Qt::AlignCenter);
     progressBar->setToolTip(tr("打标进度（发送 + 等待）"));
     progressBar->setStyleSheet(QString::fromLatin1(kProgressNormal));
     addWidget(progressBar);
+    {
+        QFont bold = progressBar->font(); // the red-light style's text is bold
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        int widest = metrics.horizontalAdvance(QStringLiteral("100%"));
+        for (const QString& text : {tr("准备中..."), tr("已中止"), tr("红光预览")})
+            widest = qMax(widest, metrics.horizontalAdvance(text));
+        // Its border and a little air on both sides.
+        progressBar->setMinimumWidth(qMin(200, widest + 16));
+    }
 
     timeLabel = new QLabel(QStringLiteral("--:--.-"), this);
     timeLabel->setObjectName(QStringLiteral("timeLabel"));
