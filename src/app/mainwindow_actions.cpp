@@ -385,7 +385,7 @@ void MainWindow::onMoveSelectedObjectsToLayer(int slot)
     if (!anyChange)
         return;
     int changed = 0;
-    ex->beginMacro(tr("移动 %1 个对象到层 %2").arg(ids.size()).arg(slot));
+    ex->beginMacro(tr("移动 %n 个对象到层 %1", nullptr, int(ids.size())).arg(slot));
     for (const quint64 id : ids)
         changed += ex->setLayerId(id, quint64(slot)) ? 1 : 0;
     ex->endMacro();

@@ -178,7 +178,9 @@ void MainWindow::setupRedGuideNudge()
     connect(m_redGuideNudge, &RedGuideNudgeController::matrixChanged, this, [this](const QTransform& t) {
         if (t.isIdentity())
             return;
-        const QPointF offset = t.map(QPointF(0, 0));
+        // Where the design stands against the preview's start: what earlier
+        // restarts moved it by and the presses not yet applied.
+        const QPointF offset = m_redGuideNudge->appliedOffset() + t.map(QPointF(0, 0));
         statusBar()->showMessage(
             tr("红光偏移：X=%1 mm, Y=%2 mm").arg(offset.x(), 0, 'f', 1).arg(offset.y(), 0, 'f', 1), 2000);
     });
@@ -188,12 +190,13 @@ void MainWindow::setupRedGuideNudge()
                     m_loopActive = true;
                     m_loopAborted = false;
                 }
-                if (m_coordinator && m_coordinator->requestStart(opts, TaskOrigin::User, false)) {
-                    m_redGuideNudge->resetMatrix();
+                // The controller took the offset out of its matrix when it
+                // asked; what is there now came later and is still to apply.
+                if (m_coordinator && m_coordinator->requestStart(opts, TaskOrigin::User, false))
                     return;
-                }
                 m_loopActive = false;
                 m_loopAborted = false;
+                m_redGuideNudge->restartRefused(opts);
             });
 }
 
@@ -296,8 +299,11 @@ void MainWindow::onRedGuideRequested()
     if (m_redGuideNudge)
         options.docTransform = m_redGuideNudge->matrix();
     if (doStartMarking(options)) {
-        if (m_redGuideNudge)
+        if (m_redGuideNudge) {
+            // The start has moved the design by the matrix it carried.
             m_redGuideNudge->beginPreview(options);
+            m_redGuideNudge->resetMatrix();
+        }
         return;
     }
     m_loopActive = false;

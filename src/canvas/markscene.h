@@ -296,7 +296,8 @@ private:
     void insertNode(const InsertTarget& target);
     // One recorded step over the selected unlocked objects; the text takes
     // their count.
-    void transformSelected(const QString& textWithCount, const std::function<void(MarkObject*)>& change);
+    void transformSelected(const std::function<QString(int)>& textForCount,
+                           const std::function<void(MarkObject*)>& change);
     MarkObject* findObject(quint64 id) const;
 
     bool m_rotating = false;

@@ -342,7 +342,7 @@ void MarkScene::commitItemPositions(Qt::KeyboardModifiers mods)
         return;
     const bool duplicate = (mods & Qt::ControlModifier) && (mods & Qt::ShiftModifier);
     if (duplicate && !anyGroup && moved) {
-        ex->beginMacro(tr("拖动复制 %1 个对象").arg(ids.size()));
+        ex->beginMacro(tr("拖动复制 %n 个对象", nullptr, int(ids.size())));
         const QList<quint64> copies = ex->duplicateObjects(ids, QPointF(0, 0));
         if (!copies.isEmpty())
             ex->moveObjectsTo(copies, positions.mid(0, copies.size()));

@@ -208,7 +208,8 @@ void MarkScene::endHandleGesture()
             }
         }
         if (!ids.isEmpty()) {
-            const QString text = rotating ? tr("旋转 %1 个对象").arg(ids.size()) : tr("缩放 %1 个对象").arg(ids.size());
+            const QString text = rotating ? tr("旋转 %n 个对象", nullptr, int(ids.size()))
+                                         : tr("缩放 %n 个对象", nullptr, int(ids.size()));
             bool changed = false;
             for (int i = 0; i < ids.size() && !changed; ++i) {
                 changed = oldPositions.at(i) != newPositions.at(i) || !qFuzzyCompare(oldRotations.at(i) + 1.0, newRotations.at(i) + 1.0)
@@ -247,7 +248,7 @@ void MarkScene::moveSelectedObjects(const QPointF& from, const QPointF& to)
     const QPointF offset = to - from;
     if (!m_document || (offset.x() == 0.0 && offset.y() == 0.0))
         return;
-    transformSelected(tr("移动 %1 个对象"), [offset](MarkObject* object) {
+    transformSelected([](int n) { return tr("移动 %n 个对象", nullptr, n); }, [offset](MarkObject* object) {
         object->setPosition(object->position() + offset);
     });
 }
@@ -256,7 +257,7 @@ void MarkScene::rotateSelectedObjects(const QPointF& centre, double angle)
 {
     if (!m_document || std::abs(angle) <= 1e-12)
         return;
-    transformSelected(tr("旋转 %1 个对象"), [centre, angle](MarkObject* object) {
+    transformSelected([](int n) { return tr("旋转 %n 个对象", nullptr, n); }, [centre, angle](MarkObject* object) {
         object->setPosition(rotatedAbout(object->position(), centre, angle));
         object->setRotation(object->rotation() + object->visualRotationDelta(angle));
     });
@@ -284,7 +285,7 @@ bool MarkScene::scaleSelectedObjects(const QPointF& anchor, const QPointF& facto
             return false;
         }
     }
-    transformSelected(tr("缩放 %1 个对象"), [anchor, fx, fy, unequal](MarkObject* object) {
+    transformSelected([](int n) { return tr("缩放 %n 个对象", nullptr, n); }, [anchor, fx, fy, unequal](MarkObject* object) {
         const bool keep = object->keepAspect();
         if (unequal)
             object->setKeepAspect(false);
@@ -297,7 +298,8 @@ bool MarkScene::scaleSelectedObjects(const QPointF& anchor, const QPointF& facto
     return true;
 }
 
-void MarkScene::transformSelected(const QString& textWithCount, const std::function<void(MarkObject*)>& change)
+void MarkScene::transformSelected(const std::function<QString(int)>& textForCount,
+                                  const std::function<void(MarkObject*)>& change)
 {
     QList<quint64> ids;
     for (const PathItem* item : selectedObjectItems()) {
@@ -311,7 +313,7 @@ void MarkScene::transformSelected(const QString& textWithCount, const std::funct
     const DocumentEditLock lock(m_document);
     if (!lock)
         return;
-    ChangeRecorder recorder(m_document, ex->undoStack(), textWithCount.arg(ids.size()));
+    ChangeRecorder recorder(m_document, ex->undoStack(), textForCount(int(ids.size())));
     recorder.record(ids);
     for (const quint64 id : std::as_const(ids)) {
         if (MarkObject* object = findObject(id))

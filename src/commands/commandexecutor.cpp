@@ -320,7 +320,7 @@ int CommandExecutor::removeObjects(const QList<quint64>& ids)
 
     MarkDocument::BatchGuard batch(m_document);
     if (order.size() > 1 || !orphaned.isEmpty()) {
-        m_undoStack->beginMacro(tr("删除 %1 个对象").arg(order.size()));
+        m_undoStack->beginMacro(tr("删除 %n 个对象", nullptr, int(order.size())));
         for (MarkBarcode* barcode : orphaned) {
             ChangeRecorder recorder(m_document, m_undoStack, tr("清除自定义 HRT"));
             recorder.record(barcode->id());

@@ -84,7 +84,7 @@ bool CommandExecutor::alignObjects(const QList<quint64>& ids, AlignMode mode)
         return false;
 
     MarkDocument::BatchGuard batch(m_document);
-    ChangeRecorder recorder(m_document, m_undoStack, tr("对齐 %1 个对象").arg(objects.size()));
+    ChangeRecorder recorder(m_document, m_undoStack, tr("对齐 %n 个对象", nullptr, int(objects.size())));
     for (const MarkObject* object : objects)
         recorder.record(object->id());
     bool moved = false;
@@ -155,7 +155,7 @@ bool CommandExecutor::distributeObjects(const QList<quint64>& ids, DistributeMod
     });
 
     MarkDocument::BatchGuard batch(m_document);
-    ChangeRecorder recorder(m_document, m_undoStack, tr("分布 %1 个对象").arg(items.size()));
+    ChangeRecorder recorder(m_document, m_undoStack, tr("分布 %n 个对象", nullptr, int(items.size())));
     recorder.record(valid);
     const qsizetype n = items.size();
     const auto moveItem = [this, horizontal](const DistributeItem& item, double delta) {
@@ -219,7 +219,7 @@ bool CommandExecutor::centerSelectedObjects()
         return false;
 
     MarkDocument::BatchGuard batch(m_document);
-    ChangeRecorder recorder(m_document, m_undoStack, tr("居中 %1 个对象").arg(objects.size()));
+    ChangeRecorder recorder(m_document, m_undoStack, tr("居中 %n 个对象", nullptr, int(objects.size())));
     for (const MarkObject* object : objects)
         recorder.record(object->id());
     for (MarkObject* object : objects) {
@@ -249,7 +249,7 @@ QList<quint64> CommandExecutor::mirrorSelectedObjects(const QLineF& axis)
     const QTransform point = QTransform::fromTranslate(-p1.x(), -p1.y()) * linear * QTransform::fromTranslate(p1.x(), p1.y());
 
     MarkDocument::BatchGuard batch(m_document);
-    m_undoStack->beginMacro(tr("镜像复制 %1 个对象").arg(sources.size()));
+    m_undoStack->beginMacro(tr("镜像复制 %n 个对象", nullptr, int(sources.size())));
     // Each copy ends with its extra transform followed by the reflection and
     // then its mirrored position, so it is the exact reflection of its source.
     const QList<quint64> copies = deepCloneAllAndCommit(

@@ -71,7 +71,7 @@ QList<quint64> CommandExecutor::arrayRadial(const QList<quint64>& ids, int count
 
     QList<quint64> result = valid;
     MarkDocument::BatchGuard batch(m_document);
-    m_undoStack->beginMacro(tr("环形阵列 %1 份").arg(count));
+    m_undoStack->beginMacro(tr("环形阵列 %n 份", nullptr, count));
     for (int i = 1; i < count; ++i) {
         const double turn = i * step;
         QTransform rotation;

@@ -384,7 +384,7 @@ QList<quint64> CommandExecutor::duplicateObjects(const QList<quint64>& ids, cons
     // Nothing to copy opens no macro, which would discard the redo history.
     if (sources.isEmpty())
         return {};
-    m_undoStack->beginMacro(tr("复制 %1 个对象").arg(valid.size()));
+    m_undoStack->beginMacro(tr("复制 %n 个对象", nullptr, int(valid.size())));
     const QList<quint64> copies = deepCloneAllAndCommit(
         sources, [&offset](MarkObject* copy) { copy->setPosition(copy->position() + offset); }, tr("复制"));
     m_undoStack->endMacro();
@@ -430,7 +430,7 @@ QList<quint64> CommandExecutor::pasteObjects(const std::vector<std::unique_ptr<M
     };
 
     QList<quint64> result;
-    m_undoStack->beginMacro(tr("粘贴 %1 个对象").arg(entries.size()));
+    m_undoStack->beginMacro(tr("粘贴 %n 个对象", nullptr, int(entries.size())));
     for (const MarkObject* object : entries) {
         // A listed barcode does not follow its link: its text, when listed,
         // is an entry of its own and is relinked below; otherwise the barcode

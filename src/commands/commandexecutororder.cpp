@@ -152,6 +152,6 @@ int CommandExecutor::moveObjectsTo(const QList<quint64>& ids, const QList<QPoint
     // Opened only now: a refused or empty move leaves no signal behind.
     MarkDocument::BatchGuard batch(m_document);
     m_undoStack->push(new MoveObjectsCommand(m_document, std::move(moved), std::move(before),
-                                             std::move(after), tr("移动 %1 个对象").arg(count)));
+                                             std::move(after), tr("移动 %n 个对象", nullptr, count)));
     return count;
 }

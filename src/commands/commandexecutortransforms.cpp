@@ -158,6 +158,6 @@ int CommandExecutor::rotateObjectsAround(const QList<quint64>& ids, const QPoint
     const int count = int(kept.size());
     MarkDocument::BatchGuard batch(m_document);
     m_undoStack->push(new TransformObjectsCommand(m_document, std::move(kept), std::move(before),
-                                                  std::move(after), tr("旋转 %1 个对象").arg(count)));
+                                                  std::move(after), tr("旋转 %n 个对象", nullptr, count)));
     return count;
 }

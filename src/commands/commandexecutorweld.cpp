@@ -139,7 +139,7 @@ quint64 CommandExecutor::weldObjects(const QList<quint64>& ids)
         inputs.append(object->id());
 
     MarkDocument::BatchGuard batch(m_document);
-    m_undoStack->beginMacro(tr("焊接 %1 个对象").arg(accepted.size()));
+    m_undoStack->beginMacro(tr("焊接 %n 个对象", nullptr, int(accepted.size())));
     m_undoStack->push(new AddObjectCommand(m_document, std::move(shape), tr("焊接图形")));
     if (!m_document->findById(newId)) {
         qWarning() << "[weld] AddObjectCommand 未生效，撤销本次焊接";

@@ -45,6 +45,7 @@ void RedGuideNudgeController::beginPreview(const MarkOptions& options)
 {
     m_baseOptions = options;
     m_baseOptions.docTransform = QTransform();
+    m_applied = options.docTransform;
     m_previewActive = true;
 }
 
@@ -59,6 +60,17 @@ void RedGuideNudgeController::resetMatrix()
     if (m_matrix.isIdentity())
         return;
     m_matrix = QTransform();
+    emit matrixChanged(m_matrix);
+}
+
+void RedGuideNudgeController::restartRefused(const MarkOptions& opts)
+{
+    m_restartWasRefused = true;
+    if (opts.docTransform.isIdentity())
+        return;
+    // Translations only, so the order of the two does not matter.
+    m_applied = opts.docTransform.inverted() * m_applied;
+    m_matrix = opts.docTransform * m_matrix;
     emit matrixChanged(m_matrix);
 }
 
@@ -147,18 +159,41 @@ void RedGuideNudgeController::doRestart()
     if (m.isIdentity())
         return;
     m_matrix = QTransform();
+    m_applied = m * m_applied;
     emit matrixChanged(m_matrix);
     MarkOptions opts = m_baseOptions;
     opts.docTransform = m;
     if (m_coordinator->state() != MarkCoordinator::State::Idle) {
         m_restartPending = true;
-        QTimer::singleShot(kRestartBehindAbortMs, this, [this, opts] {
-            m_restartPending = false;
-            if (m_enabled && m_previewActive)
-                emit previewRestartRequested(opts);
-        });
+        m_pendingOptions = opts;
+        QTimer::singleShot(kRestartBehindAbortMs, this, [this] { restartWhenReady(kRestartBehindAbortMs); });
         m_coordinator->requestAbort();
         return;
     }
+    m_restartWasRefused = false;
     emit previewRestartRequested(opts);
+}
+
+// The restart behind an abort goes out once the coordinator would take it:
+// a start it refused would drop the presses it carries.
+void RedGuideNudgeController::restartWhenReady(int waitedMs)
+{
+    if (!m_restartPending)
+        return; // the preview ended or nudging was switched off meanwhile
+    if (!m_enabled || !m_previewActive || !m_coordinator) {
+        m_restartPending = false;
+        return;
+    }
+    const bool ready = m_coordinator->state() == MarkCoordinator::State::Idle
+        && !m_coordinator->abortGuardActive() && m_coordinator->isPhysicallyReady();
+    if (!ready && waitedMs < kRestartWaitLimitMs) {
+        QTimer::singleShot(kRestartRetryMs, this, [this, waitedMs] { restartWhenReady(waitedMs + kRestartRetryMs); });
+        return;
+    }
+    m_restartPending = false;
+    m_restartWasRefused = false;
+    emit previewRestartRequested(m_pendingOptions);
+    // The presses that came while this restart waited make the next one.
+    if (!m_restartWasRefused && m_enabled && m_previewActive && !m_matrix.isIdentity())
+        scheduleRestart();
 }

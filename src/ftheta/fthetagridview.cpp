@@ -261,22 +261,30 @@ void FThetaGridView::paintEvent(QPaintEvent*)
 
     struct Entry
     {
-        int x;
         const char* label;
         QColor colour;
     };
-    const Entry legend[] = {{24, QT_TRANSLATE_NOOP("QObject", "未测"), Qt::white},
-                            {86, "<0.05", QColor(0x22, 0xC5, 0x5E)},
-                            {148, "<0.20", QColor(0xEA, 0xB3, 0x08)},
-                            {210, ">0.50", QColor(0xEF, 0x44, 0x44)}};
+    const Entry legend[] = {{QT_TRANSLATE_NOOP("QObject", "未测"), Qt::white},
+                            {"<0.05", QColor(0x22, 0xC5, 0x5E)},
+                            {"<0.20", QColor(0xEA, 0xB3, 0x08)},
+                            {">0.50", QColor(0xEF, 0x44, 0x44)}};
     QFont legendFont = p.font();
     legendFont.setPointSize(7);
     p.setFont(legendFont);
+    const QFontMetricsF legendMetrics(legendFont, p.device());
+    // Entries 62 px apart, or further where a label in this language is
+    // longer: the next entry's dot must not cover it.
+    constexpr qreal kEntryStep = 62;
+    constexpr qreal kDotToNextLabel = 18; // the dot 7 px left of its label, 4 px radius, a gap
+    qreal x = 24;
     for (const Entry& e : legend) {
+        const QString label = trView(e.label);
+        const qreal labelWidth = std::ceil(legendMetrics.horizontalAdvance(label));
         p.setPen(QPen(kUnfilledOutline, 1));
         p.setBrush(e.colour);
-        p.drawEllipse(QPointF(e.x - 7, h - 14), 4, 4);
+        p.drawEllipse(QPointF(x - 7, h - 14), 4, 4);
         p.setPen(QColor(0x78, 0x84, 0x96));
-        p.drawText(QRectF(e.x, h - 22, 52, 16), Qt::AlignLeft | Qt::AlignVCenter, trView(e.label));
+        p.drawText(QRectF(x, h - 22, qMax<qreal>(52, labelWidth), 16), Qt::AlignLeft | Qt::AlignVCenter, label);
+        x += qMax(kEntryStep, labelWidth + kDotToNextLabel);
     }
 }

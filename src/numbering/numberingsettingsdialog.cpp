@@ -868,7 +868,7 @@ void NumberingSettingsDialog::applyConfigToAll()
     if (ids.isEmpty())
         return;
     CommandExecutor* executor = m_document->executor();
-    executor->beginMacro(ids.size() >= 2 ? tr("修改跳号配置（%1 个对象）").arg(ids.size()) : tr("修改跳号配置"));
+    executor->beginMacro(ids.size() >= 2 ? tr("修改跳号配置（%n 个对象）", nullptr, int(ids.size())) : tr("修改跳号配置"));
     QSet<QString> sharedKeys;
     for (quint64 id : ids) {
         const NumberingConfig* current = NumberedObjects::configOf(m_document->findById(id));
@@ -992,7 +992,7 @@ void NumberingSettingsDialog::onReset()
         return;
     const bool own = cfgUsesPerObjectCounter(f);
     CommandExecutor* executor = m_document->executor();
-    executor->beginMacro(ids.size() >= 2 ? tr("复位跳号（%1 个对象）").arg(ids.size()) : tr("复位跳号"));
+    executor->beginMacro(ids.size() >= 2 ? tr("复位跳号（%n 个对象）", nullptr, int(ids.size())) : tr("复位跳号"));
     // Objects that share the source take its values one after another, so
     // their texts are written once every target is set.
     bool showShared = false;

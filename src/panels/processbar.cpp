@@ -43,6 +43,21 @@ qint64 monotonicMs()
     return timer.elapsed() + 1; // above 0: 0 means "not running"
 }
 
+// A label as wide as the longest of its texts needs, in the window's
+// language and font: its size hint leaves out the style sheet's padding, and
+// a text cut at both ends is no longer read. It only grows.
+void fitLabelWidth(QLabel* label, const QStringList& texts)
+{
+    label->ensurePolished();
+    const QFontMetrics metrics = label->fontMetrics();
+    int widest = 0;
+    for (const QString& text : texts)
+        widest = qMax(widest, metrics.horizontalAdvance(text));
+    const int around = label->width() - label->contentsRect().width();
+    if (label->minimumWidth() < widest + around)
+        label->setMinimumWidth(widest + around);
+}
+
 QString areaText(double w, double h)
 {
     return ProcessBar::tr("加工范围：%1 × %2 mm").arg(w, 0, 'f', 0).arg(h, 0, 'f', 0);
@@ -76,7 +91,7 @@ void ProcessBar::setupUi()
     areaLabel->setFont(areaFont);
     areaLabel->setStyleSheet(QStringLiteral("color: #2563eb; padding: 0 10px;"));
     AppSettings* settings = AppSettings::instance();
-    areaLabel->setText(areaText(settings->markAreaWidth(), settings->markAreaHeight()));
+    setAreaText(areaText(settings->markAreaWidth(), settings->markAreaHeight()));
     connect(settings, &AppSettings::markAreaSizeChanged, this, &ProcessBar::onMarkAreaSizeChanged);
     addWidget(areaLabel);
     addSeparator();
@@ -129,13 +144,28 @@ void ProcessBar::setupUi()
     progressBar->setObjectName(QStringLiteral("progressBar"));
     progressBar->setRange(0, 100);
     progressBar->setValue(0);
-    progressBar->setFixedSize(200, 18);
+    // 200 px where the bar has room; where it has not (a wider language at
+    // a small screen), it gives way down to its longest text, so that the
+    // labels beside it keep theirs.
+    progressBar->setFixedHeight(18);
+    progressBar->setMaximumWidth(200);
+    progressBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     progressBar->setTextVisible(true);
     progressBar->setFormat(QStringLiteral("%p%"));
     progressBar->setAlignment(Qt::AlignCenter);
     progressBar->setToolTip(tr("打标进度（发送 + 等待）"));
     progressBar->setStyleSheet(QString::fromLatin1(kProgressNormal));
     addWidget(progressBar);
+    {
+        QFont bold = progressBar->font(); // the red-light style's text is bold
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        int widest = metrics.horizontalAdvance(QStringLiteral("100%"));
+        for (const QString& text : {tr("准备中..."), tr("已中止"), tr("红光预览")})
+            widest = qMax(widest, metrics.horizontalAdvance(text));
+        // Its border and a little air on both sides.
+        progressBar->setMinimumWidth(qMin(200, widest + 16));
+    }
 
     timeLabel = new QLabel(QStringLiteral("--:--.-"), this);
     timeLabel->setObjectName(QStringLiteral("timeLabel"));
@@ -144,6 +174,10 @@ void ProcessBar::setupUi()
     timeLabel->setStyleSheet(QString::fromLatin1(kTimeNormal));
     timeLabel->setToolTip(tr("打标时间"));
     addWidget(timeLabel);
+    // Every state's text, with a time of the usual width.
+    const QString time = formatMsDuration(0);
+    fitLabelWidth(timeLabel, {QStringLiteral("--:--.-"), time, tr("%1 / 完成").arg(time),
+                              tr("%1 / 已中止").arg(time), tr("循环中...")});
 
     refreshButtons();
 }
@@ -240,7 +274,7 @@ void ProcessBar::applyOperationClock(int state)
     if (state == int(MarkController::OperationState::Busy)) {
         if (startMs <= 0) {
             startClock();
-            timeLabel->setText(QStringLiteral("00:00.0"));
+            setTimeText(QStringLiteral("00:00.0"));
             if (!progressTimer->isActive())
                 progressTimer->start();
             updateProgress();
@@ -311,7 +345,7 @@ void ProcessBar::setPreparing(bool on)
             expectedMs = 0;
         if (startMs <= 0) {
             startClock();
-            timeLabel->setText(QStringLiteral("00:00.0"));
+            setTimeText(QStringLiteral("00:00.0"));
             if (!progressTimer->isActive())
                 progressTimer->start();
         }
@@ -334,7 +368,7 @@ void ProcessBar::startProgress(qint64 totalMs)
         progressBar->setRange(0, 100);
         progressBar->setValue(0);
         progressBar->setFormat(QStringLiteral("%p%"));
-        timeLabel->setText(QStringLiteral("00:00.0"));
+        setTimeText(QStringLiteral("00:00.0"));
         if (!progressTimer->isActive())
             progressTimer->start();
     }
@@ -352,7 +386,7 @@ void ProcessBar::updateProgress()
     if (redGuideMode || startMs <= 0)
         return;
     const qint64 elapsed = qMax<qint64>(now() - startMs, 0);
-    timeLabel->setText(formatMsDuration(elapsed));
+    setTimeText(formatMsDuration(elapsed));
     if (progressBar && expectedMs > 0)
         setBarValueIfHigher(int(qMin<qint64>(elapsed * 99 / expectedMs, 99)));
 }
@@ -397,7 +431,7 @@ void ProcessBar::onMarkingFinished()
     else if (stoppedElapsedMs >= 0)
         shown = stoppedElapsedMs;
     stoppedElapsedMs = -1;
-    timeLabel->setText(tr("%1 / 完成").arg(formatMsDuration(shown)));
+    setTimeText(tr("%1 / 完成").arg(formatMsDuration(shown)));
     startMs = 0;
     finishedShown = true;
 }
@@ -420,7 +454,7 @@ void ProcessBar::showAborted()
     showNormalBar();
     progressBar->setValue(reached);
     progressBar->setFormat(tr("已中止"));
-    timeLabel->setText(tr("%1 / 已中止").arg(formatMsDuration(shown)));
+    setTimeText(tr("%1 / 已中止").arg(formatMsDuration(shown)));
     // Releasing the locks afterwards does not reset the display.
     finishedShown = true;
     abortShown = true;
@@ -439,12 +473,12 @@ void ProcessBar::setRedGuideMode(bool on)
         progressBar->setValue(0);
         progressBar->setFormat(tr("红光预览"));
         progressBar->setStyleSheet(QString::fromLatin1(kProgressRed));
-        timeLabel->setText(tr("循环中..."));
+        setTimeText(tr("循环中..."));
         timeLabel->setStyleSheet(QString::fromLatin1(kTimeRed));
         return;
     }
     showNormalBar();
-    timeLabel->setText(QStringLiteral("--:--.-"));
+    setTimeText(QStringLiteral("--:--.-"));
     timeLabel->setStyleSheet(QString::fromLatin1(kTimeNormal));
 }
 
@@ -468,5 +502,18 @@ QString ProcessBar::formatMsDuration(qint64 ms)
 void ProcessBar::onMarkAreaSizeChanged(double w, double h)
 {
     if (areaLabel)
-        areaLabel->setText(areaText(w, h));
+        setAreaText(areaText(w, h));
+}
+
+void ProcessBar::setTimeText(const QString& text)
+{
+    timeLabel->setText(text);
+    // A job of 100 minutes and more has a longer time than the one sized for.
+    fitLabelWidth(timeLabel, {text});
+}
+
+void ProcessBar::setAreaText(const QString& text)
+{
+    areaLabel->setText(text);
+    fitLabelWidth(areaLabel, {text});
 }

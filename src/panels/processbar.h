@@ -73,6 +73,8 @@ private:
     void showNormalBar();
     void applyOperationClock(int state);
     void setBarValueIfHigher(int value);
+    void setTimeText(const QString& text);
+    void setAreaText(const QString& text);
 
     MarkController* controller = nullptr;
     MarkDocument* document = nullptr;

@@ -8,6 +8,7 @@
 #include "canvas/prompts.h"
 #include "commands/commandexecutor.h"
 #include "common/fakemarkcontroller.h"
+#include "common/testobjects.h"
 #include "document/markdocument.h"
 #include "objects/marktext.h"
 #include "serial/nuvmonitordialog.h"
@@ -292,6 +293,16 @@ private:
         return nullptr;
     }
 
+    // The window's entry bound to a standard key (its text changes).
+    QAction* standardAction(QKeySequence::StandardKey key) const
+    {
+        for (QAction* a : m_window->findChildren<QAction*>()) {
+            if (!a->shortcuts().isEmpty() && a->shortcuts() == QKeySequence::keyBindings(key))
+                return a;
+        }
+        return nullptr;
+    }
+
     void selectText()
     {
         QGraphicsItem* item = m_window->scene()->itemForObject(m_textId);
@@ -436,6 +447,65 @@ private slots:
         reader.run([numbering] { numbering->click(); });
         QVERIFY2(!reader.titles.isEmpty(), "no dialog came up");
         QVERIFY2(finder.clean(), "Chinese texts are listed above");
+    }
+
+    // An undo step that counts objects says "object" for one and "objects"
+    // for more, in the Edit menu's undo and redo entries.
+    void undoTextsCountTheObjects_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("expected");
+        for (const int n : {1, 2}) {
+            const QString objects = n == 1 ? QStringLiteral("object") : QStringLiteral("objects");
+            QTest::addRow("arrow key, %d", n) << "arrow" << n << QStringLiteral("Move %1 %2").arg(n).arg(objects);
+            QTest::addRow("move to, %d", n) << "moveTo" << n << QStringLiteral("Move %1 %2").arg(n).arg(objects);
+            QTest::addRow("duplicate, %d", n) << "duplicate" << n << QStringLiteral("Copy %1 %2").arg(n).arg(objects);
+        }
+        // One object deleted or aligned names no count.
+        QTest::newRow("delete, 2") << "delete" << 2 << "Delete 2 objects";
+        QTest::newRow("align, 2") << "align" << 2 << "Align 2 objects";
+    }
+    void undoTextsCountTheObjects()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, count);
+        QFETCH(QString, expected);
+        CommandExecutor* ex = m_doc.executor();
+        QList<quint64> ids;
+        for (int i = 0; i < count; ++i) {
+            auto shape = std::make_unique<TestObject>();
+            shape->setPath(TestObject::rect(10 * i, 0, 5, 5 + i));
+            ids << ex->addObject(std::move(shape), QStringLiteral("add"));
+        }
+        m_window->scene()->clearSelection();
+        for (const quint64 id : std::as_const(ids))
+            m_window->scene()->itemForObject(id)->setSelected(true);
+        QCoreApplication::processEvents();
+        if (how == QLatin1String("arrow")) {
+            m_window->view()->setFocus();
+            QTest::keyClick(m_window->view(), Qt::Key_Right);
+        } else if (how == QLatin1String("moveTo")) {
+            QList<QPointF> places;
+            for (const quint64 id : std::as_const(ids))
+                places << m_doc.findById(id)->position() + QPointF(1, 1);
+            QCOMPARE(ex->moveObjectsTo(ids, places), count);
+        } else if (how == QLatin1String("duplicate")) {
+            QCOMPARE(ex->duplicateObjects(ids, QPointF(2, 2)).size(), count);
+        } else if (how == QLatin1String("delete")) {
+            QCOMPARE(ex->removeObjects(ids), count);
+        } else {
+            QVERIFY(ex->alignObjects(ids, CommandExecutor::AlignLeft));
+        }
+        QAction* undo = standardAction(QKeySequence::Undo);
+        QAction* redo = standardAction(QKeySequence::Redo);
+        QVERIFY(undo && redo);
+        QCOMPARE(undo->text(), QStringLiteral("Undo ") + expected);
+        undo->trigger();
+        QCOMPARE(redo->text(), QStringLiteral("Redo ") + expected);
+        redo->trigger();
+        if (how != QLatin1String("delete"))
+            ex->removeObjects(ids);
     }
 
     void laserMonitorWindow()

@@ -36,7 +36,11 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -57,6 +61,38 @@ QPointF point(const QJsonValue& v)
 {
     const QJsonArray a = v.toArray();
     return QPointF(a.at(0).toDouble(), a.at(1).toDouble());
+}
+
+// The extent of the marks of the last job the card finished ("done").
+QRectF lastDoneJobExtent(const QString& dir)
+{
+    QFileInfoList files = QDir(dir).entryInfoList({QStringLiteral("*.jsonl")}, QDir::Files, QDir::Name);
+    std::reverse(files.begin(), files.end());
+    for (const QFileInfo& info : std::as_const(files)) {
+        const QList<QJsonObject> lines = CardSimRecords::readJsonLines(info.filePath());
+        bool done = false;
+        QList<QPointF> marked;
+        for (const QJsonObject& line : lines) {
+            const QString type = line.value(QStringLiteral("type")).toString();
+            if (type == QLatin1String("job"))
+                done = line.value(QStringLiteral("end")).toString() == QLatin1String("done");
+            if (type != QLatin1String("mark"))
+                continue;
+            if (!line.value(QStringLiteral("from")).isNull())
+                marked << point(line.value(QStringLiteral("from")));
+            marked << point(line.value(QStringLiteral("to")));
+        }
+        if (!done || marked.isEmpty())
+            continue;
+        QPointF low = marked.first();
+        QPointF high = marked.first();
+        for (const QPointF& p : std::as_const(marked)) {
+            low = QPointF(qMin(low.x(), p.x()), qMin(low.y(), p.y()));
+            high = QPointF(qMax(high.x(), p.x()), qMax(high.y(), p.y()));
+        }
+        return QRectF(low, high);
+    }
+    return {};
 }
 
 void click(QWidget* viewport, const QPoint& p)
@@ -493,6 +529,86 @@ private slots:
                     || !log.filter(QStringLiteral("[TaskCounter] 无需回滚")).isEmpty());
         QCOMPARE(messages.filter(QStringLiteral("已回滚")), shown);
         QVERIFY(prompts.calls.filter(QStringLiteral("message")).isEmpty());
+    }
+
+    // Arrow presses during a red-light preview each move the design by one
+    // step, however closely they follow each other and however often the
+    // preview restarts under them: the design, the offset readout and what
+    // the card traces all end ten steps away.
+    void everyNudgeOfThePreviewCounts_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("gapMs");
+        QTest::addColumn<QPointF>("step");
+        QTest::newRow("Right, 100 ms apart") << int(Qt::Key_Right) << 100 << QPointF(0.1, 0);
+        QTest::newRow("Down, 170 ms apart") << int(Qt::Key_Down) << 170 << QPointF(0, 0.1);
+        QTest::newRow("Left, a burst") << int(Qt::Key_Left) << 20 << QPointF(-0.1, 0);
+        QTest::newRow("Up, 250 ms apart") << int(Qt::Key_Up) << 250 << QPointF(0, -0.1);
+    }
+    void everyNudgeOfThePreviewCounts()
+    {
+        QFETCH(int, key);
+        QFETCH(int, gapMs);
+        QFETCH(QPointF, step);
+        // Slow enough for every restart to find the preview marking.
+        CardWindow card(2000);
+        QVERIFY(card.open());
+        AppSettings::instance()->setRedGuideAdjustPosition(true);
+        AppSettings::instance()->setRedGuideNudgeStepMM(0.1);
+        MainWindow& window = *card.window;
+        RedGuideNudgeController* nudge = window.redGuideNudge();
+        QVERIFY(nudge->isEnabled());
+        const quint64 id = card.doc.objects().front()->id();
+        const QRectF before = card.doc.executor()->objectBounds(id);
+        QStringList readouts;
+        connect(window.statusBar(), &QStatusBar::messageChanged, this, [&readouts](const QString& text) {
+            if (!text.isEmpty())
+                readouts << text;
+        });
+        QVERIFY(card.startFromTheKeyboard(Qt::Key_F1));
+        QVERIFY(nudge->isPreviewActive());
+
+        // The operator's rhythm: one press every gapMs, through the window
+        // system's key events.
+        int pressed = 0;
+        QTimer presser;
+        presser.setInterval(gapMs);
+        connect(&presser, &QTimer::timeout, this, [&] {
+            QTest::keyClick(window.windowHandle(), Qt::Key(key));
+            if (++pressed == 10)
+                presser.stop();
+        });
+        presser.start();
+        const QPointF total = step * 10;
+        QTimer* restartTimer = nudge->findChild<QTimer*>(QStringLiteral("restartTimer"));
+        QTRY_VERIFY_WITH_TIMEOUT(pressed == 10 && nudge->matrix().isIdentity() && !nudge->isRestartPending()
+                                     && !restartTimer->isActive()
+                                     && window.coordinator()->state() == MarkCoordinator::State::Marking,
+                                 10000);
+        const auto near = [](const QPointF& a, const QPointF& b, double tolerance) {
+            return qAbs(a.x() - b.x()) <= tolerance && qAbs(a.y() - b.y()) <= tolerance;
+        };
+        const QRectF after = card.doc.executor()->objectBounds(id);
+        QVERIFY2(near(after.topLeft() - before.topLeft(), total, 1e-6) && after.size() == before.size(),
+                 qPrintable(QStringLiteral("moved by %1, %2").arg(after.left() - before.left()).arg(after.top() - before.top())));
+        const QStringList offsets = readouts.filter(QStringLiteral("红光偏移"));
+        QVERIFY(!offsets.isEmpty());
+        QCOMPARE(offsets.last(), QStringLiteral("红光偏移：X=%1 mm, Y=%2 mm").arg(total.x(), 0, 'f', 1).arg(total.y(), 0, 'f', 1));
+        QVERIFY(near(nudge->appliedOffset(), total, 1e-9));
+
+        // The card traces the square where the design now is, each corner
+        // within one DA step.
+        card.sim.simulator()->setPacketsPerSecond(20000);
+        const qint64 ended = card.sim.simulator()->counters().jobsEnded;
+        QTRY_VERIFY_WITH_TIMEOUT(card.sim.simulator()->counters().jobsEnded >= ended + 2, 10000);
+        const double da = MarkScene::markAreaRect().width() / 65535.0;
+        const QRectF traced = lastDoneJobExtent(card.records.path());
+        QVERIFY2(near(traced.topLeft(), after.topLeft(), da) && near(traced.bottomRight(), after.bottomRight(), da),
+                 qPrintable(QStringLiteral("traced %1,%2 %3x%4").arg(traced.x()).arg(traced.y()).arg(traced.width()).arg(traced.height())));
+
+        QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+        QTRY_VERIFY(!nudge->isPreviewActive());
+        QTRY_COMPARE(window.coordinator()->state(), MarkCoordinator::State::Idle);
     }
 
     // A fine hatch gives more packets than the card and the send queue hold

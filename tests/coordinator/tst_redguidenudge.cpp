@@ -157,6 +157,61 @@ private slots:
         QVERIFY(!n.nudge->isRestartPending());
     }
 
+    // Presses that come while a restart waits behind the abort are not lost:
+    // they make the next restart, and every step ends up applied once.
+    void pressesWhileARestartWaitsFollowInTheNext()
+    {
+        Nudge n;
+        MarkOptions preview;
+        preview.loop = true;
+        preview.redGuide = true;
+        n.loopActive = true;
+        QVERIFY(n.coordinator->requestStart(preview, TaskOrigin::Programmatic, false));
+        QSignalSpy restart(n.nudge.get(), &RedGuideNudgeController::previewRestartRequested);
+        n.key(QEvent::KeyPress, Qt::Key_Down);
+        n.key(QEvent::KeyRelease, Qt::Key_Down);
+        QTRY_VERIFY(n.nudge->isRestartPending());
+        for (int i = 0; i < 2; ++i) {
+            n.key(QEvent::KeyPress, Qt::Key_Down);
+            n.key(QEvent::KeyRelease, Qt::Key_Down);
+        }
+        QTRY_COMPARE(restart.count(), 2);
+        QTransform applied;
+        for (const QList<QVariant>& args : std::as_const(restart))
+            applied = args.at(0).value<MarkOptions>().docTransform * applied;
+        QVERIFY(qFuzzyCompare(applied.dy(), 0.3));
+        QCOMPARE(applied.dx(), 0.0);
+        QVERIFY(n.nudge->matrix().isIdentity());
+        // The preview began 9, 9 away; the restarts moved it on.
+        QVERIFY(qFuzzyCompare(n.nudge->appliedOffset().y(), 9.3));
+        QCOMPARE(n.nudge->appliedOffset().x(), 9.0);
+    }
+
+    // A restart the coordinator refuses gives its offset back to the
+    // presses still to apply: the next restart carries both.
+    void aRefusedRestartKeepsItsOffset()
+    {
+        Nudge n;
+        QList<MarkOptions> asked;
+        connect(n.nudge.get(), &RedGuideNudgeController::previewRestartRequested, this, [&](const MarkOptions& opts) {
+            asked << opts;
+            if (asked.size() == 1)
+                n.nudge->restartRefused(opts);
+        });
+        n.key(QEvent::KeyPress, Qt::Key_Right);
+        n.key(QEvent::KeyRelease, Qt::Key_Right);
+        QTRY_COMPARE(asked.size(), 1);
+        QCOMPARE(n.nudge->matrix(), QTransform::fromTranslate(0.1, 0));
+        QCOMPARE(n.nudge->appliedOffset(), QPointF(9, 9));
+        QVERIFY(!n.timer("restartTimer")->isActive()); // no retry of its own
+        n.key(QEvent::KeyPress, Qt::Key_Right);
+        n.key(QEvent::KeyRelease, Qt::Key_Right);
+        QTRY_COMPARE(asked.size(), 2);
+        QVERIFY(qFuzzyCompare(asked.at(1).docTransform.dx(), 0.2));
+        QVERIFY(n.nudge->matrix().isIdentity());
+        QVERIFY(qFuzzyCompare(n.nudge->appliedOffset().x(), 9.2));
+    }
+
     void endPreviewDropsEverything()
     {
         Nudge n;

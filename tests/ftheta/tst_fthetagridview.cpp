@@ -8,6 +8,7 @@
 #include <QPaintEngine>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -48,7 +49,14 @@ public:
     }
     ~TextRecorder() override = default;
 
+    struct PlacedText
+    {
+        QString text;
+        QRectF box; // from the baseline start and the font's advance and height
+    };
     QStringList texts() const { return m_engine.texts; }
+    QList<PlacedText> placedTexts() const { return m_engine.placed; }
+    QList<QRectF> ellipses() const { return m_engine.ellipses; }
     QPaintEngine* paintEngine() const override { return &m_engine; }
 
 protected:
@@ -84,13 +92,23 @@ private:
     struct Engine : QPaintEngine
     {
         QStringList texts;
+        QList<PlacedText> placed;
+        QList<QRectF> ellipses;
         bool begin(QPaintDevice*) override { return true; }
         bool end() override { return true; }
         void updateState(const QPaintEngineState&) override {}
         void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
         void drawPath(const QPainterPath&) override {}
         void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
-        void drawTextItem(const QPointF&, const QTextItem& item) override { texts << item.text(); }
+        void drawTextItem(const QPointF& at, const QTextItem& item) override
+        {
+            texts << item.text();
+            const QFontMetricsF metrics(item.font());
+            const QPointF origin = state->transform().map(at);
+            placed << PlacedText{item.text(), QRectF(origin.x(), origin.y() - metrics.ascent(),
+                                                     metrics.horizontalAdvance(item.text()), metrics.height())};
+        }
+        void drawEllipse(const QRectF& r) override { ellipses << state->transform().mapRect(r); }
         Type type() const override { return User; }
     };
     QSize m_size;
@@ -125,6 +143,8 @@ private slots:
     void hoverFollowsTheMouseAndLeaving();
     void paintedTextsFollowTheLanguage_data();
     void paintedTextsFollowTheLanguage();
+    void legendLabelsStayClearOfTheNextDot_data();
+    void legendLabelsStayClearOfTheNextDot();
 };
 
 // The hint, the legend and the node box are the view's own texts: in the
@@ -162,6 +182,58 @@ void TestFThetaGridView::paintedTextsFollowTheLanguage()
     if (language == QLatin1String("en_US")) {
         for (const QString& text : texts)
             QVERIFY2(!hasChinese(text), qPrintable(text));
+    }
+}
+
+// Each legend label is whole: no dot of the next entry on it, and the last
+// one inside the view, in both languages and at the view's smallest width.
+void TestFThetaGridView::legendLabelsStayClearOfTheNextDot_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("width");
+    for (const char* language : {"zh_CN", "en_US"}) {
+        for (const int width : {260, 372})
+            QTest::addRow("%s, %d px", language, width) << QString::fromLatin1(language) << width;
+    }
+}
+
+void TestFThetaGridView::legendLabelsStayClearOfTheNextDot()
+{
+    QFETCH(QString, language);
+    QFETCH(int, width);
+    const LanguageTexts shownIn(language);
+    QVERIFY(shownIn.ready());
+    FThetaGridView view;
+    view.resize(width, 260);
+    view.setTable(fiveByFive());
+    TextRecorder recorder(view.size());
+    view.render(&recorder);
+    // The legend row: the dots centred 14 px above the bottom, the labels
+    // beside them.
+    const int h = view.height();
+    QList<QRectF> dots;
+    for (const QRectF& r : recorder.ellipses()) {
+        if (qAbs(r.center().y() - (h - 14)) < 0.5 && qAbs(r.width() - 8) < 0.5)
+            dots << r;
+    }
+    QList<TextRecorder::PlacedText> labels;
+    for (const TextRecorder::PlacedText& t : recorder.placedTexts()) {
+        if (qAbs(t.box.center().y() - (h - 14)) < 4)
+            labels << t;
+    }
+    QCOMPARE(dots.size(), 4);
+    QCOMPARE(labels.size(), 4);
+    const auto byX = [](const QRectF& a, const QRectF& b) { return a.left() < b.left(); };
+    std::sort(dots.begin(), dots.end(), byX);
+    std::sort(labels.begin(), labels.end(),
+              [](const TextRecorder::PlacedText& a, const TextRecorder::PlacedText& b) { return a.box.left() < b.box.left(); });
+    QCOMPARE(labels.first().text, language == QLatin1String("en_US") ? QStringLiteral("Unmeasured") : QStringLiteral("未测"));
+    for (int i = 0; i < 4; ++i) {
+        const QRectF text = labels.at(i).box;
+        QVERIFY2(dots.at(i).right() < text.left(), qPrintable(labels.at(i).text));
+        const qreal limit = i + 1 < 4 ? dots.at(i + 1).left() : qreal(width);
+        QVERIFY2(text.right() < limit, qPrintable(QStringLiteral("\"%1\" ends at %2, the next dot or the edge at %3")
+                                                      .arg(labels.at(i).text).arg(text.right()).arg(limit)));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "common/coordinatorsession.h"
+#include "common/languagetexts.h"
 #include "common/fakemarkcontroller.h"
 #include "coordinator/markcoordinator.h"
 #include "document/markdocument.h"
@@ -427,6 +428,64 @@ private slots:
         emit rig.controller.markingBuildFinished(4000, 100);
         QCOMPARE(rig.progress()->format(), QStringLiteral("%p%"));
         QCOMPARE(rig.progress()->value(), 0);
+    }
+
+    // The bar's labels show their whole text in both languages and every
+    // state, in a window as wide as the operator's screen.
+    void labelsFitTheirTextsInEveryState_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("state");
+        for (const char* language : {"zh_CN", "en_US"}) {
+            for (const char* state : {"idle", "preparing", "marking", "finished", "aborted", "red light"})
+                QTest::addRow("%s, %s", language, state) << QString::fromLatin1(language) << QString::fromLatin1(state);
+        }
+    }
+    void labelsFitTheirTextsInEveryState()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, state);
+        const LanguageTexts shownIn(language);
+        QVERIFY(shownIn.ready());
+        Rig rig;
+        rig.addObject();
+        Session session(rig);
+        connect(rig.bar, &ProcessBar::abortMarkRequested, &session.coordinator,
+                &MarkCoordinator::requestAbortAndPark);
+        rig.window.resize(1366, 200);
+        rig.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
+        if (state != QLatin1String("idle")) {
+            QVERIFY(session.start(false, state == QLatin1String("red light")));
+            rig.now += 6400;
+        }
+        if (state == QLatin1String("marking") || state == QLatin1String("finished")) {
+            emit rig.controller.markingBuildFinished(8000, 100);
+            rig.now += 100;
+            emit rig.controller.markingProgressChanged(50, 100);
+        }
+        if (state == QLatin1String("finished")) {
+            rig.now += 60000;
+            rig.controller.finishJob();
+        } else if (state == QLatin1String("aborted")) {
+            QTest::mouseClick(rig.bar->widgetForAction(rig.action("abortAction")), Qt::LeftButton);
+        }
+        QCoreApplication::processEvents();
+        QLabel* area = rig.bar->findChild<QLabel*>(QStringLiteral("areaLabel"));
+        for (QLabel* label : {rig.time(), area}) {
+            QVERIFY(label->isVisible());
+            const int need = label->fontMetrics().horizontalAdvance(label->text());
+            QVERIFY2(need <= label->contentsRect().width(),
+                     qPrintable(QStringLiteral("%1 \"%2\": %3 px in %4").arg(label->objectName(), label->text())
+                                    .arg(need).arg(label->contentsRect().width())));
+        }
+        QProgressBar* bar = rig.progress();
+        QFont barFont = bar->font();
+        barFont.setBold(state == QLatin1String("red light"));
+        const int need = QFontMetrics(barFont).horizontalAdvance(bar->text());
+        QVERIFY2(need <= bar->contentsRect().width(),
+                 qPrintable(QStringLiteral("progress \"%1\": %2 px in %3").arg(bar->text()).arg(need)
+                                .arg(bar->contentsRect().width())));
     }
 
     void markAreaLabelRoundsTheSizes()

@@ -840,10 +840,6 @@ Check that %2 exists in the installation folder.</translation>
         <translation>Object</translation>
     </message>
     <message>
-        <source>删除 %1 个对象</source>
-        <translation>Delete %1 objects</translation>
-    </message>
-    <message>
         <source>清除自定义 HRT</source>
         <translation>Clear custom HRT</translation>
     </message>
@@ -856,22 +852,6 @@ Check that %2 exists in the installation folder.</translation>
         <translation>Delete objects</translation>
     </message>
     <message>
-        <source>对齐 %1 个对象</source>
-        <translation>Align %1 objects</translation>
-    </message>
-    <message>
-        <source>分布 %1 个对象</source>
-        <translation>Distribute %1 objects</translation>
-    </message>
-    <message>
-        <source>居中 %1 个对象</source>
-        <translation>Center %1 objects</translation>
-    </message>
-    <message>
-        <source>镜像复制 %1 个对象</source>
-        <translation>Mirror copy of %1 objects</translation>
-    </message>
-    <message>
         <source>镜像</source>
         <translation>Mirror</translation>
     </message>
@@ -882,10 +862,6 @@ Check that %2 exists in the installation folder.</translation>
     <message>
         <source>阵列</source>
         <translation>Array</translation>
-    </message>
-    <message>
-        <source>环形阵列 %1 份</source>
-        <translation>Circular array, %1 copies</translation>
     </message>
     <message>
         <source>创建自定义 HRT</source>
@@ -964,16 +940,8 @@ Check that %2 exists in the installation folder.</translation>
         <translation>Change dot size</translation>
     </message>
     <message>
-        <source>复制 %1 个对象</source>
-        <translation>Copy %1 objects</translation>
-    </message>
-    <message>
         <source>复制</source>
         <translation>Copy</translation>
-    </message>
-    <message>
-        <source>粘贴 %1 个对象</source>
-        <translation>Paste %1 objects</translation>
     </message>
     <message>
         <source>粘贴</source>
@@ -1022,10 +990,6 @@ Check that %2 exists in the installation folder.</translation>
     <message>
         <source>调整打标顺序</source>
         <translation>Change marking order</translation>
-    </message>
-    <message>
-        <source>移动 %1 个对象</source>
-        <translation>Move %1 objects</translation>
     </message>
     <message>
         <source>移动</source>
@@ -1196,20 +1160,89 @@ Check that %2 exists in the installation folder.</translation>
         <translation>Scale</translation>
     </message>
     <message>
-        <source>旋转 %1 个对象</source>
-        <translation>Rotate %1 objects</translation>
-    </message>
-    <message>
         <source>裁剪对象</source>
         <translation>Trim objects</translation>
     </message>
     <message>
-        <source>焊接 %1 个对象</source>
-        <translation>Weld %1 objects</translation>
-    </message>
-    <message>
         <source>焊接图形</source>
         <translation>Weld shapes</translation>
+    </message>
+    <message numerus="yes">
+        <source>删除 %n 个对象</source>
+        <translation>
+            <numerusform>Delete %n object</numerusform>
+            <numerusform>Delete %n objects</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>旋转 %n 个对象</source>
+        <translation>
+            <numerusform>Rotate %n object</numerusform>
+            <numerusform>Rotate %n objects</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>移动 %n 个对象</source>
+        <translation>
+            <numerusform>Move %n object</numerusform>
+            <numerusform>Move %n objects</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>复制 %n 个对象</source>
+        <translation>
+            <numerusform>Copy %n object</numerusform>
+            <numerusform>Copy %n objects</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>粘贴 %n 个对象</source>
+        <translation>
+            <numerusform>Paste %n object</numerusform>
+            <numerusform>Paste %n objects</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>对齐 %n 个对象</source>
+        <translation>
+            <numerusform>Align %n object</numerusform>
+            <numerusform>Align %n objects</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>分布 %n 个对象</source>
+        <translation>
+            <numerusform>Distribute %n object</numerusform>
+            <numerusform>Distribute %n objects</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>居中 %n 个对象</source>
+        <translation>
+            <numerusform>Center %n object</numerusform>
+            <numerusform>Center %n objects</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>镜像复制 %n 个对象</source>
+        <translation>
+            <numerusform>Mirror copy of %n object</numerusform>
+            <numerusform>Mirror copy of %n objects</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>环形阵列 %n 份</source>
+        <translation>
+            <numerusform>Circular array, %n copy</numerusform>
+            <numerusform>Circular array, %n copies</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>焊接 %n 个对象</source>
+        <translation>
+            <numerusform>Weld %n object</numerusform>
+            <numerusform>Weld %n objects</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -4724,10 +4757,6 @@ Check that the installation includes the AiGuide resources.</translation>
         <translation>Select the objects to move first</translation>
     </message>
     <message>
-        <source>移动 %1 个对象到层 %2</source>
-        <translation>Move %1 objects to layer %2</translation>
-    </message>
-    <message>
         <source>已将 %1 个对象移到层 %2</source>
         <translation>Moved %1 objects to layer %2</translation>
     </message>
@@ -5952,6 +5981,13 @@ Supports PLT / DXF / SVG / Gerber / DST</translation>
         <source>正在导入文件，请等待导入完成后再操作。</source>
         <translation>A file is being imported; wait until the import has finished.</translation>
     </message>
+    <message numerus="yes">
+        <source>移动 %n 个对象到层 %1</source>
+        <translation>
+            <numerusform>Move %n object to layer %1</numerusform>
+            <numerusform>Move %n objects to layer %1</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>MarkCoordinator</name>
@@ -6176,21 +6212,33 @@ Check the controller state.</translation>
         <source>打散</source>
         <translation>Ungroup</translation>
     </message>
-    <message>
-        <source>拖动复制 %1 个对象</source>
-        <translation>Drag-copy %1 objects</translation>
+    <message numerus="yes">
+        <source>拖动复制 %n 个对象</source>
+        <translation>
+            <numerusform>Drag-copy %n object</numerusform>
+            <numerusform>Drag-copy %n objects</numerusform>
+        </translation>
     </message>
-    <message>
-        <source>旋转 %1 个对象</source>
-        <translation>Rotate %1 objects</translation>
+    <message numerus="yes">
+        <source>旋转 %n 个对象</source>
+        <translation>
+            <numerusform>Rotate %n object</numerusform>
+            <numerusform>Rotate %n objects</numerusform>
+        </translation>
     </message>
-    <message>
-        <source>缩放 %1 个对象</source>
-        <translation>Scale %1 objects</translation>
+    <message numerus="yes">
+        <source>缩放 %n 个对象</source>
+        <translation>
+            <numerusform>Scale %n object</numerusform>
+            <numerusform>Scale %n objects</numerusform>
+        </translation>
     </message>
-    <message>
-        <source>移动 %1 个对象</source>
-        <translation>Move %1 objects</translation>
+    <message numerus="yes">
+        <source>移动 %n 个对象</source>
+        <translation>
+            <numerusform>Move %n object</numerusform>
+            <numerusform>Move %n objects</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -6737,10 +6785,6 @@ Supported: {n} number, {n:05d} fixed width, {n:hex}/{n:HEX}, {prefix}/{suffix}, 
         <translation>step cannot be 0 and padding cannot be negative.</translation>
     </message>
     <message>
-        <source>修改跳号配置（%1 个对象）</source>
-        <translation>Change numbering settings (%1 objects)</translation>
-    </message>
-    <message>
         <source>修改跳号配置</source>
         <translation>Change numbering settings</translation>
     </message>
@@ -6771,10 +6815,6 @@ This can be undone (Ctrl+Z).</translation>
     <message>
         <source>复位当前值</source>
         <translation>Reset Current Value</translation>
-    </message>
-    <message>
-        <source>复位跳号（%1 个对象）</source>
-        <translation>Reset numbering (%1 objects)</translation>
     </message>
     <message>
         <source>复位跳号</source>
@@ -6809,6 +6849,20 @@ It should be in the program&apos;s installation folder; please contact your admi
     <message>
         <source>%1（%2）</source>
         <translation>%1 (%2)</translation>
+    </message>
+    <message numerus="yes">
+        <source>修改跳号配置（%n 个对象）</source>
+        <translation>
+            <numerusform>Change numbering settings (%n object)</numerusform>
+            <numerusform>Change numbering settings (%n objects)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>复位跳号（%n 个对象）</source>
+        <translation>
+            <numerusform>Reset numbering (%n object)</numerusform>
+            <numerusform>Reset numbering (%n objects)</numerusform>
+        </translation>
     </message>
 </context>
 <context>
