@@ -1,6 +1,7 @@
 // Drawings as CAD programs write them (tests/import/dxfdata, written with
 // python3-ezdxf by write_fixtures.py there), read against the geometry ezdxf
 // itself gives them; and drawings built here where the point is one rule.
+#include "dxftestfiles.h"
 #include "import/dxfparser.h"
 #include "import/dxfparserentities.h"
 #include "import/readerpaths.h"
@@ -25,33 +26,7 @@ QString fixture(const QString& name)
     return qEnvironmentVariable("TARVEX_SOURCE_DIR") + QStringLiteral("/tests/import/dxfdata/") + name;
 }
 
-QString lines(const QStringList& items) { return items.join(QLatin1Char('\n')) + QLatin1Char('\n'); }
-
-QString entity(const QString& type, const QList<QPair<int, QString>>& pairs)
-{
-    QStringList l{QStringLiteral("0"), type};
-    for (const auto& [code, value] : pairs)
-        l << QString::number(code) << value;
-    return lines(l);
-}
-
-QString drawing(const QString& entities, const QString& blocks = QString())
-{
-    const auto section = [](const QString& name, const QString& body) {
-        return lines({QStringLiteral("0"), QStringLiteral("SECTION"), QStringLiteral("2"), name}) + body
-               + lines({QStringLiteral("0"), QStringLiteral("ENDSEC")});
-    };
-    QString out;
-    if (!blocks.isEmpty())
-        out += section(QStringLiteral("BLOCKS"), blocks);
-    return out + section(QStringLiteral("ENTITIES"), entities) + lines({QStringLiteral("0"), QStringLiteral("EOF")});
-}
-
-QString block(const QString& name, const QString& entities)
-{
-    return entity(QStringLiteral("BLOCK"), {{2, name}, {10, "0"}, {20, "0"}}) + entities
-           + lines({QStringLiteral("0"), QStringLiteral("ENDBLK")});
-}
+using namespace DxfTestFiles;
 
 QString square(double x, double y, double side)
 {

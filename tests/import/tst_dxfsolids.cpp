@@ -1,6 +1,7 @@
 // Filled corner entities (SOLID, TRACE, 3DFACE) as an independent writer
 // and reader (python3-ezdxf, in the package list) make them, and the
 // refusal of a drawing that holds nothing the reader draws.
+#include "dxftestfiles.h"
 #include "import/dxfparser.h"
 #include "import/geometryimporter.h"
 
@@ -109,33 +110,7 @@ bool sameCorners(const QList<QPointF>& a, const QList<QPointF>& b)
     return true;
 }
 
-QString lines(const QStringList& items) { return items.join(QLatin1Char('\n')) + QLatin1Char('\n'); }
-
-QString entity(const QString& type, const QList<QPair<int, QString>>& pairs)
-{
-    QStringList l{QStringLiteral("0"), type};
-    for (const auto& [code, value] : pairs)
-        l << QString::number(code) << value;
-    return lines(l);
-}
-
-QString drawing(const QString& entities, const QString& blocks = QString())
-{
-    const auto section = [](const QString& name, const QString& body) {
-        return lines({QStringLiteral("0"), QStringLiteral("SECTION"), QStringLiteral("2"), name}) + body
-               + lines({QStringLiteral("0"), QStringLiteral("ENDSEC")});
-    };
-    QString out;
-    if (!blocks.isEmpty())
-        out += section(QStringLiteral("BLOCKS"), blocks);
-    return out + section(QStringLiteral("ENTITIES"), entities) + lines({QStringLiteral("0"), QStringLiteral("EOF")});
-}
-
-QString block(const QString& name, const QString& entities)
-{
-    return entity(QStringLiteral("BLOCK"), {{2, name}, {10, "0"}, {20, "0"}}) + entities
-           + lines({QStringLiteral("0"), QStringLiteral("ENDBLK")});
-}
+using namespace DxfTestFiles;
 
 } // namespace
 
