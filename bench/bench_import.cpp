@@ -18,7 +18,15 @@
 //        each cleared as the window clears it; the time and the ratio.
 // cancel: the same PLT read by the import task and given up on 300 ms into
 //        the read, as Cancel does: how long the reader runs on after the
-//        cancel, and the growth of the peak resident size (in a child).
+//        cancel, and the growth of the peak resident size (in a child); the
+//        same for files whose time goes into one element: the Gerber layer of
+//        100,000 clear flashes below (given up on 1 s in, inside the cutting),
+//        a DXF reference to a board of 600,000 pads and a DXF array
+//        reference of 1000 × 1000 pads.
+// quit:  the Gerber layer imported by an RPC client of a main window that is
+//        closed 1 s into the import: how long until the client has its
+//        answer, and until the reader's thread has ended, which the
+//        application's exit waits for (in a child).
 // gerber: Gerber layers of 10,000 and 100,000 clear flashes over a dark grid
 //        of square pours crossed by tracks (clearances on and across the
 //        pours' edges), read whole: the time per clear flash and the ratio.
@@ -27,7 +35,8 @@
 // "--repeat FILE N" reads one DXF file N times, "--clear N" clears one
 // document of N shapes, "--write-plt FILE" writes the HPGL file and
 // "--child-import FILE" imports it, "--child-window FILE" through the
-// window, "--child-cancel FILE" cancels its read: for a profiler.
+// window, "--child-cancel FILE [MS]" cancels its read, "--child-quit FILE"
+// quits the window during its RPC import: for a profiler.
 
 #include "benchmemory.h"
 #include "app/backendcadimport.h"
@@ -42,6 +51,8 @@
 #include "import/importtask.h"
 #include "import/svgparser.h"
 #include "objects/markshape.h"
+#include "rpc/tarvexrpcserver.h"
+#include "settings/appsettings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -51,16 +62,21 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGraphicsView>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QXmlStreamReader>
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -350,11 +366,11 @@ private:
 };
 
 // Prints how long the reader ran on after the cancel, and the memory.
-int childCancel(const QString& path)
+int childCancel(const QString& path, int cancelAfterMs)
 {
     const qint64 rssBefore = BenchMemory::statusKb("VmRSS");
     auto endedAt = std::make_shared<std::atomic<qint64>>(0);
-    CancelAfter waiter(300);
+    CancelAfter waiter(cancelAfterMs);
     GeometryImporter::ParseResult parsed;
     const bool read = ImportTask::parseInBackground(
         [path, endedAt] {
@@ -470,16 +486,17 @@ void benchStrokesChild(QTextStream& out, const QString& program, const QString& 
     out << "\n";
 }
 
-// The strokes file's read cancelled in a child process.
-void benchCancelChild(QTextStream& out, const QString& program)
+// A file's read cancelled in a child process.
+void benchCancelChild(QTextStream& out, const QString& program, const QString& name,
+                      const std::function<void(const QString&)>& write, int cancelAfterMs, const QString& title)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("strokes.plt"));
-    writePlt(path);
-    out << "## The same PLT, its read cancelled 300 ms in\n";
+    const QString path = dir.filePath(name);
+    write(path);
+    out << title << "\n";
     out.flush();
     QProcess child;
-    child.start(program, {QStringLiteral("--child-cancel"), path});
+    child.start(program, {QStringLiteral("--child-cancel"), path, QString::number(cancelAfterMs)});
     if (!child.waitForFinished(120000)) {
         out << "child did not finish\n";
         return;
@@ -611,6 +628,156 @@ void benchGerberClear(QTextStream& out)
         << "\n";
 }
 
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+}
+
+QByteArray dxfGroup(int code, const QByteArray& value)
+{
+    return QByteArray::number(code) + '\n' + value + '\n';
+}
+
+QByteArray dxfSquareBlock(const QByteArray& name)
+{
+    QByteArray b = dxfGroup(0, "BLOCK") + dxfGroup(2, name) + dxfGroup(10, "0") + dxfGroup(20, "0")
+                   + dxfGroup(0, "LWPOLYLINE") + dxfGroup(8, "0") + dxfGroup(90, "4") + dxfGroup(70, "1");
+    for (const char* xy : {"0 0", "1 0", "1 1", "0 1"}) {
+        const QList<QByteArray> v = QByteArray(xy).split(' ');
+        b += dxfGroup(10, v.at(0)) + dxfGroup(20, v.at(1));
+    }
+    return b + dxfGroup(0, "ENDBLK");
+}
+
+QByteArray dxfInsert(const QByteArray& block, double x, double y, int columns = 1, int rows = 1)
+{
+    QByteArray out = dxfGroup(0, "INSERT") + dxfGroup(8, "0") + dxfGroup(2, block) + dxfGroup(10, QByteArray::number(x))
+                     + dxfGroup(20, QByteArray::number(y));
+    if (columns > 1 || rows > 1)
+        out += dxfGroup(70, QByteArray::number(columns)) + dxfGroup(71, QByteArray::number(rows))
+               + dxfGroup(44, "2") + dxfGroup(45, "2");
+    return out;
+}
+
+QByteArray dxfDrawing(const QByteArray& blocks, const QByteArray& entities)
+{
+    return dxfGroup(0, "SECTION") + dxfGroup(2, "BLOCKS") + blocks + dxfGroup(0, "ENDSEC") + dxfGroup(0, "SECTION")
+           + dxfGroup(2, "ENTITIES") + entities + dxfGroup(0, "ENDSEC") + dxfGroup(0, "EOF");
+}
+
+// One reference to a board of 600 rows of 1000 pads.
+QByteArray dxfBoard()
+{
+    QByteArray row = dxfGroup(0, "BLOCK") + dxfGroup(2, "ROW") + dxfGroup(10, "0") + dxfGroup(20, "0");
+    for (int i = 0; i < 1000; ++i)
+        row += dxfInsert("PAD", 2.0 * i, 0);
+    row += dxfGroup(0, "ENDBLK");
+    QByteArray board = dxfGroup(0, "BLOCK") + dxfGroup(2, "BOARD") + dxfGroup(10, "0") + dxfGroup(20, "0");
+    for (int i = 0; i < 600; ++i)
+        board += dxfInsert("ROW", 0, 2.0 * i);
+    board += dxfGroup(0, "ENDBLK");
+    return dxfDrawing(dxfSquareBlock("PAD") + row + board, dxfInsert("BOARD", 0, 0));
+}
+
+void benchCancelReads(QTextStream& out, const QString& program)
+{
+    benchCancelChild(out, program, QStringLiteral("strokes.plt"), writePlt, 300,
+                     QStringLiteral("## The same PLT, its read cancelled 300 ms in"));
+    benchCancelChild(
+        out, program, QStringLiteral("pour.gbr"),
+        [](const QString& path) { writeBytes(path, clearLayer(100000).text); }, 1000,
+        QStringLiteral("## The Gerber layer of 100000 clear flashes, its read cancelled 1 s in (inside the cutting)"));
+    benchCancelChild(
+        out, program, QStringLiteral("board.dxf"), [](const QString& path) { writeBytes(path, dxfBoard()); }, 300,
+        QStringLiteral("## A DXF reference to a board of 600000 pads, its read cancelled 300 ms in"));
+    benchCancelChild(
+        out, program, QStringLiteral("array.dxf"),
+        [](const QString& path) {
+            writeBytes(path, dxfDrawing(dxfSquareBlock("PAD"), dxfInsert("PAD", 0, 0, 1000, 1000)));
+        },
+        200, QStringLiteral("## A DXF array reference of 1000 x 1000 pads, its read cancelled 200 ms in"));
+}
+
+// The window closed during an RPC client's import of the file: ms from the
+// close to the client's answer, and to the end of the pool's work (what the
+// application's exit waits for), on one line with the answer's error.
+int childQuit(const QString& path)
+{
+    AppSettings::instance()->setRpcListenIp(QStringLiteral("127.0.0.1"));
+    AppSettings::instance()->setRpcListenPort(0);
+    MarkDocument doc;
+    auto window = std::make_unique<MainWindow>(&doc, nullptr);
+    window->show();
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, window->rpcServer()->serverPort());
+    if (!client.waitForConnected(5000))
+        return 1;
+    client.write(QJsonDocument(QJsonObject{{QStringLiteral("id"), 1},
+                                           {QStringLiteral("method"), QStringLiteral("importCad")},
+                                           {QStringLiteral("params"), QJsonObject{{QStringLiteral("path"), path}}}})
+                     .toJson(QJsonDocument::Compact)
+                 + "\n");
+    client.flush();
+    QElapsedTimer sinceClose;
+    qint64 answeredMs = -1;
+    QByteArray answer;
+    QObject::connect(&client, &QTcpSocket::readyRead, [&] {
+        while (client.canReadLine()) {
+            const QByteArray line = client.readLine().trimmed();
+            if (line.contains("\"id\":1") && answeredMs < 0) {
+                answeredMs = sinceClose.isValid() ? sinceClose.elapsed() : -2;
+                answer = line;
+            }
+        }
+    });
+    QTimer::singleShot(1000, window.get(), [&] {
+        sinceClose.start();
+        window->close();
+    });
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, qApp, &QCoreApplication::quit);
+    bound.start(60000);
+    QApplication::exec();
+    while (answeredMs == -1 && sinceClose.isValid() && sinceClose.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    window.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    const qint64 poolMs = sinceClose.isValid() ? sinceClose.elapsed() : -1;
+    const QJsonObject reply = QJsonDocument::fromJson(answer).object();
+    QTextStream(stdout) << answeredMs << ' ' << poolMs << ' '
+                        << reply.value(QStringLiteral("error")).toString().replace(QLatin1Char(' '), QLatin1Char('_'))
+                        << '\n';
+    return 0;
+}
+
+void benchQuitChild(QTextStream& out, const QString& program)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pour.gbr"));
+    writeBytes(path, clearLayer(100000).text);
+    out << "## The Gerber layer of 100000 clear flashes imported over RPC, the window closed 1 s in\n";
+    out.flush();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TARVEX_DATA_DIR"), dir.filePath(QStringLiteral("data")));
+    child.setProcessEnvironment(env);
+    child.start(program, {QStringLiteral("--child-quit"), path});
+    if (!child.waitForFinished(120000)) {
+        out << "child did not finish\n";
+        return;
+    }
+    const QStringList f = QString::fromLatin1(child.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
+    if (f.size() < 3) {
+        out << "child failed: " << f.join(' ') << "\n";
+        return;
+    }
+    out << "close to the client's answer ms " << f.at(0) << " (" << f.at(2) << ") | close to the reader's end ms "
+        << f.at(1) << "\n";
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -625,7 +792,9 @@ int main(int argc, char** argv)
     if (args.value(0) == QLatin1String("--child-window"))
         return childWindow(args.value(1));
     if (args.value(0) == QLatin1String("--child-cancel"))
-        return childCancel(args.value(1));
+        return childCancel(args.value(1), args.size() > 2 ? args.value(2).toInt() : 300);
+    if (args.value(0) == QLatin1String("--child-quit"))
+        return childQuit(args.value(1));
     // For a profiler: one file read over and over.
     if (args.value(0) == QLatin1String("--write-plt")) {
         writePlt(args.value(1));
@@ -653,7 +822,9 @@ int main(int argc, char** argv)
         benchStrokesChild(out, app.applicationFilePath(), QStringLiteral("--child-window"),
                           QStringLiteral("## The same PLT through the main window's import (%1 MB)"));
     if (wanted("cancel"))
-        benchCancelChild(out, app.applicationFilePath());
+        benchCancelReads(out, app.applicationFilePath());
+    if (wanted("quit"))
+        benchQuitChild(out, app.applicationFilePath());
     if (wanted("clear"))
         benchClear(out);
     if (wanted("gerber"))

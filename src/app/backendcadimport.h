@@ -38,6 +38,12 @@ public:
         return ImportTask::importInBackground(document, geometry, options, waiter, cancelled);
     }
 
+    ImportTask::Conversion startImport(MarkDocument* document, const ImportGeometry& geometry,
+                                       const ImportOptions& options) override
+    {
+        return ImportTask::startImport(document, geometry, options);
+    }
+
     EzdParser::Result parseEzd(const QString& path) override { return m_backend.parseEzd(path); }
     LaserParams toLaserParams(const EzdPen& pen, const LaserParams& base) override
     {

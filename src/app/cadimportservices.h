@@ -45,6 +45,18 @@ public:
         return importToDocument(document, geometry, options);
     }
 
+    // The same import started without waiting (the RPC's road): the job
+    // makes the shapes, `commit` adds them once it has finished. Unless
+    // overridden the job does nothing and `commit` is importToDocument.
+    virtual ImportTask::Conversion startImport(MarkDocument* document, const ImportGeometry& geometry,
+                                               const ImportOptions& options)
+    {
+        ImportTask::Conversion conversion;
+        conversion.job = std::make_unique<ImportTask::Job>([](ImportTask::Progress&) {});
+        conversion.commit = [this, document, geometry, options] { return importToDocument(document, geometry, options); };
+        return conversion;
+    }
+
     // The EZD reader is the landed one unless a test replaces it.
     virtual EzdParser::Result parseEzd(const QString& path) { return EzdParser::parseFile(path); }
     virtual LaserParams toLaserParams(const EzdPen& pen, const LaserParams& base)

@@ -95,7 +95,11 @@ void MainWindow::initialize()
         restoreState(layout.value(QStringLiteral("MainWindow/windowState")).toByteArray(), 0);
     applyStartVisibility();
     uncheckDebugPanelActionSilently();
-    m_rpcServer = new TarvexRpcServer([this](const QJsonObject& request) { return handleRpcRequest(request); }, this);
+    m_rpcServer = new TarvexRpcServer(
+        [this](const QJsonObject& request, const TarvexRpcServer::Answer& later) {
+            return handleRpcRequest(request, later);
+        },
+        this);
     connectRpcServerEvents();
     QTimer::singleShot(1500, this, &MainWindow::checkSerialPorts);
     NuvFontCache::scanAndRegister();

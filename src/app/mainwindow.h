@@ -15,6 +15,9 @@
 #include <optional>
 
 #include "controller/markoptions.h"
+#include "import/importtask.h"
+
+#include <functional>
 
 class CadImportServices;
 class DebugPanel;
@@ -92,6 +95,10 @@ public slots:
 public:
     // One RPC request, answered synchronously; the server writes the reply.
     QJsonObject handleRpcRequest(const QJsonObject& request);
+    // The same for a request that may be answered later: a method whose work
+    // ends later (a CAD import) answers through `later`, and nothing is returned.
+    std::optional<QJsonObject> handleRpcRequest(const QJsonObject& request,
+                                                const std::function<void(const QJsonObject&)>& later);
     TarvexRpcServer* rpcServer() const { return m_rpcServer; }
 
 private:
@@ -137,6 +144,11 @@ private:
     struct RpcContext rpcContext();
     // Rebuilds the canvas after an import, with the timing line in the file log.
     void refreshSceneAfterImport();
+    // An RPC client's CAD import, answered through `done` from its end.
+    void startLaterImport(CadImportServices* services, const QString& path, const ImportOptions& options,
+                          std::function<void(const ImportTask::Outcome&)> done);
+    // Gives up every RPC import under way; each is answered cancelled now.
+    void cancelLaterImports();
     // Counts an import for its scope.
     class ImportRunning
     {
@@ -406,5 +418,7 @@ private:
     // Imports reading or converting off the GUI thread (the window's or an
     // RPC client's); while there are any, RPC edits get the busy reply.
     int m_importsRunning = 0;
+    // RPC clients' imports under way, answered from their ends.
+    QList<ImportTask::LaterImport*> m_laterImports;
     std::unique_ptr<CadImportServices> m_ownCadImport; // the real one, until a test sets another
 };

@@ -191,10 +191,16 @@ void MainWindow::uncheckDebugPanelActionSilently()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // A quit gives up the RPC clients' imports before anything is asked:
+    // each client is told at once, not once the question is answered, and
+    // nothing of the import lands in the document the question is about.
+    cancelLaterImports();
     if (!maybeSave()) {
         event->ignore();
         return;
     }
+    // Any begun while the question was open.
+    cancelLaterImports();
     VtsStore::instance()->saveAll();
     NamedSourceStore::instance()->saveAll();
     QSettings().setValue(QStringLiteral("MainWindow/windowState"), saveState(0));

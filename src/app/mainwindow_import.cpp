@@ -74,7 +74,39 @@ MainWindow::ImportRunning::~ImportRunning()
 
 bool MainWindow::isImportRunning() const
 {
-    return m_importsRunning > 0;
+    return m_importsRunning > 0 || !m_laterImports.isEmpty();
+}
+
+void MainWindow::startLaterImport(CadImportServices* services, const QString& path, const ImportOptions& options,
+                                  std::function<void(const ImportTask::Outcome&)> done)
+{
+    MarkDocument* document = m_document;
+    auto* run = new ImportTask::LaterImport(
+        [services, path] { return services->parseFile(path); },
+        [services, document, options](const ImportGeometry& geometry) {
+            return services->startImport(document, geometry, options);
+        },
+        [this, done = std::move(done)](const ImportTask::Outcome& outcome) {
+            // What was added before a failure is in the document: shown either way.
+            if (outcome.read && !outcome.cancelled)
+                refreshSceneAfterImport();
+            done(outcome);
+        },
+        this);
+    m_laterImports.append(run);
+    // Busy (edits and starts refused) until the answer is out.
+    connect(run, &ImportTask::LaterImport::ended, this, [this, run] {
+        m_laterImports.removeAll(run);
+        run->deleteLater();
+    });
+    run->start();
+}
+
+void MainWindow::cancelLaterImports()
+{
+    const QList<ImportTask::LaterImport*> running = m_laterImports;
+    for (ImportTask::LaterImport* run : running)
+        run->cancel();
 }
 
 bool MainWindow::refuseWhileImporting(const QString& title)

@@ -29,6 +29,13 @@ QJsonObject MainWindow::handleRpcRequest(const QJsonObject& request)
     return RpcDispatcher::dispatch(context, request);
 }
 
+std::optional<QJsonObject> MainWindow::handleRpcRequest(const QJsonObject& request,
+                                                        const std::function<void(const QJsonObject&)>& later)
+{
+    RpcContext context = rpcContext();
+    return RpcDispatcher::dispatch(context, request, later);
+}
+
 RpcContext MainWindow::rpcContext()
 {
     RpcContext context;
@@ -65,22 +72,9 @@ RpcContext MainWindow::rpcContext()
     if (CadImportServices* cad = m_cadImport) {
         // Off the GUI thread as the window's own import, without a dialog:
         // the answer goes out when the objects are in.
-        context.parseCadFile = [this, cad](const QString& path) {
-            const ImportRunning running(&m_importsRunning);
-            ImportTask::Waiter waiter;
-            GeometryImporter::ParseResult parsed;
-            if (!ImportTask::parseInBackground([cad, path] { return cad->parseFile(path); }, waiter, &parsed))
-                parsed.cancelled = true;
-            return parsed;
-        };
-        context.importCadGeometry = [this, cad](MarkDocument* document, const ImportGeometry& geometry,
-                                                const ImportOptions& options) {
-            const ImportRunning running(&m_importsRunning);
-            ImportTask::Waiter waiter;
-            bool cancelled = false;
-            GeometryImporter::Result result = cad->importInBackground(document, geometry, options, waiter, &cancelled);
-            result.cancelled = cancelled;
-            return result;
+        context.importCadLater = [this, cad](const QString& path, const ImportOptions& options,
+                                             std::function<void(const ImportTask::Outcome&)> done) {
+            startLaterImport(cad, path, options, std::move(done));
         };
     }
     if (MarkView* view = m_view) {

@@ -388,7 +388,8 @@ double length(const ClipperLib::Paths& paths)
 // The areas (each read as positively wound) united as one set of rings, a
 // batch per call: a stack of areas on one spot is quadratic for the library
 // within one call, and collapses to one ring per batch here.
-bool unitePaths(const QList<QPolygonF>& areas, ClipperLib::Paths& united, double* work, double maxWork)
+bool unitePaths(const QList<QPolygonF>& areas, ClipperLib::Paths& united, double* work, double maxWork,
+                const StopCheck& stopped)
 {
     constexpr size_t kBatch = 64;
     std::vector<ClipperLib::Paths> items;
@@ -409,7 +410,7 @@ bool unitePaths(const QList<QPolygonF>& areas, ClipperLib::Paths& united, double
             const size_t end = std::min(items.size(), i + kBatch);
             for (size_t j = i; j < end; ++j)
                 *work += pointCount(items[j]);
-            if (*work > maxWork)
+            if (*work > maxWork || (stopped && stopped()))
                 return false;
             ClipperLib::Paths batch;
             const bool ok = guarded("union", [&] {
@@ -430,11 +431,12 @@ bool unitePaths(const QList<QPolygonF>& areas, ClipperLib::Paths& united, double
 
 } // namespace
 
-bool uniteAreas(const QList<QPolygonF>& areas, QList<QList<QPolygonF>>* regions, double* work, double maxWork)
+bool uniteAreas(const QList<QPolygonF>& areas, QList<QList<QPolygonF>>* regions, double* work, double maxWork,
+                const StopCheck& stopped)
 {
     regions->clear();
     ClipperLib::Paths united;
-    if (!unitePaths(areas, united, work, maxWork))
+    if (!unitePaths(areas, united, work, maxWork, stopped) || (stopped && stopped()))
         return false;
     if (united.empty())
         return true;
@@ -458,11 +460,12 @@ namespace {
 // The areas as the clip of one cut. A few go in as they are, each wound
 // positively (the non-zero rule reads their overlaps as inside); many are
 // united first, in batches.
-bool cutClip(const QList<QPolygonF>& areas, ClipperLib::Paths& clip, double* work, double maxWork)
+bool cutClip(const QList<QPolygonF>& areas, ClipperLib::Paths& clip, double* work, double maxWork,
+             const StopCheck& stopped)
 {
     constexpr qsizetype kDirect = 64;
     if (areas.size() > kDirect)
-        return unitePaths(areas, clip, work, maxWork);
+        return unitePaths(areas, clip, work, maxWork, stopped);
     if (!ringsToClipper(areas, true, clip))
         return false;
     *work += pointCount(clip);
@@ -472,7 +475,7 @@ bool cutClip(const QList<QPolygonF>& areas, ClipperLib::Paths& clip, double* wor
 } // namespace
 
 bool subtractAreas(const QPainterPath& outline, const QList<QPolygonF>& areas, QPainterPath* result, bool* changed,
-                   double* work, double maxWork)
+                   double* work, double maxWork, const StopCheck& stopped)
 {
     *result = QPainterPath();
     if (changed)
@@ -480,7 +483,7 @@ bool subtractAreas(const QPainterPath& outline, const QList<QPolygonF>& areas, Q
     bool placed = true;
     const Paths64 subject = painterPathToPaths64(outline, &placed);
     ClipperLib::Paths clip;
-    if (!placed || !cutClip(areas, clip, work, maxWork))
+    if (!placed || !cutClip(areas, clip, work, maxWork, stopped))
         return false;
     if (subject.isEmpty() || clip.empty()) {
         *result = paths64ToPainterPath(subject);
@@ -489,7 +492,7 @@ bool subtractAreas(const QPainterPath& outline, const QList<QPolygonF>& areas, Q
     ClipperLib::Paths solution;
     const ClipperLib::Paths subjectPaths = toClipper(subject);
     *work += pointCount(subjectPaths);
-    if (*work > maxWork)
+    if (*work > maxWork || (stopped && stopped()))
         return false;
     const bool ok = guarded("difference", [&] {
         ClipperLib::Clipper clipper;
@@ -507,7 +510,7 @@ bool subtractAreas(const QPainterPath& outline, const QList<QPolygonF>& areas, Q
 }
 
 bool clipLinesOutside(const QPainterPath& lines, const QList<QPolygonF>& areas, QPainterPath* result, bool* changed,
-                      double* work, double maxWork)
+                      double* work, double maxWork, const StopCheck& stopped)
 {
     *result = QPainterPath();
     if (changed)
@@ -522,14 +525,14 @@ bool clipLinesOutside(const QPainterPath& lines, const QList<QPolygonF>& areas, 
     // United even when few: a line along the edge two areas share lies
     // inside their union, but on the border of each.
     ClipperLib::Paths clip;
-    if (!unitePaths(areas, clip, work, maxWork))
+    if (!unitePaths(areas, clip, work, maxWork, stopped))
         return false;
     ClipperLib::Paths open;
     if (clip.empty()) {
         open = subject;
     } else if (!subject.empty()) {
         *work += pointCount(subject);
-        if (*work > maxWork)
+        if (*work > maxWork || (stopped && stopped()))
             return false;
         const bool ok = guarded("line clip", [&] {
             ClipperLib::Clipper clipper;

@@ -684,6 +684,9 @@ ReaderResult DxfParser::parseContent(const QString& text)
                 continue;
         } else {
             const QPainterPath local = buildLocalPath(raw.type, raw.pairs, blocks, 0, budget, styles);
+            // An insert's expansion stops where the reading was given up on.
+            if (ReaderFile::cancelled())
+                return ReaderResult{false, ReaderFile::cancelledText(), {}};
             if (budget.exceeded()) {
                 result.error = tooManyPoints();
                 return result;

@@ -1,5 +1,7 @@
 #include "import/dxfparserentities.h"
 
+#include "import/readerfile.h"
+
 #include <QTransform>
 #include <QtMath>
 
@@ -942,6 +944,10 @@ QPainterPath insert(const QList<GroupPair>& pairs, const BlockMap& blocks, int d
     // no new point, so a nested block is not charged again at every level.
     QPainterPath collected;
     for (const Entity& e : it->entities) {
+        // One reference may expand to millions of parts: a reading given up
+        // on is looked at here, not only between the file's entities.
+        if (ReaderFile::cancelled())
+            return QPainterPath();
         const QPainterPath part = buildLocalPath(e.first, e.second, blocks, depth + 1, budget, styles);
         if (budget.exceeded())
             return QPainterPath();
@@ -969,8 +975,11 @@ QPainterPath insert(const QList<GroupPair>& pairs, const BlockMap& blocks, int d
     QPainterPath out;
     out.reserve(int(std::min<qint64>((copies + 1) * collected.elementCount(), std::numeric_limits<int>::max())));
     for (qint64 r = 0; r < rows; ++r) {
-        for (qint64 c = 0; c < columns; ++c)
+        for (qint64 c = 0; c < columns; ++c) {
+            if (ReaderFile::cancelled())
+                return QPainterPath();
             out.addPath((QTransform::fromTranslate(c * columnStep, r * rowStep) * place).map(scaled));
+        }
     }
     return out;
 }

@@ -724,8 +724,8 @@ private:
 // areas lose the cleared part, centre lines the stretches that lie in it.
 // Each clear output is cut only from the dark ones its box meets, so the work
 // grows with the shapes that meet, not with the layer. The clear outputs
-// themselves leave the list. False when the work exceeds its cap or the
-// polygon library cannot place the points.
+// themselves leave the list. False when the work exceeds its cap, the
+// polygon library cannot place the points or the reading was given up on.
 bool subtractClearOutputs(QList<Context::ElementOut>& outputs)
 {
     bool anyClear = false;
@@ -761,6 +761,8 @@ bool subtractClearOutputs(QList<Context::ElementOut>& outputs)
         QList<QList<QPolygonF>> areas;
         std::vector<std::pair<int, int>> meets; // dark output, clear area
         for (; i < outputs.size() && outputs.at(i).clear; ++i) {
+            if (ReaderFile::cancelled())
+                return false;
             const Context::ElementOut& o = outputs.at(i);
             const QList<QPolygonF> polygons = o.area ? flattened(o.path) : o.swept;
             QRectF box;
@@ -780,6 +782,8 @@ bool subtractClearOutputs(QList<Context::ElementOut>& outputs)
         }
         std::sort(meets.begin(), meets.end());
         for (size_t m = 0; m < meets.size();) {
+            if (ReaderFile::cancelled())
+                return false;
             const int d = meets[m].first;
             QList<QPolygonF> clip;
             for (; m < meets.size() && meets[m].first == d; ++m)
@@ -789,8 +793,10 @@ bool subtractClearOutputs(QList<Context::ElementOut>& outputs)
             QPainterPath cut;
             bool changed = false;
             const bool ok = out.area
-                                ? FillAlgorithm::subtractAreas(out.path, clip, &cut, &changed, &work, kMaxClearWork)
-                                : FillAlgorithm::clipLinesOutside(out.path, clip, &cut, &changed, &work, kMaxClearWork);
+                                ? FillAlgorithm::subtractAreas(out.path, clip, &cut, &changed, &work, kMaxClearWork,
+                                                               ReaderFile::cancelled)
+                                : FillAlgorithm::clipLinesOutside(out.path, clip, &cut, &changed, &work, kMaxClearWork,
+                                                                  ReaderFile::cancelled);
             if (!ok)
                 return false;
             if (!changed)
@@ -883,9 +889,14 @@ ReaderResult GerberParser::parseContent(const QByteArray& data, const QString& s
         return result;
     }
     if (!subtractClearOutputs(ctx.outputs)) {
-        result.error = QStringLiteral("Gerber 文件的清除极性图形无法从图形中扣除（超出运算上限或坐标范围），未导入");
+        result.error = ReaderFile::cancelled()
+                           ? ReaderFile::cancelledText()
+                           : QStringLiteral("Gerber 文件的清除极性图形无法从图形中扣除（超出运算上限或坐标范围），未导入");
         return result;
     }
+    // Given up on after the last element: what was read is not the file.
+    if (ReaderFile::cancelled())
+        return ReaderResult{false, ReaderFile::cancelledText(), {}};
 
     if (ctx.outputs.isEmpty()) {
         result.error = QStringLiteral("Gerber 文件中无可导入的图形（共 %1 段线、%2 个圆弧、%3 个 Flash、%4 个区域）")

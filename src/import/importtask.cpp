@@ -9,6 +9,8 @@
 #include <QMutex>
 #include <QThreadPool>
 
+#include <utility>
+
 namespace ImportTask {
 
 // Outlives the job when the job is destroyed first: the work writes here.
@@ -92,32 +94,140 @@ bool parseInBackground(const std::function<GeometryImporter::ParseResult()>& par
     return true;
 }
 
-GeometryImporter::Result importInBackground(MarkDocument* document, const ImportGeometry& geometry,
-                                            const ImportOptions& options, Waiter& waiter, bool* cancelled)
+Conversion startImport(MarkDocument* document, const ImportGeometry& geometry, const ImportOptions& options)
 {
-    if (cancelled)
-        *cancelled = false;
     // Texts need the fonts: planned here, on the GUI thread.
     auto prepared = std::make_shared<GeometryImporter::Prepared>(GeometryImporter::planImport(geometry, options));
     // Edits wait while the import runs, so the ids and places the document
     // would hand out now are still free when a batch comes back.
     if (document)
         prepared->ticket = document->batchTicket();
-    auto completed = std::make_shared<bool>(false);
-    Job job([prepared, completed](Progress& progress) {
-        *completed = GeometryImporter::prepareShapes(*prepared, &progress.cancelled, &progress.done, &progress.total);
+    auto completed = std::make_shared<std::atomic<bool>>(false);
+    Conversion conversion;
+    conversion.job = std::make_unique<Job>([prepared, completed](Progress& progress) {
+        const bool made =
+            GeometryImporter::prepareShapes(*prepared, &progress.cancelled, &progress.done, &progress.total);
         // Given up on: the shapes made so far go here, not on the GUI thread.
-        if (!*completed)
+        if (!made)
             prepared->shapes.clear();
         else if (prepared->batch && prepared->ticket.document)
             prepared->numberedIndex = MarkDocument::numberBatch(prepared->ticket, prepared->shapes);
+        *completed = made;
     });
-    if (!waiter.wait(job, QStringLiteral("converting")) || !*completed) {
-        if (cancelled)
-            *cancelled = true;
-        return GeometryImporter::Result();
+    conversion.commit = [document, prepared, completed] {
+        if (!*completed) {
+            GeometryImporter::Result given;
+            given.cancelled = true;
+            return given;
+        }
+        return GeometryImporter::commitImport(document, *prepared);
+    };
+    return conversion;
+}
+
+GeometryImporter::Result importInBackground(MarkDocument* document, const ImportGeometry& geometry,
+                                            const ImportOptions& options, Waiter& waiter, bool* cancelled)
+{
+    if (cancelled)
+        *cancelled = false;
+    Conversion conversion = startImport(document, geometry, options);
+    if (waiter.wait(*conversion.job, QStringLiteral("converting"))) {
+        GeometryImporter::Result result = conversion.commit();
+        if (!result.cancelled)
+            return result;
     }
-    return GeometryImporter::commitImport(document, *prepared);
+    if (cancelled)
+        *cancelled = true;
+    return GeometryImporter::Result();
+}
+
+LaterImport::LaterImport(Parse parse, Convert convert, Done done, QObject* parent)
+    : QObject(parent)
+    , m_parse(std::move(parse))
+    , m_convert(std::move(convert))
+    , m_done(std::move(done))
+    , m_parsed(std::make_shared<GeometryImporter::ParseResult>())
+{
+}
+
+// A job still running is told to stop and left to end alone: what it
+// writes into is its own.
+LaterImport::~LaterImport() = default;
+
+void LaterImport::start()
+{
+    if (m_reading || m_ended)
+        return;
+    const Parse parse = m_parse;
+    const std::shared_ptr<GeometryImporter::ParseResult> parsed = m_parsed;
+    m_reading = std::make_unique<Job>([parse, parsed](Progress&) { *parsed = parse(); });
+    // The job's end is posted from its worker; it is taken from the event loop.
+    connect(m_reading.get(), &Job::finished, this, &LaterImport::onRead);
+}
+
+void LaterImport::onRead()
+{
+    // Not deleted inside its own signal.
+    m_reading.release()->deleteLater();
+    if (m_ended)
+        return;
+    if (!m_parsed->ok) {
+        Outcome outcome;
+        outcome.cancelled = m_parsed->cancelled;
+        outcome.readError = m_parsed->error;
+        finish(outcome);
+        return;
+    }
+    m_conversion = m_convert(m_parsed->geometry);
+    if (!m_conversion.job || !m_conversion.commit) {
+        Outcome outcome;
+        outcome.cancelled = true;
+        finish(outcome);
+        return;
+    }
+    connect(m_conversion.job.get(), &Job::finished, this, &LaterImport::onConverted);
+}
+
+void LaterImport::onConverted()
+{
+    if (m_ended)
+        return;
+    Outcome outcome;
+    outcome.read = true;
+    outcome.result = m_conversion.commit();
+    outcome.cancelled = outcome.result.cancelled;
+    m_conversion.job.release()->deleteLater();
+    finish(outcome);
+}
+
+void LaterImport::cancel()
+{
+    if (m_ended)
+        return;
+    // Destroying a job sets its cancel flag: the reader or the conversion
+    // stops at its next look and frees what it made on its own thread. A
+    // reading under way still writes into the read model: it is left to it.
+    if (m_reading && !m_reading->isFinished())
+        m_parsed.reset();
+    m_reading.reset();
+    m_conversion.job.reset();
+    m_conversion.commit = nullptr;
+    Outcome outcome;
+    outcome.cancelled = true;
+    finish(outcome);
+}
+
+void LaterImport::finish(const Outcome& outcome)
+{
+    m_ended = true;
+    // A large model takes long to free: not on the GUI thread.
+    if (const std::shared_ptr<GeometryImporter::ParseResult> parsed = std::exchange(m_parsed, nullptr))
+        releaseAside(std::move(*parsed));
+    m_convert = nullptr;
+    const Done done = std::exchange(m_done, nullptr);
+    if (done)
+        done(outcome);
+    emit ended();
 }
 
 void releaseAside(GeometryImporter::ParseResult&& parsed)

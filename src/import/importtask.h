@@ -63,11 +63,72 @@ public:
 bool parseInBackground(const std::function<GeometryImporter::ParseResult()>& parse, Waiter& waiter,
                        GeometryImporter::ParseResult* parsed);
 
+// A conversion under way: `job` makes the shapes on a worker; once it has
+// finished, `commit` adds them on the GUI thread (a result with `cancelled`
+// set, and nothing changed, when the job was given up on).
+struct Conversion
+{
+    std::unique_ptr<Job> job;
+    std::function<GeometryImporter::Result()> commit;
+};
+
 // GeometryImporter::importToDocument with the shapes made on a worker: the
-// texts are planned and everything is added on the calling (GUI) thread.
-// Cancelled (and `*cancelled` set) before anything was added: nothing changed.
+// texts are planned here, on the GUI thread, and `commit` adds everything.
+Conversion startImport(MarkDocument* document, const ImportGeometry& geometry, const ImportOptions& options);
+
+// startImport waited for: cancelled (and `*cancelled` set) before anything
+// was added, nothing changed.
 GeometryImporter::Result importInBackground(MarkDocument* document, const ImportGeometry& geometry,
                                             const ImportOptions& options, Waiter& waiter, bool* cancelled);
+
+// How an import that nobody waited for ended.
+struct Outcome
+{
+    bool cancelled = false; // given up on: nothing was added
+    bool read = false;      // the reader took the file; else readError says why not
+    QString readError;
+    GeometryImporter::Result result; // when read
+};
+
+// A file read and converted without anyone waiting: each step runs on a
+// worker, the next one is started from the previous one's end, and `done`
+// comes once, on the GUI thread, when the objects are in. No event loop is
+// run here, so no dialog or question can hold the answer back.
+class LaterImport : public QObject
+{
+    Q_OBJECT
+public:
+    using Parse = std::function<GeometryImporter::ParseResult()>;       // on a worker
+    using Convert = std::function<Conversion(const ImportGeometry&)>;   // on the GUI thread
+    using Done = std::function<void(const Outcome&)>;
+
+    LaterImport(Parse parse, Convert convert, Done done, QObject* parent = nullptr);
+    ~LaterImport() override;
+
+    // Starts the reading; `done` comes from a later turn of the event loop.
+    void start();
+    // Gives the import up: `done` comes now, cancelled, nothing is added,
+    // and the worker is told to stop.
+    void cancel();
+    bool isEnded() const { return m_ended; }
+
+signals:
+    // After `done`; the import may be deleted from here on.
+    void ended();
+
+private:
+    void onRead();
+    void onConverted();
+    void finish(const Outcome& outcome);
+
+    Parse m_parse;
+    Convert m_convert;
+    Done m_done;
+    std::shared_ptr<GeometryImporter::ParseResult> m_parsed;
+    std::unique_ptr<Job> m_reading;
+    Conversion m_conversion;
+    bool m_ended = false;
+};
 
 // Frees a read model on a pool thread: a large one takes long to free, and
 // the GUI thread need not wait for it.

@@ -2,10 +2,13 @@
 
 #include "controller/markoptions.h"
 #include "import/importgeometry.h"
+#include "import/importtask.h"
 
+#include <QJsonObject>
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 class MarkController;
 class MarkCoordinator;
@@ -54,12 +57,26 @@ struct RpcContext
     std::function<void()> viewFitMarkArea;
     std::function<ViewState()> viewState;
 
-    // The window's CAD reader and importer (empty: the importer's own), and
-    // its canvas refresh after an import with the timing line (empty: no canvas).
-    std::function<GeometryImporter::ParseResult(const QString& path)> parseCadFile;
-    std::function<GeometryImporter::Result(MarkDocument* document, const ImportGeometry& geometry,
-                                           const ImportOptions& options)>
-        importCadGeometry;
+    // A reply given after the method returned; set by the dispatcher when
+    // the server lets the request be answered later. A method whose work
+    // ends later takes it (takeLater) and calls it once; the request then
+    // has no reply of its own.
+    using Answer = std::function<void(const QJsonObject& reply)>;
+    Answer later;
+    bool answersLater = false;
+    Answer takeLater()
+    {
+        answersLater = bool(later);
+        return std::exchange(later, Answer());
+    }
+
+    // The window's CAD import off the GUI thread: `done` comes on the GUI
+    // thread once the objects are in (canvas refreshed) or the import was
+    // given up on; empty: the importer's own, on the calling thread. And the
+    // canvas refresh after such an import, with its timing line (empty: no canvas).
+    std::function<void(const QString& path, const ImportOptions& options,
+                       std::function<void(const ImportTask::Outcome&)> done)>
+        importCadLater;
     std::function<void()> refreshAfterImport;
     // True while an import reads or converts off the GUI thread: edits are
     // then refused with the busy reply, as while marking (empty: never).

@@ -72,10 +72,28 @@ bool hasMethod(const QString& method)
 
 QJsonObject dispatch(RpcContext& context, const QJsonObject& request)
 {
+    context.later = nullptr;
+    return *dispatch(context, request, RpcContext::Answer());
+}
+
+std::optional<QJsonObject> dispatch(RpcContext& context, const QJsonObject& request, const RpcContext::Answer& later)
+{
     QJsonObject reply;
     const auto idIt = request.constFind(QStringLiteral("id"));
-    if (idIt != request.constEnd())
+    const bool hasId = idIt != request.constEnd();
+    if (hasId)
         reply.insert(QStringLiteral("id"), idIt.value());
+    context.answersLater = false;
+    context.later = nullptr;
+    if (later) {
+        const QJsonValue id = hasId ? idIt.value() : QJsonValue(QJsonValue::Undefined);
+        context.later = [later, hasId, id](const QJsonObject& answer) {
+            QJsonObject withId = answer;
+            if (hasId)
+                withId.insert(QStringLiteral("id"), id);
+            later(withId);
+        };
+    }
     const QJsonValue methodValue = request.value(QStringLiteral("method"));
     const QString method = methodValue.isString() ? methodValue.toString() : QString();
 
@@ -97,6 +115,9 @@ QJsonObject dispatch(RpcContext& context, const QJsonObject& request)
     }
     const QJsonObject params = request.value(QStringLiteral("params")).toObject();
     entry.handler(context, params, reply);
+    context.later = nullptr;
+    if (context.answersLater)
+        return std::nullopt;
     return reply;
 }
 

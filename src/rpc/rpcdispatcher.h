@@ -6,6 +6,8 @@
 #include <QSet>
 #include <QString>
 
+#include <optional>
+
 // Turns one request into its reply: "id" echo, the busy guard, the method
 // table and the error model shared by every method.
 namespace RpcDispatcher {
@@ -18,6 +20,11 @@ inline constexpr char kImportBusyText[] = "Document is busy (import in progress)
 const QSet<QString>& mutationMethods();
 // Whether the table offers the method (exact, case-sensitive).
 bool hasMethod(const QString& method);
+// Answered at once: a method that could answer later runs to its end here.
 QJsonObject dispatch(RpcContext& context, const QJsonObject& request);
+// The reply, or none when a method took `later` (with the "id" echo added)
+// to answer once its work has ended.
+std::optional<QJsonObject> dispatch(RpcContext& context, const QJsonObject& request,
+                                    const RpcContext::Answer& later);
 
 } // namespace RpcDispatcher

@@ -1,6 +1,7 @@
 // Bitmap and CAD import without a dialog: every option comes from the
 // request. A failed bitmap shows only in the result (0); a refused CAD file,
-// or one given up on, answers its empty list with the reason.
+// or one given up on, answers its empty list with the reason. A CAD import
+// that runs off the GUI thread is answered from its end.
 #include "rpc/rpcmethods.h"
 #include "rpc/rpcparams.h"
 
@@ -69,53 +70,78 @@ void importImage(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
     setResult(reply, result.ok && !result.objectIds.isEmpty() ? qint64(result.objectIds.first()) : 0);
 }
 
-void importCad(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
+// The list keeps its shape; the reason beside it tells a refusal from a
+// drawing with nothing in it.
+void setCadReply(const ImportTask::Outcome& outcome, QJsonObject& reply)
 {
-    const QString path = pathOf(p);
-    const ImportOptions options = importOptionsFromJson(RpcParams::object(p, QStringLiteral("options")));
     QJsonArray ids;
     QString refusal;
     QString warning;
-    // The client names any path; opening a FIFO or a device would stall the
-    // GUI thread until someone writes to it, so only regular files are read.
-    if (c.document && !RegularFile::isRegular(path)) {
-        refusal = ReaderFile::cannotOpenText(path);
-    } else if (c.document) {
-        GeometryImporter::ParseResult parsed =
-            c.parseCadFile ? c.parseCadFile(path) : GeometryImporter::parseFile(path);
-        // A large model takes long to free: not on the GUI thread.
-        const auto releaseParsed = qScopeGuard([&parsed] { ImportTask::releaseAside(std::move(parsed)); });
-        GeometryImporter::Result result;
-        if (parsed.ok) {
-            // No success check: what an import added before it failed is in
-            // the document, so it is shown and answered all the same.
-            result = c.importCadGeometry ? c.importCadGeometry(c.document, parsed.geometry, options)
-                                         : GeometryImporter::importToDocument(c.document, parsed.geometry, options);
-            if (c.refreshAfterImport && !result.cancelled)
-                c.refreshAfterImport();
-            for (const quint64 id : result.objectIds)
-                ids.append(qint64(id));
-            if (!result.ok && ids.isEmpty())
-                refusal = result.error;
-            warning = result.warning;
-        } else {
-            refusal = parsed.error;
-        }
-        // Given up on (a quit): the file was not found empty, and the client
-        // must not take it so.
-        if (parsed.cancelled || result.cancelled) {
-            ids = QJsonArray();
-            refusal = QString::fromLatin1(ImportTask::kCancelledText);
-            warning.clear();
-        }
+    if (!outcome.read) {
+        refusal = outcome.readError;
+    } else {
+        // No success check: what an import added before it failed is in
+        // the document, so it is answered all the same.
+        for (const quint64 id : outcome.result.objectIds)
+            ids.append(qint64(id));
+        if (!outcome.result.ok && ids.isEmpty())
+            refusal = outcome.result.error;
+        warning = outcome.result.warning;
     }
-    // The list keeps its shape; the reason beside it tells a refusal from a
-    // drawing with nothing in it.
+    // Given up on (a quit): the file was not found empty, and the client
+    // must not take it so.
+    if (outcome.cancelled) {
+        ids = QJsonArray();
+        refusal = QString::fromLatin1(ImportTask::kCancelledText);
+        warning.clear();
+    }
     setResult(reply, ids);
     if (!refusal.isEmpty())
         RpcMethods::setError(reply, refusal, kImportRefused);
     if (!warning.isEmpty())
         reply.insert(QStringLiteral("warning"), warning);
+}
+
+void importCad(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
+{
+    const QString path = pathOf(p);
+    const ImportOptions options = importOptionsFromJson(RpcParams::object(p, QStringLiteral("options")));
+    if (!c.document) {
+        setResult(reply, QJsonArray());
+        return;
+    }
+    ImportTask::Outcome outcome;
+    // The client names any path; opening a FIFO or a device would stall a
+    // reading thread until someone writes to it, so only regular files are read.
+    if (!RegularFile::isRegular(path)) {
+        outcome.readError = ReaderFile::cannotOpenText(path);
+        setCadReply(outcome, reply);
+        return;
+    }
+    if (c.importCadLater && c.later) {
+        // Answered from the import's end, whatever the GUI thread does
+        // meanwhile (a dialog, a question): nothing here waits for it.
+        c.importCadLater(path, options, [answer = c.takeLater()](const ImportTask::Outcome& ended) {
+            QJsonObject later;
+            setCadReply(ended, later);
+            answer(later);
+        });
+        return;
+    }
+    // Answered at once: read and imported on this thread.
+    GeometryImporter::ParseResult parsed = GeometryImporter::parseFile(path);
+    // A large model takes long to free: not on the GUI thread.
+    const auto releaseParsed = qScopeGuard([&parsed] { ImportTask::releaseAside(std::move(parsed)); });
+    outcome.read = parsed.ok;
+    outcome.readError = parsed.error;
+    outcome.cancelled = parsed.cancelled;
+    if (parsed.ok) {
+        outcome.result = GeometryImporter::importToDocument(c.document, parsed.geometry, options);
+        outcome.cancelled = outcome.cancelled || outcome.result.cancelled;
+        if (c.refreshAfterImport && !outcome.result.cancelled)
+            c.refreshAfterImport();
+    }
+    setCadReply(outcome, reply);
 }
 
 } // namespace

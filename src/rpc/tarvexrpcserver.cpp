@@ -25,6 +25,15 @@ QString peerText(const QTcpSocket* socket)
 } // namespace
 
 TarvexRpcServer::TarvexRpcServer(Dispatcher dispatcher, QObject* parent)
+    : TarvexRpcServer(dispatcher ? LaterDispatcher([dispatcher](const QJsonObject& request, const Answer&) {
+                          return std::optional<QJsonObject>(dispatcher(request));
+                      })
+                                 : LaterDispatcher(),
+                      parent)
+{
+}
+
+TarvexRpcServer::TarvexRpcServer(LaterDispatcher dispatcher, QObject* parent)
     : QTcpServer(parent)
     , m_dispatcher(std::move(dispatcher))
     , m_clock([] { return QDateTime::currentMSecsSinceEpoch(); })
@@ -73,6 +82,7 @@ void TarvexRpcServer::incomingConnection(qintptr socketDescriptor)
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
         closeMacrosOf(socket);
         m_clients.removeAll(socket);
+        m_held.remove(socket);
         socket->deleteLater();
     });
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readLines(socket); });
@@ -81,13 +91,16 @@ void TarvexRpcServer::incomingConnection(qintptr socketDescriptor)
 void TarvexRpcServer::readLines(QTcpSocket* socket)
 {
     const QPointer<QTcpSocket> client(socket);
-    while (socket->canReadLine()) {
+    while (!m_held.contains(socket) && socket->canReadLine()) {
         const QByteArray line = socket->readLine();
         if (!line.trimmed().isEmpty())
             handleRequestLine(socket, line);
         if (!client || !m_clients.contains(socket))
             return;
     }
+    // The rest is read once the reply it waits behind is out.
+    if (m_held.contains(socket))
+        return;
     if (socket->bytesAvailable() > kMaxLineBytes) {
         qWarning().noquote()
             << QStringLiteral("%1 客户端 %2 的请求行超过 %3 字节，已断开").arg(kTag, peerText(socket)).arg(kMaxLineBytes);
@@ -99,6 +112,7 @@ void TarvexRpcServer::dropClient(QTcpSocket* socket)
 {
     closeMacrosOf(socket);
     m_clients.removeAll(socket);
+    m_held.remove(socket);
     socket->abort();
     socket->deleteLater();
 }
@@ -114,13 +128,55 @@ void TarvexRpcServer::handleRequestLine(QTcpSocket* socket, const QByteArray& li
     }
     if (startDeferredWait(socket, document.object()))
         return;
-    // A request may run a nested event loop in which its client goes away.
+    const QJsonObject request = document.object();
+    // A request may run a dialog's event loop in which its client goes away.
     const QPointer<QTcpSocket> client(socket);
-    const QJsonObject reply = m_dispatcher ? m_dispatcher(document.object()) : QJsonObject();
-    if (client) {
-        trackMacros(client, document.object(), reply);
-        writeResponse(client, reply);
+    if (!m_dispatcher) {
+        writeResponse(socket, QJsonObject());
+        return;
     }
+    auto answered = std::make_shared<bool>(false);
+    auto held = std::make_shared<bool>(false);
+    const QPointer<TarvexRpcServer> server(this);
+    const Answer later = [server, client, request, answered, held](const QJsonObject& reply) {
+        if (*answered || !server)
+            return;
+        *answered = true;
+        if (!client || !server->m_clients.contains(client))
+            return;
+        server->trackMacros(client, request, reply);
+        server->writeResponse(client, reply);
+        if (!*held || !client)
+            return;
+        server->m_held.remove(client);
+        // The lines that waited are read from the event loop, not from
+        // inside whatever gave this answer.
+        QMetaObject::invokeMethod(
+            server,
+            [server, client] {
+                if (server && client && server->m_clients.contains(client))
+                    server->readLines(client);
+            },
+            Qt::QueuedConnection);
+    };
+    const std::optional<QJsonObject> reply = m_dispatcher(request, later);
+    if (reply) {
+        *answered = true;
+        if (client) {
+            trackMacros(client, request, *reply);
+            writeResponse(client, *reply);
+        }
+    } else if (!*answered && client && m_clients.contains(client)) {
+        *held = true;
+        m_held.insert(client);
+    }
+}
+
+QJsonObject TarvexRpcServer::dispatchNow(const QJsonObject& request)
+{
+    if (!m_dispatcher)
+        return {};
+    return m_dispatcher(request, Answer()).value_or(QJsonObject());
 }
 
 void TarvexRpcServer::trackMacros(QTcpSocket* socket, const QJsonObject& request, const QJsonObject& reply)
@@ -147,7 +203,7 @@ void TarvexRpcServer::closeMacrosOf(QTcpSocket* socket)
                                 .arg(open);
     const QJsonObject endMacro{{QStringLiteral("method"), QStringLiteral("endMacro")}};
     for (int i = 0; i < open; ++i)
-        m_dispatcher(endMacro);
+        dispatchNow(endMacro);
 }
 
 int TarvexRpcServer::polledValue(const QString& pollMethod)
@@ -155,7 +211,7 @@ int TarvexRpcServer::polledValue(const QString& pollMethod)
     if (!m_dispatcher)
         return 0;
     const QJsonObject poll{{QStringLiteral("method"), pollMethod}};
-    const QJsonValue result = m_dispatcher(poll).value(QStringLiteral("result"));
+    const QJsonValue result = dispatchNow(poll).value(QStringLiteral("result"));
     int value = 0;
     return RpcParams::isInteger(result, &value) ? value : 0;
 }

@@ -3,22 +3,32 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QTcpServer>
 
 #include <functional>
+#include <optional>
 
 class QTcpSocket;
 
 // The RPC endpoint: one JSON object per line in, one reply line out per
 // request, and event lines pushed to every client. Listens from its
 // construction on "network/rpcListenIp":"network/rpcListenPort"; every
-// well-formed request goes, synchronously on this thread, to the dispatcher,
-// except the three waits, which the server answers itself once the polled
-// state holds or the deadline passes.
+// well-formed request goes, on this thread, to the dispatcher, except the
+// three waits, which the server answers itself once the polled state holds
+// or the deadline passes. A request the dispatcher answers later (an
+// import) holds the rest of its connection's lines until its reply is out,
+// so that a connection's replies keep the order of its requests; the other
+// connections go on meanwhile.
 class TarvexRpcServer : public QTcpServer
 {
 public:
     using Dispatcher = std::function<QJsonObject(const QJsonObject& request)>;
+    // A reply given after the dispatcher returned: called once, on this thread.
+    using Answer = std::function<void(const QJsonObject& reply)>;
+    // A dispatcher that may keep `later` to answer through it: it returns
+    // the reply, or nothing when it will call `later` itself.
+    using LaterDispatcher = std::function<std::optional<QJsonObject>(const QJsonObject& request, const Answer& later)>;
     // Milliseconds since the epoch; the waits' deadlines are read from it.
     using Clock = std::function<qint64()>;
 
@@ -38,6 +48,7 @@ public:
     static constexpr qint64 kMaxWaitMs = 3600000;
 
     TarvexRpcServer(Dispatcher dispatcher, QObject* parent);
+    TarvexRpcServer(LaterDispatcher dispatcher, QObject* parent);
     ~TarvexRpcServer() override;
 
     // {"event": name, "data": data} to every connected client, in the order
@@ -70,14 +81,18 @@ private:
     void send(QTcpSocket* socket, const QByteArray& bytes);
     void writeResponse(QTcpSocket* socket, const QJsonObject& reply);
     void dropClient(QTcpSocket* socket);
+    // A request answered at once (the polls, the macros closed for a client).
+    QJsonObject dispatchNow(const QJsonObject& request);
     // Counts the undo macros a client opens and closes through its requests.
     void trackMacros(QTcpSocket* socket, const QJsonObject& request, const QJsonObject& reply);
     // A client gone with macros open would leave every later edit, the
     // operator's too, inside them: they are closed for it.
     void closeMacrosOf(QTcpSocket* socket);
 
-    Dispatcher m_dispatcher;
+    LaterDispatcher m_dispatcher;
     QList<QTcpSocket*> m_clients;
+    // Connections whose next lines wait for a reply still to come.
+    QSet<QTcpSocket*> m_held;
     QHash<QTcpSocket*, int> m_openMacros;
     Clock m_clock;
     JobOutcome m_jobOutcome;

@@ -2,6 +2,8 @@
 
 #include "app/cadimportservices.h"
 #include "common/fifotesthelpers.h"
+#include "common/rpctestclient.h"
+#include "rpc/tarvexrpcserver.h"
 #include "coordinator/markcoordinator.h"
 #include "import/readerfile.h"
 #include "objects/markimage.h"
@@ -11,7 +13,10 @@
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QRegularExpression>
 #include <QSemaphore>
@@ -152,6 +157,72 @@ private:
     QSemaphore m_started;
     QSemaphore m_gate;
 };
+
+// The recording prompts, but every message box is the real one, shown
+// modal in its own event loop; `whileOpen` runs inside that loop with the
+// box on screen and answers it by clicking one of its buttons.
+class ModalPrompts : public RecordingPrompts
+{
+public:
+    std::function<void(QMessageBox*)> whileOpen;
+
+    QMessageBox::StandardButton message(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                        const QString& text, QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton) override
+    {
+        calls << QStringLiteral("message%1|%2|%3").arg(int(icon)).arg(title, text);
+        QTimer::singleShot(0, [this] {
+            QMessageBox* box = nullptr;
+            QTest::qWaitFor(
+                [&] {
+                    box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                    return box && box->isVisible();
+                },
+                10000);
+            if (box && whileOpen)
+                whileOpen(box);
+            if (box && box->isVisible()) // never left open by a failed check
+                QTest::keyClick(box, Qt::Key_Escape);
+        });
+        return Prompts::message(parent, icon, title, text, buttons, defaultButton);
+    }
+};
+
+// A client on the window's RPC port; its replies, events left out.
+struct RpcLine
+{
+    explicit RpcLine(MainWindow* window)
+        : client(window->rpcServer()->serverPort())
+    {
+    }
+    void send(const QByteArray& line) { client.send(line + "\n"); }
+    QList<QJsonObject> replies()
+    {
+        QList<QJsonObject> out;
+        for (const QByteArray& line : client.lines()) {
+            const QJsonObject record = QJsonDocument::fromJson(line).object();
+            if (!record.contains(QStringLiteral("event")))
+                out << record;
+        }
+        return out;
+    }
+    RpcTestClient client;
+};
+
+QByteArray importCadLine(int id, const QString& path)
+{
+    return QJsonDocument(QJsonObject{{QStringLiteral("id"), id},
+                                     {QStringLiteral("method"), QStringLiteral("importCad")},
+                                     {QStringLiteral("params"), QJsonObject{{QStringLiteral("path"), path}}}})
+        .toJson(QJsonDocument::Compact);
+}
+
+// The window's RPC server on a free loopback port.
+void rpcOnLoopback()
+{
+    AppSettings::instance()->setRpcListenIp(QStringLiteral("127.0.0.1"));
+    AppSettings::instance()->setRpcListenPort(0);
+}
 
 void writeLineDxf(const QString& path)
 {
@@ -375,9 +446,11 @@ private slots:
     }
 
     // An RPC client's import runs the same way: other clients' edits get the
-    // busy reply meanwhile, and the import answers with its objects when done.
+    // busy reply meanwhile, the importing client's next request waits behind
+    // its import, and the import answers with its objects when done.
     void rpcImportAnswersWhenDoneAndRefusesEditsMeanwhile()
     {
+        rpcOnLoopback();
         Window w;
         HeldReader cad;
         cad.parsed = oneSquareRead();
@@ -386,20 +459,22 @@ private slots:
         w.window->setCadImportServices(&cad);
         const QString path = m_dir.filePath(QStringLiteral("held.plt"));
         writeLineDxf(path); // any regular file: the double reads it
-        QJsonObject refused;
-        QTimer::singleShot(0, [&] {
-            cad.entered.acquire(); // the import is reading now
-            refused = w.window->handleRpcRequest(
-                {{QStringLiteral("method"), QStringLiteral("addRect")},
-                 {QStringLiteral("params"), QJsonObject{{QStringLiteral("w"), 5}, {QStringLiteral("h"), 5}}}});
-            cad.release.release();
-        });
-        const QJsonObject reply = w.window->handleRpcRequest(
-            {{QStringLiteral("method"), QStringLiteral("importCad")},
-             {QStringLiteral("params"), QJsonObject{{QStringLiteral("path"), path}}}});
+        RpcLine importer(w.window.get());
+        RpcLine other(w.window.get());
+        QVERIFY(importer.client.waitConnected() && other.client.waitConnected());
+        importer.send(importCadLine(1, path));
+        importer.send(R"({"id":2,"method":"objectCount"})");
+        QVERIFY(QTest::qWaitFor([&] { return cad.entered.tryAcquire(); }, 10000)); // the import is reading now
+        other.send(R"({"id":3,"method":"addRect","params":{"w":5,"h":5}})");
+        QTRY_COMPARE(other.replies().size(), 1);
+        QCOMPARE(other.replies().first().value(QStringLiteral("errorCode")).toInt(), 7);
+        QVERIFY(importer.replies().isEmpty());
+        cad.release.release();
+        QTRY_COMPARE(importer.replies().size(), 2);
         cad.finished.acquire();
-        QCOMPARE(refused.value(QStringLiteral("errorCode")).toInt(), 7);
-        QCOMPARE(reply.value(QStringLiteral("result")).toArray(), (QJsonArray{41, 42}));
+        const QList<QJsonObject> replies = importer.replies();
+        QCOMPARE(replies.at(0), (QJsonObject{{QStringLiteral("id"), 1}, {QStringLiteral("result"), QJsonArray{41, 42}}}));
+        QCOMPARE(replies.at(1).value(QStringLiteral("id")).toInt(), 2);
         QCOMPARE(cad.calls, (QStringList{QStringLiteral("parse|held.plt"), QStringLiteral("import")}));
         QVERIFY(!w.window->isImportRunning());
     }
@@ -416,6 +491,7 @@ private slots:
     void startsAreRefusedWhileAnRpcImportRuns()
     {
         QFETCH(QString, road);
+        rpcOnLoopback();
         Window w;
         w.controller.setConnection(MarkController::ConnectionState::Connected);
         w.showActive();
@@ -426,28 +502,30 @@ private slots:
         w.window->setCadImportServices(&cad);
         const QString path = m_dir.filePath(QStringLiteral("held.dxf"));
         writeLineDxf(path);
-        QJsonObject started;
-        bool importingMeanwhile = false;
-        QTimer::singleShot(0, [&] {
-            cad.entered.acquire();
-            importingMeanwhile = w.window->isImportRunning();
-            if (road == QLatin1String("rpc"))
-                started = w.window->handleRpcRequest({{QStringLiteral("method"), QStringLiteral("startMarking")}});
-            else
-                QTest::keyClick(w.window.get(), road == QLatin1String("F2") ? Qt::Key_F2 : Qt::Key_F1);
-            cad.release.release();
-        });
-        w.window->handleRpcRequest({{QStringLiteral("method"), QStringLiteral("importCad")},
-                                    {QStringLiteral("params"), QJsonObject{{QStringLiteral("path"), path}}}});
+        RpcLine importer(w.window.get());
+        RpcLine starter(w.window.get());
+        QVERIFY(importer.client.waitConnected() && starter.client.waitConnected());
+        importer.send(importCadLine(1, path));
+        QVERIFY(QTest::qWaitFor([&] { return cad.entered.tryAcquire(); }, 10000));
+        const bool importingMeanwhile = w.window->isImportRunning();
+        if (road == QLatin1String("rpc")) {
+            starter.send(R"({"method":"startMarking"})");
+            QTRY_COMPARE(starter.replies().size(), 1);
+        } else {
+            QTest::keyClick(w.window.get(), road == QLatin1String("F2") ? Qt::Key_F2 : Qt::Key_F1);
+        }
+        cad.release.release();
+        QTRY_COMPARE(importer.replies().size(), 1);
         cad.finished.acquire();
         QVERIFY(importingMeanwhile);
         QCOMPARE(w.controller.startCalls, 0);
         QCOMPARE(w.window->coordinator()->state(), MarkCoordinator::State::Idle);
         QVERIFY(!w.window->loopActive());
         if (road == QLatin1String("rpc")) {
-            QCOMPARE(started, (QJsonObject{{QStringLiteral("result"), false},
-                                           {QStringLiteral("error"), QStringLiteral("Document is busy (import in progress)")},
-                                           {QStringLiteral("errorCode"), 7}}));
+            QCOMPARE(starter.replies().first(),
+                     (QJsonObject{{QStringLiteral("result"), false},
+                                  {QStringLiteral("error"), QStringLiteral("Document is busy (import in progress)")},
+                                  {QStringLiteral("errorCode"), 7}}));
         } else if (road == QLatin1String("F2")) {
             QVERIFY2(w.prompts.calls.contains(QStringLiteral("message2|开始打标|正在导入，请等待导入完成后再打标")),
                      qPrintable(w.prompts.calls.join(QLatin1Char('\n'))));
@@ -457,9 +535,9 @@ private slots:
         QCOMPARE(w.controller.startCalls, 1);
     }
 
-    // The window's imports are refused while an RPC client's import reads:
-    // the client's answer would otherwise wait for the window's import and
-    // its dialogs.
+    // The window's imports are refused while an RPC client's import reads,
+    // with a warning on the operator's screen; the client's answer does not
+    // wait for the warning: it arrives while the box is still open.
     void windowImportsAreRefusedWhileAnRpcImportRuns_data()
     {
         QTest::addColumn<QString>("entry");
@@ -471,7 +549,10 @@ private slots:
     {
         QFETCH(QString, entry);
         QFETCH(QString, title);
+        rpcOnLoopback();
         Window w;
+        w.showActive();
+        ModalPrompts prompts;
         HeldReader cad;
         cad.parsed = oneSquareRead();
         cad.result.ok = true;
@@ -479,59 +560,118 @@ private slots:
         w.window->setCadImportServices(&cad);
         const QString path = m_dir.filePath(QStringLiteral("held.dxf"));
         writeLineDxf(path);
-        w.prompts.fileNames = {path};
-        QTimer::singleShot(0, [&] {
-            cad.entered.acquire();
-            w.action(entry)->trigger();
-            cad.release.release();
-        });
-        const QJsonObject reply =
-            w.window->handleRpcRequest({{QStringLiteral("method"), QStringLiteral("importCad")},
-                                        {QStringLiteral("params"), QJsonObject{{QStringLiteral("path"), path}}}});
+        prompts.fileNames = {path};
+        RpcLine importer(w.window.get());
+        QVERIFY(importer.client.waitConnected());
+        importer.send(importCadLine(5, path));
+        QVERIFY(QTest::qWaitFor([&] { return cad.entered.tryAcquire(); }, 10000));
+        QList<QJsonObject> whileWarned;
+        QString warningText;
+        prompts.whileOpen = [&](QMessageBox* box) {
+            warningText = box->text();
+            cad.release.release(); // the reading ends while the warning is open
+            QTest::qWaitFor([&] { return !importer.replies().isEmpty(); }, 10000);
+            whileWarned = importer.replies();
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        };
+        w.action(entry)->trigger(); // returns once the warning is answered
         cad.finished.acquire();
-        QCOMPARE(reply.value(QStringLiteral("result")).toArray(), (QJsonArray{41}));
-        QCOMPARE(w.prompts.calls,
-                 QStringList{QStringLiteral("message2|%1|正在导入文件，请等待导入完成后再操作。").arg(title)});
+        QCOMPARE(warningText, QStringLiteral("正在导入文件，请等待导入完成后再操作。"));
+        QCOMPARE(whileWarned, (QList<QJsonObject>{{{QStringLiteral("id"), 5}, {QStringLiteral("result"), QJsonArray{41}}}}));
+        QCOMPARE(prompts.calls, QStringList{QStringLiteral("message2|%1|正在导入文件，请等待导入完成后再操作。").arg(title)});
         QCOMPARE(cad.calls, (QStringList{QStringLiteral("parse|held.dxf"), QStringLiteral("import")}));
-        QCOMPARE(w.prompts.fileNames, QStringList{path}); // no file was asked for
+        QCOMPARE(prompts.fileNames, QStringList{path}); // no file was asked for
     }
 
-    // A quit (File > Exit closes the last window) while an RPC client's import
-    // reads: the client is told the import was cancelled, not that the file
-    // was empty, and the reader is stopped rather than waited for.
+    // A quit (Ctrl+Q) while an RPC client's import reads and the document has
+    // unsaved changes: the client is told the import was cancelled while the
+    // question is still open (not that the file was empty), the reader is
+    // stopped rather than waited for, and nothing of the import lands. 丢弃
+    // closes the window; 取消 keeps it, the program serving its clients.
+    void quitDuringAnRpcImportAnswersCancelled_data()
+    {
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::newRow("丢弃") << QMessageBox::Discard;
+        QTest::newRow("取消") << QMessageBox::Cancel;
+    }
     void quitDuringAnRpcImportAnswersCancelled()
     {
+        QFETCH(QMessageBox::StandardButton, answer);
+        rpcOnLoopback();
         Window w;
         w.showActive();
+        ModalPrompts prompts;
         EndlessReader cad;
+        cad.result.ok = true;
+        cad.result.objectIds = {77};
         w.window->setCadImportServices(&cad);
         const QString path = m_dir.filePath(QStringLiteral("endless.dxf"));
         writeLineDxf(path);
+        w.addRect(QPointF(0, 0)); // unsaved
+        QVERIFY(w.doc.isModified());
         const int before = int(w.doc.objects().size());
-        QJsonObject reply;
-        bool answered = false;
-        QTimer::singleShot(0, [&] {
-            reply = w.window->handleRpcRequest(
-                {{QStringLiteral("method"), QStringLiteral("importCad")},
-                 {QStringLiteral("params"), QJsonObject{{QStringLiteral("path"), path}}}});
-            answered = true;
-        });
-        QTimer::singleShot(0, [&] {
-            cad.entered.acquire();
-            // File > Exit (Ctrl+Q where the platform binds it) closes the window.
-            w.action(QStringLiteral("退出(&X)"))->trigger();
-        });
-        // The application's own loop, as the program runs it: the quit ends it.
-        qApp->exec();
-        QVERIFY(answered);
-        QVERIFY(!w.window->isVisible());
-        QCOMPARE(reply, (QJsonObject{{QStringLiteral("result"), QJsonArray()},
-                                     {QStringLiteral("error"), QStringLiteral("import cancelled")},
-                                     {QStringLiteral("errorCode"), 15}}));
+        RpcLine importer(w.window.get());
+        QVERIFY(importer.client.waitConnected());
+        importer.send(importCadLine(9, path));
+        QVERIFY(QTest::qWaitFor([&] { return cad.entered.tryAcquire(); }, 10000));
+        QList<QJsonObject> whileAsked;
+        QString question;
+        prompts.whileOpen = [&](QMessageBox* box) {
+            question = box->windowTitle();
+            QTest::qWaitFor([&] { return !importer.replies().isEmpty(); }, 10000);
+            whileAsked = importer.replies();
+            QTest::mouseClick(box->button(answer), Qt::LeftButton);
+        };
+        // File > Exit from the keyboard (the offscreen platform binds no
+        // Ctrl+Q; the entry is the one the shortcut triggers).
+        const auto quit = [&] {
+            QTest::keyClick(w.window.get(), Qt::Key_F, Qt::AltModifier);
+            QWidget* menu = nullptr;
+            QTest::qWaitFor([&] { return (menu = QApplication::activePopupWidget()) != nullptr; }, 5000);
+            if (menu)
+                QTest::keyClick(menu, Qt::Key_X);
+        };
+        if (answer == QMessageBox::Discard) {
+            // The application's own loop, as the program runs it: the quit ends it.
+            QTimer::singleShot(0, quit);
+            QTimer bound; // a quit that never came fails below
+            bound.setSingleShot(true);
+            connect(&bound, &QTimer::timeout, qApp, &QCoreApplication::quit);
+            bound.start(30000);
+            qApp->exec();
+        } else {
+            quit();
+        }
+        QCOMPARE(question, QStringLiteral("未保存的修改"));
+        QCOMPARE(whileAsked, (QList<QJsonObject>{{{QStringLiteral("id"), 9},
+                                                  {QStringLiteral("result"), QJsonArray()},
+                                                  {QStringLiteral("error"), QStringLiteral("import cancelled")},
+                                                  {QStringLiteral("errorCode"), 15}}}));
         QVERIFY(cad.stoppedByCancel.tryAcquire(1, 5000));
         QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
         QCOMPARE(int(w.doc.objects().size()), before);
         QVERIFY(!w.window->isImportRunning());
+        QCOMPARE(importer.replies().size(), 1); // answered once
+        QCOMPARE(w.window->isVisible(), answer == QMessageBox::Cancel);
+        if (answer == QMessageBox::Cancel) {
+            // Kept as it was: unsaved, serving requests, and importing again.
+            QVERIFY(w.doc.isModified());
+            RpcLine next(w.window.get());
+            QVERIFY(next.client.waitConnected());
+            HeldReader again;
+            again.parsed = oneSquareRead();
+            again.result.ok = true;
+            again.result.objectIds = {78};
+            again.release.release();
+            w.window->setCadImportServices(&again);
+            next.send(importCadLine(10, path));
+            QTRY_COMPARE(next.replies().size(), 1);
+            again.finished.acquire();
+            QCOMPARE(next.replies().first(),
+                     (QJsonObject{{QStringLiteral("id"), 10}, {QStringLiteral("result"), QJsonArray{78}}}));
+            w.window->setCadImportServices(&cad);
+        }
     }
 
     void dwgEndsInTheParseWarning()

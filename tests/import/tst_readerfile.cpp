@@ -6,18 +6,127 @@
 #include "import/svgparser.h"
 
 #include "common/filetesthelpers.h"
+#include "import/ezd/ezdtestwriter.h"
+#include "import/importgeometry.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
+#include <pthread.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <atomic>
+#include <memory>
 
 using ParseFn = ReaderResult (*)(const QString&);
 Q_DECLARE_METATYPE(ParseFn)
+
+namespace {
+
+// A pour of square tiles, then under clear polarity four flashes on each
+// tile: the reading of the words is short, the cutting of the flashes out
+// of the pour long.
+QByteArray gerberClearedPour(int clearFlashes)
+{
+    const int tiles = clearFlashes / 4;
+    const int side = int(std::ceil(std::sqrt(double(tiles))));
+    constexpr int kPitch = 2540; // µm
+    constexpr int kTile = 2286;
+    QByteArray text = "%FSLAX33Y33*%\n%MOMM*%\n%ADD10C,0.2*%\n%ADD11C,0.5*%\nD10*\n";
+    const auto point = [&text](int x, int y, const char* op) {
+        text += 'X' + QByteArray::number(x) + 'Y' + QByteArray::number(y) + op + "*\n";
+    };
+    for (int k = 0; k < tiles; ++k) {
+        const int x = (k % side) * kPitch;
+        const int y = (k / side) * kPitch;
+        text += "G36*\n";
+        point(x, y, "D02");
+        point(x + kTile, y, "D01");
+        point(x + kTile, y + kTile, "D01");
+        point(x, y + kTile, "D01");
+        point(x, y, "D01");
+        text += "G37*\n";
+    }
+    text += "%LPC*%\nD11*\n";
+    for (int k = 0; k < tiles * 4; ++k) {
+        const int tile = k / 4;
+        point((tile % side) * kPitch + (k % 2) * kPitch / 2, (tile / side) * kPitch + ((k / 2) % 2) * kPitch / 2,
+              "D03");
+    }
+    return text + "M02*\n";
+}
+
+QByteArray dxfGroup(int code, const QByteArray& value)
+{
+    return QByteArray::number(code) + '\n' + value + '\n';
+}
+
+QByteArray dxfSquareBlock(const QByteArray& name)
+{
+    return dxfGroup(0, "BLOCK") + dxfGroup(2, name) + dxfGroup(10, "0") + dxfGroup(20, "0") + dxfGroup(0, "LWPOLYLINE")
+           + dxfGroup(8, "0") + dxfGroup(90, "4") + dxfGroup(70, "1") + dxfGroup(10, "0") + dxfGroup(20, "0")
+           + dxfGroup(10, "1") + dxfGroup(20, "0") + dxfGroup(10, "1") + dxfGroup(20, "1") + dxfGroup(10, "0")
+           + dxfGroup(20, "1") + dxfGroup(0, "ENDBLK");
+}
+
+QByteArray dxfInsert(const QByteArray& block, double x, double y, int columns = 1, int rows = 1)
+{
+    QByteArray out = dxfGroup(0, "INSERT") + dxfGroup(8, "0") + dxfGroup(2, block) + dxfGroup(10, QByteArray::number(x))
+                     + dxfGroup(20, QByteArray::number(y));
+    if (columns > 1 || rows > 1)
+        out += dxfGroup(70, QByteArray::number(columns)) + dxfGroup(71, QByteArray::number(rows))
+               + dxfGroup(44, "2") + dxfGroup(45, "2");
+    return out;
+}
+
+QByteArray dxfDrawing(const QByteArray& blocks, const QByteArray& entities)
+{
+    return dxfGroup(0, "SECTION") + dxfGroup(2, "BLOCKS") + blocks + dxfGroup(0, "ENDSEC") + dxfGroup(0, "SECTION")
+           + dxfGroup(2, "ENTITIES") + entities + dxfGroup(0, "ENDSEC") + dxfGroup(0, "EOF");
+}
+
+// One reference to a board of `rows` rows of `perRow` pads each.
+QByteArray dxfNestedPads(int rows, int perRow)
+{
+    QByteArray row = dxfGroup(0, "BLOCK") + dxfGroup(2, "ROW") + dxfGroup(10, "0") + dxfGroup(20, "0");
+    for (int i = 0; i < perRow; ++i)
+        row += dxfInsert("PAD", 2.0 * i, 0);
+    row += dxfGroup(0, "ENDBLK");
+    QByteArray board = dxfGroup(0, "BLOCK") + dxfGroup(2, "BOARD") + dxfGroup(10, "0") + dxfGroup(20, "0");
+    for (int i = 0; i < rows; ++i)
+        board += dxfInsert("ROW", 0, 2.0 * i);
+    board += dxfGroup(0, "ENDBLK");
+    return dxfDrawing(dxfSquareBlock("PAD") + row + board, dxfInsert("BOARD", 0, 0));
+}
+
+// One top-level group of many small closed curves.
+QByteArray ezdOneBigGroup(int curves)
+{
+    QList<QByteArray> children;
+    children.reserve(curves);
+    for (int i = 0; i < curves; ++i) {
+        const QPointF at(i % 400, i / 400);
+        children << EzdTest::curve({EzdTest::polySegment({at, at + QPointF(0.5, 0), at + QPointF(0.5, 0.5), at})},
+                                   true);
+    }
+    EzdTest::File file;
+    file.stream = EzdTest::group(children);
+    return file.build();
+}
+
+// CPU time the thread has used, ms.
+double threadCpuMs(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+} // namespace
 
 class TestReaderFile : public QObject
 {
@@ -89,6 +198,62 @@ private slots:
         // The flag belongs to the scope: outside it the reader reads on.
         QVERIFY(!ReaderFile::cancelled());
         QVERIFY(parse(path).ok);
+    }
+
+    // The flag is set while one element of the file is being worked out (a
+    // clear-polarity cut, one reference expanded to a whole board, one group
+    // holding the drawing): the reader ends cancelled, never with what it had
+    // made so far as if it were the file. The flag comes once the reading
+    // thread has used `cpuMs` of processor time: past the file's words, deep
+    // in the element, however busy the machine.
+    void givenUpInsideOneElementStops_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<double>("cpuMs");
+        QTest::newRow("gerber clear flashes") << QStringLiteral("pour.gbr") << gerberClearedPour(100000) << 600.0;
+        QTest::newRow("dxf nested insert") << QStringLiteral("board.dxf") << dxfNestedPads(600, 1000) << 100.0;
+        QTest::newRow("dxf array insert") << QStringLiteral("array.dxf")
+                                          << dxfDrawing(dxfSquareBlock("PAD"), dxfInsert("PAD", 0, 0, 1000, 1000))
+                                          << 60.0;
+        QTest::newRow("ezd one group") << QStringLiteral("group.ezd") << ezdOneBigGroup(190000) << 600.0;
+    }
+    void givenUpInsideOneElementStops()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(double, cpuMs);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+
+        std::atomic<bool> cancelled{false};
+        std::atomic<clockid_t> clock{0};
+        std::atomic<bool> started{false};
+        std::atomic<bool> ended{false};
+        auto read = std::make_shared<GeometryImporter::ParseResult>();
+        std::unique_ptr<QThread> reader(QThread::create([&] {
+            const ReaderFile::CancelScope scope(&cancelled);
+            clockid_t own = 0;
+            pthread_getcpuclockid(pthread_self(), &own);
+            clock = own;
+            started = true;
+            *read = GeometryImporter::parseFile(path);
+            ended = true;
+        }));
+        reader->start();
+        QVERIFY(QTest::qWaitFor([&] { return started.load(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return ended.load() || threadCpuMs(clock.load()) >= cpuMs; }, 120000));
+        const bool endedFirst = ended.load();
+        cancelled = true;
+        QVERIFY(reader->wait(120000));
+        QVERIFY2(!endedFirst, "the reading ended before it was given up on: the file is too small to show it");
+        QVERIFY2(!read->ok, "a reading given up on came back as the whole file");
+        QCOMPARE(read->error, ReaderFile::cancelledText());
+        QVERIFY(read->geometry.elements.isEmpty());
     }
 
     void missingFileCannotBeOpened_data() { readers_data(); }

@@ -55,13 +55,12 @@ public:
         options << o;
         return BackendCadImportServices::importToDocument(document, geometry, o);
     }
-    // The road the window takes: converted off the GUI thread.
-    GeometryImporter::Result importInBackground(MarkDocument* document, const ImportGeometry& geometry,
-                                                const ImportOptions& o, ImportTask::Waiter& waiter,
-                                                bool* cancelled) override
+    // The road an RPC import takes: converted off the GUI thread.
+    ImportTask::Conversion startImport(MarkDocument* document, const ImportGeometry& geometry,
+                                       const ImportOptions& o) override
     {
         options << o;
-        return BackendCadImportServices::importInBackground(document, geometry, o, waiter, cancelled);
+        return BackendCadImportServices::startImport(document, geometry, o);
     }
 
     QStringList parsed;

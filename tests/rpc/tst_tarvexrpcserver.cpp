@@ -325,6 +325,44 @@ private slots:
         QCOMPARE(other.received.first(), QByteArray(R"({"id":2,"result":true})"));
     }
 
+    // A request the dispatcher answers later ("slow" here) holds the lines
+    // its connection sent after it, so that the connection's replies keep
+    // its requests' order; another connection is served meanwhile, and the
+    // held lines are answered once the late reply is out.
+    void lateReplyKeepsItsConnectionsOrder()
+    {
+        QList<TarvexRpcServer::Answer> pending;
+        QStringList seen;
+        TarvexRpcServer server(
+            [&](const QJsonObject& request, const TarvexRpcServer::Answer& later) -> std::optional<QJsonObject> {
+                const QString method = request.value(QStringLiteral("method")).toString();
+                seen << method;
+                const QJsonObject reply{{QStringLiteral("id"), request.value(QStringLiteral("id"))},
+                                        {QStringLiteral("result"), method}};
+                if (method != QLatin1String("slow"))
+                    return reply;
+                pending << [later, reply](const QJsonObject&) { later(reply); };
+                return std::nullopt;
+            },
+            nullptr);
+        Client slow(server.serverPort());
+        Client other(server.serverPort());
+        QVERIFY(slow.waitConnected() && other.waitConnected());
+        slow.send(R"({"id":1,"method":"slow"})" "\n" R"({"id":2,"method":"after"})" "\n");
+        QTRY_COMPARE(pending.size(), 1);
+        other.send(R"({"id":3,"method":"meanwhile"})" "\n");
+        QTRY_COMPARE(other.lines().size(), 1);
+        QCOMPARE(other.received.first(), QByteArray(R"({"id":3,"result":"meanwhile"})"));
+        QCOMPARE(seen, (QStringList{QStringLiteral("slow"), QStringLiteral("meanwhile")}));
+        QVERIFY(slow.lines().isEmpty());
+        pending.first()(QJsonObject());
+        pending.first()(QJsonObject()); // a second answer is dropped
+        QTRY_COMPARE(slow.lines().size(), 2);
+        QCOMPARE(slow.received,
+                 (QList<QByteArray>{R"({"id":1,"result":"slow"})", R"({"id":2,"result":"after"})"}));
+        QCOMPARE(seen.last(), QStringLiteral("after"));
+    }
+
     void seventeenthPendingWaitRefused()
     {
         auto server = makeWaitServer();

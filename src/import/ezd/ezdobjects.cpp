@@ -2,6 +2,7 @@
 
 #include "import/ezd/ezdfills.h"
 #include "import/ezd/ezdrecords.h"
+#include "import/readerfile.h"
 #include "objects/markimage.h"
 
 #include <QBuffer>
@@ -653,7 +654,9 @@ bool decomposeShapeMatrixWithMirror(const QTransform& m, double* rotationDeg, do
 
 bool parseOneObject(Reader& r, Builder& b, int depth, QString& messages, int& objectCounter)
 {
-    if (depth > kMaxDepth || r.atEnd() || objectCounter > kMaxObjects)
+    // One top-level group may hold the whole drawing: a reading given up on
+    // is looked at by every record, not only between the top-level ones.
+    if (depth > kMaxDepth || r.atEnd() || objectCounter > kMaxObjects || ReaderFile::cancelled())
         return false;
     if (!b.fillTokens.isEmpty() && b.fillTokens.contains(int(r.pos)) && !b.consumedFillTokens.contains(int(r.pos))
         && consumeFillToken(r, b, depth, messages, objectCounter))
@@ -755,8 +758,9 @@ bool parseChildren(Reader& r, Builder& b, int depth, QString& messages, int& obj
                 qWarning().noquote() << QStringLiteral("[EZD] BIG child depth=%1 i=%2/%3 before=%4 after=%5 delta=%6")
                                             .arg(depth).arg(i).arg(count).arg(before).arg(r.pos).arg(r.pos - before);
         } else {
-            // Past the object limit nothing more is read: no resynchronisation.
-            if (objectCounter > kMaxObjects)
+            // Past the object limit, or given up on, nothing more is read:
+            // no resynchronisation.
+            if (objectCounter > kMaxObjects || ReaderFile::cancelled())
                 return false;
             if (debug)
                 qWarning().noquote() << QStringLiteral("[EZD] child parse fail depth=%1 i=%2/%3 pos=%4")

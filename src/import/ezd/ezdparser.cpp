@@ -316,6 +316,9 @@ void EzdParser::parseBytes(const QByteArray& file, const QString& path, const QE
         }
         start = reader.pos;
     }
+    // Given up on inside a record: what was read is not the file.
+    if (ReaderFile::cancelled())
+        return void(result.error = ReaderFile::cancelledText());
     if (qEnvironmentVariableIsSet("EZD_DEBUG"))
         qWarning().noquote() << QStringLiteral("[EZD] stream=%1 endPos=%2 objects=%3")
                                     .arg(stream.size()).arg(reader.pos).arg(counter);
@@ -343,6 +346,8 @@ void EzdParser::parseBytes(const QByteArray& file, const QString& path, const QE
 
     result.pens = readPenTable(file);
     summariseEndDelays(result);
+    if (ReaderFile::cancelled())
+        return void(result.error = ReaderFile::cancelledText());
 
     if (!hasImportableContent(geometry)) {
         result.error = result.warning.isEmpty() ? QStringLiteral("文件中不含可导入的图形") : result.warning;
