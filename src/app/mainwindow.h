@@ -420,5 +420,7 @@ private:
     int m_importsRunning = 0;
     // RPC clients' imports under way, answered from their ends.
     QList<ImportTask::LaterImport*> m_laterImports;
-    std::unique_ptr<CadImportServices> m_ownCadImport; // the real one, until a test sets another
+    // The real one, until a test sets another; shared with a reading still
+    // running on a worker after the window is gone.
+    std::shared_ptr<CadImportServices> m_ownCadImport;
 };

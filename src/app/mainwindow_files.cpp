@@ -51,7 +51,7 @@ void MainWindow::connectFileActions()
             connect(action, &QAction::triggered, this, slot);
     }
     if (!m_cadImport) {
-        m_ownCadImport = std::make_unique<BackendCadImportServices>();
+        m_ownCadImport = std::make_shared<BackendCadImportServices>();
         m_cadImport = m_ownCadImport.get();
     }
     setCadImportServices(m_cadImport);

@@ -81,8 +81,12 @@ void MainWindow::startLaterImport(CadImportServices* services, const QString& pa
                                   std::function<void(const ImportTask::Outcome&)> done)
 {
     MarkDocument* document = m_document;
+    // A cancelled reading may still be inside the reader when the window
+    // goes: the window's own services stay alive until it returns.
+    const std::shared_ptr<CadImportServices> keep =
+        services == m_ownCadImport.get() ? m_ownCadImport : std::shared_ptr<CadImportServices>();
     auto* run = new ImportTask::LaterImport(
-        [services, path] { return services->parseFile(path); },
+        [services, keep, path] { return services->parseFile(path); },
         [services, document, options](const ImportGeometry& geometry) {
             return services->startImport(document, geometry, options);
         },
