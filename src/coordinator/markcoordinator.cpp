@@ -206,7 +206,7 @@ MarkCoordinator::JobOutcome MarkCoordinator::jobOutcome() const
 
 void MarkCoordinator::noteStartRefused()
 {
-    if (m_state == State::Idle && !loopActive())
+    if (m_state == State::Idle && !loopActive() && !m_settling)
         m_jobEnd = JobEnd::NoJob;
 }
 

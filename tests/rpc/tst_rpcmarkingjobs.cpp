@@ -540,6 +540,126 @@ private slots:
                                  .arg(busy);
     }
 
+    // The card's word on an aborted job whose end had gone out comes from a
+    // status asked behind the stop. Until it comes the job is still the
+    // running one: a new start and document edits are refused with 7 (busy),
+    // the waits do not answer. The card ran the end meanwhile: the part is
+    // finished and keeps its serial; it stopped the job: the serial comes
+    // back; it never answers: after 3 s the serial stays used (a gap).
+    void abortSettlesOnTheCardsWordAfterTheStop_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QJsonObject>("waited");
+        QTest::addColumn<QString>("cardEnd");
+        QTest::addColumn<int>("nextSerial");
+        QTest::newRow("card reads the stop while it still runs")
+            << QStringLiteral("paused") << kAborted << QStringLiteral("aborted") << 1;
+        QTest::newRow("card ran the end before it read the stop")
+            << QStringLiteral("paused past the end") << QJsonObject{{"result", true}} << QStringLiteral("done") << 2;
+        QTest::newRow("card never answers") << QStringLiteral("silent") << kAborted << QStringLiteral("aborted") << 2;
+    }
+
+    void abortSettlesOnTheCardsWordAfterTheStop()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QJsonObject, waited);
+        QFETCH(QString, cardEnd);
+        QFETCH(int, nextSerial);
+        QTemporaryDir records;
+        CardRig card(20000, records.path());
+        QVERIFY(card.connect());
+        RpcTestClient& c = card.rig.client;
+        CardSimulator* sim = card.sim.simulator();
+        SequenceTest::addRect(card.rig.document, QRectF(-10, -10, 20, 20));
+        addSerial(card.rig.document, QStringLiteral("local"));
+        MarkCoordinator* coordinator = card.rig.window.coordinator();
+        qint64 fakeNow = 0;
+        coordinator->setClock([&] { return fakeNow; });
+        const CardSimulator::Counters atStart = sim->counters();
+        QCOMPARE(result(c, R"({"method":"startMarking"})"), QJsonValue(true));
+        c.send(R"({"id":"w","method":"waitForMarkingFinished","params":{"timeout":20000}})" "\n");
+        // The whole job is in the card's buffer, the card still runs it.
+        QTRY_VERIFY(sim->counters().packetsReceived >= atStart.packetsReceived + 16000);
+        QVERIFY(sim->counters().bufferedPackets > 0);
+        if (fault == QLatin1String("silent"))
+            sim->setAnswering(false);
+        else
+            sim->setReading(false);
+        QCOMPARE(result(c, R"({"method":"abortMarking"})"), QJsonValue(true));
+        QVERIFY(coordinator->settlingAbort());
+        const QJsonObject refused = QJsonDocument::fromJson(call(c, R"({"method":"startMarking"})")).object();
+        QCOMPARE(refused.value("errorCode").toInt(), 7);
+        QCOMPARE(QJsonDocument::fromJson(call(c, R"({"method":"addRect","params":{"w":5,"h":5}})")).object().value("errorCode").toInt(), 7);
+        QCOMPARE(withoutId(QJsonDocument::fromJson(call(c, R"({"method":"waitForIdle","params":{"timeout":100}})")).object()),
+                 (QJsonObject{{"result", false}, {"error", "wait timeout"}}));
+        QVERIFY(replyWithId(c, "w").isEmpty());
+        if (fault == QLatin1String("paused past the end"))
+            QTRY_COMPARE_WITH_TIMEOUT(sim->counters().jobsEnded, atStart.jobsEnded + 1, 10000);
+        if (fault == QLatin1String("silent"))
+            fakeNow += MarkCoordinator::kVerdictWaitMs;
+        else
+            sim->setReading(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!replyWithId(c, "w").isEmpty(), 10000);
+        QCOMPARE(withoutId(replyWithId(c, "w")), waited);
+        QVERIFY(!coordinator->settlingAbort());
+        sim->setAnswering(true);
+
+        int busy = 0;
+        QCOMPARE(untilTaken(c, R"({"method":"startMarking"})", &busy).value("result"), QJsonValue(true));
+        QCOMPARE(result(c, R"({"method":"waitForMarkingFinished","params":{"timeout":20000}})"), QJsonValue(true));
+        QTRY_COMPARE_WITH_TIMEOUT(cardJobs(records.path()).size(), 2, 10000);
+        const QList<CardJob> jobs = cardJobs(records.path());
+        QCOMPARE(jobs.at(0).end, cardEnd);
+        QCOMPARE(jobs.at(1).end, QStringLiteral("done"));
+        QCOMPARE(int(events(c, QStringLiteral("markingFinished")).size()), cardEnd == QLatin1String("done") ? 2 : 1);
+        const QList<QByteArray> candidates = candidateMarks(card, records.path(), 3);
+        QCOMPARE(candidates.size(), 4);
+        if (cardEnd == QLatin1String("done"))
+            QCOMPARE(serialOf(jobs.at(0), candidates), 1);
+        QCOMPARE(serialOf(jobs.at(1), candidates), nextSerial);
+    }
+
+    // A loop run is one job from its start to its stop: between two rounds
+    // the document takes no edits and no second start, and every round
+    // marks the same document.
+    void loopRunRefusesEditsUntilStopped()
+    {
+        QTemporaryDir records;
+        CardRig card(0, records.path());
+        QVERIFY(card.connect());
+        RpcTestClient& c = card.rig.client;
+        SequenceTest::addRect(card.rig.document, QRectF(-5, -5, 10, 10));
+        QCOMPARE(result(c, R"({"method":"startMarking","params":{"loop":true}})"), QJsonValue(true));
+        int accepted = 0;
+        int refused = 0;
+        QSet<int> otherCodes;
+        while (recordFiles(records.path()).size() < 6) {
+            for (const QByteArray& request : {QByteArray(R"({"method":"addRect","params":{"w":3,"h":3}})"),
+                                              QByteArray(R"({"method":"startMarking"})")}) {
+                const QJsonObject reply = QJsonDocument::fromJson(call(c, request)).object();
+                if (reply.value("errorCode").toInt() == 7)
+                    ++refused;
+                else if (reply.contains("errorCode"))
+                    otherCodes << reply.value("errorCode").toInt();
+                else
+                    ++accepted;
+            }
+        }
+        QCOMPARE(result(c, R"({"method":"abortMarking"})"), QJsonValue(true));
+        QCOMPARE(result(c, R"({"method":"waitForIdle","params":{"timeout":20000}})"), QJsonValue(true));
+        QCOMPARE(accepted, 0);
+        QVERIFY(otherCodes.isEmpty());
+        QVERIFY(refused > 0);
+        const QList<CardJob> jobs = cardJobs(records.path());
+        for (const CardJob& job : jobs) {
+            if (job.end == QLatin1String("done"))
+                QCOMPARE(job.marks, jobs.first().marks);
+        }
+        int busy = 0;
+        QVERIFY(untilTaken(c, R"({"method":"addRect","params":{"w":3,"h":3}})", &busy).value("result").toInteger() > 0);
+        qInfo() << "[Loop]" << jobs.size() << "rounds," << refused << "requests refused while the loop ran";
+    }
+
     // The link goes before the card has said whether the aborted job's end
     // ran: its serial stays used, a gap rather than a serial twice.
     void abortWithoutTheCardsAnswerKeepsTheSerial()
