@@ -633,7 +633,7 @@ private slots:
         int accepted = 0;
         int refused = 0;
         QSet<int> otherCodes;
-        while (recordFiles(records.path()).size() < 6) {
+        while (recordFiles(records.path()).size() < 30) {
             for (const QByteArray& request : {QByteArray(R"({"method":"addRect","params":{"w":3,"h":3}})"),
                                               QByteArray(R"({"method":"startMarking"})")}) {
                 const QJsonObject reply = QJsonDocument::fromJson(call(c, request)).object();
