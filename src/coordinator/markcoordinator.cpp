@@ -497,6 +497,10 @@ void MarkCoordinator::readinessCheck(quint64 session, int waitedMs)
     if (session != sessionId())
         return;
     if (isPhysicallyReady()) {
+        // The settle of an aborted job looks once more: one report a session.
+        if (m_readyReportedSession == session)
+            return;
+        m_readyReportedSession = session;
         emit readyForNextSession(sessionId(), m_lastFinishReason);
         return;
     }

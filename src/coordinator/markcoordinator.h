@@ -310,6 +310,7 @@ private:
     quint64 m_settleTaskId = 0;
     qint64 m_settleSinceMs = 0;
     QTimer* m_settleTimer = nullptr;
+    quint64 m_readyReportedSession = 0; // the session readyForNextSession last told of
     JobEnd m_jobEnd = JobEnd::NoJob;
     QString m_jobError;          // the last controller error of the running job
     bool m_jobLinkLost = false;  // the link was down when the job ended

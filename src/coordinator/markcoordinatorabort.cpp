@@ -196,6 +196,7 @@ void MarkCoordinator::settleAbort()
             m_settleTimer->start();
         return;
     }
+    const bool later = m_settleTimer && m_settleTimer->isActive();
     if (m_settleTimer)
         m_settleTimer->stop();
     m_settling = false;
@@ -235,5 +236,7 @@ void MarkCoordinator::settleAbort()
         if (ok)
             status(tr("已回滚 %n 轮跳号", nullptr, rounds), 3000);
     }
-    scheduleReadinessCheck();
+    // The check of the session's end found the job still being settled.
+    if (later)
+        scheduleReadinessCheck();
 }
