@@ -152,8 +152,9 @@ public:
     // A job runs, a loop runs (also between its rounds) or an abort is being
     // settled: the document stays as the job took it.
     bool isBusy() const { return m_state != State::Idle || loopActive() || m_settling; }
-    // A loop of real rounds runs; a red-light preview gives way to a start.
-    bool realLoopRunning() const { return loopActive() && !optionsRedGuide(); }
+    // A loop of real rounds has started and runs; a red-light preview gives
+    // way to a start.
+    bool realLoopRunning() const { return loopActive() && m_jobEnd == JobEnd::Running && !optionsRedGuide(); }
     // The coordinator has run a job: the card's end reports are its own to
     // tell (jobEndRan), not the controller's.
     bool ownsEndReports() const { return m_jobEnd != JobEnd::NoJob; }
