@@ -332,6 +332,10 @@ private slots:
                          qPrintable(QStringLiteral("offset %1 ms: no rollback decision").arg(offset)));
             const CardJob job = cardJobs(records.path()).last();
             const QString after = shownSerial(c, serial);
+            // A job the card finished is finished, however late the abort.
+            const QJsonValue waited = result(c, R"({"method":"waitForMarkingFinished","params":{"timeout":20000}})");
+            QVERIFY2(waited == QJsonValue(job.end == QLatin1String("done")),
+                     qPrintable(QStringLiteral("offset %1 ms: card %2, wait %3").arg(offset).arg(job.end).arg(waited.toBool())));
             if (job.end == QLatin1String("done")) {
                 ++doneByCard;
                 if (coordinator->lastFinishReason() == MarkCoordinator::FinishReason::Aborted)
