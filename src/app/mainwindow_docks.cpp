@@ -167,8 +167,9 @@ bool MainWindow::markingSessionActive() const
 {
     if (m_redGuideNudge && m_redGuideNudge->isPreviewActive())
         return true;
-    // A loop waiting between two jobs is Idle but still running.
-    return m_coordinator && (m_coordinator->state() != MarkCoordinator::State::Idle || m_coordinator->loopActive());
+    // A loop waiting between two jobs is Idle but still running, and so is
+    // an aborted job until its numbers are settled.
+    return m_coordinator && m_coordinator->isBusy();
 }
 
 void MainWindow::onToggleDebugPanel(bool on)

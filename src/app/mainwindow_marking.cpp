@@ -215,7 +215,14 @@ bool MainWindow::doStartMarking(const MarkOptions& options)
         return false;
     }
 
-    const bool wasIdle = m_coordinator->state() == MarkCoordinator::State::Idle;
+    // Busy, the moment after an abort included: the client tries again.
+    const bool wasIdle = !m_coordinator->isBusy() && !m_coordinator->abortGuardActive();
+    // A running loop is one job until it is stopped: no second start.
+    if (m_coordinator->realLoopRunning()) {
+        m_lastStartErrorCode = 7;
+        m_lastStartErrorText = tr("上一次打标尚未完全结束，请稍候");
+        return false;
+    }
     m_loopAborted = false;
     m_loopActive = options.loop;
     if (m_coordinator->requestStartReplacingRedGuide(options, TaskOrigin::Programmatic, true))

@@ -170,8 +170,17 @@ void MainWindow::connectRpcServerEvents()
     }
     if (!m_controller)
         return;
-    connect(m_controller, &MarkController::markingFinished, this, [this] {
-        broadcastRpcEvent(QStringLiteral("markingFinished"), {});
+    // The session tells the end of its own jobs: once per job the card
+    // finished, an abort that came after the card's end included, and
+    // never for a job the card stopped short of.
+    MarkCoordinator* session = m_coordinator ? m_coordinator : m_rpcMarkStart ? m_rpcMarkStart->coordinator() : nullptr;
+    if (session)
+        connect(session, &MarkCoordinator::jobEndRan, this, [this] {
+            broadcastRpcEvent(QStringLiteral("markingFinished"), {});
+        });
+    connect(m_controller, &MarkController::markingFinished, this, [this, session] {
+        if (!session || !session->ownsEndReports())
+            broadcastRpcEvent(QStringLiteral("markingFinished"), {});
     });
     connect(m_controller, &MarkController::markingProgressChanged, this, [this](qlonglong sent, qlonglong total) {
         // A job still building has no total yet: a client's bar must not

@@ -447,6 +447,19 @@ bool CommandExecutor::incrementTaskCount()
     return true;
 }
 
+bool CommandExecutor::raiseTaskCount(quint64 floor)
+{
+    DocumentEditLock lock(m_document);
+    if (!lock)
+        return false;
+    quint64 count = m_document->m_taskCount.load();
+    if (count >= floor)
+        return true;
+    m_document->m_taskCount.store(floor);
+    emit m_document->taskCountChanged(floor);
+    return true;
+}
+
 int CommandExecutor::rebuildEllipses()
 {
     DocumentEditLock lock(m_document);

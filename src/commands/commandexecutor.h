@@ -123,6 +123,8 @@ public:
     bool setObjectLocked(quint64 id, bool locked);
     // Counts one marking task.
     bool incrementTaskCount();
+    // Lifts the job counter to at least `floor` (never lowers it).
+    bool raiseTaskCount(quint64 floor);
     // Rebuilds the outline of every ellipse (group members and locked
     // objects too) from its own radii with the current circle precision.
     // How many were rebuilt.

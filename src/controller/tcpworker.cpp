@@ -286,6 +286,11 @@ bool TcpWorker::flushUrgentPackets()
     for (const mc_inp_t& p : sent) {
         afterWritePacket(p);
         lastWrittenPacket = p;
+        if (p.cmd == C_GET_STATUS) {
+            ++m_statusRequests;
+            if (abortVerdictPending && m_abortRequestMark == 0)
+                m_abortRequestMark = m_statusRequests;
+        }
     }
     return !sent.empty();
 }
@@ -830,13 +835,16 @@ void TcpWorker::handleValidStatus(const StaPack_t& pack)
         if (m_jobCounted && m_jobTaskNo != 0)
             executedTaskNo = m_jobTaskNo;
         forgetJob();
-    } else if (aborted && m_statusReplies == m_abortRequestMark) {
-        // The card answered this request before it ran the stop; the end is
-        // the job's last buffered packet, so a drained buffer means it ran.
-        settleAbortedJob(pack.freeNodes >= m_idleFreeNodes);
-    } else if (aborted && m_statusReplies > m_abortRequestMark) {
-        // A reply went missing on the way: nothing tells either way.
-        dropJob();
+    } else if (aborted && m_abortRequestMark != 0 && m_statusReplies >= m_abortRequestMark) {
+        // Replies come in the order of the requests and never more of them,
+        // so this one answers the request behind the stop or a later one
+        // (one went missing on the way): either describes the card after
+        // the stop. A card that stopped the job reports the stop; one that
+        // had run the end before still reports the end.
+        if (cur == C_MARK_END || cur == (C_STOP & kCmdMask))
+            settleAbortedJob(cur == C_MARK_END);
+        else
+            dropJob(); // nothing tells either way
     }
 
     const quint32 in = pack.inputPorts & 0xFFFFFFu;
@@ -902,17 +910,18 @@ void TcpWorker::doStopMark()
 void TcpWorker::doAbortMark()
 {
     // A job whose end has gone out may have run it already, status not yet
-    // read: the card is asked once more right ahead of the stop, and the
-    // job is kept until that reply tells.
+    // read. The card is asked right behind the stop: its reply describes
+    // the card after the stop, so an end run before the stop shows there
+    // (a stop with nothing left to stop leaves the end reported), and the
+    // job is kept until a reply from after the stop tells.
     const bool endMayHaveRun = m_jobActive && m_jobCounted && m_jobTaskNo != 0 && m_jobEndWritten;
+    bool askAfterStop = false;
     if (endMayHaveRun && !abortVerdictPending) {
         unsettledTaskNo = m_jobTaskNo;
-        if (socketConnected() && mayWrite() && writeStatusRequest()) {
-            abortVerdictPending = true;
-            m_abortRequestMark = m_statusRequests;
-        } else {
+        if (socketConnected())
+            askAfterStop = true;
+        else
             dropJob();
-        }
     } else if (!abortVerdictPending) {
         if (unsettledTaskNo.load() == m_jobTaskNo)
             unsettledTaskNo = 0;
@@ -931,6 +940,13 @@ void TcpWorker::doAbortMark()
     {
         QMutexLocker lock(&mutex);
         urgentQueue.push_back(makePacket(C_STOP));
+        // In the same queue, so it reaches the card after the stop.
+        if (askAfterStop)
+            urgentQueue.push_back(makePacket(C_GET_STATUS));
+    }
+    if (askAfterStop) {
+        abortVerdictPending = true;
+        m_abortRequestMark = 0; // set when that request is written
     }
     flushBoth();
     emit logMessage(QStringLiteral("[StopGate] doAbortMark: STOP 已入 urgent 队列 （queued=%1, state=%2, bytesToWrite=%3）")

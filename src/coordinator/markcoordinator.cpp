@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QtDebug>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kReadinessDelayMs = 50;
@@ -189,7 +191,7 @@ void MarkCoordinator::noteJobFinished(FinishReason reason)
 
 MarkCoordinator::JobOutcome MarkCoordinator::jobOutcome() const
 {
-    if (loopActive() || m_state != State::Idle)
+    if (loopActive() || m_state != State::Idle || m_settling)
         return {JobEnd::Running, QString()};
     if (m_jobEnd == JobEnd::Running) // a loop stopped between two rounds
         return {JobEnd::Aborted, QString()};
@@ -204,7 +206,7 @@ MarkCoordinator::JobOutcome MarkCoordinator::jobOutcome() const
 
 void MarkCoordinator::noteStartRefused()
 {
-    if (m_state == State::Idle && !loopActive())
+    if (m_state == State::Idle && !loopActive() && !m_settling)
         m_jobEnd = JobEnd::NoJob;
 }
 
@@ -239,7 +241,7 @@ bool MarkCoordinator::abortVerdictPending() const
 
 bool MarkCoordinator::isPhysicallyReady() const
 {
-    if (m_state != State::Idle || !m_document || !m_document->isEditable()
+    if (m_state != State::Idle || m_settling || !m_document || !m_document->isEditable()
         || m_document->hasPendingGeometryRebuilds() || !m_controller)
         return false;
     if (m_controller->connectionState() != MarkController::ConnectionState::Connected
@@ -347,6 +349,9 @@ quint64 MarkCoordinator::allocateTaskId()
     if (m_taskIdAllocator)
         return m_taskIdAllocator();
     if (m_document && m_document->executor()) {
+        // A loaded document counts its jobs from 0 again; the card link
+        // tells its jobs apart by number, so a number is never used twice.
+        m_document->executor()->raiseTaskCount(std::max(dispatchedTaskNo(), executedTaskNo()));
         m_document->executor()->incrementTaskCount();
         return m_document->taskCount();
     }
@@ -492,6 +497,10 @@ void MarkCoordinator::readinessCheck(quint64 session, int waitedMs)
     if (session != sessionId())
         return;
     if (isPhysicallyReady()) {
+        // The settle of an aborted job looks once more: one report a session.
+        if (m_readyReportedSession == session)
+            return;
+        m_readyReportedSession = session;
         emit readyForNextSession(sessionId(), m_lastFinishReason);
         return;
     }
@@ -682,6 +691,11 @@ bool MarkCoordinator::requestStart(const MarkOptions& options, TaskOrigin origin
     MarkOptions effective = options;
     effective.redGuide = options.redGuide || options.borderPreview;
 
+    if (m_settling) {
+        debug(QStringLiteral("[Coordinator] requestStart 被拒：中止的任务 %1 尚待控制卡确认").arg(m_settleTaskId));
+        status(tr("上一次打标尚未完全结束，请稍候..."), 2000);
+        return false;
+    }
     if (m_state != State::Idle) {
         debug(QStringLiteral("[Coordinator] requestStart 被拒：state=%1（非 Idle）").arg(stateName(m_state)));
         status(tr("上一次打标尚未完全结束，请稍候..."), 2000);
@@ -935,6 +949,7 @@ void MarkCoordinator::completeJob()
     unlockAll(loopActive() ? UnlockReason::BuildFinished : UnlockReason::Completed);
     transitionTo(State::Idle, FinishReason::Completed);
     syncControllerIdle();
+    emit jobEndRan();
     if (loopActive())
         scheduleLoopNext();
 }

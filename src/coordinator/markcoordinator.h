@@ -97,9 +97,14 @@ public:
     using TaskIdAllocator = std::function<quint64()>;
     // True while an import is about to add its objects to the document.
     using ImportProbe = std::function<bool()>;
+    // Milliseconds on a monotonic time base.
+    using Clock = std::function<qint64()>;
 
     // How long after an abort the controller must be back at Idle.
     static constexpr int kAbortTimeLimitMs = 5000;
+    // A card busy with other work answers late; after this long without its
+    // word on an aborted job the job's numbers stay used.
+    static constexpr int kVerdictWaitMs = 3000;
 
     MarkCoordinator(MarkDocument* document, MarkController* controller, IMarkProgressBar* processBar,
                     IMarkViewLock* view, MarkOptions* lastOptions, bool* loopActive, bool* loopAborted,
@@ -116,6 +121,9 @@ public:
     void setJournalCapacity(int capacity) { m_journal.setCapacity(capacity); }
     // Tests shorten the abort time limit.
     void setAbortTimeLimitMs(int ms) { m_abortTimeLimitMs = ms; }
+    // Replaces the time base of the wait for the card's word on an aborted
+    // job; an empty clock restores the built-in one.
+    void setClock(Clock clock) { m_clock = std::move(clock); }
 
     // ---- requests ------------------------------------------------------
     bool requestStart(const MarkOptions& options, TaskOrigin origin = TaskOrigin::User, bool silent = false);
@@ -138,6 +146,18 @@ public:
     bool isDocLocked() const { return m_docLocked; }
     bool isUiLocked() const { return m_uiLocked; }
     bool abortGuardActive() const { return m_abortGuard; }
+    // An aborted job whose end on the card is not known yet: its numbers
+    // are given back or kept once the card has said.
+    bool settlingAbort() const { return m_settling; }
+    // A job runs, a loop runs (also between its rounds) or an abort is being
+    // settled: the document stays as the job took it.
+    bool isBusy() const { return m_state != State::Idle || loopActive() || m_settling; }
+    // A loop of real rounds has started and runs; a red-light preview gives
+    // way to a start.
+    bool realLoopRunning() const { return loopActive() && m_jobEnd == JobEnd::Running && !optionsRedGuide(); }
+    // The coordinator has run a job: the card's end reports are its own to
+    // tell (jobEndRan), not the controller's.
+    bool ownsEndReports() const { return m_jobEnd != JobEnd::NoJob; }
     // A loop counts as one job, running until it is stopped.
     JobOutcome jobOutcome() const;
     // A start refused while nothing runs leaves no job to wait for.
@@ -180,6 +200,9 @@ signals:
                          MarkCoordinator::FinishReason reason);
     void readyForNextSession(qulonglong previousSessionId, MarkCoordinator::FinishReason prevReason);
     void startRejected(qulonglong attemptId, MarkCoordinator::RejectReason reason, QString detail);
+    // The card ran the end of the job (or of a loop's round), once per job;
+    // also for a job aborted after the card had run its end.
+    void jobEndRan();
 
 private slots:
     void onMarkingFinished();
@@ -215,8 +238,9 @@ private:
     void readinessCheck(quint64 sessionId, int waitedMs);
     void armAbortGuard();
     void armAbortTimeLimit();
-    void scheduleRollback();
-    void runRollback(quint64 capturedSession, int waitedMs = 0);
+    void beginSettle(bool rollback);
+    void settleAbort();
+    qint64 now() const;
     void abortAndParkController();
     void syncControllerIdle();
     void unlockView();
@@ -280,6 +304,14 @@ private:
     // Building and the job completes right after the build report.
     bool m_endReportedWhileBuilding = false;
     int m_abortTimeLimitMs = kAbortTimeLimitMs;
+    Clock m_clock;
+    // The aborted job being settled.
+    bool m_settling = false;
+    bool m_settleRollback = false; // its numbers go back unless the card ran it
+    quint64 m_settleTaskId = 0;
+    qint64 m_settleSinceMs = 0;
+    QTimer* m_settleTimer = nullptr;
+    quint64 m_readyReportedSession = 0; // the session readyForNextSession last told of
     JobEnd m_jobEnd = JobEnd::NoJob;
     QString m_jobError;          // the last controller error of the running job
     bool m_jobLinkLost = false;  // the link was down when the job ended

@@ -4,17 +4,13 @@
 #include "coordinator/markcoordinatorui.h"
 #include "numbering/numberingcontroller.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 
-#include <algorithm>
 
 namespace {
 constexpr int kAbortGuardMs = 100;
-constexpr int kRollbackDelayMs = 300;
-// A card busy with other work answers late; after this long without its
-// word the aborted job's numbers stay used.
-constexpr int kVerdictWaitMs = 3000;
-constexpr int kVerdictPollMs = 50;
+constexpr int kVerdictPollMs = 10;
 } // namespace
 
 void MarkCoordinator::abortAndParkController()
@@ -73,11 +69,12 @@ void MarkCoordinator::requestAbortAndPark()
             m_processBar->setRedGuideMode(false);
         clearStatus();
         status(tr("■ 已请求中止打标"), 3000);
-        if (m_numbering && m_numberingEnabled && m_lastOptions && !m_lastOptions->redGuide
-            && !m_lastOptions->borderPreview)
-            scheduleRollback();
+        const bool preview = !m_lastOptions || m_lastOptions->redGuide || m_lastOptions->borderPreview;
+        if (!preview && m_currentTaskId != 0)
+            beginSettle(m_numbering && m_numberingEnabled && tcp());
         forceReset(FinishReason::Aborted);
         syncControllerIdle();
+        settleAbort();
     } else if (m_state != State::Idle) {
         recordStateEvent(TaskEventType::SendAborted, tr("用户中止"));
         if (m_loopAborted)
@@ -160,59 +157,86 @@ void MarkCoordinator::requestAbort()
     armAbortTimeLimit();
 }
 
-void MarkCoordinator::scheduleRollback()
+qint64 MarkCoordinator::now() const
 {
-    const quint64 captured = sessionId();
-    if (tcp()) {
-        const int announced = m_numbering->pendingAdvanceCount(executedTaskNo());
+    if (m_clock)
+        return m_clock();
+    static QElapsedTimer elapsed;
+    if (!elapsed.isValid())
+        elapsed.start();
+    return elapsed.elapsed();
+}
+
+// The aborted job stays the running one, for the waits and for new starts,
+// until the card has said whether it ran the job's end.
+void MarkCoordinator::beginSettle(bool rollback)
+{
+    m_settling = true;
+    m_settleRollback = rollback;
+    m_settleTaskId = m_currentTaskId;
+    m_settleSinceMs = now();
+    if (rollback && tcp()) {
+        const int announced = m_numbering->pendingAdvanceCount(m_settleTaskId - 1);
         if (announced > 0)
             status(tr("中止中，跳号待回滚 %n 轮（勿立即 F2）", nullptr, announced), 2000);
     }
-    QTimer::singleShot(kRollbackDelayMs, this, [this, captured] { runRollback(captured); });
 }
 
-void MarkCoordinator::runRollback(quint64 capturedSession, int waitedMs)
+void MarkCoordinator::settleAbort()
 {
-    if (capturedSession != sessionId()) {
-        debug(QStringLiteral("[Coordinator] [TaskCounter] 回滚跳过：期间已启动新会话"));
+    if (!m_settling)
+        return;
+    if (abortVerdictPending() && now() - m_settleSinceMs < kVerdictWaitMs) {
+        if (!m_settleTimer) {
+            m_settleTimer = new QTimer(this);
+            m_settleTimer->setInterval(kVerdictPollMs);
+            connect(m_settleTimer, &QTimer::timeout, this, &MarkCoordinator::settleAbort);
+        }
+        if (!m_settleTimer->isActive())
+            m_settleTimer->start();
         return;
     }
-    if (!tcp() || !m_numbering)
-        return;
-    if (abortVerdictPending() && waitedMs < kVerdictWaitMs) {
-        QTimer::singleShot(kVerdictPollMs, this, [this, capturedSession, waitedMs] {
-            runRollback(capturedSession, waitedMs + kVerdictPollMs);
-        });
-        return;
-    }
-    // Only the rounds above the last job the card confirmed are given back:
-    // a job that ran keeps its numbers, none is marked twice. A job whose
-    // end the card may have run before the stop counts as run: a gap in the
-    // serials, never a serial twice.
+    const bool later = m_settleTimer && m_settleTimer->isActive();
+    if (m_settleTimer)
+        m_settleTimer->stop();
+    m_settling = false;
+    const quint64 task = m_settleTaskId;
+    const bool gaveUp = abortVerdictPending();
     const quint64 dispatched = dispatchedTaskNo();
-    const quint64 unsettled = unsettledTaskNo();
-    const quint64 executed = std::max(executedTaskNo(), unsettled);
-    const quint64 pending = dispatched > executed ? dispatched - executed : 0;
-    debug(QStringLiteral("[Coordinator] [TaskCounter] 回滚检查：dispatched=%1, executed=%2, pending=%3")
-              .arg(dispatched)
-              .arg(executed)
-              .arg(pending));
-    if (pending == 0) {
-        if (unsettled != 0 && unsettled == dispatched)
-            debug(QStringLiteral("[Coordinator] [TaskCounter] 不回滚：无法确认任务 %1 的结束指令是否已执行，序号保留")
-                      .arg(unsettled));
-        else
-            debug(QStringLiteral("[Coordinator] [TaskCounter] 无需回滚"));
-        return;
+    const quint64 executed = executedTaskNo();
+    // Task numbers only grow, so the card's last executed job at or past
+    // this one is this one.
+    const bool ran = tcp() && task != 0 && executed >= task;
+    // The card never said: the numbers stay used, a gap rather than a
+    // serial marked twice.
+    const bool unknown = !ran && tcp() && (gaveUp || unsettledTaskNo() == task);
+    const int rounds = m_settleRollback && !ran && !unknown ? m_numbering->pendingAdvanceCount(task - 1) : 0;
+    if (tcp())
+        debug(QStringLiteral("[Coordinator] [TaskCounter] 回滚检查：dispatched=%1, executed=%2, pending=%3")
+                  .arg(dispatched)
+                  .arg(executed)
+                  .arg(rounds));
+    if (ran) {
+        debug(QStringLiteral("[Coordinator] [TaskCounter] 不回滚：中止前控制卡已执行任务 %1 的结束指令，序号保留").arg(task));
+        // The part is marked whole: the job counts as finished.
+        if (m_jobEnd == JobEnd::Aborted)
+            m_jobEnd = JobEnd::Finished;
+        emit jobEndRan();
+    } else if (unknown) {
+        debug(QStringLiteral("[Coordinator] [TaskCounter] 不回滚：无法确认任务 %1 的结束指令是否已执行，序号保留")
+                  .arg(task));
+    } else if (m_settleRollback && rounds == 0) {
+        debug(QStringLiteral("[Coordinator] [TaskCounter] 无需回滚"));
+    } else if (m_settleRollback) {
+        const bool ok = m_numbering->rollbackTo(m_document, task - 1);
+        debug(QStringLiteral("[Coordinator] [TaskCounter] 回滚%1：executed=%2，回滚 %3 步")
+                  .arg(ok ? QStringLiteral("成功") : QStringLiteral("失败"))
+                  .arg(task - 1)
+                  .arg(rounds));
+        if (ok)
+            status(tr("已回滚 %n 轮跳号", nullptr, rounds), 3000);
     }
-    // The task numbers count every job sent; only the jobs that advanced a
-    // number left a round to give back, and the user is told that count.
-    const int rounds = m_numbering->pendingAdvanceCount(executed);
-    const bool ok = m_numbering->rollbackTo(m_document, executed);
-    debug(QStringLiteral("[Coordinator] [TaskCounter] 回滚%1：executed=%2，回滚 %3 步")
-              .arg(ok ? QStringLiteral("成功") : QStringLiteral("失败"))
-              .arg(executed)
-              .arg(pending));
-    if (ok && rounds > 0)
-        status(tr("已回滚 %n 轮跳号", nullptr, rounds), 3000);
+    // The check of the session's end found the job still being settled.
+    if (later)
+        scheduleReadinessCheck();
 }

@@ -369,7 +369,7 @@ int VtsStore::pruneOrphans(MarkDocument* doc)
     return int(orphans.size());
 }
 
-int VtsStore::rebindObjects(MarkDocument* doc, const QString& undoText, QList<QString>* errors,
+int VtsStore::rebindObjects(MarkDocument* doc, const QString& undoText, QList<QString>* errors, bool countsLocally,
                             const std::function<bool(const NumberingConfig&, QString*)>& wants)
 {
     if (!doc || !doc->executor())
@@ -386,8 +386,15 @@ int VtsStore::rebindObjects(MarkDocument* doc, const QString& undoText, QList<QS
         if (!current || !current->enabled || !wants(*current, &name))
             continue;
         NumberingConfig config = *current;
+        // The new counter hands out first what the object would have marked
+        // next, so its first job marks the same serial and none is skipped.
+        NumberingConfig start = config;
+        if (countsLocally) {
+            start.currentValue = Numbering::shownValue(config);
+            start.currentValueSet = true;
+        }
         QString error;
-        VtsSource* source = createForObject(doc, id, config, name, &error);
+        VtsSource* source = createForObject(doc, id, start, name, &error);
         if (!source) {
             if (errors)
                 errors->append(QStringLiteral("对象 %1: %2").arg(id).arg(error));
@@ -404,7 +411,7 @@ int VtsStore::rebindObjects(MarkDocument* doc, const QString& undoText, QList<QS
 int VtsStore::migrateLocal(MarkDocument* doc, QList<QString>* errors)
 {
     const NumberingSourcePool* pool = NumberingSourcePool::instance();
-    return rebindObjects(doc, QStringLiteral("迁移跳号到 vts 源"), errors,
+    return rebindObjects(doc, QStringLiteral("迁移跳号到 vts 源"), errors, true,
                          [pool](const NumberingConfig& config, QString* name) {
                              if (isLocalId(config.sourceLogicalId))
                                  return true;
@@ -419,7 +426,7 @@ int VtsStore::migrateLocal(MarkDocument* doc, QList<QString>* errors)
 int VtsStore::rebuildMissing(MarkDocument* doc, QList<QString>* errors)
 {
     const NumberingSourcePool* pool = NumberingSourcePool::instance();
-    return rebindObjects(doc, QStringLiteral("重建跳号源"), errors,
+    return rebindObjects(doc, QStringLiteral("重建跳号源"), errors, false,
                          [pool](const NumberingConfig& config, QString* name) {
                              if (isLocalId(config.sourceLogicalId) || pool->getSource(config.sourceLogicalId))
                                  return false;

@@ -80,7 +80,9 @@ private:
     bool namedByOthers(const MarkDocument* doc, const QString& id, quint64 exceptObjectId) const;
     // The frame of migrateLocal and rebuildMissing: one undo step, one new
     // counter for each object that wants names a base name for.
-    int rebindObjects(MarkDocument* doc, const QString& undoText, QList<QString>* errors,
+    // countsLocally: the objects counted in their own currentValue, which
+    // runs one step ahead of the value they mark next.
+    int rebindObjects(MarkDocument* doc, const QString& undoText, QList<QString>* errors, bool countsLocally,
                       const std::function<bool(const NumberingConfig&, QString*)>& wants);
 
     QHash<QString, std::shared_ptr<VtsSource>> m_sources;

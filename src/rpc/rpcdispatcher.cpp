@@ -100,7 +100,9 @@ std::optional<QJsonObject> dispatch(RpcContext& context, const QJsonObject& requ
     // Before any parameter is read: a refused request has no effect at all.
     const RpcMethodTable::Method entry = methodTable().value(method);
     if (entry.changesDocument) {
-        if (context.coordinator && context.coordinator->state() != MarkCoordinator::State::Idle) {
+        // A loop run is one job from its start to its stop, and an aborted
+        // job lasts until its numbers are settled.
+        if (context.coordinator && context.coordinator->isBusy()) {
             RpcMethods::setError(reply, QStringLiteral("Document is busy (marking in progress)"), 7);
             return reply;
         }

@@ -22,9 +22,10 @@ void startMarking(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
     setResult(reply, started);
     if (started)
         return;
-    if (c.coordinator)
-        c.coordinator->noteStartRefused();
     const RpcContext::StartError error = c.lastStartError ? c.lastStartError() : RpcContext::StartError();
+    // Refused as busy, the job before is still the one a wait is about.
+    if (c.coordinator && error.code != 7)
+        c.coordinator->noteStartRefused();
     RpcMethods::setError(reply, error.text.isEmpty() ? QStringLiteral("无法开始打标") : error.text,
                          error.code > 0 ? error.code : 16);
 }

@@ -72,7 +72,12 @@ bool RpcMarkStart::start(const MarkOptions& options)
         m_lastError = {15, missing};
         return false;
     }
-    const bool wasIdle = m_coordinator->state() == MarkCoordinator::State::Idle;
+    // Busy, the moment after an abort included: the client tries again.
+    const bool wasIdle = !m_coordinator->isBusy() && !m_coordinator->abortGuardActive();
+    if (m_coordinator->realLoopRunning()) {
+        m_lastError = {7, tr("上一次打标尚未完全结束，请稍候")};
+        return false;
+    }
     if (m_coordinator->requestStartReplacingRedGuide(options, TaskOrigin::Programmatic, true))
         return true;
     if (m_lastError.code == 0) {

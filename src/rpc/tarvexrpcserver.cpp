@@ -220,9 +220,14 @@ QJsonObject TarvexRpcServer::waitEnding(const QString& method, const QString& po
 {
     if (polledValue(pollMethod) != target)
         return {};
-    if (method != QLatin1String("waitForMarkingFinished") || !m_jobOutcome)
+    if (method == QLatin1String("waitForConnected") || !m_jobOutcome)
         return QJsonObject{{QStringLiteral("result"), true}};
-    return m_jobOutcome();
+    // Idle also means the last job is settled: an aborted job's numbers are
+    // given back (or kept) before either wait answers.
+    const QJsonObject outcome = m_jobOutcome();
+    if (outcome.isEmpty() || method == QLatin1String("waitForMarkingFinished"))
+        return outcome;
+    return QJsonObject{{QStringLiteral("result"), true}};
 }
 
 bool TarvexRpcServer::startDeferredWait(QTcpSocket* socket, const QJsonObject& request)

@@ -66,6 +66,38 @@ QList<QJsonObject> recordedJobs(const QString& folder)
     return jobs;
 }
 
+// The marked segments of each job the simulator recorded from the
+// `from`-th on, in job order, moved so that the first one starts at 0,0:
+// what a job marked, wherever the text stood.
+QList<QByteArray> recordedMarks(const QString& folder, int from)
+{
+    QList<QByteArray> jobs;
+    const QStringList files = QDir(folder).entryList({QStringLiteral("job-*.jsonl")}, QDir::Files, QDir::Name);
+    for (const QString& name : files.mid(from)) {
+        QByteArray marks;
+        bool originSet = false;
+        double x0 = 0;
+        double y0 = 0;
+        auto point = [&](const QJsonValue& value) {
+            const QJsonArray xy = value.toArray();
+            if (!originSet) {
+                originSet = true;
+                x0 = xy.at(0).toDouble();
+                y0 = xy.at(1).toDouble();
+            }
+            return QByteArray::number(xy.at(0).toDouble() - x0, 'f', 3) + ','
+                + QByteArray::number(xy.at(1).toDouble() - y0, 'f', 3);
+        };
+        for (const QByteArray& line : TestFiles::readFile(QDir(folder).filePath(name)).split('\n')) {
+            const QJsonObject record = QJsonDocument::fromJson(line).object();
+            if (record.value("type").toString() == QLatin1String("mark"))
+                marks += point(record.value("from")) + ' ' + point(record.value("to")) + '\n';
+        }
+        jobs << marks;
+    }
+    return jobs;
+}
+
 // A line client on the program's RPC port for the test's own requests.
 class Client
 {
@@ -173,18 +205,53 @@ class TestAiGuideScripts : public QObject
         m_places.reset();
     }
 
-    // A template as an operator saves it: a text named "SN".
-    QString makeTemplate()
+    // A template as an operator saves it: a text named "SN"; numbered, it
+    // counts in the document's own counter.
+    QString makeTemplate(bool numbered = false)
     {
         const QString path = m_places->data.filePath(QStringLiteral("label.nuv"));
         Client setup;
         if (!setup.connectTo(m_rpcPort))
             return {};
         const QJsonValue text = setup.result("addText", {{"text", "OLD-0000"}, {"sizeMM", 3}, {"sizeMode", "cap"}});
-        if (text.toInteger() <= 0 || !setup.result("setObjectName", {{"id", text}, {"name", "SN"}}).toBool()
-            || !setup.result("saveDocument", {{"path", path}}).toBool() || !setup.result("clearDocument").toBool())
+        if (text.toInteger() <= 0 || !setup.result("setObjectName", {{"id", text}, {"name", "SN"}}).toBool())
+            return {};
+        if (numbered
+            && !setup.result("setNumbering", {{"id", text}, {"enabled", true}, {"startValue", 1}, {"step", 1},
+                                              {"padding", 5}, {"prefix", "SN"}})
+                    .toBool())
+            return {};
+        if (!setup.result("saveDocument", {{"path", path}}).toBool() || !setup.result("clearDocument").toBool())
             return {};
         return path;
+    }
+
+    // What the card marks for each of these serials, marked from the
+    // template by the document's own counter set to start at that serial;
+    // the template is loaded afresh for each.
+    QList<QByteArray> referenceMarks(const QString& templatePath, const QStringList& serials)
+    {
+        Client client;
+        if (!client.connectTo(m_rpcPort))
+            return {};
+        QList<QByteArray> marks;
+        for (const QString& serial : serials) {
+            const int before = int(recordedJobs(m_records).size());
+            if (!client.result("loadDocument", {{"path", templatePath}}).toBool())
+                return {};
+            const QJsonValue sn = client.result("findFirstObjectByName", {{"name", "SN"}});
+            if (sn.toInteger() <= 0
+                || !client.result("setNumbering", {{"id", sn}, {"enabled", true}, {"source", "local"},
+                                                   {"startValue", serial.mid(2).toInt()}, {"step", 1},
+                                                   {"padding", 5}, {"prefix", "SN"}})
+                        .toBool()
+                || !client.result("startMarking").toBool()
+                || !client.result("waitForMarkingFinished", {{"timeout", 30000}}).toBool()
+                || !QTest::qWaitFor([&] { return int(recordedJobs(m_records).size()) == before + 1; }, 10000))
+                return {};
+            marks << recordedMarks(m_records, before).value(0);
+        }
+        return marks;
     }
 
     // Runs one exported example (saved under its section id) with python3.
@@ -281,25 +348,31 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<int>("jobsMarked");
+        QTest::addColumn<QStringList>("serials"); // what the card marked, in turn
 
         QTest::newRow("minimal client")
             << "py-min" << QStringList()
             << QStringList{"appVersion: 4.4.9", "rpcVersion: 100",
                            "guide docs: quick,guide,drawing,process,reference,examples,prompts",
                            "plan: quick,examples#py-min,guide#11,guide#17,reference", "unknown method: 9"}
-            << 0;
+            << 0 << QStringList();
         QTest::newRow("template update") << "template-update" << QStringList{"@template", "A-000123"}
-                                         << QStringList{"marked: A-000123"} << 1;
+                                         << QStringList{"marked: A-000123"} << 1 << QStringList();
         QTest::newRow("serial counter") << "serial-counter" << QStringList{"@template", "2"}
-                                        << QStringList{"marked: SN00001", "marked: SN00002"} << 2;
+                                        << QStringList{"marked: SN00001", "marked: SN00002"} << 2
+                                        << QStringList{"SN00001", "SN00002"};
+        // A template saved counting in the document's own counter.
+        QTest::newRow("serial counter, numbered template")
+            << "serial-counter" << QStringList{"@numbered-template", "2"}
+            << QStringList{"marked: SN00001", "marked: SN00002"} << 2 << QStringList{"SN00001", "SN00002"};
         QTest::newRow("text width") << "text-metrics" << QStringList{"30"}
-                                    << QStringList{"cap height asked: *"} << 0;
+                                    << QStringList{"cap height asked: *"} << 0 << QStringList();
         QTest::newRow("arc text") << "arc-text" << QStringList()
-                                  << QStringList{"arc diameter: 50", "diameter 0: 4"} << 0;
+                                  << QStringList{"arc diameter: 50", "diameter 0: 4"} << 0 << QStringList();
         QTest::newRow("polygon position") << "polygon-center" << QStringList()
-                                          << QStringList{"bounds: x=10 y=10 w=20 h=15"} << 0;
+                                          << QStringList{"bounds: x=10 y=10 w=20 h=15"} << 0 << QStringList();
         QTest::newRow("fill type") << "fill-type" << QStringList{"@out"}
-                                   << QStringList{"fill type: 1 enabled: True", "preview: *"} << 0;
+                                   << QStringList{"fill type: 1 enabled: True", "preview: *"} << 0 << QStringList();
     }
 
     void exampleRunsAsWritten()
@@ -308,11 +381,15 @@ private slots:
         QFETCH(QStringList, args);
         QFETCH(QStringList, expected);
         QFETCH(int, jobsMarked);
+        QFETCH(QStringList, serials);
 
         const QString outDir = m_places->data.filePath(QStringLiteral("out"));
         QVERIFY(QDir().mkpath(outDir));
-        const QString templatePath = args.contains(QStringLiteral("@template")) ? makeTemplate() : QString();
-        QVERIFY(templatePath.isEmpty() == !args.contains(QStringLiteral("@template")));
+        const bool numbered = args.contains(QStringLiteral("@numbered-template"));
+        const bool withTemplate = numbered || args.contains(QStringLiteral("@template"));
+        const QString templatePath = withTemplate ? makeTemplate(numbered) : QString();
+        QVERIFY(templatePath.isEmpty() == !withTemplate);
+        args.replaceInStrings(QStringLiteral("@numbered-template"), templatePath);
         args.replaceInStrings(QStringLiteral("@template"), templatePath);
         args.replaceInStrings(QStringLiteral("@out"), outDir);
 
@@ -333,6 +410,11 @@ private slots:
         const QList<QJsonObject> jobs = recordedJobs(m_records).mid(jobsBefore);
         for (const QJsonObject& job : jobs)
             QCOMPARE(job.value("end").toString(), QStringLiteral("done"));
+        // The texts the card marked, not what the program says it shows.
+        if (!serials.isEmpty()) {
+            const QList<QByteArray> marked = recordedMarks(m_records, jobsBefore);
+            QCOMPARE(referenceMarks(templatePath, serials), marked);
+        }
         if (section == QLatin1String("fill-type"))
             QVERIFY(QImage(run.out.last().mid(QStringLiteral("preview: ").size())).width() == 1000);
     }
@@ -393,6 +475,7 @@ for method, params in (("waitForConnected", {"timeout": 200}), ("noSuchMethod", 
     {
         const QString path = makeTemplate();
         QVERIFY(!path.isEmpty());
+        const int jobsBefore = int(recordedJobs(m_records).size());
         Run run = runExample(QStringLiteral("serial-counter"), {path, QStringLiteral("2")});
         QVERIFY2(run.status == 0, qPrintable(run.err));
         QCOMPARE(run.out, (QStringList{"marked: SN00001", "marked: SN00002"}));
@@ -401,6 +484,9 @@ for method, params in (("waitForConnected", {"timeout": 200}), ("noSuchMethod", 
         run = runExample(QStringLiteral("serial-counter"), {path, QStringLiteral("1")});
         QVERIFY2(run.status == 0, qPrintable(run.err));
         QCOMPARE(run.out, (QStringList{"marked: SN00003"}));
+        QTRY_COMPARE_WITH_TIMEOUT(int(recordedJobs(m_records).size()), jobsBefore + 3, 10000);
+        const QList<QByteArray> marked = recordedMarks(m_records, jobsBefore);
+        QCOMPARE(referenceMarks(path, {"SN00001", "SN00002", "SN00003"}), marked);
     }
 
     // The event transcript of the guide is the order the server sends: the

@@ -315,7 +315,8 @@ private slots:
         QTest::newRow("not connected") << "disconnected" << 10 << QStringLiteral("控制器未连接");
         QTest::newRow("document locked") << "locked" << 13 << QStringLiteral("文档已锁定");
         QTest::newRow("previous job running") << "running" << 7 << QStringLiteral("上一次打标尚未完全结束，请稍候");
-        QTest::newRow("just aborted") << "aborted" << 16 << QStringLiteral("控制器状态异常，无法开始打标");
+        // Busy for a moment after an abort: a client retries, as for a running job.
+        QTest::newRow("just aborted") << "aborted" << 7 << QStringLiteral("上一次打标尚未完全结束，请稍候");
     }
     void doStartMarkingErrors()
     {

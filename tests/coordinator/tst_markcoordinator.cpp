@@ -752,18 +752,20 @@ private slots:
         QCOMPARE(shown(), QStringLiteral("005"));
         tcp.worker()->dispatchedTaskNo = 4;
         tcp.worker()->executedTaskNo = 3;
-        QElapsedTimer clock;
-        clock.start();
         rig->requestAbortAndPark();
         QVERIFY2(rig.status.contains(announced), qPrintable(rig.status.join(QLatin1Char('\n'))));
-        QTRY_COMPARE(shown(), QStringLiteral("004"));
-        QVERIFY(clock.elapsed() >= 300);
+        // Settled before the abort returns: the card's answer was not needed,
+        // the job's end had not gone out.
+        QVERIFY(!rig->settlingAbort());
+        QCOMPARE(shown(), QStringLiteral("004"));
         QCOMPARE(rig.logCount("[Coordinator] [TaskCounter] 回滚检查：dispatched=4, executed=3, pending=1"), 1);
         QCOMPARE(rig.logCount("[Coordinator] [TaskCounter] 回滚成功：executed=3，回滚 1 步"), 1);
         QVERIFY2(rig.status.contains(done), qPrintable(rig.status.join(QLatin1Char('\n'))));
     }
 
-    void rollbackSkippedWhenANewSessionStarted()
+    // The rollback is never dropped: it is done before a new job can start,
+    // and the new job marks the serial given back.
+    void rollbackDoneBeforeANewSessionStarts()
     {
         AcceptingTcpController tcp;
         Rig rig(&tcp);
@@ -771,14 +773,18 @@ private slots:
         rig.useNumbering(numbering);
         const quint64 textId = addNumberedText(rig.doc);
         numbering.syncTextsAfterLoad(&rig.doc);
+        auto shown = [&] { return static_cast<MarkText*>(rig.doc.findById(textId))->text(); };
         QVERIFY(rig.start());
         rig.build();
+        QCOMPARE(shown(), QStringLiteral("002"));
         tcp.worker()->dispatchedTaskNo = 1;
         rig->requestAbortAndPark();
+        QCOMPARE(shown(), QStringLiteral("001"));
         QTRY_VERIFY(!rig->abortGuardActive());
         QVERIFY(rig.start());
-        QTRY_COMPARE(rig.logCount("[Coordinator] [TaskCounter] 回滚跳过：期间已启动新会话"), 1);
-        QCOMPARE(static_cast<MarkText*>(rig.doc.findById(textId))->text(), QStringLiteral("003"));
+        rig.build();
+        QCOMPARE(shown(), QStringLiteral("002"));
+        QCOMPARE(rig.logCount("[Coordinator] [TaskCounter] 回滚成功：executed=0，回滚 1 步"), 1);
     }
 
     void inputStartTrigger()

@@ -573,15 +573,16 @@ private slots:
         QVERIFY(!store()->createForObject(nullptr, id, c, given, nullptr));
     }
 
-    // The counter goes on from where the object's local counter stands.
+    // The counter hands out first what the object marks next: the local
+    // counter stands one step (here -1) past it.
     void createStartsAtTheLocalPosition_data()
     {
         QTest::addColumn<qint64>("current");
         QTest::addColumn<bool>("set");
         QTest::addColumn<qint64>("next");
         QTest::newRow("fresh") << qint64(0) << false << qint64(100);
-        QTest::newRow("counted on") << qint64(40) << true << qint64(40);
-        QTest::newRow("counted down to 0") << qint64(0) << true << qint64(0);
+        QTest::newRow("counted on") << qint64(40) << true << qint64(41);
+        QTest::newRow("counted down to 0") << qint64(0) << true << qint64(1);
     }
     void createStartsAtTheLocalPosition()
     {
@@ -823,7 +824,7 @@ private slots:
         QCOMPARE(a->name, QStringLiteral("Lot (2)"));
         QCOMPARE(a->next, qint64(100));
         QCOMPARE(b->name, QStringLiteral("lot (3)"));
-        QCOMPARE(b->next, qint64(40));
+        QCOMPARE(b->next, qint64(39)); // what the object marks next, one step behind its counter
         QCOMPARE(c->name, QStringLiteral("plainLocal"));
         QVERIFY(store()->byId(dynamic_cast<MarkBarcode*>(doc.findById(code))->numberingConfig().sourceLogicalId));
         for (int i = 0; i < passed.size(); ++i)

@@ -33,13 +33,19 @@ struct CardJob
 {
     QString end;     // "done": the end command ran; "aborted": stopped before it
     QByteArray marks; // the marked segments, in order
+    quint64 task = 0; // the job's task number, as the batch head carried it
 };
 
-QList<CardJob> cardJobs(const QString& recordDir)
+QStringList recordFiles(const QString& recordDir)
+{
+    return QDir(recordDir).entryList({QStringLiteral("*.jsonl")}, QDir::Files, QDir::Name);
+}
+
+QList<CardJob> cardJobs(const QString& recordDir, qsizetype from = 0)
 {
     QList<CardJob> jobs;
     const QDir dir(recordDir);
-    for (const QString& name : dir.entryList({QStringLiteral("*.jsonl")}, QDir::Files, QDir::Name)) {
+    for (const QString& name : recordFiles(recordDir).mid(from)) {
         QFile file(dir.filePath(name));
         if (!file.open(QIODevice::ReadOnly))
             return {};
@@ -47,8 +53,10 @@ QList<CardJob> cardJobs(const QString& recordDir)
         while (!file.atEnd()) {
             const QJsonObject line = QJsonDocument::fromJson(file.readLine()).object();
             const QString type = line.value(QStringLiteral("type")).toString();
-            if (type == QLatin1String("job"))
+            if (type == QLatin1String("job")) {
                 job.end = line.value(QStringLiteral("end")).toString();
+                job.task = quint64(line.value(QStringLiteral("task")).toInteger());
+            }
             else if (type == QLatin1String("mark"))
                 job.marks += QJsonDocument(QJsonArray{line.value(QStringLiteral("from")), line.value(QStringLiteral("to"))})
                                  .toJson(QJsonDocument::Compact);
@@ -56,6 +64,14 @@ QList<CardJob> cardJobs(const QString& recordDir)
         jobs << job;
     }
     return jobs;
+}
+
+std::unique_ptr<MarkText> serialText(const QString& text)
+{
+    auto object = std::make_unique<MarkText>();
+    object->setText(text);
+    object->setFontPixelSize(MarkText::pixelSizeForCapHeightMM(2.0, object->fontSpec().font.family()));
+    return object;
 }
 
 MarkText* addSerial(MarkDocument& doc, const QString& source)
@@ -66,13 +82,16 @@ MarkText* addSerial(MarkDocument& doc, const QString& source)
     c.padding = 5;
     c.startValue = 1;
     c.sourceLogicalId = source;
-    auto text = std::make_unique<MarkText>();
-    text->setText(QStringLiteral("SN00001"));
-    text->setFontPixelSize(MarkText::pixelSizeForCapHeightMM(2.0, text->fontSpec().font.family()));
+    auto text = serialText(QStringLiteral("SN00001"));
     text->setNumberingConfig(c);
     MarkText* raw = text.get();
     doc.addObject(std::move(text));
     return raw;
+}
+
+QString serialName(int value)
+{
+    return QStringLiteral("SN%1").arg(value, 5, 10, QLatin1Char('0'));
 }
 
 // What the object shows between jobs: the serial the next job marks.
@@ -127,6 +146,89 @@ QJsonObject withoutId(QJsonObject reply)
 {
     reply.remove(QStringLiteral("id"));
     return reply;
+}
+
+QByteArray pathRequest(const char* method, const QString& path)
+{
+    return QJsonDocument(QJsonObject{{"method", QString::fromLatin1(method)}, {"params", QJsonObject{{"path", path}}}})
+        .toJson(QJsonDocument::Compact);
+}
+
+QString nextText(RpcTestClient& client, quint64 id)
+{
+    return result(client, R"({"method":"numberingInfo","params":{"id":)" + QByteArray::number(id) + "}}")
+        .toObject()
+        .value(QStringLiteral("nextText"))
+        .toString();
+}
+
+// Sends until the server takes it: 7 (busy) is the one refusal a client
+// retries; any other ends the wait with that reply.
+QJsonObject untilTaken(RpcTestClient& client, const QByteArray& request, int* busyReplies)
+{
+    QJsonObject reply;
+    for (int attempt = 0; attempt < 5000; ++attempt) {
+        reply = QJsonDocument::fromJson(call(client, request)).object();
+        if (reply.value(QStringLiteral("errorCode")).toInt() != 7)
+            return reply;
+        ++*busyReplies;
+    }
+    return reply;
+}
+
+// What the card marked, told apart by the marks alone: the document is
+// replaced by plain texts of the serial's look, one job per candidate
+// serial; a finished record that contains a candidate's marks marked that
+// serial. Run after the jobs under test: the document is left empty.
+QList<QByteArray> candidateMarks(RpcWindowTest::CardRig& card, const QString& recordDir, int upTo)
+{
+    QList<QByteArray> byValue{QByteArray()}; // index = serial value
+    MarkDocument& doc = card.rig.document;
+    RpcTestClient& c = card.rig.client;
+    card.sim.simulator()->setPacketsPerSecond(0);
+    QList<quint64> ids;
+    for (const auto& object : doc.objects())
+        ids << object->id();
+    doc.executor()->removeObjects(ids);
+    for (int value = 1; value <= upTo; ++value) {
+        const quint64 id = doc.executor()->addObject(serialText(serialName(value)), QStringLiteral("add"));
+        const qsizetype before = recordFiles(recordDir).size();
+        int busy = 0;
+        if (untilTaken(c, R"({"method":"startMarking"})", &busy).value(QStringLiteral("result")) != QJsonValue(true)
+            || result(c, R"({"method":"waitForMarkingFinished","params":{"timeout":20000}})") != QJsonValue(true)
+            || !QTest::qWaitFor([&] { return recordFiles(recordDir).size() == before + 1; }, 10000))
+            return {};
+        byValue << cardJobs(recordDir, before).value(0).marks;
+        doc.executor()->removeObjects({id});
+    }
+    return byValue;
+}
+
+// The one candidate serial whose marks the record holds; -1 for none or
+// more than one.
+int serialOf(const CardJob& job, const QList<QByteArray>& candidates)
+{
+    int found = -1;
+    for (int value = 1; value < candidates.size(); ++value) {
+        if (candidates.at(value).isEmpty() || !job.marks.contains(candidates.at(value)))
+            continue;
+        if (found > 0)
+            return -1;
+        found = value;
+    }
+    return found;
+}
+
+// The serial of every finished job of these records, by task; -1 for one
+// that marks none of the candidates.
+QHash<quint64, int> finishedSerials(const QList<CardJob>& jobs, const QList<QByteArray>& candidates)
+{
+    QHash<quint64, int> serials;
+    for (const CardJob& job : jobs) {
+        if (job.end == QLatin1String("done"))
+            serials.insert(job.task, serialOf(job, candidates));
+    }
+    return serials;
 }
 
 } // namespace
@@ -230,6 +332,10 @@ private slots:
                          qPrintable(QStringLiteral("offset %1 ms: no rollback decision").arg(offset)));
             const CardJob job = cardJobs(records.path()).last();
             const QString after = shownSerial(c, serial);
+            // A job the card finished is finished, however late the abort.
+            const QJsonValue waited = result(c, R"({"method":"waitForMarkingFinished","params":{"timeout":20000}})");
+            QVERIFY2(waited == QJsonValue(job.end == QLatin1String("done")),
+                     qPrintable(QStringLiteral("offset %1 ms: card %2, wait %3").arg(offset).arg(job.end).arg(waited.toBool())));
             if (job.end == QLatin1String("done")) {
                 ++doneByCard;
                 if (coordinator->lastFinishReason() == MarkCoordinator::FinishReason::Aborted)
@@ -262,6 +368,300 @@ private slots:
                                  .arg(stoppedByCard)
                                  .arg(jobMs);
         QVERIFY(stoppedByCard > 0); // the early abort at least
+    }
+
+    // A template whose local counter is migrated to a counter of its own:
+    // "nextText" names what the next job marks, and the card marks every
+    // serial in turn, none skipped.
+    void migratedCounterMarksTheNextSerial_data()
+    {
+        QTest::addColumn<bool>("reloaded");
+        QTest::addColumn<int>("jobsBefore");
+        QTest::newRow("loaded template") << true << 0;
+        QTest::newRow("after a job") << false << 1;
+        QTest::newRow("loaded after a job") << true << 1;
+    }
+
+    void migratedCounterMarksTheNextSerial()
+    {
+        QFETCH(bool, reloaded);
+        QFETCH(int, jobsBefore);
+        QTemporaryDir records;
+        QTemporaryDir files;
+        CardRig card(0, records.path());
+        QVERIFY(card.connect());
+        RpcTestClient& c = card.rig.client;
+        MarkDocument& doc = card.rig.document;
+        quint64 id = addSerial(doc, QStringLiteral("local"))->id();
+        auto finish = [&] {
+            return QTest::qWaitFor([&] { return card.rig.window.coordinator()->canStartNextSession(); }, 10000)
+                && result(c, R"({"method":"startMarking"})") == QJsonValue(true)
+                && result(c, R"({"method":"waitForMarkingFinished","params":{"timeout":20000}})") == QJsonValue(true);
+        };
+        for (int i = 0; i < jobsBefore; ++i)
+            QVERIFY(finish());
+        if (reloaded) {
+            const QString path = files.filePath(QStringLiteral("label.nuv"));
+            QCOMPARE(result(c, pathRequest("saveDocument", path)), QJsonValue(true));
+            QCOMPARE(result(c, pathRequest("loadDocument", path)), QJsonValue(true));
+            id = doc.objects().front()->id();
+        }
+        // A loaded document's own counter starts again at its start value.
+        const int first = reloaded ? 1 : jobsBefore + 1;
+        const QJsonObject before = result(c, R"({"method":"numberingInfo","params":{"id":)" + QByteArray::number(id) + "}}")
+                                       .toObject();
+        QCOMPARE(before.value("text").toString(), serialName(first));
+        QCOMPARE(result(c, R"({"method":"vtsMigrate"})").toObject().value("migrated").toInt(), 1);
+        QStringList named;
+        for (int job = 0; job < 2; ++job) {
+            named << nextText(c, id);
+            QVERIFY(finish());
+        }
+        QCOMPARE(named, (QStringList{serialName(first), serialName(first + 1)}));
+        const QList<CardJob> jobs = cardJobs(records.path());
+        QCOMPARE(jobs.size(), jobsBefore + 2);
+        const QList<QByteArray> candidates = candidateMarks(card, records.path(), first + 2);
+        QCOMPARE(candidates.size(), first + 3);
+        QList<int> marked;
+        for (const CardJob& job : jobs.mid(jobsBefore))
+            marked << serialOf(job, candidates);
+        QCOMPARE(marked, (QList<int>{first, first + 1}));
+    }
+
+    // A production line as a client runs it: parts aborted 0 to 300 ms
+    // after their start (before and after the card's end), parts started
+    // right after an abort, the template reloaded between parts. What the
+    // card finished carries each serial once and none is skipped; the
+    // client's log (the "nextText" it read, the wait's answer) agrees with
+    // the card's records, and "markingFinished" comes once per finished part.
+    void productionLoopAgreesWithTheCard_data()
+    {
+        QTest::addColumn<QString>("counter");
+        QTest::newRow("per-object counter") << QStringLiteral("per-object");
+        QTest::newRow("named counter") << QStringLiteral("named");
+    }
+
+    void productionLoopAgreesWithTheCard()
+    {
+        QFETCH(QString, counter);
+        QTemporaryDir records;
+        QTemporaryDir files;
+        CardRig card(50000, records.path());
+        QVERIFY(card.connect());
+        RpcTestClient& c = card.rig.client;
+        MarkDocument& doc = card.rig.document;
+        SequenceTest::addRect(doc, QRectF(-10, -10, 20, 20));
+        quint64 id = 0;
+        if (counter == QLatin1String("named")) {
+            const QString name = QStringLiteral("prod-%1").arg(QDateTime::currentMSecsSinceEpoch());
+            QVERIFY(NamedSourceStore::instance()->create(name, true, nullptr));
+            id = addSerial(doc, name)->id();
+        } else {
+            id = addSerial(doc, QStringLiteral("local"))->id();
+            QCOMPARE(result(c, R"({"method":"vtsMigrate"})").toObject().value("migrated").toInt(), 1);
+        }
+        const QString path = files.filePath(QStringLiteral("label.nuv"));
+        QCOMPARE(result(c, pathRequest("saveDocument", path)), QJsonValue(true));
+        // Every part marks the loaded template, the first one too.
+        QCOMPARE(result(c, pathRequest("loadDocument", path)), QJsonValue(true));
+        MarkCoordinator* coordinator = card.rig.window.coordinator();
+
+        struct Logged
+        {
+            quint64 task = 0;
+            QString serial;
+            bool finished = false;
+        };
+        QList<Logged> log;
+        QList<quint64> tasks;
+        int busy = 0;
+        constexpr int kRounds = 30;
+        QElapsedTimer clock;
+        for (int round = 0; round < kRounds; ++round) {
+            // Two rounds in three the client waits for the part and logs it;
+            // the third starts right after the abort before it.
+            const bool logs = round % 3 != 2;
+            if (logs)
+                QCOMPARE(result(c, R"({"method":"waitForIdle","params":{"timeout":20000}})"), QJsonValue(true));
+            if (round % 5 == 4) {
+                const QJsonObject loaded =
+                    untilTaken(c, pathRequest("loadDocument", path), &busy);
+                QCOMPARE(loaded.value("result"), QJsonValue(true));
+            }
+            const QString serial = logs ? nextText(c, id) : QString();
+            const QJsonObject started = untilTaken(c, R"({"method":"startMarking"})", &busy);
+            QVERIFY2(started.value("result") == QJsonValue(true), QJsonDocument(started).toJson(QJsonDocument::Compact));
+            clock.start();
+            const quint64 task = coordinator->currentTaskId();
+            QVERIFY(task != 0 && !tasks.contains(task));
+            tasks << task;
+            if (round % 4 != 3) {
+                const int offset = (round * 97) % 301;
+                QVERIFY(spinUntil([&] { return clock.elapsed() >= offset; }, 10000));
+                QCOMPARE(result(c, R"({"method":"abortMarking"})"), QJsonValue(true));
+            }
+            if (logs) {
+                const QJsonObject waited = QJsonDocument::fromJson(
+                    call(c, R"({"method":"waitForMarkingFinished","params":{"timeout":20000}})")).object();
+                QVERIFY(waited.value("result") == QJsonValue(true) || waited.value("errorCode").toInt() == 20);
+                log << Logged{task, serial, waited.value("result") == QJsonValue(true)};
+            }
+        }
+        QCOMPARE(result(c, R"({"method":"waitForIdle","params":{"timeout":20000}})"), QJsonValue(true));
+        QTRY_VERIFY_WITH_TIMEOUT(card.sim.simulator()->counters().bufferedPackets == 0, 10000);
+        const QList<CardJob> jobs = cardJobs(records.path());
+        const int finishedEvents = int(events(c, QStringLiteral("markingFinished")).size());
+
+        const QList<QByteArray> candidates = candidateMarks(card, records.path(), kRounds + 1);
+        QCOMPARE(candidates.size(), kRounds + 2);
+        const QHash<quint64, int> serials = finishedSerials(jobs, candidates);
+        QList<int> marked = serials.values();
+        std::sort(marked.begin(), marked.end());
+        QList<int> expected;
+        for (int value = 1; value <= int(marked.size()); ++value)
+            expected << value;
+        // Each serial once, none skipped.
+        QCOMPARE(marked, expected);
+        int stopped = 0;
+        for (const CardJob& job : jobs)
+            stopped += job.end == QLatin1String("aborted") ? 1 : 0;
+        for (const Logged& entry : std::as_const(log)) {
+            const bool done = serials.contains(entry.task);
+            QVERIFY2(entry.finished == done, qPrintable(QStringLiteral("task %1: the wait said %2, the card %3")
+                                                            .arg(entry.task)
+                                                            .arg(entry.finished ? "finished" : "aborted",
+                                                                 done ? "finished" : "did not")));
+            if (done)
+                QCOMPARE(entry.serial, serialName(serials.value(entry.task)));
+        }
+        QCOMPARE(finishedEvents, int(serials.size()));
+        qInfo().noquote() << QStringLiteral("[Production] %1: %2 parts, %3 finished by the card, %4 stopped short, "
+                                            "%5 busy replies retried")
+                                 .arg(counter)
+                                 .arg(kRounds)
+                                 .arg(serials.size())
+                                 .arg(stopped)
+                                 .arg(busy);
+    }
+
+    // The card's word on an aborted job whose end had gone out comes from a
+    // status asked behind the stop. Until it comes the job is still the
+    // running one: a new start and document edits are refused with 7 (busy),
+    // the waits do not answer. The card ran the end meanwhile: the part is
+    // finished and keeps its serial; it stopped the job: the serial comes
+    // back; it never answers: after 3 s the serial stays used (a gap).
+    void abortSettlesOnTheCardsWordAfterTheStop_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QJsonObject>("waited");
+        QTest::addColumn<QString>("cardEnd");
+        QTest::addColumn<int>("nextSerial");
+        QTest::newRow("card reads the stop while it still runs")
+            << QStringLiteral("paused") << kAborted << QStringLiteral("aborted") << 1;
+        QTest::newRow("card ran the end before it read the stop")
+            << QStringLiteral("paused past the end") << QJsonObject{{"result", true}} << QStringLiteral("done") << 2;
+        QTest::newRow("card never answers") << QStringLiteral("silent") << kAborted << QStringLiteral("aborted") << 2;
+    }
+
+    void abortSettlesOnTheCardsWordAfterTheStop()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QJsonObject, waited);
+        QFETCH(QString, cardEnd);
+        QFETCH(int, nextSerial);
+        QTemporaryDir records;
+        CardRig card(20000, records.path());
+        QVERIFY(card.connect());
+        RpcTestClient& c = card.rig.client;
+        CardSimulator* sim = card.sim.simulator();
+        SequenceTest::addRect(card.rig.document, QRectF(-10, -10, 20, 20));
+        addSerial(card.rig.document, QStringLiteral("local"));
+        MarkCoordinator* coordinator = card.rig.window.coordinator();
+        qint64 fakeNow = 0;
+        coordinator->setClock([&] { return fakeNow; });
+        const CardSimulator::Counters atStart = sim->counters();
+        QCOMPARE(result(c, R"({"method":"startMarking"})"), QJsonValue(true));
+        c.send(R"({"id":"w","method":"waitForMarkingFinished","params":{"timeout":20000}})" "\n");
+        // The whole job is in the card's buffer, the card still runs it.
+        QTRY_VERIFY(sim->counters().packetsReceived >= atStart.packetsReceived + 16000);
+        QVERIFY(sim->counters().bufferedPackets > 0);
+        if (fault == QLatin1String("silent"))
+            sim->setAnswering(false);
+        else
+            sim->setReading(false);
+        QCOMPARE(result(c, R"({"method":"abortMarking"})"), QJsonValue(true));
+        QVERIFY(coordinator->settlingAbort());
+        const QJsonObject refused = QJsonDocument::fromJson(call(c, R"({"method":"startMarking"})")).object();
+        QCOMPARE(refused.value("errorCode").toInt(), 7);
+        QCOMPARE(QJsonDocument::fromJson(call(c, R"({"method":"addRect","params":{"w":5,"h":5}})")).object().value("errorCode").toInt(), 7);
+        QCOMPARE(withoutId(QJsonDocument::fromJson(call(c, R"({"method":"waitForIdle","params":{"timeout":100}})")).object()),
+                 (QJsonObject{{"result", false}, {"error", "wait timeout"}}));
+        QVERIFY(replyWithId(c, "w").isEmpty());
+        if (fault == QLatin1String("paused past the end"))
+            QTRY_COMPARE_WITH_TIMEOUT(sim->counters().jobsEnded, atStart.jobsEnded + 1, 10000);
+        if (fault == QLatin1String("silent"))
+            fakeNow += MarkCoordinator::kVerdictWaitMs;
+        else
+            sim->setReading(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!replyWithId(c, "w").isEmpty(), 10000);
+        QCOMPARE(withoutId(replyWithId(c, "w")), waited);
+        QVERIFY(!coordinator->settlingAbort());
+        sim->setAnswering(true);
+
+        int busy = 0;
+        QCOMPARE(untilTaken(c, R"({"method":"startMarking"})", &busy).value("result"), QJsonValue(true));
+        QCOMPARE(result(c, R"({"method":"waitForMarkingFinished","params":{"timeout":20000}})"), QJsonValue(true));
+        QTRY_COMPARE_WITH_TIMEOUT(cardJobs(records.path()).size(), 2, 10000);
+        const QList<CardJob> jobs = cardJobs(records.path());
+        QCOMPARE(jobs.at(0).end, cardEnd);
+        QCOMPARE(jobs.at(1).end, QStringLiteral("done"));
+        QCOMPARE(int(events(c, QStringLiteral("markingFinished")).size()), cardEnd == QLatin1String("done") ? 2 : 1);
+        const QList<QByteArray> candidates = candidateMarks(card, records.path(), 3);
+        QCOMPARE(candidates.size(), 4);
+        if (cardEnd == QLatin1String("done"))
+            QCOMPARE(serialOf(jobs.at(0), candidates), 1);
+        QCOMPARE(serialOf(jobs.at(1), candidates), nextSerial);
+    }
+
+    // A loop run is one job from its start to its stop: between two rounds
+    // the document takes no edits and no second start, and every round
+    // marks the same document.
+    void loopRunRefusesEditsUntilStopped()
+    {
+        QTemporaryDir records;
+        CardRig card(0, records.path());
+        QVERIFY(card.connect());
+        RpcTestClient& c = card.rig.client;
+        SequenceTest::addRect(card.rig.document, QRectF(-5, -5, 10, 10));
+        QCOMPARE(result(c, R"({"method":"startMarking","params":{"loop":true}})"), QJsonValue(true));
+        int accepted = 0;
+        int refused = 0;
+        QSet<int> otherCodes;
+        while (recordFiles(records.path()).size() < 30) {
+            for (const QByteArray& request : {QByteArray(R"({"method":"addRect","params":{"w":3,"h":3}})"),
+                                              QByteArray(R"({"method":"startMarking"})")}) {
+                const QJsonObject reply = QJsonDocument::fromJson(call(c, request)).object();
+                if (reply.value("errorCode").toInt() == 7)
+                    ++refused;
+                else if (reply.contains("errorCode"))
+                    otherCodes << reply.value("errorCode").toInt();
+                else
+                    ++accepted;
+            }
+        }
+        QCOMPARE(result(c, R"({"method":"abortMarking"})"), QJsonValue(true));
+        QCOMPARE(result(c, R"({"method":"waitForIdle","params":{"timeout":20000}})"), QJsonValue(true));
+        QCOMPARE(accepted, 0);
+        QVERIFY(otherCodes.isEmpty());
+        QVERIFY(refused > 0);
+        const QList<CardJob> jobs = cardJobs(records.path());
+        for (const CardJob& job : jobs) {
+            if (job.end == QLatin1String("done"))
+                QCOMPARE(job.marks, jobs.first().marks);
+        }
+        int busy = 0;
+        QVERIFY(untilTaken(c, R"({"method":"addRect","params":{"w":3,"h":3}})", &busy).value("result").toInteger() > 0);
+        qInfo() << "[Loop]" << jobs.size() << "rounds," << refused << "requests refused while the loop ran";
     }
 
     // The link goes before the card has said whether the aborted job's end

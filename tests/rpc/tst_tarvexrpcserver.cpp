@@ -231,11 +231,11 @@ private slots:
         Client client(server->serverPort());
         QVERIFY(client.waitConnected());
         client.send(R"({"id":"w","method":")" + method + R"(","params":{"timeout":0}})" "\n");
-        if (method == "waitForMarkingFinished") {
-            QVERIFY(morePolls());
-            QCOMPARE(client.lines().size(), 0);
-            outcome = QJsonObject{{"result", false}, {"error", "marking aborted"}, {"errorCode", 20}};
-        }
+        // Neither wait answers while the job is not settled, though the
+        // controller is idle already.
+        QVERIFY(morePolls());
+        QCOMPARE(client.lines().size(), 0);
+        outcome = QJsonObject{{"result", false}, {"error", "marking aborted"}, {"errorCode", 20}};
         QTRY_COMPARE(client.lines().size(), 1);
         QCOMPARE(client.received.first(), reply);
     }

@@ -28,6 +28,8 @@ private slots:
     void statusReplyCarriesOnlyTheCardFields();
     void statusReplyReportsCardState();
     void curCmdIsEndUntilTheNextJobStarts();
+    void stopReportsWhetherItStoppedAJob_data();
+    void stopReportsWhetherItStoppedAJob();
     void urgentCommandsOvertakeTheBuffer();
     void outputPortsBecomeBits_data();
     void outputPortsBecomeBits();
@@ -168,6 +170,42 @@ void TestCardSim::curCmdIsEndUntilTheNextJobStarts()
     QVERIFY(rig.peer.waitStatus([](const StaPack_t& r) { return r.curCmd == C_MARK_START; }));
     rig.peer.send(batchHead(6));
     QVERIFY(rig.peer.waitStatus([](const StaPack_t& r) { return r.curCmd == C_BATCH_HEAD; }));
+}
+
+// The status asked right behind a stop tells the host whether the job's
+// end had run: a stop with nothing left to stop leaves the end reported.
+void TestCardSim::stopReportsWhetherItStoppedAJob_data()
+{
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<int>("reported");
+    QTest::newRow("job ran whole") << false << int(C_MARK_END);
+    QTest::newRow("job still running") << true << int(C_STOP);
+}
+
+void TestCardSim::stopReportsWhetherItStoppedAJob()
+{
+    QFETCH(bool, held);
+    QFETCH(int, reported);
+    Rig rig;
+    QVERIFY(start(rig));
+
+    QVector<mc_inp_t> job{packet(C_MARK_START), batchHead(5)};
+    job << straightMark(50, 0, 32768);
+    if (held)
+        job << waitInput(3, true);
+    job << endPacket(C_MARK_END, false);
+    rig.peer.send(job);
+    if (held)
+        QVERIFY(rig.peer.waitStatus([](const StaPack_t& r) { return r.curCmd == C_WAIT_INPUT; }));
+    else
+        QVERIFY(rig.peer.waitStatus([](const StaPack_t& r) { return r.freeNodes == 200000 && r.curCmd == C_MARK_END; }));
+    rig.peer.send(packet(C_STOP));
+    StaPack_t s;
+    QVERIFY(rig.peer.waitStatus([](const StaPack_t& r) { return r.freeNodes == 200000 && r.curCmd != C_WAIT_INPUT; }, &s));
+    QCOMPARE(int(s.curCmd), reported);
+    QVERIFY(rig.peer.status(&s));
+    QCOMPARE(int(s.curCmd), reported);
+    QCOMPARE(rig.card()->counters().jobsEnded, 1);
 }
 
 void TestCardSim::urgentCommandsOvertakeTheBuffer()

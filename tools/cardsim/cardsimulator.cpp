@@ -278,7 +278,10 @@ void CardSimulator::runUrgent(const Packet& p)
             sendStatus();
         return;
     }
-    m_curCmd = cmd;
+    // A stop with nothing left to stop changes nothing: the card still
+    // reports the command it ran last, the end of a job that had run whole.
+    if (cmd != C_STOP || !m_buffer.empty() || m_recorder.isOpen() || m_wait != Wait::None)
+        m_curCmd = cmd;
     switch (cmd) {
     case C_SET_P_LASER_CFG:
         if (field<quint32>(p, kPLaserCfgMagicOffset) != kPLaserCfgMagic)
