@@ -39,6 +39,7 @@
 // quits the window during its RPC import: for a profiler.
 
 #include "benchmemory.h"
+#include "import/largereaderfiles.h"
 #include "app/backendcadimport.h"
 #include "app/mainwindow.h"
 #include "canvas/markscene.h"
@@ -551,50 +552,7 @@ void benchClear(QTextStream& out)
     out << "ratio 400000/40000: " << QString::number(double(large) / std::max<qint64>(small, 1), 'f', 1) << "\n";
 }
 
-struct ClearLayer
-{
-    QByteArray text;
-    int darkShapes = 0;
-};
-
-// A pour of tiles 2.54 mm apart with a track along each row, then under
-// clear polarity four flashes per tile, half of them on a tile's edge.
-ClearLayer clearLayer(int clearFlashes)
-{
-    const int tiles = std::max(1, clearFlashes / 4);
-    const int side = int(std::ceil(std::sqrt(double(tiles))));
-    const int rows = (tiles + side - 1) / side;
-    constexpr int kPitch = 2540; // µm
-    constexpr int kTile = 2286;
-    QByteArray text = "%FSLAX33Y33*%\n%MOMM*%\n%ADD10C,0.2*%\n%ADD11C,0.5*%\nD10*\n";
-    const auto point = [&text](int x, int y, const char* op) {
-        text += 'X' + QByteArray::number(x) + 'Y' + QByteArray::number(y) + op + "*\n";
-    };
-    for (int k = 0; k < tiles; ++k) {
-        const int x = (k % side) * kPitch;
-        const int y = (k / side) * kPitch;
-        text += "G36*\n";
-        point(x, y, "D02");
-        point(x + kTile, y, "D01");
-        point(x + kTile, y + kTile, "D01");
-        point(x, y + kTile, "D01");
-        point(x, y, "D01");
-        text += "G37*\n";
-    }
-    for (int r = 0; r < rows; ++r) {
-        point(0, r * kPitch + kTile / 2, "D02");
-        point(side * kPitch, r * kPitch + kTile / 2, "D01");
-    }
-    text += "%LPC*%\nD11*\n";
-    for (int k = 0; k < tiles * 4; ++k) {
-        const int tile = k / 4;
-        const int x = (tile % side) * kPitch + (k % 2) * kPitch / 2;
-        const int y = (tile / side) * kPitch + ((k / 2) % 2) * kPitch / 2;
-        point(x, y, "D03");
-    }
-    text += "M02*\n";
-    return {text, tiles + rows};
-}
+using namespace LargeReaderFiles;
 
 void benchGerberClear(QTextStream& out)
 {
@@ -603,7 +561,7 @@ void benchGerberClear(QTextStream& out)
     double perClear[2] = {0, 0};
     const int counts[2] = {10000, 100000};
     for (int i = 0; i < 2; ++i) {
-        const ClearLayer layer = clearLayer(counts[i]);
+        const ClearLayer layer = gerberClearedPour(counts[i], true);
         double best = std::numeric_limits<double>::max();
         qsizetype elements = 0;
         for (int round = 0; round < (i == 0 ? 3 : 2); ++round) {
@@ -635,62 +593,16 @@ void writeBytes(const QString& path, const QByteArray& bytes)
         f.write(bytes);
 }
 
-QByteArray dxfGroup(int code, const QByteArray& value)
-{
-    return QByteArray::number(code) + '\n' + value + '\n';
-}
-
-QByteArray dxfSquareBlock(const QByteArray& name)
-{
-    QByteArray b = dxfGroup(0, "BLOCK") + dxfGroup(2, name) + dxfGroup(10, "0") + dxfGroup(20, "0")
-                   + dxfGroup(0, "LWPOLYLINE") + dxfGroup(8, "0") + dxfGroup(90, "4") + dxfGroup(70, "1");
-    for (const char* xy : {"0 0", "1 0", "1 1", "0 1"}) {
-        const QList<QByteArray> v = QByteArray(xy).split(' ');
-        b += dxfGroup(10, v.at(0)) + dxfGroup(20, v.at(1));
-    }
-    return b + dxfGroup(0, "ENDBLK");
-}
-
-QByteArray dxfInsert(const QByteArray& block, double x, double y, int columns = 1, int rows = 1)
-{
-    QByteArray out = dxfGroup(0, "INSERT") + dxfGroup(8, "0") + dxfGroup(2, block) + dxfGroup(10, QByteArray::number(x))
-                     + dxfGroup(20, QByteArray::number(y));
-    if (columns > 1 || rows > 1)
-        out += dxfGroup(70, QByteArray::number(columns)) + dxfGroup(71, QByteArray::number(rows))
-               + dxfGroup(44, "2") + dxfGroup(45, "2");
-    return out;
-}
-
-QByteArray dxfDrawing(const QByteArray& blocks, const QByteArray& entities)
-{
-    return dxfGroup(0, "SECTION") + dxfGroup(2, "BLOCKS") + blocks + dxfGroup(0, "ENDSEC") + dxfGroup(0, "SECTION")
-           + dxfGroup(2, "ENTITIES") + entities + dxfGroup(0, "ENDSEC") + dxfGroup(0, "EOF");
-}
-
-// One reference to a board of 600 rows of 1000 pads.
-QByteArray dxfBoard()
-{
-    QByteArray row = dxfGroup(0, "BLOCK") + dxfGroup(2, "ROW") + dxfGroup(10, "0") + dxfGroup(20, "0");
-    for (int i = 0; i < 1000; ++i)
-        row += dxfInsert("PAD", 2.0 * i, 0);
-    row += dxfGroup(0, "ENDBLK");
-    QByteArray board = dxfGroup(0, "BLOCK") + dxfGroup(2, "BOARD") + dxfGroup(10, "0") + dxfGroup(20, "0");
-    for (int i = 0; i < 600; ++i)
-        board += dxfInsert("ROW", 0, 2.0 * i);
-    board += dxfGroup(0, "ENDBLK");
-    return dxfDrawing(dxfSquareBlock("PAD") + row + board, dxfInsert("BOARD", 0, 0));
-}
-
 void benchCancelReads(QTextStream& out, const QString& program)
 {
     benchCancelChild(out, program, QStringLiteral("strokes.plt"), writePlt, 300,
                      QStringLiteral("## The same PLT, its read cancelled 300 ms in"));
     benchCancelChild(
         out, program, QStringLiteral("pour.gbr"),
-        [](const QString& path) { writeBytes(path, clearLayer(100000).text); }, 1000,
+        [](const QString& path) { writeBytes(path, gerberClearedPour(100000, true).text); }, 1000,
         QStringLiteral("## The Gerber layer of 100000 clear flashes, its read cancelled 1 s in (inside the cutting)"));
     benchCancelChild(
-        out, program, QStringLiteral("board.dxf"), [](const QString& path) { writeBytes(path, dxfBoard()); }, 300,
+        out, program, QStringLiteral("board.dxf"), [](const QString& path) { writeBytes(path, dxfNestedPads(600, 1000)); }, 300,
         QStringLiteral("## A DXF reference to a board of 600000 pads, its read cancelled 300 ms in"));
     benchCancelChild(
         out, program, QStringLiteral("array.dxf"),
@@ -757,7 +669,7 @@ void benchQuitChild(QTextStream& out, const QString& program)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("pour.gbr"));
-    writeBytes(path, clearLayer(100000).text);
+    writeBytes(path, gerberClearedPour(100000, true).text);
     out << "## The Gerber layer of 100000 clear flashes imported over RPC, the window closed 1 s in\n";
     out.flush();
     QProcess child;

@@ -7,6 +7,7 @@
 
 #include "common/filetesthelpers.h"
 #include "import/ezd/ezdtestwriter.h"
+#include "import/largereaderfiles.h"
 #include "import/importgeometry.h"
 
 #include <QDir>
@@ -27,81 +28,7 @@ Q_DECLARE_METATYPE(ParseFn)
 
 namespace {
 
-// A pour of square tiles, then under clear polarity four flashes on each
-// tile: the reading of the words is short, the cutting of the flashes out
-// of the pour long.
-QByteArray gerberClearedPour(int clearFlashes)
-{
-    const int tiles = clearFlashes / 4;
-    const int side = int(std::ceil(std::sqrt(double(tiles))));
-    constexpr int kPitch = 2540; // µm
-    constexpr int kTile = 2286;
-    QByteArray text = "%FSLAX33Y33*%\n%MOMM*%\n%ADD10C,0.2*%\n%ADD11C,0.5*%\nD10*\n";
-    const auto point = [&text](int x, int y, const char* op) {
-        text += 'X' + QByteArray::number(x) + 'Y' + QByteArray::number(y) + op + "*\n";
-    };
-    for (int k = 0; k < tiles; ++k) {
-        const int x = (k % side) * kPitch;
-        const int y = (k / side) * kPitch;
-        text += "G36*\n";
-        point(x, y, "D02");
-        point(x + kTile, y, "D01");
-        point(x + kTile, y + kTile, "D01");
-        point(x, y + kTile, "D01");
-        point(x, y, "D01");
-        text += "G37*\n";
-    }
-    text += "%LPC*%\nD11*\n";
-    for (int k = 0; k < tiles * 4; ++k) {
-        const int tile = k / 4;
-        point((tile % side) * kPitch + (k % 2) * kPitch / 2, (tile / side) * kPitch + ((k / 2) % 2) * kPitch / 2,
-              "D03");
-    }
-    return text + "M02*\n";
-}
-
-QByteArray dxfGroup(int code, const QByteArray& value)
-{
-    return QByteArray::number(code) + '\n' + value + '\n';
-}
-
-QByteArray dxfSquareBlock(const QByteArray& name)
-{
-    return dxfGroup(0, "BLOCK") + dxfGroup(2, name) + dxfGroup(10, "0") + dxfGroup(20, "0") + dxfGroup(0, "LWPOLYLINE")
-           + dxfGroup(8, "0") + dxfGroup(90, "4") + dxfGroup(70, "1") + dxfGroup(10, "0") + dxfGroup(20, "0")
-           + dxfGroup(10, "1") + dxfGroup(20, "0") + dxfGroup(10, "1") + dxfGroup(20, "1") + dxfGroup(10, "0")
-           + dxfGroup(20, "1") + dxfGroup(0, "ENDBLK");
-}
-
-QByteArray dxfInsert(const QByteArray& block, double x, double y, int columns = 1, int rows = 1)
-{
-    QByteArray out = dxfGroup(0, "INSERT") + dxfGroup(8, "0") + dxfGroup(2, block) + dxfGroup(10, QByteArray::number(x))
-                     + dxfGroup(20, QByteArray::number(y));
-    if (columns > 1 || rows > 1)
-        out += dxfGroup(70, QByteArray::number(columns)) + dxfGroup(71, QByteArray::number(rows))
-               + dxfGroup(44, "2") + dxfGroup(45, "2");
-    return out;
-}
-
-QByteArray dxfDrawing(const QByteArray& blocks, const QByteArray& entities)
-{
-    return dxfGroup(0, "SECTION") + dxfGroup(2, "BLOCKS") + blocks + dxfGroup(0, "ENDSEC") + dxfGroup(0, "SECTION")
-           + dxfGroup(2, "ENTITIES") + entities + dxfGroup(0, "ENDSEC") + dxfGroup(0, "EOF");
-}
-
-// One reference to a board of `rows` rows of `perRow` pads each.
-QByteArray dxfNestedPads(int rows, int perRow)
-{
-    QByteArray row = dxfGroup(0, "BLOCK") + dxfGroup(2, "ROW") + dxfGroup(10, "0") + dxfGroup(20, "0");
-    for (int i = 0; i < perRow; ++i)
-        row += dxfInsert("PAD", 2.0 * i, 0);
-    row += dxfGroup(0, "ENDBLK");
-    QByteArray board = dxfGroup(0, "BLOCK") + dxfGroup(2, "BOARD") + dxfGroup(10, "0") + dxfGroup(20, "0");
-    for (int i = 0; i < rows; ++i)
-        board += dxfInsert("ROW", 0, 2.0 * i);
-    board += dxfGroup(0, "ENDBLK");
-    return dxfDrawing(dxfSquareBlock("PAD") + row + board, dxfInsert("BOARD", 0, 0));
-}
+using namespace LargeReaderFiles;
 
 // One top-level group of many small closed curves.
 QByteArray ezdOneBigGroup(int curves)
@@ -211,7 +138,7 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<double>("cpuMs");
-        QTest::newRow("gerber clear flashes") << QStringLiteral("pour.gbr") << gerberClearedPour(100000) << 600.0;
+        QTest::newRow("gerber clear flashes") << QStringLiteral("pour.gbr") << gerberClearedPour(100000).text << 600.0;
         QTest::newRow("dxf nested insert") << QStringLiteral("board.dxf") << dxfNestedPads(600, 1000) << 100.0;
         QTest::newRow("dxf array insert") << QStringLiteral("array.dxf")
                                           << dxfDrawing(dxfSquareBlock("PAD"), dxfInsert("PAD", 0, 0, 1000, 1000))
