@@ -554,12 +554,30 @@ private slots:
         QCOMPARE(!rig.window.spy.parsed.isEmpty(), parsed);
     }
 
-    // What the reader left out reaches the client as the window shows it.
-    void cadWarningNamesTheHatchFill()
+    // What the reader left out reaches the client as the window shows it:
+    // a hatch's pattern, shapes parked beside an SVG's page (the frame of no
+    // paint does not come in).
+    void cadWarningReachesTheClient_data()
     {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("warning");
+        QTest::addColumn<QSizeF>("box"); // the object's size; invalid: not checked
+        QTest::newRow("dxf hatch") << QStringLiteral("dxfdata/hatchpolyline.dxf")
+                                   << QStringLiteral("1 个填充只导入了边界轮廓，填充图案未导入") << QSizeF();
+        QTest::newRow("svg beyond the page")
+            << QStringLiteral("svgdata/offpage.svg")
+            << QStringLiteral("SVG 文件中有 2 个图形全部或部分位于页面（viewBox 或 width × height）之外，已按原位置导入\n"
+                              "SVG 文件中有 1 个标记（<marker>）未被任何图形使用，未导入")
+            << QSizeF(5, 35);
+    }
+
+    void cadWarningReachesTheClient()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, warning);
+        QFETCH(QSizeF, box);
         ImportRig rig;
-        const QString path =
-            qEnvironmentVariable("TARVEX_SOURCE_DIR") + QStringLiteral("/tests/import/dxfdata/hatchpolyline.dxf");
+        const QString path = qEnvironmentVariable("TARVEX_SOURCE_DIR") + QStringLiteral("/tests/import/") + file;
         QVERIFY2(QFile::exists(path), qPrintable(path));
         const QJsonObject reply =
             QJsonDocument::fromJson(call(rig.client, R"({"id":2,"method":"importCad","params":{"path":)"
@@ -567,31 +585,13 @@ private slots:
                 .object();
         QCOMPARE(reply.value(QStringLiteral("result")).toArray().size(), 1);
         QVERIFY(!reply.contains(QStringLiteral("error")));
-        QCOMPARE(reply.value(QStringLiteral("warning")).toString(),
-                 QStringLiteral("1 个填充只导入了边界轮廓，填充图案未导入"));
-    }
-
-    // Shapes parked beside an SVG's page come in and are counted in the
-    // reply as in the window; the frame of no paint does not come in.
-    void cadWarningCountsShapesOffTheSvgPage()
-    {
-        ImportRig rig;
-        const QString path =
-            qEnvironmentVariable("TARVEX_SOURCE_DIR") + QStringLiteral("/tests/import/svgdata/offpage.svg");
-        QVERIFY2(QFile::exists(path), qPrintable(path));
-        const QJsonObject reply =
-            QJsonDocument::fromJson(call(rig.client, R"({"id":3,"method":"importCad","params":{"path":)"
-                                                         + quoted(path) + "}}"))
-                .object();
-        QCOMPARE(reply.value(QStringLiteral("result")).toArray().size(), 1);
-        QVERIFY(!reply.contains(QStringLiteral("error")));
-        QCOMPARE(reply.value(QStringLiteral("warning")).toString(),
-                 QStringLiteral("SVG 文件中有 2 个图形全部或部分位于页面（viewBox 或 width × height）之外，已按原位置导入\n"
-                                "SVG 文件中有 1 个标记（<marker>）未被任何图形使用，未导入"));
+        QCOMPARE(reply.value(QStringLiteral("warning")).toString(), warning);
         QCOMPARE(rig.document.objects().size(), size_t(1));
-        const QRectF box = rig.document.objects().front()->worldPath().boundingRect();
-        QVERIFY2(std::abs(box.width() - 5) < 1e-6 && std::abs(box.height() - 35) < 1e-6,
-                 qPrintable(QStringLiteral("%1 x %2").arg(box.width()).arg(box.height())));
+        if (box.isValid()) {
+            const QRectF bounds = rig.document.objects().front()->worldPath().boundingRect();
+            QVERIFY2(std::abs(bounds.width() - box.width()) < 1e-6 && std::abs(bounds.height() - box.height()) < 1e-6,
+                     qPrintable(QStringLiteral("%1 x %2").arg(bounds.width()).arg(bounds.height())));
+        }
     }
 
     void whileMarking_data()
