@@ -561,6 +561,10 @@ private slots:
         QTest::newRow("card ran the end before it read the stop")
             << QStringLiteral("paused past the end") << QJsonObject{{"result", true}} << QStringLiteral("done") << 2;
         QTest::newRow("card never answers") << QStringLiteral("silent") << kAborted << QStringLiteral("aborted") << 2;
+        // The reply to the request behind the stop is lost: the next one,
+        // also from after the stop, decides.
+        QTest::newRow("the reply after the stop lost")
+            << QStringLiteral("one reply lost") << kAborted << QStringLiteral("aborted") << 1;
     }
 
     void abortSettlesOnTheCardsWordAfterTheStop()
@@ -589,6 +593,8 @@ private slots:
             sim->setAnswering(false);
         else
             sim->setReading(false);
+        if (fault == QLatin1String("one reply lost"))
+            sim->loseRepliesAfterStop(1);
         QCOMPARE(result(c, R"({"method":"abortMarking"})"), QJsonValue(true));
         QVERIFY(coordinator->settlingAbort());
         const QJsonObject refused = QJsonDocument::fromJson(call(c, R"({"method":"startMarking"})")).object();

@@ -117,6 +117,11 @@ void CardSimulator::setAnswering(bool on)
     m_answering = on;
 }
 
+void CardSimulator::loseRepliesAfterStop(int count)
+{
+    m_loseAfterStop = count;
+}
+
 void CardSimulator::injectGarbage(int bytes)
 {
     m_garbage += std::max(0, bytes);
@@ -274,10 +279,16 @@ void CardSimulator::runUrgent(const Packet& p)
 {
     const quint16 cmd = p.cmd;
     if (cmd == C_GET_STATUS) {
+        if (m_repliesToLose > 0) {
+            --m_repliesToLose;
+            return;
+        }
         if (m_answering)
             sendStatus();
         return;
     }
+    if (cmd == C_STOP)
+        m_repliesToLose += m_loseAfterStop.exchange(0);
     // A stop with nothing left to stop changes nothing: the card still
     // reports the command it ran last, the end of a job that had run whole.
     if (cmd != C_STOP || !m_buffer.empty() || m_recorder.isOpen() || m_wait != Wait::None)

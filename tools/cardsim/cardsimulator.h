@@ -48,6 +48,8 @@ public:
 
     // Fault switches.
     void setAnswering(bool on);             // off: status requests get no reply
+    void loseRepliesAfterStop(int count);   // the first `count` status requests read after the
+                                            // next stop get no reply
     void injectGarbage(int bytes);          // that many bytes of garbage before the next status record
     void setBadAuthentication(bool on);     // status records carry a failing authenticity block
     void setReading(bool on);               // off: nothing more is read from the link
@@ -132,6 +134,8 @@ private:
     // Shared with other threads.
     std::atomic<quint16> m_port{0};
     std::atomic<bool> m_answering{true};
+    std::atomic<int> m_loseAfterStop{0};
+    int m_repliesToLose = 0; // the link thread's
     std::atomic<int> m_garbage{0};
     std::atomic<int> m_garbageOnConnect{0};
     std::atomic<bool> m_badAuth{false};
