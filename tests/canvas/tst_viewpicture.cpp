@@ -130,6 +130,7 @@ private slots:
             {"nudge with the arrow keys", "click1 right right down"},
             {"drag, undo, redo", "click0 ctrl2 drag undo redo"},
             {"drag a spread selection in steps", "click0 ctrl2 ctrl3 middrag"},
+            {"rotate by the handle, undo", "click1 rotate undo"},
             {"delete, undo", "click1 delete undo"},
             {"hatch arriving, unhatched", "hatch0 unhatch2"},
             {"layer colour, grid off", "colour nogrid"},
@@ -174,6 +175,20 @@ private slots:
                 }
                 c.release(grip + offset);
                 QVERIFY(c.object(first)->position() != grip + QPointF(4, 0));
+            } else if (step == QLatin1String("rotate")) {
+                const quint64 id = static_cast<PathItem*>(c.scene->selectedItems().first())->object()->id();
+                const QPointF handle = c.scene->multiRotateHandleCenter();
+                const QPointF pivot = c.scene->computeSelectionUnionBounds().center();
+                const QLineF arm(pivot, handle);
+                c.press(handle);
+                QLineF turned = arm;
+                for (int i = 1; i <= 3; ++i) {
+                    turned.setAngle(arm.angle() - 8.0 * i);
+                    c.move(turned.p2());
+                    QVERIFY(showsAsPaintedDirectly(c.view, QStringLiteral("rotate move %1").arg(i)));
+                }
+                c.release(turned.p2());
+                QVERIFY(c.object(id)->rotation() != 0.0);
             } else if (step == QLatin1String("undo")) {
                 c.doc.executor()->undo();
             } else if (step == QLatin1String("redo")) {
