@@ -4,6 +4,7 @@
 
 #include "canvas/markscene.h"
 
+#include "canvas/markview.h"
 #include "canvas/pathitem.h"
 #include "commands/commandexecutor.h"
 #include "document/markdocument.h"
@@ -18,6 +19,8 @@
 #include <QSet>
 #include <QStatusBar>
 #include <QTimer>
+#include <algorithm>
+#include <limits>
 
 MarkScene::MarkScene(QObject* parent)
     : QGraphicsScene(parent)
@@ -33,9 +36,19 @@ MarkScene::MarkScene(QObject* parent)
     // as scene rectangles, including where a moved or removed item was,
     // rather than from the per-item painted rectangles that drawItemsIn does
     // not keep.
-    connect(this, &QGraphicsScene::changed, this, [] {});
+    // The same damage keeps the views' cached pictures true to whatever
+    // changed them (the grid, the layer colours, any item); while a gesture
+    // runs the moving objects are painted live and their damage would only
+    // throw the picture away on every move, so the items report their own.
+    connect(this, &QGraphicsScene::changed, this, [this](const QList<QRectF>& rects) {
+        if (pictureGestureNow())
+            return;
+        for (const QRectF& r : rects)
+            invalidateViewPictures(r.isEmpty() ? sceneRect() : r);
+    });
     connect(AppSettings::instance(), &AppSettings::markAreaSizeChanged, this, [this] {
         updateSceneRect();
+        invalidateViewPictures(QRectF());
         update();
     });
 }
@@ -74,6 +87,13 @@ void MarkScene::setDocument(MarkDocument* document)
         c << connect(document, &MarkDocument::batchStarted, this, &MarkScene::onBatchStarted);
         c << connect(document, &MarkDocument::batchFinished, this, &MarkScene::onBatchFinished);
         c << connect(document, &MarkDocument::editableChanged, this, &MarkScene::applyEditableFlag);
+        // The objects are drawn in their layers' colours.
+        const auto coloursMayChange = [this] {
+            invalidateViewPictures(QRectF());
+            update();
+        };
+        c << connect(document, &MarkDocument::paramsChanged, this, coloursMayChange);
+        c << connect(document, &MarkDocument::paramsReloaded, this, coloursMayChange);
         if (CommandExecutor* ex = document->executor())
             c << connect(ex, &CommandExecutor::selectionChanged, this, &MarkScene::onExecutorSelectionChanged);
         c << connect(this, &QGraphicsScene::selectionChanged, this, &MarkScene::pushSelectionToExecutor);
@@ -426,6 +446,107 @@ void MarkScene::drawItemsIn(QPainter* painter, const QRectF& rect, const QTransf
     // Without a widget the base class records nothing per item; it ignores
     // the options and builds each item's own.
     QGraphicsScene::drawItems(painter, int(list.size()), list.data(), nullptr, nullptr);
+}
+
+void MarkScene::drawItemsIn(QPainter* painter, const QRectF& rect, const QTransform& deviceTransform, ItemPass pass)
+{
+    const bool gesture = isPictureGestureActive();
+    if (pass == ItemPass::All) {
+        drawItemsIn(painter, rect, deviceTransform);
+        return;
+    }
+    if (pass == ItemPass::Picture) {
+        QList<QGraphicsItem*> list = items(rect, Qt::IntersectsItemBoundingRect, Qt::AscendingOrder, deviceTransform);
+        qsizetype kept = 0;
+        for (QGraphicsItem* item : std::as_const(list)) {
+            if (item->type() == PathItem::Type && !(gesture && item->isSelected()))
+                list[kept++] = item;
+        }
+        if (kept > 0)
+            QGraphicsScene::drawItems(painter, int(kept), list.data(), nullptr, nullptr);
+        return;
+    }
+    // The few items over the picture, gathered without asking the index for
+    // every item in the view and put in stacking order here: by z, then in
+    // the order they came into the scene.
+    struct Live
+    {
+        QGraphicsItem* item;
+        quint64 order;
+    };
+    std::vector<Live> live;
+    quint64 scanned = 0;
+    for (QGraphicsItem* item : items(Qt::SortOrder(-1))) {
+        ++scanned;
+        if (item->type() != PathItem::Type && !item->parentItem())
+            live.push_back({item, std::numeric_limits<quint64>::max() / 2 + scanned});
+    }
+    if (gesture) {
+        for (QGraphicsItem* item : selectedItems()) {
+            if (item->type() == PathItem::Type && !item->parentItem())
+                live.push_back({item, static_cast<PathItem*>(item)->stackOrder()});
+        }
+    }
+    live.erase(std::remove_if(live.begin(), live.end(),
+                              [&](const Live& l) {
+                                  // The markers are few, and some keep their size on screen: only
+                                  // the objects are tested against the rectangle.
+                                  return !l.item->isVisible()
+                                      || (l.item->type() == PathItem::Type
+                                          && !l.item->sceneBoundingRect().intersects(rect));
+                              }),
+               live.end());
+    if (live.empty())
+        return;
+    std::sort(live.begin(), live.end(), [](const Live& a, const Live& b) {
+        const double za = a.item->zValue();
+        const double zb = b.item->zValue();
+        return za != zb ? za < zb : a.order < b.order;
+    });
+    QList<QGraphicsItem*> list;
+    list.reserve(qsizetype(live.size()));
+    for (const Live& l : live)
+        list.append(l.item);
+    QGraphicsScene::drawItems(painter, int(list.size()), list.data(), nullptr, nullptr);
+}
+
+quint64 MarkScene::nextStackOrder()
+{
+    return ++m_stackOrderCounter;
+}
+
+void MarkScene::objectPictureChanged(const PathItem* item, const QRectF& sceneRect)
+{
+    if (pictureGestureNow() && item->isSelected())
+        return;
+    invalidateViewPictures(sceneRect);
+}
+
+bool MarkScene::pictureGestureNow()
+{
+    // A picture made before a gesture began holds the moving objects where
+    // they were; one made during it lacks them. Either way it goes whole
+    // when a gesture begins or ends, before any change is passed over.
+    const bool gesture = isPictureGestureActive();
+    if (gesture != m_pictureGesture) {
+        m_pictureGesture = gesture;
+        invalidateViewPictures(QRectF());
+    }
+    return gesture;
+}
+
+void MarkScene::setItemMoveActive(bool active)
+{
+    m_itemMoveActive = active;
+    pictureGestureNow();
+}
+
+void MarkScene::invalidateViewPictures(const QRectF& sceneRect)
+{
+    for (QGraphicsView* view : views()) {
+        if (auto* markView = qobject_cast<MarkView*>(view))
+            markView->invalidatePicture(sceneRect);
+    }
 }
 
 QRectF MarkScene::allObjectsBounds(bool visibleOnly) const

@@ -113,6 +113,31 @@ public:
     // this Qt); a drawing of 400,000 strokes would carry 450 MB of them. This
     // road keeps none: the scene reports damage in scene rectangles instead.
     void drawItemsIn(QPainter* painter, const QRectF& rect, const QTransform& deviceTransform);
+    // Which items a paint takes: all of them; those a view keeps in its
+    // cached picture (the objects that no gesture is changing); or those
+    // painted over that picture on every repaint (the tools' markers and
+    // the objects a gesture moves).
+    enum class ItemPass { All, Picture, Live };
+    void drawItemsIn(QPainter* painter, const QRectF& rect, const QTransform& deviceTransform, ItemPass pass);
+    // A gesture is changing the selected objects on every move: they are
+    // painted live, and only changes to the others reach the cached pictures.
+    bool isPictureGestureActive() const
+    {
+        return m_dragging || m_rotating || m_scaling || m_draggingControlPoint || m_itemMoveActive;
+    }
+    // Whether the gesture's look of the objects is in force, as the items
+    // paint it; a cached picture made under another look is stale.
+    int pictureLook() const
+    {
+        return (m_dragging ? 1 : 0) | (isTransforming() ? 2 : 0) | (isPictureGestureActive() ? 4 : 0);
+    }
+    // An object's item changed its picture over the scene rectangle (a null
+    // one: anywhere); the views drop that part of their cached pictures.
+    void objectPictureChanged(const PathItem* item, const QRectF& sceneRect);
+    // An item moves the selection itself (the base item drag).
+    void setItemMoveActive(bool active);
+    // Counts the object items into the scene: equal z stacks in that order.
+    quint64 nextStackOrder();
     // Pixels per millimetre of the first view; 1 without a view or below 0.001.
     double currentViewScale() const;
 
@@ -300,8 +325,14 @@ private:
                            const std::function<void(MarkObject*)>& change);
     MarkObject* findObject(quint64 id) const;
 
+    void invalidateViewPictures(const QRectF& sceneRect);
+    bool pictureGestureNow();
+
     bool m_rotating = false;
     bool m_dragging = false;
+    bool m_itemMoveActive = false;
+    bool m_pictureGesture = false;
+    quint64 m_stackOrderCounter = 0;
     MarkDocument* m_document = nullptr;
     QHash<quint64, PathItem*> m_itemsById;
     bool m_gridVisible = true;

@@ -78,6 +78,7 @@ void MarkScene::setGridVisible(bool visible)
     if (visible == m_gridVisible)
         return;
     m_gridVisible = visible;
+    invalidateViewPictures(QRectF());
     update();
 }
 
@@ -87,6 +88,7 @@ void MarkScene::setGridStep(double step)
         return;
     m_gridStep = step;
     m_snapEngine.setGridStep(step);
+    invalidateViewPictures(QRectF());
     update();
 }
 

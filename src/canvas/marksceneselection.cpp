@@ -300,6 +300,10 @@ MarkScene::SelectionBatchGuard::~SelectionBatchGuard()
 
 void MarkScene::onSelectionChanged()
 {
+    // The moving objects are the selected ones: a selection that changes
+    // under a gesture changes what the cached pictures leave out.
+    if (isPictureGestureActive())
+        invalidateViewPictures(QRectF());
     if (m_selectionBatchActive)
         return;
     const QList<PathItem*> objects = selectedObjectItems();

@@ -67,7 +67,9 @@ MarkView::MarkView(QWidget* parent)
 {
     setRenderHint(QPainter::Antialiasing, true);
     setRenderHint(QPainter::TextAntialiasing, true);
-    setViewportUpdateMode(QGraphicsView::MinimalViewportUpdate);
+    // Repaints copy the cached picture of the objects: one rectangle over
+    // many small ones costs less than clipping to their region.
+    setViewportUpdateMode(QGraphicsView::SmartViewportUpdate);
     setOptimizationFlag(QGraphicsView::DontSavePainterState, true);
     setOptimizationFlag(QGraphicsView::DontAdjustForAntialiasing, true);
     setDragMode(QGraphicsView::NoDrag);

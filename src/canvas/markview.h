@@ -6,6 +6,7 @@
 #include <QGraphicsView>
 #include <QList>
 #include <QPainterPath>
+#include <QImage>
 #include <QPixmap>
 #include <QPointF>
 #include <QPointer>
@@ -89,6 +90,15 @@ public:
     bool isRubberBandShown() const { return m_rubberActive; }
     bool isPanning() const { return m_panning; }
 
+    // The objects are painted once into a picture of the viewport and
+    // repaints copy it; this drops the part of it over the scene rectangle
+    // (a null one: all of it).
+    void invalidatePicture(const QRectF& sceneRect);
+    // Off paints every object on every repaint, as a reference for the
+    // cached picture.
+    static void setPictureCacheEnabled(bool enabled);
+    static bool isPictureCacheEnabled();
+
 public slots:
     void zoomIn();
     void zoomOut();
@@ -125,6 +135,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
@@ -183,6 +194,30 @@ private:
     void cancelBezier();
     void updateBezierPreview();
     void paintBezierAnchors();
+
+    // Brings the cached picture up to date for the current transform, size
+    // and look of the objects.
+    void updatePicture(MarkScene* ms, const QTransform& viewTransform);
+
+    struct PictureKey
+    {
+        QTransform transform;
+        QSize size;
+        qreal dpr = 0;
+        int look = -1;
+        // The items take their detail from the scene's first view.
+        double itemScale = 0;
+        bool operator==(const PictureKey& o) const
+        {
+            return transform == o.transform && size == o.size && dpr == o.dpr && look == o.look
+                && itemScale == o.itemScale;
+        }
+    };
+    // Background and every object no gesture changes, in device pixels.
+    QImage m_picture;
+    PictureKey m_pictureKey;
+    // Viewport pixels of the picture still to be painted again.
+    QRect m_pictureDirty;
 
     QPixmap m_frozenSnapshot;
     double m_zoomFactor = 1.0;

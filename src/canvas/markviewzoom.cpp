@@ -6,6 +6,12 @@
 #include <QRubberBand>
 #include <QWheelEvent>
 
+namespace {
+
+bool g_pictureCacheEnabled = true;
+
+} // namespace
+
 void MarkView::applyZoom(double factor)
 {
     if (m_uiLocked)
@@ -149,7 +155,7 @@ void MarkView::paintEvent(QPaintEvent* event)
     const QRect exposed = event->region().boundingRect().adjusted(-2, -2, 2, 2);
     const QRectF exposedScene = mapToScene(exposed).boundingRect();
     const QTransform viewTransform = viewportTransform();
-    {
+    if (!g_pictureCacheEnabled) {
         QPainter painter(viewport());
         painter.setRenderHints(renderHints());
         painter.setWorldTransform(viewTransform);
@@ -160,8 +166,89 @@ void MarkView::paintEvent(QPaintEvent* event)
         painter.setWorldTransform(viewTransform);
         painter.setOpacity(1.0);
         drawForeground(&painter, exposedScene);
+    } else {
+        // Thousands of antialiased outlines cost far more than a frame;
+        // they are painted once into the picture, which a repaint copies,
+        // and only what a gesture moves is painted over it each time.
+        updatePicture(ms, viewTransform);
+        QPainter painter(viewport());
+        painter.setRenderHints(renderHints());
+        painter.drawImage(QPointF(0, 0), m_picture);
+        painter.setWorldTransform(viewTransform);
+        ms->drawItemsIn(&painter, exposedScene, viewTransform, MarkScene::ItemPass::Live);
+        painter.setWorldTransform(viewTransform);
+        painter.setOpacity(1.0);
+        drawForeground(&painter, exposedScene);
     }
     paintBezierAnchors();
+}
+
+void MarkView::updatePicture(MarkScene* ms, const QTransform& viewTransform)
+{
+    const QSize size = viewport()->size();
+    const qreal dpr = viewport()->devicePixelRatioF();
+    const PictureKey key{viewTransform, size, dpr, ms->pictureLook(), ms->currentViewScale()};
+    const QRect all(QPoint(0, 0), size);
+    if (m_picture.isNull() || !(key == m_pictureKey)) {
+        m_pictureKey = key;
+        const QSize pixels = (QSizeF(size) * dpr).toSize();
+        if (m_picture.size() != pixels)
+            m_picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_picture.setDevicePixelRatio(dpr);
+        m_pictureDirty = all;
+    }
+    const QRect dirty = m_pictureDirty & all;
+    m_pictureDirty = QRect();
+    if (dirty.isEmpty())
+        return;
+    const QRect area = dirty.adjusted(-2, -2, 2, 2);
+    const QRectF areaScene = mapToScene(area).boundingRect();
+    QPainter painter(&m_picture);
+    painter.setClipRect(dirty);
+    // What the viewport has under its paint, for the background's
+    // antialiased edges to fall on.
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(dirty, viewport()->autoFillBackground() ? viewport()->palette().brush(viewport()->backgroundRole())
+                                                              : QBrush(Qt::transparent));
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setRenderHints(renderHints());
+    painter.setWorldTransform(viewTransform);
+    painter.save();
+    drawBackground(&painter, areaScene);
+    painter.restore();
+    ms->drawItemsIn(&painter, areaScene, viewTransform, MarkScene::ItemPass::Picture);
+}
+
+void MarkView::invalidatePicture(const QRectF& sceneRect)
+{
+    if (m_picture.isNull())
+        return;
+    if (sceneRect.isNull()) {
+        m_pictureDirty = QRect(QPoint(0, 0), viewport()->size());
+        return;
+    }
+    const QRect r = viewportTransform().mapRect(sceneRect).toAlignedRect().adjusted(-2, -2, 2, 2)
+        & QRect(QPoint(0, 0), viewport()->size());
+    if (!r.isEmpty())
+        m_pictureDirty |= r;
+}
+
+void MarkView::hideEvent(QHideEvent* event)
+{
+    // A hidden canvas keeps no viewport-sized picture.
+    m_picture = QImage();
+    m_pictureDirty = QRect();
+    QGraphicsView::hideEvent(event);
+}
+
+void MarkView::setPictureCacheEnabled(bool enabled)
+{
+    g_pictureCacheEnabled = enabled;
+}
+
+bool MarkView::isPictureCacheEnabled()
+{
+    return g_pictureCacheEnabled;
 }
 
 void MarkView::paintBezierAnchors()

@@ -53,6 +53,7 @@ PathItem::PathItem(MarkObject* object)
 
 PathItem::~PathItem()
 {
+    notePictureChange(QRectF());
     if (m_simplifyTimer) {
         m_simplifyTimer->stop();
         QObject::disconnect(m_simplifyTimer, nullptr, nullptr, nullptr);
@@ -96,6 +97,8 @@ void PathItem::detachObject()
 {
     if (!m_object)
         return;
+    // Where it was drawn is unknown once the object is forgotten.
+    notePictureChange(QRectF());
     // Forgotten first: the object may be gone already (its document is
     // being destroyed), and the geometry change asks for the bounds.
     m_object = nullptr;
@@ -113,6 +116,24 @@ void PathItem::detachObject()
 MarkScene* PathItem::markScene() const
 {
     return qobject_cast<MarkScene*>(scene());
+}
+
+void PathItem::notePictureChange(const QRectF& sceneRect) const
+{
+    if (MarkScene* ms = markScene())
+        ms->objectPictureChanged(this, sceneRect);
+}
+
+void PathItem::update(const QRectF& rect)
+{
+    notePictureChange(rect.isNull() ? sceneBoundingRect() : mapRectToScene(rect));
+    QGraphicsItem::update(rect);
+}
+
+void PathItem::prepareGeometryChange()
+{
+    notePictureChange(sceneBoundingRect());
+    QGraphicsItem::prepareGeometryChange();
 }
 
 double PathItem::firstViewScale() const
@@ -473,6 +494,8 @@ void PathItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
                 d *= firstViewScale();
             if (d >= QApplication::startDragDistance()) {
                 m_moving = true;
+                if (MarkScene* ms = markScene())
+                    ms->setItemMoveActive(true);
                 stopSimplifyTimer();
                 m_simplifiedActive = true;
                 updateCacheMode(-1);
@@ -505,6 +528,8 @@ void PathItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
     if (!m_moving)
         return;
     m_moving = false;
+    if (MarkScene* ms = markScene())
+        ms->setItemMoveActive(false);
     if (scene()) {
         for (QGraphicsView* view : scene()->views())
             view->unsetCursor();
@@ -518,8 +543,40 @@ void PathItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
 
 QVariant PathItem::itemChange(GraphicsItemChange change, const QVariant& value)
 {
-    if (change == ItemSelectedHasChanged)
+    switch (change) {
+    case ItemSelectedHasChanged:
         update();
+        break;
+    // Where the item was drawn before the change and where it is after.
+    case ItemPositionChange:
+    case ItemPositionHasChanged:
+    case ItemTransformChange:
+    case ItemTransformHasChanged:
+    case ItemRotationChange:
+    case ItemRotationHasChanged:
+    case ItemScaleChange:
+    case ItemScaleHasChanged:
+    case ItemTransformOriginPointChange:
+    case ItemTransformOriginPointHasChanged:
+    case ItemZValueChange:
+    case ItemVisibleChange:
+    case ItemVisibleHasChanged:
+    case ItemOpacityHasChanged:
+    case ItemEnabledHasChanged:
+        notePictureChange(sceneBoundingRect());
+        break;
+    case ItemSceneHasChanged:
+        if (MarkScene* ms = markScene())
+            m_stackOrder = ms->nextStackOrder();
+        notePictureChange(sceneBoundingRect());
+        break;
+    case ItemSceneChange:
+        // Leaving this scene: its picture of the item goes whole.
+        notePictureChange(QRectF());
+        break;
+    default:
+        break;
+    }
     return QGraphicsItem::itemChange(change, value);
 }
 

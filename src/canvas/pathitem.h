@@ -54,6 +54,9 @@ public:
     bool collidesWithPath(const QPainterPath& path, Qt::ItemSelectionMode mode = Qt::IntersectsItemShape) const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
     int type() const override { return Type; }
+    // Also tells the views that cache the scene's picture which part of it
+    // this item changes.
+    void update(const QRectF& rect = QRectF());
 
     int currentLodBucket() const;
     void updateCacheMode(double unused);
@@ -66,6 +69,8 @@ public:
     bool isMoving() const { return m_moving; }
     bool isZRaised() const { return m_zRaised; }
     void setZRaised(bool raised) { m_zRaised = raised; }
+    // When the item came into its scene, among the scene's object items.
+    quint64 stackOrder() const { return m_stackOrder; }
     // The hatch lines the last paint drew for a fill group.
     const QList<QLineF>& drawnFillLines(int group) const;
 
@@ -95,6 +100,9 @@ private:
     };
 
     MarkScene* markScene() const;
+    // The picture changed over the scene rectangle; a null one, anywhere.
+    void notePictureChange(const QRectF& sceneRect) const;
+    void prepareGeometryChange();
     double hitWidth() const;
     // A hit stroke along the whole outline; empty for heavy outlines.
     const QPainterPath& outlineStroke() const;
@@ -119,6 +127,7 @@ private:
     // The last left press was a Ctrl+click that toggled the selection.
     bool m_selectionToggled = false;
     bool m_zRaised = false;
+    quint64 m_stackOrder = 0;
     // Made on the first hatch drawn: a large drawing of plain strokes has
     // hundreds of thousands of items and none of them ever fills.
     std::unique_ptr<std::array<FillLineCache, 3>> m_fillCaches;
