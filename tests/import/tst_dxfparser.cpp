@@ -1340,7 +1340,7 @@ private slots:
         };
         row("two words fit", "HH HH HH", width("HH HH") + 1e-6, "HH HH\nHH");
         row("a hair too narrow for two", "HH HH HH", width("HH HH") - 1e-6, "HH\nHH\nHH");
-        row("the sentence of the issue's size", "Engrave serial numbers on every anodised housing",
+        row("a sentence of 48 characters", "Engrave serial numbers on every anodised housing",
             width("Engrave serial numbers") + 1e-6, "Engrave serial numbers\non every anodised\nhousing");
         row("a word wider than the box stays whole", "H HHHHHHHH H", width("HHH"), "H\nHHHHHHHH\nH");
         row("blanks at the break are not counted", "HH    HH", width("HH") + 1e-6, "HH\nHH");
