@@ -55,6 +55,8 @@ ImportOptions importOptionsFromJson(const QJsonObject& o)
 
 void importImage(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKinds(p, reply, {"cx", "cy", "width"}))
+        return;
     const QString path = pathOf(p);
     auto image = std::make_unique<MarkImage>();
     if (!c.document || !image->loadFromFile(path)) { // refuses what is no regular file
@@ -104,6 +106,9 @@ void setCadReply(const ImportTask::Outcome& outcome, QJsonObject& reply)
 
 void importCad(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKinds(RpcParams::object(p, QStringLiteral("options")), reply,
+                                     {"targetCenterX", "targetCenterY"}, {"mode", "startLayer"}))
+        return;
     const QString path = pathOf(p);
     const ImportOptions options = importOptionsFromJson(RpcParams::object(p, QStringLiteral("options")));
     if (!c.document) {

@@ -110,6 +110,11 @@ private slots:
             {"new text line spacing as a string", "addText", R"({"text":"A","lineSpacing":"2"})", "lineSpacing"},
             {"bar height as a string", "setBarcodeBarHeightMM", R"({"id":@B,"mm":"8"})", "mm"},
             {"dot style as a string", "setBarcodeDotStyle", R"({"id":@B,"style":"1"})", "style"},
+            {"image centre as a string", "importImage", R"({"path":"/nonexistent.png","cx":"5","cy":0})", "cx"},
+            {"import centre as a string", "importCad",
+             R"({"path":"/nonexistent.dxf","options":{"targetCenterX":"5"}})", "targetCenterX"},
+            {"import mode as a string", "importCad", R"({"path":"/nonexistent.dxf","options":{"mode":"1"}})",
+             "mode"},
         };
         for (const auto& r : rows)
             QTest::newRow(r.row) << QByteArray(r.method) << QByteArray(r.params) << QString::fromLatin1(r.key);
