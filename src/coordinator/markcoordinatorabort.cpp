@@ -7,7 +7,6 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-
 namespace {
 constexpr int kAbortGuardMs = 100;
 constexpr int kVerdictPollMs = 10;

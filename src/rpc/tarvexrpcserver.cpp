@@ -98,9 +98,17 @@ void TarvexRpcServer::readLines(QTcpSocket* socket)
         if (!client || !m_clients.contains(socket))
             return;
     }
-    // The rest is read once the reply it waits behind is out.
-    if (m_held.contains(socket))
+    // The rest is read once the reply it waits behind is out; what a client
+    // piles up meanwhile is held to the same cap as one line.
+    if (m_held.contains(socket)) {
+        if (socket->bytesAvailable() > kMaxLineBytes) {
+            qWarning().noquote() << QStringLiteral("%1 客户端 %2 在等待回复期间发送超过 %3 字节，已断开")
+                                        .arg(kTag, peerText(socket))
+                                        .arg(kMaxLineBytes);
+            dropClient(socket);
+        }
         return;
+    }
     if (socket->bytesAvailable() > kMaxLineBytes) {
         qWarning().noquote()
             << QStringLiteral("%1 客户端 %2 的请求行超过 %3 字节，已断开").arg(kTag, peerText(socket)).arg(kMaxLineBytes);

@@ -363,6 +363,34 @@ private slots:
         QCOMPARE(seen.last(), QStringLiteral("after"));
     }
 
+    // Lines sent behind a late reply wait unread; a client that piles up more
+    // than one line's cap meanwhile is dropped, as a too-long line is.
+    void pileBehindALateReplyIsCapped()
+    {
+        QList<TarvexRpcServer::Answer> pending;
+        TarvexRpcServer server(
+            [&](const QJsonObject& request, const TarvexRpcServer::Answer& later) -> std::optional<QJsonObject> {
+                if (request.value(QStringLiteral("method")).toString() != QLatin1String("slow"))
+                    return QJsonObject{{QStringLiteral("result"), true}};
+                pending << later;
+                return std::nullopt;
+            },
+            nullptr);
+        Client flooder(server.serverPort());
+        Client other(server.serverPort());
+        QVERIFY(flooder.waitConnected() && other.waitConnected());
+        flooder.send(R"({"id":1,"method":"slow"})" "\n");
+        QTRY_COMPARE(pending.size(), 1);
+        QByteArray lines;
+        while (lines.size() <= TarvexRpcServer::kMaxLineBytes)
+            lines += QByteArray(R"({"method":"after"})" "\n").repeated(4096);
+        flooder.send(lines);
+        QTRY_VERIFY_WITH_TIMEOUT(flooder.socket.state() == QAbstractSocket::UnconnectedState, 20000);
+        pending.first()(QJsonObject{{QStringLiteral("result"), true}}); // its client is gone: nothing to write
+        other.send(R"({"method":"still"})" "\n");
+        QTRY_COMPARE(other.lines().size(), 1);
+    }
+
     void seventeenthPendingWaitRefused()
     {
         auto server = makeWaitServer();
