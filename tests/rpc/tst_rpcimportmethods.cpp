@@ -217,7 +217,6 @@ private slots:
         QTest::newRow("width 20") << QByteArray(R"("width":20,"cx":5,"cy":-3)") << QPointF(5, -3) << 0.05;
         QTest::newRow("width 0 keeps the natural size") << QByteArray(R"("width":0)") << QPointF() << 1.0;
         QTest::newRow("negative width likewise") << QByteArray(R"("width":-5,"cx":1)") << QPointF(1, 0) << 1.0;
-        QTest::newRow("width as text is no width") << QByteArray(R"("width":"20")") << QPointF() << 1.0;
     }
     void imageLandsSizedOnTheCurrentLayer()
     {
@@ -323,9 +322,6 @@ private slots:
         QTest::newRow("circleAsEllipse yes keeps its default") << QByteArray(R"({"circleAsEllipse":"yes"})") << d;
         QTest::newRow("mode passed on unchanged") << QByteArray(R"({"mode":7})")
                                                   << QString(d).replace("mode=0", "mode=7");
-        QTest::newRow("mode not whole") << QByteArray(R"({"mode":1.5})") << d;
-        QTest::newRow("startLayer as text") << QByteArray(R"({"startLayer":"3"})") << d;
-        QTest::newRow("centre as text") << QByteArray(R"({"targetCenterX":"3","targetCenterY":true})") << d;
     }
     void cadOptionsFromTheRequest()
     {
@@ -338,6 +334,43 @@ private slots:
         QCOMPARE(rig.window.spy.parsed, QStringList{path});
         QCOMPARE(rig.window.spy.options.size(), 1);
         QCOMPARE(describe(rig.window.spy.options.first()), expected);
+    }
+
+    // A number of the wrong kind was once read as the default and imported
+    // with it (a drawing centred on 0 for "targetCenterX":"3"): refused, and
+    // nothing is read or added.
+    void wrongKindsRefusedBeforeAnyRead_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("params"); // after "path"
+        QTest::addColumn<QString>("key");
+        QTest::newRow("image width as text") << QByteArray("importImage") << QByteArray(R"("width":"20")") << "width";
+        QTest::newRow("image centre as text") << QByteArray("importImage") << QByteArray(R"("cx":"5")") << "cx";
+        QTest::newRow("cad mode not whole") << QByteArray("importCad") << QByteArray(R"("options":{"mode":1.5})")
+                                            << "mode";
+        QTest::newRow("cad start layer as text")
+            << QByteArray("importCad") << QByteArray(R"("options":{"startLayer":"3"})") << "startLayer";
+        QTest::newRow("cad centre as text") << QByteArray("importCad")
+                                            << QByteArray(R"("options":{"targetCenterX":"3","targetCenterY":true})")
+                                            << "targetCenterX";
+    }
+    void wrongKindsRefusedBeforeAnyRead()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, params);
+        QFETCH(QString, key);
+        SKIP_WITHOUT_SAMPLE(m_layers);
+        QTemporaryDir dir;
+        const QString path = method == "importImage" ? writePng(dir, 40, 20) : m_layers;
+        ImportRig rig;
+        const QJsonObject reply = QJsonDocument::fromJson(
+                                      call(rig.client, R"({"method":")" + method + R"(","params":{"path":)"
+                                                           + quoted(path) + "," + params + "}}"))
+                                      .object();
+        QCOMPARE(reply.value(QStringLiteral("error")).toString(), QStringLiteral("Invalid parameter: ") + key);
+        QCOMPARE(reply.value(QStringLiteral("errorCode")).toInt(), 4);
+        QVERIFY(rig.window.spy.parsed.isEmpty());
+        QVERIFY(rig.document.objects().empty());
     }
 
     // The layer slots of the objects of multiple-layers.dxf: eleven lines on
