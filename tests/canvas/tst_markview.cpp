@@ -37,22 +37,6 @@ QRect pixelBox(const QImage& image, Pred pred)
     return box;
 }
 
-QImage grabViewport(MarkView& view)
-{
-    return view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-// What the window shows now, as its partial repaints left it; grabViewport
-// paints the whole viewport afresh instead.
-QImage viewportOnScreen(MarkView& view)
-{
-    QWidget* vp = view.viewport();
-    const QPoint at = vp->mapTo(vp->window(), QPoint(0, 0));
-    return vp->screen()
-        ->grabWindow(vp->window()->winId(), at.x(), at.y(), vp->width(), vp->height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
-}
 
 bool near(const QPointF& a, const QPointF& b, double tol = 1e-9)
 {

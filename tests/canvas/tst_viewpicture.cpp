@@ -41,29 +41,13 @@ struct PictureCanvas : ViewCanvas
     }
 };
 
-QImage grabbed(MarkView& view)
-{
-    return view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-// What the window shows now, as its partial repaints left it.
-QImage onScreen(MarkView& view)
-{
-    QWidget* vp = view.viewport();
-    const QPoint at = vp->mapTo(vp->window(), QPoint(0, 0));
-    return vp->screen()
-        ->grabWindow(vp->window()->winId(), at.x(), at.y(), vp->width(), vp->height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
-}
-
 // Every object painted afresh, without the cached picture. The second
 // time: a first paint of a hatch may start the work it shows.
 QImage paintedDirectly(MarkView& view)
 {
     MarkView::setPictureCacheEnabled(false);
-    grabbed(view);
-    const QImage image = grabbed(view);
+    grabViewport(view);
+    const QImage image = grabViewport(view);
     MarkView::setPictureCacheEnabled(true);
     return image;
 }
@@ -92,7 +76,7 @@ QString difference(const QImage& a, const QImage& b)
 bool showsAsPaintedDirectly(MarkView& view, const QString& step, bool screen = true)
 {
     const QImage direct = paintedDirectly(view);
-    const QImage shown = grabbed(view);
+    const QImage shown = grabViewport(view);
     if (shown != direct) {
         qWarning().noquote() << step << "repaint:" << difference(shown, direct);
         return false;
@@ -100,14 +84,14 @@ bool showsAsPaintedDirectly(MarkView& view, const QString& step, bool screen = t
     QCoreApplication::processEvents();
     const QImage settled = paintedDirectly(view);
     if (!screen)
-        return grabbed(view) == settled;
-    for (int i = 0; i < 50 && onScreen(view) != settled; ++i)
+        return grabViewport(view) == settled;
+    for (int i = 0; i < 50 && viewportOnScreen(view) != settled; ++i)
         QTest::qWait(20);
-    if (onScreen(view) != settled) {
-        qWarning().noquote() << step << "screen:" << difference(onScreen(view), settled);
+    if (viewportOnScreen(view) != settled) {
+        qWarning().noquote() << step << "screen:" << difference(viewportOnScreen(view), settled);
         return false;
     }
-    return grabbed(view) == settled;
+    return grabViewport(view) == settled;
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "document/markdocument.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QScreen>
 #include <QContextMenuEvent>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsRectItem>
@@ -107,5 +109,22 @@ struct ViewCanvas
         return n;
     }
 };
+
+// The viewport painted afresh.
+inline QImage grabViewport(MarkView& view)
+{
+    return view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// What the window shows now, as its partial repaints left it.
+inline QImage viewportOnScreen(MarkView& view)
+{
+    QWidget* vp = view.viewport();
+    const QPoint at = vp->mapTo(vp->window(), QPoint(0, 0));
+    return vp->screen()
+        ->grabWindow(vp->window()->winId(), at.x(), at.y(), vp->width(), vp->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
 
 } // namespace CanvasTest
