@@ -191,7 +191,7 @@ void MarkCoordinator::noteJobFinished(FinishReason reason)
 
 MarkCoordinator::JobOutcome MarkCoordinator::jobOutcome() const
 {
-    if (loopActive() || m_state != State::Idle || m_settling)
+    if (isBusy())
         return {JobEnd::Running, QString()};
     if (m_jobEnd == JobEnd::Running) // a loop stopped between two rounds
         return {JobEnd::Aborted, QString()};
@@ -206,7 +206,7 @@ MarkCoordinator::JobOutcome MarkCoordinator::jobOutcome() const
 
 void MarkCoordinator::noteStartRefused()
 {
-    if (m_state == State::Idle && !loopActive() && !m_settling)
+    if (!isBusy())
         m_jobEnd = JobEnd::NoJob;
 }
 

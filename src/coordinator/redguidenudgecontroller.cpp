@@ -170,7 +170,6 @@ void RedGuideNudgeController::doRestart()
         m_coordinator->requestAbort();
         return;
     }
-    m_restartWasRefused = false;
     emit previewRestartRequested(opts);
 }
 

@@ -104,11 +104,15 @@ MultiLeader readMultiLeader(const QList<GroupPair>& pairs)
         switch (level) {
         case Entity:
             if (p.code == 170)
-                m.leaderType = getInt({p}, 170, 1);
+                toInt(p.value, &m.leaderType);
             else if (p.code == 172)
-                m.contentType = getInt({p}, 172, kMTextContent);
+                toInt(p.value, &m.contentType);
             else if (p.code == 291)
-                m.doglegEnabled = getInt({p}, 291, 1) != 0;
+                {
+                int dogleg = 0;
+                toInt(p.value, &dogleg);
+                m.doglegEnabled = dogleg != 0;
+            }
             break;
         case Context:
             if (p.code == 304) {
@@ -129,7 +133,7 @@ MultiLeader readMultiLeader(const QList<GroupPair>& pairs)
             } else if (p.code == 45) {
                 m.text.spacing = toReal(p.value);
             } else if (p.code == 171) {
-                m.text.attachment = getInt({p}, 171, 1);
+                toInt(p.value, &m.text.attachment);
             }
             break;
         case Leader: {

@@ -46,14 +46,6 @@ QString textOf(const MarkObject* object)
     return QString();
 }
 
-void setText(MarkDocument* doc, const MarkObject* object, const QString& text)
-{
-    if (dynamic_cast<const MarkText*>(object))
-        doc->executor()->setTextForNumbering(object->id(), text);
-    else if (dynamic_cast<const MarkBarcode*>(object))
-        doc->executor()->setBarcodeTextForNumbering(object->id(), text);
-}
-
 bool usable(MarkDocument* doc)
 {
     return doc && doc->executor();
@@ -70,7 +62,7 @@ bool countsInObject(const QString& key, const std::shared_ptr<INumberSource>& so
 // that the next round hands out the value after the one shown.
 void startAtStartValue(MarkDocument* doc, MarkObject* object, NumberingConfig config)
 {
-    setText(doc, object, Numbering::formatText(config, config.startValue, {}));
+    NumberingRound::writeText(doc, object, Numbering::formatText(config, config.startValue, {}));
     config.currentValue = Numbering::advancedBy(config.startValue, config.step);
     config.currentValueSet = true;
     storeConfig(object, config);
@@ -241,7 +233,7 @@ bool NumberingController::applyGroupResult(MarkDocument* doc, const Group& group
             MarkObject* object = doc->findById(item.objectId);
             if (!object)
                 continue;
-            setText(doc, object, result.texts.at(i));
+            NumberingRound::writeText(doc, object, result.texts.at(i));
             NumberingConfig config = item.config;
             config.currentValue = Numbering::advancedBy(result.values.at(i), config.step);
             config.currentValueSet = true;
@@ -308,7 +300,7 @@ bool NumberingController::rollbackTo(MarkDocument* doc, quint64 executedTaskId)
                 storeConfig(object, config);
             }
             if (!state.previousText.isEmpty())
-                setText(doc, object, state.previousText);
+                NumberingRound::writeText(doc, object, state.previousText);
         }
     }
     m_records.erase(std::remove_if(m_records.begin(), m_records.end(),

@@ -18,14 +18,6 @@ std::shared_ptr<INumberSource> runningSource(const QString& key)
     return nullptr;
 }
 
-void writeText(MarkDocument* doc, const MarkObject* object, const QString& text)
-{
-    if (dynamic_cast<const MarkText*>(object))
-        doc->executor()->setTextForNumbering(object->id(), text);
-    else if (dynamic_cast<const MarkBarcode*>(object))
-        doc->executor()->setBarcodeTextForNumbering(object->id(), text);
-}
-
 } // namespace
 
 namespace {
@@ -106,6 +98,14 @@ bool NumberingRound::nextTextOf(MarkDocument* doc, quint64 id, const QHash<quint
     if (!source || !source->peekValue(text, &value, &config))
         text->clear();
     return !text->isEmpty();
+}
+
+void NumberingRound::writeText(MarkDocument* doc, const MarkObject* object, const QString& text)
+{
+    if (dynamic_cast<const MarkText*>(object))
+        doc->executor()->setTextForNumbering(object->id(), text);
+    else if (dynamic_cast<const MarkBarcode*>(object))
+        doc->executor()->setBarcodeTextForNumbering(object->id(), text);
 }
 
 void NumberingRound::showNextTexts(MarkDocument* doc, const QString& key, bool showError)

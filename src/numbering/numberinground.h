@@ -42,6 +42,10 @@ Plan plan(MarkDocument* doc, const QString& key, const QHash<quint64, NumberingC
 // running or gives no text.
 bool nextTextOf(MarkDocument* doc, quint64 id, const QHash<quint64, NumberingConfig>& assumed, QString* text);
 
+// Shows `text` on a numbered text or barcode, through the executor's
+// numbering road (no undo step).
+void writeText(MarkDocument* doc, const MarkObject* object, const QString& text);
+
 // Writes on every numbered object of the source the text of its next round.
 // When the source cannot tell, objects keep their text unless showError is
 // set, when they show the source's error text.
