@@ -100,7 +100,7 @@ QTransform rootTransform(const QXmlStreamAttributes& a, QRectF* page)
             : viewBoxUsable ? QRectF(0, 0, box.width() * kMmPerPx, box.height() * kMmPerPx)
                             : QRectF();
     if (viewBoxUsable && sizeUsable)
-        return fitViewBox(w, h, box);
+        return fitViewBox(w, h, box, a.value(QLatin1String("preserveAspectRatio")).toString());
     if (viewBoxUsable)
         return QTransform().scale(kMmPerPx, kMmPerPx).translate(-box.x(), -box.y());
     // Without a viewBox the user unit is the CSS pixel; width and height
@@ -494,7 +494,7 @@ QList<TextRun> collectRuns(Reader& xml, const QPointF& start, const TextStyle& s
         switch (xml.readNext()) {
         case QXmlStreamReader::StartElement: {
             const QXmlStreamAttributes a = xml.attributes();
-            const TextStyle child = textStyle(a, Declared(a), sheet, styles.last());
+            const TextStyle child = textStyle(Declared(a, sheet), styles.last());
             double x = 0, y = 0, dx = 0, dy = 0;
             const bool hasX = firstLength(a, "x", child.size, &x);
             const bool hasY = firstLength(a, "y", child.size, &y);
@@ -599,11 +599,11 @@ void drawMarkers(Context& ctx, const QPainterPath& shape, const QList<int>& ends
         }
         const QXmlStreamAttributes& m = marker.attributes;
         QTransform place;
-        if (!SvgMarkers::contentTransform(m, p, style.strokeWidth, &place))
+        if (!SvgMarkers::contentTransform(m, p, style.paint.strokeWidth, &place))
             continue;
         place *= local;
         // The content inherits from the marker, not from the shape.
-        const TextStyle inner = textStyle(m, Declared(m), ctx.sheet, ctx.rootStyle);
+        const TextStyle inner = textStyle(Declared(m, ctx.sheet), ctx.rootStyle);
         ctx.usedMarkers.insert(p.id);
         ctx.drawing.append(p.id);
         TokenReader reader(ctx.fragments.tokens, *it);
@@ -643,7 +643,7 @@ void drawUse(Context& ctx, const QXmlStreamAttributes& a, const QTransform& loca
         const double w = userLength(a.value(QLatin1String("width")).toString(), 0);
         const double h = userLength(a.value(QLatin1String("height")).toString(), 0);
         if (w > 0 && h > 0)
-            place = fitViewBox(w, h, box) * place;
+            place = fitViewBox(w, h, box, target.attributes.value(QLatin1String("preserveAspectRatio")).toString()) * place;
     }
     TokenReader reader(ctx.fragments.tokens, *it);
     processElement(ctx, reader, place, style, out, depth + 1);
@@ -663,8 +663,8 @@ void processElement(Context& ctx, Reader& xml, const QTransform& parent, const T
         return;
     }
     const QXmlStreamAttributes a = xml.attributes();
-    const Declared declared(a);
-    if (isHidden(a, declared, ctx.sheet)) {
+    const Declared declared(a, ctx.sheet);
+    if (isHidden(declared)) {
         xml.skipCurrentElement();
         return;
     }
@@ -673,7 +673,7 @@ void processElement(Context& ctx, Reader& xml, const QTransform& parent, const T
     const QString transform = a.value(QLatin1String("transform")).toString();
     const QTransform local = transform.isEmpty() ? parent : parseTransform(transform) * parent;
     const QString name = xml.name().toString();
-    const TextStyle style = textStyle(a, declared, ctx.sheet, inherited);
+    const TextStyle style = textStyle(declared, inherited);
 
     if (name == QLatin1String("text")) {
         // Written with a unit ("24px", "3mm") they are that length, not 0 or 12.
@@ -812,7 +812,7 @@ ReaderResult SvgParser::parseContent(const QByteArray& data)
     Context ctx{xml, {}, {}, sheet, keepFragments(data, referredIds(data)), {}, 0, 0, false, false};
     if (ctx.fragments.tooMany)
         return failure(tooManyPoints());
-    const TextStyle rootStyle = textStyle(xml.attributes(), Declared(xml.attributes()), ctx.sheet, TextStyle());
+    const TextStyle rootStyle = textStyle(Declared(xml.attributes(), ctx.sheet), TextStyle());
     ctx.rootStyle = rootStyle;
     ctx.page = page;
     QList<QPair<QString, QPainterPath>> layers;

@@ -119,7 +119,7 @@ bool contentTransform(const QXmlStreamAttributes& m, const Placement& p, double 
     QTransform content;
     QRectF box;
     if (SvgStyle::viewBox(m, &box))
-        content = SvgStyle::fitViewBox(w, h, box);
+        content = SvgStyle::fitViewBox(w, h, box, m.value(QLatin1String("preserveAspectRatio")).toString());
     const QPointF ref = content.map(QPointF(userLength(m.value(QLatin1String("refX")).toString(), 0),
                                             userLength(m.value(QLatin1String("refY")).toString(), 0)));
     const QString orient = m.value(QLatin1String("orient")).toString().trimmed();

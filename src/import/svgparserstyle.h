@@ -39,16 +39,53 @@ double userLength(const QString& text, double fallback);
 // The viewBox when it is usable: four numbers, width and height above 0.
 bool viewBox(const QXmlStreamAttributes& a, QRectF* box);
 
-// The viewBox fitted into a w by h viewport, aspect kept, centred on the
-// free axis.
-QTransform fitViewBox(double w, double h, const QRectF& box);
+// The viewBox fitted into a w by h viewport as preserveAspectRatio asks;
+// by default the aspect is kept, centred on the free axis.
+QTransform fitViewBox(double w, double h, const QRectF& box, const QString& preserveAspectRatio = QString());
+
+// One declaration of a style attribute or a sheet's rule.
+struct Declaration
+{
+    QString name;
+    QString value; // without its "!important"
+    bool important = false;
+};
 
 // The declarations of a style attribute or a sheet's rule, in order.
-QList<QPair<QString, QString>> declarations(QStringView text);
+QList<Declaration> declarations(QStringView text);
 
-// The properties the reader takes from an element, each as the element sets
-// it: the style attribute's declaration takes precedence over the attribute
-// of the same name. Empty when it sets none.
+// What a <style> sheet sets that the reader takes: display, visibility and
+// the paint (fill, stroke, their opacities, stroke-width) by a rule of one
+// class or one id. Everything else it sets beyond paint is reported as not
+// applied.
+struct StyleSheet
+{
+    struct Rule
+    {
+        int order = -1;
+        QString value;
+        bool important = false;
+    };
+
+    // By property, then by selector as written (".name", "#name").
+    QHash<QString, QHash<QString, Rule>> rules;
+    // Paint set by a selector the reader does not match: which shapes it
+    // paints is not known, so none is left out for its paint.
+    bool paintUnknown = false;
+    bool notApplied = false;
+    int ruleCount = 0;
+
+    void read(QString text);
+    // The rule that sets the property for the element: an !important one
+    // before the others, an id's before a class's, then the later. False
+    // when none matches.
+    bool lookup(const QString& property, const QXmlStreamAttributes& a, Rule* out) const;
+};
+
+// The properties the reader takes from an element, each as the cascade
+// gives it: its attribute, the sheet's rule, its style attribute's
+// declaration (each !important declaration above the plain ones). Empty
+// when none sets it.
 struct Declared
 {
     QString display;
@@ -56,6 +93,9 @@ struct Declared
     QString opacity;
     QString fill;
     QString stroke;
+    QString fillOpacity;
+    QString strokeOpacity;
+    QString strokeWidth;
     QString fontSize;
     QString fontFamily;
     QString textAnchor;
@@ -64,76 +104,45 @@ struct Declared
     QString markerStart;
     QString markerMid;
     QString markerEnd;
-    QString strokeWidth;
-    // Set by the style attribute, which a sheet's rule does not override.
-    bool styleDisplay = false;
-    bool styleVisibility = false;
-    bool styleFill = false;
-    bool styleStroke = false;
-
-    explicit Declared(const QXmlStreamAttributes& a);
-};
-
-// What a <style> sheet does that the reader takes: display:none,
-// visibility:hidden, fill and stroke by a rule of one class or one id.
-// Everything else it sets beyond paint is reported as not applied.
-struct StyleSheet
-{
-    // A fill or stroke a rule sets; of two rules that match, the later wins.
-    struct Paint
-    {
-        int order = -1;
-        QString value;
-    };
-
-    // Selectors as written (".name", "#name").
-    QSet<QString> undisplayed;
-    QSet<QString> invisible;
-    QHash<QString, Paint> fills;
-    QHash<QString, Paint> strokes;
-    // A fill or stroke set by a selector the reader does not match: which
-    // shapes it paints is not known, so none is left out for its paint.
     bool paintUnknown = false;
-    bool notApplied = false;
-    int paintRules = 0;
 
-    void read(QString text);
-    bool matches(const QSet<QString>& selectors, const QXmlStreamAttributes& a) const;
-    // The fill or stroke the sheet gives the element: an id's rule before a
-    // class's. False when no rule matches.
-    bool paint(const QHash<QString, Paint>& rules, const QXmlStreamAttributes& a, QString* value) const;
+    Declared(const QXmlStreamAttributes& a, const StyleSheet& sheet);
 };
 
 // The <style> sheets' text; only files that name the element are read for it.
 QString sheetText(const QByteArray& data);
 
-// Hidden with its whole subtree: display none (the style attribute's
-// declaration first, as most editors hide a layer with style="display:none",
-// then the sheet's rules, then the attribute) or an opacity of 0.
-bool isHidden(const QXmlStreamAttributes& a, const Declared& d, const StyleSheet& sheet);
+// Hidden with its whole subtree: display none (most editors hide a layer
+// with style="display:none") or an opacity of 0.
+bool isHidden(const Declared& d);
 
 // What an element paints, inherited by its children: a fill and a stroke
-// other than none, and its visibility. SVG's defaults: fill black, stroke
-// none, visible.
+// other than none or a colour of no alpha, their opacities, the stroke's
+// width, and its visibility. SVG's defaults: fill black, stroke none, width
+// 1, opaque, visible.
 struct Paint
 {
     bool fill = true;
     bool stroke = false;
+    double fillOpacity = 1;
+    double strokeOpacity = 1;
+    double strokeWidth = 1;
     bool visible = true;
     // Set when a sheet's rule may paint what the reader cannot tell.
     bool unknown = false;
 
-    bool paints() const { return unknown || (visible && (fill || stroke)); }
+    bool fills() const { return fill && fillOpacity > 0; }
+    bool strokes() const { return stroke && strokeOpacity > 0 && strokeWidth > 0; }
+    bool paints() const { return unknown || (visible && (fills() || strokes())); }
     bool operator==(const Paint& o) const
     {
-        return fill == o.fill && stroke == o.stroke && visible == o.visible && unknown == o.unknown;
+        return fills() == o.fills() && strokes() == o.strokes() && visible == o.visible && unknown == o.unknown;
     }
 };
 
-// The paint an element passes on: each property as the style attribute,
-// else the sheet's rule, else the attribute sets it; a child may make
-// itself visible inside a hidden group.
-Paint paintOf(const QXmlStreamAttributes& a, const Declared& d, const StyleSheet& sheet, const Paint& inherited);
+// The paint an element passes on: its own properties, else the inherited
+// ones; a child may make itself visible inside a hidden group.
+Paint paintOf(const Declared& d, const Paint& inherited);
 
 enum class Anchor { Start, Middle, End };
 
@@ -146,11 +155,10 @@ struct TextStyle
     Anchor anchor = Anchor::Start;
     Paint paint;
     // Ids of the markers a shape draws at its first, middle and last
-    // vertices (empty: none), and the stroke width they scale with.
+    // vertices (empty: none); they scale with the paint's stroke width.
     QString markerStart;
     QString markerMid;
     QString markerEnd;
-    double strokeWidth = 1;
 
     bool hasMarkers() const { return !markerStart.isEmpty() || !markerMid.isEmpty() || !markerEnd.isEmpty(); }
 
@@ -162,7 +170,6 @@ struct TextStyle
 // The style an element passes on: its own font-size, font-family and
 // text-anchor (attribute or style declaration), else the inherited ones, and
 // its paint.
-TextStyle textStyle(const QXmlStreamAttributes& a, const Declared& d, const StyleSheet& sheet,
-                    const TextStyle& inherited);
+TextStyle textStyle(const Declared& d, const TextStyle& inherited);
 
 } // namespace SvgStyle

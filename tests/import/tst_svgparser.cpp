@@ -442,6 +442,40 @@ private slots:
                                                         << box;
         QTest::newRow("text of no fill") << QByteArray("<text x=\"50\" y=\"10\" font-size=\"10\" fill=\"none\">H</text>")
                                          << box;
+        // Paint that is there but draws nothing.
+        QTest::newRow("fill-opacity 0") << rect("fill=\"#ff0000\" fill-opacity=\"0\"") << box;
+        QTest::newRow("fill-opacity 0 in style, no stroke")
+            << rect("style=\"fill:#ff0000;fill-opacity:0;stroke:none\"") << box;
+        QTest::newRow("fill-opacity 0%") << rect("fill=\"red\" fill-opacity=\"0%\"") << box;
+        QTest::newRow("group's fill-opacity 0") << "<g fill-opacity=\"0\">" + rect("fill=\"red\"") + "</g>" << box;
+        QTest::newRow("fill-opacity 1 in a group of 0")
+            << "<g style=\"fill-opacity:0\">" + rect("fill-opacity=\"1\"") + "</g>" << both;
+        QTest::newRow("fill-opacity 0, stroked") << rect("fill-opacity=\"0\" stroke=\"red\" stroke-width=\"0.1\"")
+                                                 << both;
+        QTest::newRow("stroke-opacity 0, no fill")
+            << rect("fill=\"none\" stroke=\"red\" stroke-width=\"0.1\" stroke-opacity=\"0\"") << box;
+        QTest::newRow("stroke-width 0, no fill") << rect("fill=\"none\" stroke=\"red\" stroke-width=\"0\"") << box;
+        QTest::newRow("group's stroke-width 0")
+            << "<g stroke=\"red\" style=\"stroke-width:0\">" + rect("fill=\"none\"") + "</g>" << box;
+        QTest::newRow("fill transparent, no stroke") << rect("fill=\"transparent\"") << box;
+        QTest::newRow("rgba of alpha 0") << rect("fill=\"rgba(255, 0, 0, 0)\"") << box;
+        QTest::newRow("hsla of alpha 0") << rect("style=\"fill:hsla(120, 50%, 50%, 0)\"") << box;
+        QTest::newRow("rgb of alpha 0%") << rect("fill=\"rgb(255 0 0 / 0%)\"") << box;
+        QTest::newRow("#rrggbbaa of alpha 0") << rect("fill=\"#ff000000\"") << box;
+        QTest::newRow("#rgba of alpha 0") << rect("fill=\"#f000\"") << box;
+        QTest::newRow("rgba of alpha 0.5") << rect("fill=\"rgba(255, 0, 0, 0.5)\"") << both;
+        QTest::newRow("sheet's fill none !important over style")
+            << "<style>.f{fill:none !important}</style>" + rect("class=\"f\" style=\"fill:red\"") << box;
+        QTest::newRow("sheet's !important over a later rule")
+            << "<style>.a{fill:none !important} .b{fill:red}</style>" + rect("class=\"b a\"") << box;
+        QTest::newRow("style's fill over a sheet's !important id rule")
+            << "<style>#k{fill:red !important}</style>" + rect("id=\"k\" style=\"fill:none\"") << both;
+        QTest::newRow("sheet's fill-opacity 0") << "<style>.f{fill-opacity:0}</style>" + rect("class=\"f\"") << box;
+        QTest::newRow("sheet's stroke-width 0") << "<style>.s{stroke:red;stroke-width:0}</style>"
+                                                       + rect("class=\"s\" fill=\"none\"")
+                                                << box;
+        QTest::newRow("text of fill-opacity 0")
+            << QByteArray("<text x=\"50\" y=\"10\" font-size=\"10\" fill-opacity=\"0\">H</text>") << box;
     }
     void unpaintedShapesLeftOut()
     {
