@@ -7,10 +7,12 @@
 #include "import/svgparserpath.h"
 #include "import/svgparserstyle.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QList>
+#include <QLocale>
 #include <QPair>
 #include <QRegularExpression>
 #include <QSet>
@@ -20,6 +22,7 @@
 
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -403,6 +406,13 @@ struct Context
     // The root viewport (mm; null: none) and the shapes not wholly on it.
     QRectF page;
     int offPage = 0;
+    // The size of the viewport in force, in its own user units, for the
+    // percentages of a nested <svg>.
+    QSizeF viewport;
+    // Images in places that draw them, none of which the reader imports.
+    int images = 0;
+    // Set by a <use> for its target: a symbol is drawn only so.
+    bool useTarget = false;
 
     void place(const QRectF& shape)
     {
@@ -555,6 +565,118 @@ void anchorChunks(QList<TextRun>& runs)
     }
 }
 
+bool setsProperty(const QString& value) { return !value.isEmpty() && value != QLatin1String("none"); }
+
+// Elements whose content is never drawn where it stands: definitions,
+// paint servers, what only describes the document, and foreign content.
+// A symbol is drawn through a <use>, a marker at the vertices of a shape.
+bool isNeverDrawn(QStringView name)
+{
+    static const QStringList names = {
+        QStringLiteral("defs"),           QStringLiteral("clipPath"),       QStringLiteral("mask"),
+        QStringLiteral("pattern"),        QStringLiteral("symbol"),         QStringLiteral("marker"),
+        QStringLiteral("linearGradient"), QStringLiteral("radialGradient"), QStringLiteral("meshgradient"),
+        QStringLiteral("filter"),         QStringLiteral("style"),          QStringLiteral("script"),
+        QStringLiteral("title"),          QStringLiteral("desc"),           QStringLiteral("metadata"),
+        QStringLiteral("foreignObject"),  QStringLiteral("font"),           QStringLiteral("font-face"),
+        QStringLiteral("cursor"),         QStringLiteral("view")};
+    return names.contains(name);
+}
+
+// The languages a systemLanguage test accepts: the user's and English.
+const QStringList& acceptedLanguages()
+{
+    static const QStringList languages = [] {
+        QStringList out;
+        for (const QString& tag : QLocale().uiLanguages())
+            out.append(tag.toLower().replace(QLatin1Char('_'), QLatin1Char('-')));
+        out.append(QStringLiteral("en"));
+        return out;
+    }();
+    return languages;
+}
+
+// A child of a <switch> is taken when its conditions hold: no extension
+// is supported, a language list holds when it names an accepted language
+// ("en" takes "en-US" too); requiredFeatures is no test.
+bool conditionsHold(const QXmlStreamAttributes& a)
+{
+    if (!a.value(QLatin1String("requiredExtensions")).trimmed().isEmpty())
+        return false;
+    if (!a.hasAttribute(QLatin1String("systemLanguage")))
+        return true;
+    for (const QString& part : a.value(QLatin1String("systemLanguage")).toString().split(QLatin1Char(','))) {
+        const QString tag = part.trimmed().toLower().replace(QLatin1Char('_'), QLatin1Char('-'));
+        for (const QString& language : acceptedLanguages()) {
+            if (!tag.isEmpty() && (tag == language || tag.startsWith(language + QLatin1Char('-'))))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Of a <switch>'s children, those that take part in its choice.
+bool isSwitchChoice(QStringView name)
+{
+    return name == QLatin1String("foreignObject") || !isNeverDrawn(name);
+}
+
+// A length of a nested <svg>: a percentage is of the viewport's side.
+double viewportLength(const QXmlStreamAttributes& a, const char* name, double side, double fallback)
+{
+    const QString text = a.value(QLatin1String(name)).toString().trimmed();
+    if (text.endsWith(QLatin1Char('%'))) {
+        bool ok = false;
+        const double share = text.chopped(1).trimmed().toDouble(&ok);
+        return ok && std::isfinite(share) ? share / 100 * side : fallback;
+    }
+    return userLength(text, fallback);
+}
+
+// A nested <svg>: a viewport at its x, y of its width by height (the
+// outer viewport's when it sets none), its viewBox fitted into it as the
+// root's is. False when it has no area and so draws nothing; with size, the
+// viewport its content sees (empty: not known).
+bool nestedViewport(const QXmlStreamAttributes& a, const QSizeF& outer, QTransform* local, QSizeF* size)
+{
+    const double x = viewportLength(a, "x", outer.width(), 0);
+    const double y = viewportLength(a, "y", outer.height(), 0);
+    const double w = viewportLength(a, "width", outer.width(), outer.width());
+    const double h = viewportLength(a, "height", outer.height(), outer.height());
+    const bool sized = w > 0 && h > 0;
+    // Inside a root of no size a viewport that sets none has no bounds.
+    if (!sized && (!outer.isEmpty() || a.hasAttribute(QLatin1String("width")) || a.hasAttribute(QLatin1String("height"))))
+        return false;
+    QTransform place = QTransform::fromTranslate(x, y) * *local;
+    QSizeF inner = sized ? QSizeF(w, h) : QSizeF();
+    QRectF box;
+    if (sized && viewBox(a, &box)) {
+        place = fitViewBox(w, h, box, a.value(QLatin1String("preserveAspectRatio")).toString()) * place;
+        inner = box.size();
+    }
+    if (!CompareRules::isFinite(place))
+        return false;
+    *local = place;
+    *size = inner;
+    return true;
+}
+
+// The state an element gives its content: its transform after the
+// parent's, its style. False when it is hidden with its whole subtree.
+bool enterElement(Context& ctx, const QXmlStreamAttributes& a, const QTransform& parent, const TextStyle& inherited,
+                  QTransform* local, TextStyle* style)
+{
+    const Declared declared(a, ctx.sheet);
+    if (isHidden(declared))
+        return false;
+    ctx.clipped = ctx.clipped || setsProperty(declared.clipPath);
+    ctx.masked = ctx.masked || setsProperty(declared.mask);
+    const QString transform = a.value(QLatin1String("transform")).toString();
+    *local = transform.isEmpty() ? parent : parseTransform(transform) * parent;
+    *style = textStyle(declared, inherited);
+    return true;
+}
+
 QString tooManyPoints()
 {
     return QStringLiteral("SVG 文件的图形点数超过上限（%1 个），无法导入").arg(ReaderPaths::kMaxFilePoints);
@@ -571,8 +693,6 @@ QRectF addMapped(Context& ctx, QPainterPath& out, const QPainterPath& path, cons
     out.addPath(mapped);
     return mapped.boundingRect();
 }
-
-bool setsProperty(const QString& value) { return !value.isEmpty() && value != QLatin1String("none"); }
 
 template<typename Reader>
 void processElement(Context& ctx, Reader& xml, const QTransform& parent, const TextStyle& inherited,
@@ -646,6 +766,7 @@ void drawUse(Context& ctx, const QXmlStreamAttributes& a, const QTransform& loca
             place = fitViewBox(w, h, box, target.attributes.value(QLatin1String("preserveAspectRatio")).toString()) * place;
     }
     TokenReader reader(ctx.fragments.tokens, *it);
+    ctx.useTarget = true;
     processElement(ctx, reader, place, style, out, depth + 1);
 }
 
@@ -657,23 +778,44 @@ void processElement(Context& ctx, Reader& xml, const QTransform& parent, const T
         ctx.error = QStringLiteral("SVG 元素嵌套过深（超过 %1 层），无法导入").arg(kMaxDepth);
         return;
     }
-    // Drawn only where a shape uses it.
-    if (xml.name() == QLatin1String("marker")) {
+    const bool used = std::exchange(ctx.useTarget, false);
+    if (isNeverDrawn(xml.name()) && !(used && xml.name() == QLatin1String("symbol"))) {
         xml.skipCurrentElement();
         return;
     }
     const QXmlStreamAttributes a = xml.attributes();
-    const Declared declared(a, ctx.sheet);
-    if (isHidden(declared)) {
+    QTransform local;
+    TextStyle style;
+    if (!enterElement(ctx, a, parent, inherited, &local, &style)) {
         xml.skipCurrentElement();
         return;
     }
-    ctx.clipped = ctx.clipped || setsProperty(declared.clipPath);
-    ctx.masked = ctx.masked || setsProperty(declared.mask);
-    const QString transform = a.value(QLatin1String("transform")).toString();
-    const QTransform local = transform.isEmpty() ? parent : parseTransform(transform) * parent;
     const QString name = xml.name().toString();
-    const TextStyle style = textStyle(declared, inherited);
+
+    if (name == QLatin1String("image")) {
+        if (style.paint.visible)
+            ++ctx.images;
+        xml.skipCurrentElement();
+        return;
+    }
+    if (name == QLatin1String("switch")) {
+        bool chosen = false;
+        while (!ctx.failed() && xml.readNextStartElement()) {
+            if (!chosen && isSwitchChoice(xml.name()) && conditionsHold(xml.attributes())) {
+                chosen = true;
+                processElement(ctx, xml, local, style, out, depth + 1);
+            } else {
+                xml.skipCurrentElement();
+            }
+        }
+        return;
+    }
+    const QSizeF outerViewport = ctx.viewport;
+    if (name == QLatin1String("svg") && !nestedViewport(a, outerViewport, &local, &ctx.viewport)) {
+        ctx.viewport = outerViewport;
+        xml.skipCurrentElement();
+        return;
+    }
 
     if (name == QLatin1String("text")) {
         // Written with a unit ("24px", "3mm") they are that length, not 0 or 12.
@@ -727,8 +869,62 @@ void processElement(Context& ctx, Reader& xml, const QTransform& parent, const T
             processElement(ctx, xml, local, style, out, depth + 1);
         }
     }
+    ctx.viewport = outerViewport;
     if (kept)
         ctx.drawing.removeLast();
+}
+
+// The layers of the drawing, in order, and the loose top-level shapes.
+struct Layers
+{
+    QList<QPair<QString, QPainterPath>> list;
+    QPainterPath loose;
+    int unnamed = 0;
+};
+
+// One element at the top level: a group, a link or a nested <svg> is a
+// layer, a <switch> stands for the child it takes, a shape, text, use or
+// image goes with the loose shapes; anything else is not drawn.
+void topLevel(Context& ctx, const QTransform& parent, const TextStyle& inherited, Layers& layers, int depth)
+{
+    QXmlStreamReader& xml = ctx.xml;
+    const QStringView name = xml.name();
+    if (name == QLatin1String("g") || name == QLatin1String("a") || name == QLatin1String("svg")) {
+        QString layerName = xml.attributes().value(QLatin1String("inkscape:label")).toString().trimmed();
+        if (layerName.isEmpty())
+            layerName = xml.attributes().value(QLatin1String("id")).toString().trimmed();
+        if (layerName.isEmpty())
+            layerName = QStringLiteral("图层 %1").arg(++layers.unnamed);
+        QPainterPath path;
+        processElement(ctx, xml, parent, inherited, path, depth);
+        if (!path.isEmpty())
+            layers.list.append({layerName, path});
+    } else if (name == QLatin1String("switch")) {
+        QTransform local;
+        TextStyle style;
+        if (depth > kMaxDepth) {
+            processElement(ctx, xml, parent, inherited, layers.loose, depth);
+            return;
+        }
+        if (!enterElement(ctx, xml.attributes(), parent, inherited, &local, &style)) {
+            xml.skipCurrentElement();
+            return;
+        }
+        bool chosen = false;
+        while (!ctx.failed() && xml.readNextStartElement()) {
+            if (!chosen && isSwitchChoice(xml.name()) && conditionsHold(xml.attributes())) {
+                chosen = true;
+                topLevel(ctx, local, style, layers, depth + 1);
+            } else {
+                xml.skipCurrentElement();
+            }
+        }
+    } else if (isShapeTag(name) || name == QLatin1String("text") || name == QLatin1String("use")
+               || name == QLatin1String("image")) {
+        processElement(ctx, xml, parent, inherited, layers.loose, depth);
+    } else {
+        xml.skipCurrentElement();
+    }
 }
 
 QString tooLarge()
@@ -773,6 +969,8 @@ QStringList notApplied(const Context& ctx, bool sheetNotApplied)
     if (ctx.offPage > 0)
         lines << QStringLiteral("SVG 文件中有 %1 个图形全部或部分位于页面（viewBox 或 width × height）之外，已按原位置导入")
                      .arg(ctx.offPage);
+    if (ctx.images > 0)
+        lines << QCoreApplication::translate("SvgParser", "SVG 文件中有 %1 个图片（<image>）未导入").arg(ctx.images);
     const int unusedMarkers = ctx.fragments.markerCount - int(ctx.usedMarkers.size());
     if (unusedMarkers > 0)
         lines << QStringLiteral("SVG 文件中有 %1 个标记（<marker>）未被任何图形使用，未导入").arg(unusedMarkers);
@@ -815,48 +1013,38 @@ ReaderResult SvgParser::parseContent(const QByteArray& data)
     const TextStyle rootStyle = textStyle(Declared(xml.attributes(), ctx.sheet), TextStyle());
     ctx.rootStyle = rootStyle;
     ctx.page = page;
-    QList<QPair<QString, QPainterPath>> layers;
-    QPainterPath loose;
-    int unnamed = 0;
-    while (!ctx.failed() && xml.readNextStartElement()) {
-        const QStringView name = xml.name();
-        if (name == QLatin1String("g")) {
-            QString layerName = xml.attributes().value(QLatin1String("inkscape:label")).toString().trimmed();
-            if (layerName.isEmpty())
-                layerName = xml.attributes().value(QLatin1String("id")).toString().trimmed();
-            if (layerName.isEmpty())
-                layerName = QStringLiteral("图层 %1").arg(++unnamed);
-            QPainterPath path;
-            processElement(ctx, xml, root, rootStyle, path, 1);
-            if (!path.isEmpty())
-                layers.append({layerName, path});
-        } else if (isShapeTag(name) || name == QLatin1String("text") || name == QLatin1String("use")) {
-            processElement(ctx, xml, root, rootStyle, loose, 1);
-        } else {
-            xml.skipCurrentElement();
-        }
-    }
+    QRectF rootBox;
+    if (viewBox(xml.attributes(), &rootBox))
+        ctx.viewport = rootBox.size();
+    else if (!page.isEmpty())
+        ctx.viewport = page.size() / kMmPerPx;
+    Layers layers;
+    while (!ctx.failed() && xml.readNextStartElement())
+        topLevel(ctx, root, rootStyle, layers, 1);
     if (ctx.failed())
         return failure(ctx.error);
     if (xml.hasError())
         return failure(QStringLiteral("SVG 解析错误：%1").arg(xml.errorString()));
-    if (!loose.isEmpty())
-        layers.prepend({QStringLiteral("0"), loose});
+    if (!layers.loose.isEmpty())
+        layers.list.prepend({QStringLiteral("0"), layers.loose});
 
     ReaderResult result;
     ImportGeometry& g = result.geometry;
-    for (int i = 0; i < layers.size(); ++i) {
-        const QPainterPath& path = layers.at(i).second;
+    for (int i = 0; i < layers.list.size(); ++i) {
+        const QPainterPath& path = layers.list.at(i).second;
         if (!hasExtent(path) || !ReaderPaths::hasFiniteBounds(path))
             continue;
         ImportGeometry::Element e = ReaderPaths::centredElement(path);
         e.layerIndex = i;
-        e.layerName = layers.at(i).first;
+        e.layerName = layers.list.at(i).first;
         g.elements.append(e);
         g.combinedPath.addPath(path);
         ++g.polylineCount;
         g.layerNames.append(e.layerName);
     }
+    if (g.elements.isEmpty() && ctx.images > 0)
+        return failure(QCoreApplication::translate("SvgParser", "SVG 文件中无可导入的图形：其中的 %1 个图片（<image>）不导入")
+                           .arg(ctx.images));
     if (g.elements.isEmpty())
         return failure(QStringLiteral("SVG 文件中无可导入的图形"));
     g.format = QStringLiteral("SVG");
