@@ -791,6 +791,20 @@ void processElement(Context& ctx, Reader& xml, const QTransform& parent, const T
         return;
     }
     const QString name = xml.name().toString();
+    // A kept element is being drawn until it returns, whichever way.
+    const QString id = ctx.fragments.byId.isEmpty() ? QString() : a.value(QLatin1String("id")).toString();
+    struct Drawing
+    {
+        QStringList& ids;
+        bool kept;
+        ~Drawing()
+        {
+            if (kept)
+                ids.removeLast();
+        }
+    } drawing{ctx.drawing, !id.isEmpty() && ctx.fragments.byId.contains(id)};
+    if (drawing.kept)
+        ctx.drawing.append(id);
 
     if (name == QLatin1String("image")) {
         if (style.paint.visible)
@@ -844,10 +858,6 @@ void processElement(Context& ctx, Reader& xml, const QTransform& parent, const T
             ctx.place(drawn.rect());
         return;
     }
-    const QString id = ctx.fragments.byId.isEmpty() ? QString() : a.value(QLatin1String("id")).toString();
-    const bool kept = !id.isEmpty() && ctx.fragments.byId.contains(id);
-    if (kept)
-        ctx.drawing.append(id);
     if (name == QLatin1String("use")) {
         drawUse(ctx, a, local, style, out, depth);
         if (!ctx.failed())
@@ -870,8 +880,6 @@ void processElement(Context& ctx, Reader& xml, const QTransform& parent, const T
         }
     }
     ctx.viewport = outerViewport;
-    if (kept)
-        ctx.drawing.removeLast();
 }
 
 // The layers of the drawing, in order, and the loose top-level shapes.

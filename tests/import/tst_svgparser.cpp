@@ -1136,6 +1136,9 @@ private slots:
                                                      "<g id=\"b\"><rect width=\"5\" height=\"5\"/>"
                                                      "<use href=\"#a\" x=\"10\"/></g></defs><use href=\"#b\"/>")
                                        << loop;
+        QTest::newRow("a switch taking itself")
+            << QByteArray("<rect width=\"5\" height=\"5\"/><g><switch id=\"s\"><use href=\"#s\" x=\"10\"/></switch></g>")
+            << loop;
     }
     void useSkipped()
     {
