@@ -6,6 +6,7 @@
 #include "import/svgparsermarkers.h"
 #include "import/svgparserpath.h"
 #include "import/svgparserstyle.h"
+#include "settings/translationmanager.h"
 
 #include <QCoreApplication>
 #include <QFont>
@@ -429,6 +430,22 @@ struct Context
     bool failed() const { return !error.isEmpty(); }
 };
 
+// Elements whose content is never drawn where it stands: definitions,
+// paint servers, what only describes the document, and foreign content.
+// A symbol is drawn through a <use>, a marker at the vertices of a shape.
+bool isNeverDrawn(QStringView name)
+{
+    static const QStringList names = {
+        QStringLiteral("defs"),           QStringLiteral("clipPath"),       QStringLiteral("mask"),
+        QStringLiteral("pattern"),        QStringLiteral("symbol"),         QStringLiteral("marker"),
+        QStringLiteral("linearGradient"), QStringLiteral("radialGradient"), QStringLiteral("meshgradient"),
+        QStringLiteral("filter"),         QStringLiteral("style"),          QStringLiteral("script"),
+        QStringLiteral("title"),          QStringLiteral("desc"),           QStringLiteral("metadata"),
+        QStringLiteral("foreignObject"),  QStringLiteral("font"),           QStringLiteral("font-face"),
+        QStringLiteral("cursor"),         QStringLiteral("view")};
+    return names.contains(name);
+}
+
 // One line of a text: its characters, where its baseline starts (user
 // units) and its font. A run that starts at a position of its own (x or y)
 // starts a chunk, which its anchor aligns as a whole.
@@ -503,6 +520,11 @@ QList<TextRun> collectRuns(Reader& xml, const QPointF& start, const TextStyle& s
     while (!styles.isEmpty() && !xml.atEnd()) {
         switch (xml.readNext()) {
         case QXmlStreamReader::StartElement: {
+            // A title or description of a run is no text of it.
+            if (isNeverDrawn(xml.name())) {
+                xml.skipCurrentElement();
+                break;
+            }
             const QXmlStreamAttributes a = xml.attributes();
             const TextStyle child = textStyle(Declared(a, sheet), styles.last());
             double x = 0, y = 0, dx = 0, dy = 0;
@@ -567,30 +589,19 @@ void anchorChunks(QList<TextRun>& runs)
 
 bool setsProperty(const QString& value) { return !value.isEmpty() && value != QLatin1String("none"); }
 
-// Elements whose content is never drawn where it stands: definitions,
-// paint servers, what only describes the document, and foreign content.
-// A symbol is drawn through a <use>, a marker at the vertices of a shape.
-bool isNeverDrawn(QStringView name)
-{
-    static const QStringList names = {
-        QStringLiteral("defs"),           QStringLiteral("clipPath"),       QStringLiteral("mask"),
-        QStringLiteral("pattern"),        QStringLiteral("symbol"),         QStringLiteral("marker"),
-        QStringLiteral("linearGradient"), QStringLiteral("radialGradient"), QStringLiteral("meshgradient"),
-        QStringLiteral("filter"),         QStringLiteral("style"),          QStringLiteral("script"),
-        QStringLiteral("title"),          QStringLiteral("desc"),           QStringLiteral("metadata"),
-        QStringLiteral("foreignObject"),  QStringLiteral("font"),           QStringLiteral("font-face"),
-        QStringLiteral("cursor"),         QStringLiteral("view")};
-    return names.contains(name);
-}
-
-// The languages a systemLanguage test accepts: the user's and English.
+// The languages a systemLanguage test accepts: the UI's (the system's
+// before one is installed), each with its primary tag, and English.
 const QStringList& acceptedLanguages()
 {
     static const QStringList languages = [] {
+        const QString installed = TranslationManager::installedLanguage();
         QStringList out;
-        for (const QString& tag : QLocale().uiLanguages())
-            out.append(tag.toLower().replace(QLatin1Char('_'), QLatin1Char('-')));
-        out.append(QStringLiteral("en"));
+        for (QString tag : installed.isEmpty() ? QLocale().uiLanguages() : QStringList{installed}) {
+            tag = tag.toLower().replace(QLatin1Char('_'), QLatin1Char('-'));
+            out << tag << tag.section(QLatin1Char('-'), 0, 0);
+        }
+        out << QStringLiteral("en");
+        out.removeDuplicates();
         return out;
     }();
     return languages;

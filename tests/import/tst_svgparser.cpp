@@ -1019,6 +1019,15 @@ private slots:
         QVERIFY2(sameRect(b, expected), qPrintable(rectText(b)));
     }
 
+    // A title or description inside a text is none of its characters.
+    void textTitleNotDrawn()
+    {
+        const QRectF b = boundsOf(mm("<text x=\"0\" y=\"10\" font-size=\"10\">A<title>a long tip</title>"
+                                     "<tspan>B<desc>more</desc></tspan>C</text>"));
+        const QRectF expected = ReaderPaths::textOutline(QStringLiteral("ABC"), 10).translated(0, 10).boundingRect();
+        QVERIFY2(sameRect(b, expected), qPrintable(rectText(b)));
+    }
+
     // A tspan with its own x, y, dx or dy starts a line there; one with none
     // goes on where the text before it ended.
     void textLinesFromTspans_data()
