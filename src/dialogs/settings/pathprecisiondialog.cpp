@@ -148,6 +148,7 @@ PathPrecisionDialog::PathPrecisionDialog(QWidget* parent)
     m_criterionHint = new QLabel;
     m_criterionHint->setObjectName(QStringLiteral("criterionHint"));
     m_criterionHint->setStyleSheet(QString::fromLatin1(kHintStyle));
+    m_criterionHint->setWordWrap(true);
     auto* critRow = new QHBoxLayout;
     critRow->addWidget(m_criterion, 1);
     critRow->addWidget(m_criterionHint, 2);
@@ -279,6 +280,10 @@ PathPrecisionDialog::PathPrecisionDialog(QWidget* parent)
 
     loadFromSettings();
     refreshEnabledState();
+    // A longer translation wraps its hints onto more lines than the usual
+    // height holds: the dialog grows to show them whole.
+    if (outer->hasHeightForWidth())
+        resize(width(), qMax(height(), outer->totalHeightForWidth(width())));
 }
 
 void PathPrecisionDialog::refreshEnabledState()
