@@ -180,6 +180,17 @@ private slots:
                 ink += image.pixel(x, y) != qRgb(255, 255, 255) ? 1 : 0;
         }
         QVERIFY2(ink > 40, qPrintable(QStringLiteral("%1 pixels of ink").arg(ink)));
+        // The red-light preview's circle is red, not the pen's black.
+        if (symbol == QStringLiteral("🔴")) {
+            int red = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    red += c.red() > 180 && c.green() < 110 && c.blue() < 110 ? 1 : 0;
+                }
+            }
+            QVERIFY2(red > 40, qPrintable(QStringLiteral("%1 red pixels").arg(red)));
+        }
         QVERIFY(drawn(symbol, font));
     }
 };
