@@ -25,8 +25,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QFontComboBox>
 #include <QGraphicsItem>
 #include <QGroupBox>
 #include <QLabel>
@@ -179,6 +181,33 @@ QStringList cutTextsOnEveryPage(QWidget* window)
     return cut;
 }
 
+// The same with each choice of every short drop-down list in turn (a choice
+// may show other rows, or a page of its own).
+QStringList cutTextsInEveryChoice(QWidget* window)
+{
+    QStringList cut = cutTextsOnEveryPage(window);
+    for (QComboBox* combo : window->findChildren<QComboBox*>()) {
+        if (!combo->isVisibleTo(window) || !combo->isEnabled() || combo->count() > 12
+            || qobject_cast<QFontComboBox*>(combo))
+            continue;
+        const int was = combo->currentIndex();
+        for (int i = 0; i < combo->count(); ++i) {
+            if (i == was)
+                continue;
+            combo->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            for (const QString& line : cutTextsOnEveryPage(window)) {
+                const QString where = line + QStringLiteral(" (with \"%1\")").arg(combo->itemText(i));
+                if (!cut.contains(line) && !cut.contains(where))
+                    cut << where;
+            }
+        }
+        combo->setCurrentIndex(was);
+        QCoreApplication::processEvents();
+    }
+    return cut;
+}
+
 // Runs every dialog for real, reads it once it is on screen and closes it,
 // as the operator would with Esc; a named button opens the next dialog of
 // the road first. Message boxes and file questions are answered here.
@@ -200,7 +229,7 @@ struct ReadingPrompts : Prompts
                        .arg(dialog->frameGeometry().height())
                        .arg(screen.width())
                        .arg(screen.height());
-        for (const QString& line : cutTextsOnEveryPage(dialog))
+        for (const QString& line : cutTextsInEveryChoice(dialog))
             cut << dialog->windowTitle() + QStringLiteral(": ") + line;
     }
 

@@ -1,6 +1,7 @@
 #include "dialogs/settings/pathprecisiondialog.h"
 
 #include "canvas/prompts.h"
+#include "dialogs/settings/dialogfit.h"
 #include "platform/apppaths.h"
 #include "settings/appsettings.h"
 #include "settings/helpresolver.h"
@@ -281,9 +282,8 @@ PathPrecisionDialog::PathPrecisionDialog(QWidget* parent)
     loadFromSettings();
     refreshEnabledState();
     // A longer translation wraps its hints onto more lines than the usual
-    // height holds: the dialog grows to show them whole.
-    if (outer->hasHeightForWidth())
-        resize(width(), qMax(height(), outer->totalHeightForWidth(width())));
+    // height holds.
+    growToContents(this);
 }
 
 void PathPrecisionDialog::refreshEnabledState()
