@@ -49,6 +49,16 @@
 
 namespace {
 
+// Lets the layouts settle after a change (a layout request may post
+// another one, up through the scroll areas and the window).
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
 QString describe(const QWidget* w, const QString& text)
 {
     return QStringLiteral("%1#%2 \"%3\"")
@@ -170,7 +180,7 @@ QStringList cutTextsOnEveryPage(QWidget* window)
             if (i == was || !tabs->isTabEnabled(i))
                 continue;
             tabs->setCurrentIndex(i);
-            QCoreApplication::processEvents();
+            settle();
             for (const QString& line : cutTexts(tabs->widget(i)->window())) {
                 if (!cut.contains(line))
                     cut << line;
@@ -182,7 +192,8 @@ QStringList cutTextsOnEveryPage(QWidget* window)
 }
 
 // The same with each choice of every short drop-down list in turn (a choice
-// may show other rows, or a page of its own).
+// may show other rows, or a page of its own), and with each check box
+// turned the other way.
 QStringList cutTextsInEveryChoice(QWidget* window)
 {
     QStringList cut = cutTextsOnEveryPage(window);
@@ -195,7 +206,7 @@ QStringList cutTextsInEveryChoice(QWidget* window)
             if (i == was)
                 continue;
             combo->setCurrentIndex(i);
-            QCoreApplication::processEvents();
+            settle();
             for (const QString& line : cutTextsOnEveryPage(window)) {
                 const QString where = line + QStringLiteral(" (with \"%1\")").arg(combo->itemText(i));
                 if (!cut.contains(line) && !cut.contains(where))
@@ -203,7 +214,22 @@ QStringList cutTextsInEveryChoice(QWidget* window)
             }
         }
         combo->setCurrentIndex(was);
-        QCoreApplication::processEvents();
+        settle();
+    }
+    // A check box may show rows of its own too.
+    for (QCheckBox* box : window->findChildren<QCheckBox*>()) {
+        if (!box->isVisibleTo(window) || !box->isEnabled())
+            continue;
+        box->toggle();
+        settle();
+        for (const QString& line : cutTextsOnEveryPage(window)) {
+            const QString where = line + QStringLiteral(" (with \"%1\" %2)").arg(
+                box->text(), box->isChecked() ? QStringLiteral("on") : QStringLiteral("off"));
+            if (!cut.contains(line) && !cut.contains(where))
+                cut << where;
+        }
+        box->toggle();
+        settle();
     }
     return cut;
 }
@@ -291,7 +317,7 @@ private:
     {
         m_window->scene()->clearSelection();
         m_window->scene()->itemForObject(id)->setSelected(true);
-        QCoreApplication::processEvents();
+        settle();
     }
 
     QPushButton* panelButton(const char* name) const
