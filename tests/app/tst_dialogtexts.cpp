@@ -71,9 +71,8 @@ QString sizes(const QSize& need, const QSize& has)
         has.height());
 }
 
-// The part of the widget's rectangle its ancestors up to the window show
-// (a scroll area's viewport shows what its bars can bring in, so it cuts
-// nothing).
+// Whether an ancestor up to the window cuts part of the widget off (a
+// scroll area's viewport cuts nothing: its bars bring the rest in).
 bool cutByAncestors(const QWidget* w, const QWidget* window, QString* why)
 {
     for (const QWidget* p = w->parentWidget(); p && p != window->parentWidget(); p = p->parentWidget()) {
@@ -102,7 +101,7 @@ QStringList cutTexts(QWidget* window)
         QSize need;
         if (auto* label = qobject_cast<QLabel*>(w)) {
             text = label->text();
-            if (text.isEmpty() || label->pixmap().toImage().width() > 0)
+            if (text.isEmpty())
                 continue;
             need = label->wordWrap() ? QSize(label->minimumSizeHint().width(), label->heightForWidth(label->width()))
                                      : label->sizeHint();
