@@ -82,15 +82,15 @@ struct Line
     }
     RpcTestClient& client() { return card.rig.client; }
 
-    quint64 addText(double cy)
+    quint64 addText(const QString& text, double cy)
     {
-        return quint64(result("addText", {{"text", "X"}, {"sizeMM", 4}, {"sizeMode", "cap"}, {"cx", 0}, {"cy", cy}})
+        return quint64(result("addText", {{"text", text}, {"sizeMM", 4}, {"sizeMode", "cap"}, {"cx", 0}, {"cy", cy}})
                            .toInteger());
     }
     // Modules filled solid, as a part is marked to be read.
-    quint64 addBarcode(int type, double cx)
+    quint64 addBarcode(const QString& text, int type, double cx)
     {
-        const quint64 id = quint64(result("addBarcode", {{"text", "X"}, {"type", type}, {"cx", cx}, {"cy", -15}}).toInteger());
+        const quint64 id = quint64(result("addBarcode", {{"text", text}, {"type", type}, {"cx", cx}, {"cy", -15}}).toInteger());
         if (id == 0
             || result("setFillParams", {{"id", qint64(id)},
                                         {"group", 0},
@@ -199,11 +199,13 @@ private slots:
         Line line(records.path());
         QVERIFY(line.card.connect());
 
-        const quint64 text = line.addText(25);
+        // A template as it comes: each object counts on its own and shows
+        // its serial.
+        const int local = change == QLatin1String("text to named") ? 42 : 1;
+        const quint64 text = line.addText(serial(local), 25);
         QVERIFY(text != 0);
         QList<quint64> ids{text};
-        // Each object first counts on its own, as a template comes.
-        QVERIFY(line.setNumbering(text, localFrom(change == QLatin1String("text to named") ? 42 : 1)));
+        QVERIFY(line.setNumbering(text, localFrom(local)));
         QString counter;
         if (change == QLatin1String("prefix changes")) {
             counter = QStringLiteral("local");
@@ -217,14 +219,14 @@ private slots:
         }
         if (codes) {
             for (const auto& [type, cx] : {std::pair{58, -22.0}, std::pair{20, 22.0}}) {
-                const quint64 id = line.addBarcode(type, cx);
+                const quint64 id = line.addBarcode(serial(local), type, cx);
                 QVERIFY(id != 0);
                 QVERIFY(line.setNumbering(id, localFrom(1)));
                 ids << id;
             }
         }
         for (const quint64 id : ids)
-            QCOMPARE(line.info(id).value("text").toString(), change == QLatin1String("text to named") ? serial(42) : serial(1));
+            QCOMPARE(line.info(id).value("nextText").toString(), serial(local));
 
         // The counter changes.
         const QJsonObject toCounter{{"source", counter}};
@@ -264,9 +266,9 @@ private slots:
             QVERIFY(!record.isEmpty());
             marked << line.marked(record, text, codes);
         }
+        QCOMPARE(marked, jobs);
         QCOMPARE(said, jobs);
         QCOMPARE(shown, jobs);
-        QCOMPARE(marked, jobs);
     }
 
     // A locked object (the operator locks it on the canvas) that a client
@@ -276,15 +278,16 @@ private slots:
     {
         QTemporaryDir records;
         Line line(records.path());
-        const quint64 text = line.addText(0);
+        const quint64 text = line.addText(serial(7), 0);
         QVERIFY(line.setNumbering(text, localFrom(7)));
         const QString counter = namedCounter(300);
         QVERIFY(!counter.isEmpty());
+        const QString shown = line.info(text).value("text").toString();
         line.card.rig.document.findById(text)->setLocked(true);
         QCOMPARE(line.result("setNumbering", {{"id", qint64(text)}, {"source", counter}}), QJsonValue(true));
         const QJsonObject info = line.info(text);
         QCOMPARE(info.value("source").toString(), QStringLiteral("local"));
-        QCOMPARE(info.value("text").toString(), serial(7));
+        QCOMPARE(info.value("text").toString(), shown);
         QCOMPARE(info.value("nextText").toString(), serial(7));
         QCOMPARE(NamedSourceStore::instance()->byName(counter)->next(), qint64(300));
     }
