@@ -11,7 +11,6 @@
 #include "controller/markcontroller.h"
 #include "coordinator/markcoordinator.h"
 #include "document/markdocument.h"
-#include "numbering/numberingcontroller.h"
 #include "numbering/vtsstore.h"
 #include "panels/debugpanel.h"
 #include "panels/graphiclistpanel.h"
@@ -755,8 +754,6 @@ void MainWindow::onActionVtsMigrate()
 {
     QList<QString> errors;
     const int count = VtsStore::instance()->migrateLocal(m_document, &errors);
-    if (count > 0 && m_numberingController)
-        m_numberingController->refreshExternalDisplay(m_document, QString());
     statusBar()->showMessage(tr("已迁移 %1 个跳号对象到 vts 源").arg(count), 5000);
     for (const QString& error : errors)
         qWarning().noquote() << "[VtsStore]" << error;
@@ -766,8 +763,6 @@ void MainWindow::onActionVtsRebuild()
 {
     QList<QString> errors;
     const int count = VtsStore::instance()->rebuildMissing(m_document, &errors);
-    if (count > 0 && m_numberingController)
-        m_numberingController->refreshExternalDisplay(m_document, QString());
     statusBar()->showMessage(tr("已重建 %1 个跳号源").arg(count), 5000);
     for (const QString& error : errors)
         qWarning().noquote() << "[VtsStore]" << error;

@@ -8,6 +8,8 @@
 #include "objects/markbarcode.h"
 #include "objects/marktext.h"
 
+#include <QStringList>
+
 namespace {
 
 std::shared_ptr<INumberSource> runningSource(const QString& key)
@@ -16,6 +18,16 @@ std::shared_ptr<INumberSource> runningSource(const QString& key)
     if (source && source->state() == INumberSource::State::Running)
         return source;
     return nullptr;
+}
+
+// The object's own currentValue holds the position: the built-in counter,
+// or a source that keeps none of its own.
+bool countsInObject(const QString& key)
+{
+    if (key == QLatin1String(NumberingConfig::kLocalSource))
+        return true;
+    const std::shared_ptr<INumberSource> source = NumberingSourcePool::instance()->getSource(key);
+    return source && !source->ownsCounter();
 }
 
 } // namespace
@@ -136,4 +148,30 @@ void NumberingRound::showNextTexts(MarkDocument* doc, const QString& key, bool s
         else
             writeText(doc, object, Numbering::sourceErrorText(config->sourceLogicalId));
     }
+}
+
+void NumberingRound::showAfterChange(MarkDocument* doc, const QHash<quint64, NumberingConfig>& before)
+{
+    if (!doc || !doc->executor())
+        return;
+    // Objects of a shared counter take its values in one round, so each of
+    // its objects moves when one joins, leaves or changes its template.
+    QStringList sharedKeys;
+    auto noteShared = [&](const NumberingConfig& config) {
+        const QString key = sourceKey(config.sourceLogicalId);
+        if (config.enabled && !countsInObject(key) && !sharedKeys.contains(key))
+            sharedKeys.append(key);
+    };
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        const MarkObject* object = doc->findById(it.key());
+        const NumberingConfig* now = NumberedObjects::configOf(object);
+        if (!now || *now == *it)
+            continue;
+        noteShared(*it);
+        noteShared(*now);
+        if (now->enabled && now->isValid() && countsInObject(sourceKey(now->sourceLogicalId)))
+            writeText(doc, object, Numbering::formatText(*now, Numbering::shownValue(*now), {}));
+    }
+    for (const QString& key : std::as_const(sharedKeys))
+        showNextTexts(doc, key, false);
 }

@@ -51,4 +51,12 @@ void writeText(MarkDocument* doc, const MarkObject* object, const QString& text)
 // set, when they show the source's error text.
 void showNextTexts(MarkDocument* doc, const QString& key, bool showError);
 
+// After the numbering settings of some objects were stored (each object's
+// settings before the change given by its id): each of them, and every
+// object of a shared counter one of them left or joined, shows the text its
+// next job marks. Objects whose settings did not change are passed over.
+// Every road that changes an object's settings ends here, so that the text
+// and "nextText" never part.
+void showAfterChange(MarkDocument* doc, const QHash<quint64, NumberingConfig>& before);
+
 } // namespace NumberingRound

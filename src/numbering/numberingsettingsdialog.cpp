@@ -92,20 +92,6 @@ QString peekSource(const QString& logicalId, const NumberingConfig& cfg)
     return QString();
 }
 
-// The text an object with this configuration should show now. False when
-// the source gives none: an object keeps its text rather than carry an
-// error marker as its content.
-bool peekNextTextForConfig(const NumberingConfig& cfg, QString* text)
-{
-    text->clear();
-    if (cfgUsesPerObjectCounter(cfg)) {
-        *text = Numbering::formatText(cfg, shownValue(cfg), {});
-        return !text->isEmpty();
-    }
-    *text = peekSource(cfg.sourceLogicalId, cfg);
-    return !text->isEmpty();
-}
-
 // Reset goes back to the start, which for a line source means reading it
 // afresh.
 void restartSource(const std::shared_ptr<INumberSource>& source)
@@ -869,12 +855,13 @@ void NumberingSettingsDialog::applyConfigToAll()
         return;
     CommandExecutor* executor = m_document->executor();
     executor->beginMacro(ids.size() >= 2 ? tr("修改跳号配置（%n 个对象）", nullptr, int(ids.size())) : tr("修改跳号配置"));
-    QSet<QString> sharedKeys;
+    QHash<quint64, NumberingConfig> before;
     for (quint64 id : ids) {
         const NumberingConfig* current = NumberedObjects::configOf(m_document->findById(id));
         if (!current)
             continue;
         const NumberingConfig o = *current;
+        before.insert(id, o);
         NumberingConfig n = n0;
         const bool nOwn = cfgUsesPerObjectCounter(n);
         const bool sameSource = n.sourceLogicalId == o.sourceLogicalId;
@@ -890,52 +877,28 @@ void NumberingSettingsDialog::applyConfigToAll()
             n.currentValue = Numbering::advancedBy(n.startValue, n.step);
             n.currentValueSet = true;
         };
-        // A source with a counter of its own serves all its objects in one
-        // round: their texts are written together once every target is set.
-        auto writeNextText = [&] {
-            QString text;
-            if (!cfgUsesPerObjectCounter(n))
-                sharedKeys.insert(NumberingRound::sourceKey(n.sourceLogicalId));
-            else if (peekNextTextForConfig(n, &text))
-                writeText(id, text);
-        };
-        // Objects that stay on the source the object leaves move up a place.
-        if (o.enabled && !cfgUsesPerObjectCounter(o) && (!n.enabled || n.sourceLogicalId != o.sourceLogicalId))
-            sharedKeys.insert(NumberingRound::sourceKey(o.sourceLogicalId));
         if (!n.enabled) {
             // d: switched off; the counter and the text stay as they are.
             takeOldPosition();
-            executor->setNumberingConfig(id, n);
         } else if (!o.enabled) {
-            // e: switched on.
+            // e: switched on; the object starts afresh and shows its start value.
             if (nOwn) {
                 QString error;
                 if (VtsSource* own = VtsStore::instance()->ensureForObject(m_document, id, n, QString(), &error))
                     n.sourceLogicalId = own->id;
                 else
                     qWarning() << "[VtsStore] 自动建源失败:" << error;
-                // The object starts afresh: its text shows the start value.
-                clearPosition();
+                startPosition();
             } else {
                 startIfStopped(pool()->getSource(n.sourceLogicalId));
-            }
-            writeNextText();
-            if (nOwn)
-                startPosition();
-            else
                 clearPosition();
-            executor->setNumberingConfig(id, n);
+            }
         } else if (sameSource) {
-            // a and b: the counter goes on; a changed template shows anew.
+            // a and b: the counter goes on.
             if (nOwn)
                 takeOldPosition();
             else
                 clearPosition();
-            const bool templateChanged =
-                n.format != o.format || n.prefix != o.prefix || n.suffix != o.suffix || n.padding != o.padding;
-            executor->setNumberingConfig(id, n);
-            if (templateChanged)
-                writeNextText();
         } else {
             // c: another source.
             if (nOwn) {
@@ -947,12 +910,12 @@ void NumberingSettingsDialog::applyConfigToAll()
                 startIfStopped(pool()->getSource(n.sourceLogicalId));
                 clearPosition();
             }
-            executor->setNumberingConfig(id, n);
-            writeNextText();
         }
+        executor->setNumberingConfig(id, n);
     }
-    for (const QString& key : std::as_const(sharedKeys))
-        NumberingRound::showNextTexts(m_document, key, false);
+    // Written once every target is set: objects that share a counter take
+    // its values one after another.
+    NumberingRound::showAfterChange(m_document, before);
     executor->endMacro();
     reloadPendingConfigFromObject(ids.first());
     // An object switched on now counts on a counter of its own: the list

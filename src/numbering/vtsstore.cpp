@@ -6,6 +6,7 @@
 #include "numbering/counterfile.h"
 #include "numbering/numberedobjects.h"
 #include "numbering/numberingformat.h"
+#include "numbering/numberinground.h"
 #include "numbering/numbersourcepool.h"
 
 #include <QDebug>
@@ -380,6 +381,7 @@ int VtsStore::rebindObjects(MarkDocument* doc, const QString& undoText, QList<QS
     for (const auto& object : doc->objects())
         ids.append(object->id());
     int count = 0;
+    QHash<quint64, NumberingConfig> before;
     for (quint64 id : std::as_const(ids)) {
         const NumberingConfig* current = configOf(doc->findById(id));
         QString name;
@@ -400,10 +402,14 @@ int VtsStore::rebindObjects(MarkDocument* doc, const QString& undoText, QList<QS
                 errors->append(QStringLiteral("对象 %1: %2").arg(id).arg(error));
             continue;
         }
+        before.insert(id, *current);
         config.sourceLogicalId = source->logicalId();
         executor->setNumberingConfig(id, config);
         ++count;
     }
+    // The objects show what their new counters hand out next: the next job
+    // marks the text it finds.
+    NumberingRound::showAfterChange(doc, before);
     executor->endMacro();
     return count;
 }

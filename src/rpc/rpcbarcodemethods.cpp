@@ -9,6 +9,7 @@
 
 #include "commands/commandexecutor.h"
 #include "document/markdocument.h"
+#include "numbering/numberinground.h"
 #include "objects/markbarcode.h"
 #include "objects/marktext.h"
 
@@ -82,7 +83,11 @@ void setBarcodeProps(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
     }
     if (refuseProps(*b, props, reply))
         return;
-    setResult(reply, e->applyBarcodeProps(b->id(), props));
+    const quint64 id = b->id();
+    const NumberingConfig before = b->numberingConfig();
+    const bool applied = e->applyBarcodeProps(id, props);
+    NumberingRound::showAfterChange(c.document, {{id, before}});
+    setResult(reply, applied);
 }
 
 // The single setters answer false only for an id that names no barcode; a
@@ -210,6 +215,9 @@ void addBarcode(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
     const quint64 id = rpcAddObject(c, std::move(barcode), position, QStringLiteral("RPC 添加条码"));
     if (id != 0 && (customRequest & MarkBarcode::HrtCustomText))
         c.document->executor()->setBarcodeHrtMode(id, customRequest);
+    // Numbered from the start: it shows what its first job marks.
+    if (id != 0)
+        NumberingRound::showAfterChange(c.document, {{id, NumberingConfig()}});
     setResult(reply, qint64(id));
 }
 

@@ -3,7 +3,6 @@
 #include "rpc/rpcmethods.h"
 #include "rpc/rpcparams.h"
 
-#include "numbering/numberingcontroller.h"
 #include "numbering/vtsstore.h"
 
 #include <QJsonArray>
@@ -37,10 +36,6 @@ void upkeep(RpcContext& c, QJsonObject& reply, const QString& countKey, Upkeep r
 {
     QList<QString> errors;
     const int count = (VtsStore::instance()->*run)(c.document, &errors);
-    // The objects show what their new counters hand out next: the next job
-    // marks the text it finds.
-    if (count > 0 && c.numbering)
-        c.numbering->refreshExternalDisplay(c.document, QString());
     setResult(reply, QJsonObject{{countKey, count}, {QStringLiteral("errors"), QJsonArray::fromStringList(errors)}});
 }
 

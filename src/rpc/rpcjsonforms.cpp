@@ -1,6 +1,9 @@
 #include "rpc/rpcjsonforms.h"
 
+#include "numbering/numberedobjects.h"
 #include "numbering/numberingformat.h"
+#include "numbering/numberinground.h"
+#include "numbering/numbersourcepool.h"
 #include "objects/markbarcode.h"
 #include "objects/marktext.h"
 #include "rpc/rpcparams.h"
@@ -264,4 +267,31 @@ QJsonObject barcodeHrtInfoJson(const MarkBarcode& b, const MarkText* text)
         {QStringLiteral("textContent"), text ? text->text() : QString()},
         {QStringLiteral("derived"), text && text->sourceBarcodeId() != 0},
     };
+}
+
+QJsonObject numberingInfoJson(MarkDocument* doc, const MarkObject* object)
+{
+    const NumberingConfig* config = NumberedObjects::configOf(object);
+    if (!config)
+        return {};
+    QJsonObject info = numberingToJson(*config);
+    // A counter source (named or per-object) holds the position, not the
+    // object: the next job prints what the source hands this object in its
+    // round, after the objects before it that share the source.
+    const std::shared_ptr<INumberSource> source = NumberingSourcePool::instance()->getSource(config->sourceLogicalId);
+    QString next;
+    // A counter that does not run is asked for its own next value.
+    if (source && source->ownsCounter()
+        && (NumberingRound::nextTextOf(doc, object->id(), {}, &next) || source->peekValue(&next, nullptr, config)))
+        info.insert(kNextText, next);
+    // A text linked to a barcode shows the barcode's content, which
+    // MarkText::text gives.
+    if (const auto* t = dynamic_cast<const MarkText*>(object)) {
+        info.insert(QStringLiteral("kind"), QStringLiteral("text"));
+        info.insert(QStringLiteral("text"), t->text());
+    } else if (const auto* b = dynamic_cast<const MarkBarcode*>(object)) {
+        info.insert(QStringLiteral("kind"), QStringLiteral("barcode"));
+        info.insert(QStringLiteral("text"), b->text());
+    }
+    return info;
 }

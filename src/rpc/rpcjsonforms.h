@@ -7,6 +7,8 @@
 #include <QJsonObject>
 
 class MarkBarcode;
+class MarkDocument;
+class MarkObject;
 class MarkText;
 
 // The JSON forms in which remote calls exchange a layer's laser parameters,
@@ -33,6 +35,11 @@ QString fillJsonWrongKind(const QJsonObject& json);
 
 // The nine fields and "nextText", the text the next job prints.
 QJsonObject numberingToJson(const NumberingConfig& config);
+// What "numberingInfo" answers for an object of the document: the numbering
+// form, "kind" and "text"; an object on a shared counter gets the text its
+// place in the next round gives. Empty for an object that is no text or
+// barcode.
+QJsonObject numberingInfoJson(MarkDocument* doc, const MarkObject* object);
 // Updates the fields whose keys are present; "nextText" is ignored and no
 // validity check is made (callers use NumberingConfig::isValid).
 void applyNumberingJson(const QJsonObject& json, NumberingConfig& config);

@@ -9,7 +9,6 @@
 #include "numbering/numberedobjects.h"
 #include "numbering/numberingcontroller.h"
 #include "numbering/numberinground.h"
-#include "numbering/numbersourcepool.h"
 
 #include <QJsonArray>
 #include <QSet>
@@ -46,25 +45,7 @@ QList<quint64> idsOf(const QJsonObject& p)
 
 void numberingInfo(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
-    const MarkObject* object = objectOf(c, RpcParams::id(p));
-    const NumberingConfig* config = NumberedObjects::configOf(object);
-    if (!config) {
-        setResult(reply, QJsonObject());
-        return;
-    }
-    QJsonObject info = numberingToJson(*config);
-    // A counter source (named or per-object) holds the position, not the
-    // object: the next job prints what the source hands this object in its
-    // round, after the objects before it that share the source.
-    const std::shared_ptr<INumberSource> source = NumberingSourcePool::instance()->getSource(config->sourceLogicalId);
-    QString next;
-    // A counter that does not run is asked for its own next value.
-    if (source && source->ownsCounter()
-        && (NumberingRound::nextTextOf(c.document, object->id(), {}, &next)
-            || source->peekValue(&next, nullptr, config)))
-        info.insert(QStringLiteral("nextText"), next);
-    describe(object, info);
-    setResult(reply, info);
+    setResult(reply, numberingInfoJson(c.document, objectOf(c, RpcParams::id(p))));
 }
 
 void setNumbering(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
@@ -77,14 +58,17 @@ void setNumbering(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
     }
     if (RpcMethods::refuseWrongKind(numberingJsonWrongKind(p), reply))
         return;
-    NumberingConfig config = *current;
+    const NumberingConfig before = *current;
+    NumberingConfig config = before;
     applyNumberingJson(p, config);
     if (RpcMethods::refuseInvalidNumbering(config, reply))
         return;
     // The executor records the step only when the settings differ and the
-    // document may be edited; the shown text follows at the next round.
-    if (CommandExecutor* executor = c.document->executor())
+    // document may be edited.
+    if (CommandExecutor* executor = c.document->executor()) {
         executor->setNumberingConfig(id, config);
+        NumberingRound::showAfterChange(c.document, {{id, before}});
+    }
     setResult(reply, true);
 }
 

@@ -6,6 +6,7 @@
 #include "document/fillparams.h"
 #include "document/markdocument.h"
 #include "numbering/numberingconfig.h"
+#include "numbering/numberinground.h"
 #include "objects/markbarcode.h"
 #include "objects/marktext.h"
 #include "rpc/rpcjsonforms.h"
@@ -201,13 +202,16 @@ bool TarvexSDK::setBarcodeProps(quint64 id, const QJsonObject& props)
         return d->barcodeReply(
             d->callForId(QStringLiteral("setBarcodeProps"), id, {{QStringLiteral("props"), prepared}}),
             QStringLiteral("setBarcodeProps 失败：对象不存在或不是条码（id=%1）").arg(id));
-    if (!d->editableBarcode(id))
+    const MarkBarcode* barcode = d->editableBarcode(id);
+    if (!barcode)
         return false;
+    const NumberingConfig before = barcode->numberingConfig();
     // False only when the lock is taken elsewhere or the barcode is locked.
     if (!d->executor()->applyBarcodeProps(id, prepared.toVariantMap())) {
         setError(ErrorCode::Internal, QStringLiteral("applyBarcodeProps 失败：id=%1").arg(id));
         return false;
     }
+    NumberingRound::showAfterChange(d->document, {{id, before}});
     clearError();
     return true;
 }

@@ -5,6 +5,7 @@
 #include "commands/commandexecutor.h"
 #include "document/markdocument.h"
 #include "numbering/numberingcontroller.h"
+#include "numbering/numberinground.h"
 #include "numbering/vtsstore.h"
 #include "objects/markbarcode.h"
 #include "objects/marktext.h"
@@ -74,7 +75,8 @@ bool TarvexSDK::setNumbering(quint64 id, const QJsonObject& config)
         setError(Code::ObjectNotFound, notNumberable(id));
         return false;
     }
-    NumberingConfig next = *numbered.config;
+    const NumberingConfig before = *numbered.config;
+    NumberingConfig next = before;
     QJsonObject rest = config;
     rest.remove(kSource);
     if (config.contains(kSource))
@@ -85,6 +87,7 @@ bool TarvexSDK::setNumbering(quint64 id, const QJsonObject& config)
         return false;
     }
     d->executor()->setNumberingConfig(id, next);
+    NumberingRound::showAfterChange(d->document, {{id, before}});
     clearError();
     return true;
 }
@@ -106,14 +109,11 @@ QJsonObject TarvexSDK::numberingInfo(quint64 id) const
         d->storeError(Code::Internal, QStringLiteral("document 为空"));
         return {};
     }
-    const Numbered numbered = numberedOf(d->document->findById(id));
-    if (!numbered.config) {
+    const QJsonObject info = numberingInfoJson(d->document, d->document->findById(id));
+    if (info.isEmpty()) {
         d->storeError(Code::ObjectNotFound, notNumberable(id));
         return {};
     }
-    QJsonObject info = numberingToJson(*numbered.config);
-    info.insert(QStringLiteral("kind"), numbered.kind);
-    info.insert(QStringLiteral("text"), numbered.text);
     d->storeError(Code::None, QString());
     return info;
 }

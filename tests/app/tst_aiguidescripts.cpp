@@ -4,6 +4,7 @@
 // was marked.
 #include "processtesthelpers.h"
 
+#include "common/barcodescan.h"
 #include "common/filetesthelpers.h"
 
 #include <QDir>
@@ -64,6 +65,15 @@ QList<QJsonObject> recordedJobs(const QString& folder)
         jobs << QJsonDocument::fromJson(text.left(text.indexOf('\n'))).object();
     }
     return jobs;
+}
+
+// The paths of the job records, oldest first.
+QStringList recordFiles(const QString& folder)
+{
+    QStringList paths;
+    for (const QString& name : QDir(folder).entryList({QStringLiteral("job-*.jsonl")}, QDir::Files, QDir::Name))
+        paths << QDir(folder).filePath(name);
+    return paths;
 }
 
 // The marked segments of each job the simulator recorded from the
@@ -334,8 +344,8 @@ private slots:
     {
         QStringList sections = m_python_blocks.keys();
         sections.sort();
-        QCOMPARE(sections, (QStringList{"arc-text", "fill-type", "polygon-center", "py-min", "serial-counter",
-                                        "template-update", "text-metrics"}));
+        QCOMPARE(sections, (QStringList{"arc-text", "fill-type", "one-serial", "polygon-center", "py-min",
+                                        "serial-counter", "template-update", "text-metrics"}));
         for (const QString& section : sections)
             QCOMPARE(m_python_blocks.value(section).size(), 1);
     }
@@ -365,6 +375,10 @@ private slots:
         QTest::newRow("serial counter, numbered template")
             << "serial-counter" << QStringList{"@numbered-template", "2"}
             << QStringList{"marked: SN00001", "marked: SN00002"} << 2 << QStringList{"SN00001", "SN00002"};
+        // Its marks are judged by oneSerialExampleMarksTextAndCodeAlike.
+        QTest::newRow("one serial") << "one-serial" << QStringList{"2"}
+                                    << QStringList{"marked: SN00001 SN00001", "marked: SN00002 SN00002"} << 2
+                                    << QStringList();
         QTest::newRow("text width") << "text-metrics" << QStringList{"30"}
                                     << QStringList{"cap height asked: *"} << 0 << QStringList();
         QTest::newRow("arc text") << "arc-text" << QStringList()
@@ -487,6 +501,50 @@ for method, params in (("waitForConnected", {"timeout": 200}), ("noSuchMethod", 
         QTRY_COMPARE_WITH_TIMEOUT(int(recordedJobs(m_records).size()), jobsBefore + 3, 10000);
         const QList<QByteArray> marked = recordedMarks(m_records, jobsBefore);
         QCOMPARE(referenceMarks(path, {"SN00001", "SN00002", "SN00003"}), marked);
+    }
+
+    // The example that gives a text and its QR code one serial: the card
+    // marked, part by part, the code that reads as that serial and the
+    // same marks as a label made with both showing it.
+    void oneSerialExampleMarksTextAndCodeAlike()
+    {
+        const int jobsBefore = int(recordedJobs(m_records).size());
+        const Run run = runExample(QStringLiteral("one-serial"), {QStringLiteral("3")});
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        QCOMPARE(run.out, (QStringList{"marked: SN00001 SN00001", "marked: SN00002 SN00002",
+                                       "marked: SN00003 SN00003"}));
+        QTRY_COMPARE_WITH_TIMEOUT(int(recordedJobs(m_records).size()), jobsBefore + 3, 10000);
+        const QStringList records = recordFiles(m_records).mid(jobsBefore);
+        QStringList codes;
+        for (const QString& record : records)
+            codes << BarcodeScan::scannedBarcodes(record).join(QLatin1Char(' '));
+        QCOMPARE(codes, (QStringList{"QR-Code:SN00001", "QR-Code:SN00002", "QR-Code:SN00003"}));
+
+        // The same label with both objects showing a fixed serial, marked
+        // once per serial.
+        Client client;
+        QVERIFY(client.connectTo(m_rpcPort));
+        QList<QByteArray> reference;
+        for (const QString serial : {"SN00001", "SN00002", "SN00003"}) {
+            const int before = int(recordedJobs(m_records).size());
+            QVERIFY(client.result("clearDocument").toBool());
+            QVERIFY(client.result("addText", {{"text", serial}, {"sizeMM", 3}, {"sizeMode", "cap"}, {"cx", 0}, {"cy", -15}})
+                        .toInteger()
+                    > 0);
+            const QJsonValue qr = client.result("addBarcode", {{"text", serial}, {"type", 58}, {"cx", 0}, {"cy", 10}});
+            QVERIFY(qr.toInteger() > 0);
+            QVERIFY(client.result("setFillParams",
+                                  {{"id", qr},
+                                   {"group", 0},
+                                   {"params", QJsonObject{{"type", 1}, {"spacing", 0.05}, {"direction", 1},
+                                                          {"repeatCount", 1}}}})
+                        .toBool());
+            QVERIFY(client.result("startMarking").toBool());
+            QVERIFY(client.result("waitForMarkingFinished", {{"timeout", 30000}}).toBool());
+            QTRY_COMPARE_WITH_TIMEOUT(int(recordedJobs(m_records).size()), before + 1, 10000);
+            reference << recordedMarks(m_records, before).value(0);
+        }
+        QCOMPARE(recordedMarks(m_records, jobsBefore).mid(0, 3), reference);
     }
 
     // The event transcript of the guide is the order the server sends: the

@@ -109,6 +109,18 @@ public:
     QSemaphore finished;
 };
 
+// The held reader whose objects go into the document for real.
+class HeldRealImport : public HeldReader
+{
+public:
+    GeometryImporter::Result importToDocument(MarkDocument* document, const ImportGeometry& geometry,
+                                              const ImportOptions& options) override
+    {
+        calls << QStringLiteral("import");
+        return GeometryImporter::importToDocument(document, geometry, options);
+    }
+};
+
 // A reader of a file that never ends: it reads on until its reading is
 // given up on, as a long file's reader looks at the cancel flag.
 class EndlessReader : public CadImportDouble
@@ -477,6 +489,40 @@ private slots:
         QCOMPARE(replies.at(1).value(QStringLiteral("id")).toInt(), 2);
         QCOMPARE(cad.calls, (QStringList{QStringLiteral("parse|held.plt"), QStringLiteral("import")}));
         QVERIFY(!w.window->isImportRunning());
+    }
+
+    // A client that drops while its import reads does not take the import
+    // with it: the drawing lands in the document, and the next client sees it.
+    void droppedClientsImportStillLands()
+    {
+        rpcOnLoopback();
+        Window w;
+        HeldRealImport cad;
+        const QString path = m_dir.filePath(QStringLiteral("dropped.dxf"));
+        writeLineDxf(path);
+        cad.parsed = GeometryImporter::parseFile(path);
+        QVERIFY(cad.parsed.ok);
+        w.window->setCadImportServices(&cad);
+        const int before = int(w.doc.objects().size());
+        {
+            RpcLine importer(w.window.get());
+            QVERIFY(importer.client.waitConnected());
+            importer.send(importCadLine(1, path));
+            QVERIFY(QTest::qWaitFor([&] { return cad.entered.tryAcquire(); }, 10000));
+            importer.client.socket.abort();
+        }
+        QTRY_COMPARE(w.window->rpcServer()->clientCount(), 0);
+        QVERIFY(w.window->isImportRunning());
+        cad.release.release();
+        QTRY_VERIFY(!w.window->isImportRunning());
+        cad.finished.acquire();
+        QCOMPARE(cad.calls, (QStringList{QStringLiteral("parse|dropped.dxf"), QStringLiteral("import")}));
+        QCOMPARE(int(w.doc.objects().size()), before + 1);
+        RpcLine next(w.window.get());
+        QVERIFY(next.client.waitConnected());
+        next.send(R"({"id":2,"method":"objectCount"})");
+        QTRY_COMPARE(next.replies().size(), 1);
+        QCOMPARE(next.replies().first().value(QStringLiteral("result")).toInt(), before + 1);
     }
 
     // While an RPC import reads, no start goes through, whichever road it

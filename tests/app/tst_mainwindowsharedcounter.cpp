@@ -3,7 +3,9 @@
 // what the card marked, read back from its records, against what the
 // numbering dialog, the canvas and the RPC said each object would get.
 #include "canvas/markscene.h"
+#include "common/barcodescan.h"
 #include "common/cardsimrecords.h"
+#include "common/markedtext.h"
 #include "common/recordingprompts.h"
 #include "common/rpcwindowrig.h"
 #include "coordinator/markcoordinator.h"
@@ -65,109 +67,6 @@ QStringList jobRecords(const QString& dir)
     for (const QString& name : records.entryList({QStringLiteral("*.jsonl")}, QDir::Files, QDir::Name))
         paths << records.filePath(name);
     return paths;
-}
-
-QList<QLineF> markedLines(const QString& record)
-{
-    QList<QLineF> lines;
-    for (const QJsonObject& line : CardSimRecords::readJsonLines(record)) {
-        if (line.value(QStringLiteral("type")).toString() != QLatin1String("mark"))
-            continue;
-        const QJsonArray from = line.value(QStringLiteral("from")).toArray();
-        const QJsonArray to = line.value(QStringLiteral("to")).toArray();
-        if (from.size() == 2 && to.size() == 2)
-            lines << QLineF(from.at(0).toDouble(), from.at(1).toDouble(), to.at(0).toDouble(), to.at(1).toDouble());
-    }
-    return lines;
-}
-
-double distance(const QPointF& p, const QLineF& l)
-{
-    const QPointF d = l.p2() - l.p1();
-    const double length2 = QPointF::dotProduct(d, d);
-    const double t = length2 > 0 ? qBound(0.0, QPointF::dotProduct(p - l.p1(), d) / length2, 1.0) : 0.0;
-    const QPointF q = l.p1() + t * d;
-    return std::hypot(p.x() - q.x(), p.y() - q.y());
-}
-
-double farthest(const QList<QPointF>& points, const QList<QLineF>& lines)
-{
-    double worst = 0;
-    for (const QPointF& p : points) {
-        double best = std::numeric_limits<double>::max();
-        for (const QLineF& l : lines)
-            best = std::min(best, distance(p, l));
-        worst = std::max(worst, best);
-    }
-    return worst;
-}
-
-// Which of the candidates the marks inside the text's area spell: the one
-// whose outline (the same text object showing the candidate) the marks
-// follow both ways within 0.05 mm; "?" when none does.
-QString markedText(const QList<QLineF>& marked, const MarkText& text, const QStringList& candidates)
-{
-    const QRectF area = text.worldBounds().adjusted(-0.5, -0.5, 0.5, 0.5);
-    QList<QLineF> inside;
-    QList<QPointF> ends;
-    for (const QLineF& l : marked) {
-        if (area.contains(l.p1()) && area.contains(l.p2())) {
-            inside << l;
-            ends << l.p1() << l.p2();
-        }
-    }
-    if (inside.isEmpty())
-        return QStringLiteral("?");
-    for (const QString& candidate : candidates) {
-        const std::unique_ptr<MarkObject> copy = text.clone();
-        static_cast<MarkText*>(copy.get())->setText(candidate);
-        QList<QLineF> outline;
-        QList<QPointF> corners;
-        // Flattened a hundred times finer than Qt's default, so that the
-        // chords stay well within the tolerance of the curves the card marked.
-        const QTransform fine = QTransform::fromScale(100, 100);
-        for (const QPolygonF& finePolygon : copy->worldMarkPath().toSubpathPolygons(fine)) {
-            const QPolygonF polygon = fine.inverted().map(finePolygon);
-            for (int i = 1; i < polygon.size(); ++i)
-                outline << QLineF(polygon.at(i - 1), polygon.at(i));
-            corners << polygon;
-        }
-        if (!outline.isEmpty() && farthest(ends, outline) < 0.05 && farthest(corners, inside) < 0.05)
-            return candidate;
-    }
-    return QStringLiteral("?");
-}
-
-// The barcodes in the record's picture as zbarimg reads them, "type:content"
-// sorted. Rendered as a part looks: marks take a 0.05 mm spot, jumps leave
-// no trace.
-QStringList scannedBarcodes(const QString& record)
-{
-    const QString rsvg = QStandardPaths::findExecutable(QStringLiteral("rsvg-convert"));
-    const QString zbar = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
-    if (rsvg.isEmpty() || zbar.isEmpty())
-        return {QStringLiteral("rsvg-convert or zbarimg missing: run scripts/packages.sh")};
-    const QString base = record.left(record.size() - int(qstrlen(".jsonl")));
-    const QString css = base + QStringLiteral(".css");
-    const QString png = base + QStringLiteral(".png");
-    QFile sheet(css);
-    if (!sheet.open(QIODevice::WriteOnly))
-        return {};
-    sheet.write("#jumps { display: none; }\n#marks { stroke-width: 0.05; }\n");
-    sheet.close();
-    QProcess render;
-    render.start(rsvg, {QStringLiteral("-s"), css, QStringLiteral("-d"), QStringLiteral("300"), QStringLiteral("-p"),
-                        QStringLiteral("300"), QStringLiteral("-b"), QStringLiteral("white"), QStringLiteral("-o"),
-                        png, base + QStringLiteral(".svg")});
-    if (!render.waitForFinished(30000) || render.exitCode() != 0)
-        return {QStringLiteral("rsvg-convert failed")};
-    QProcess read;
-    read.start(zbar, {QStringLiteral("-q"), png});
-    if (!read.waitForFinished(30000))
-        return {QStringLiteral("zbarimg failed")};
-    QStringList found = QString::fromUtf8(read.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    found.sort();
-    return found;
 }
 
 } // namespace
@@ -314,10 +213,10 @@ class TestMainWindowSharedCounter : public QObject
             for (int n = 1; n <= 12; ++n)
                 candidates << serial(n);
             const auto* shown = dynamic_cast<const MarkText*>(doc().findById(text));
-            const QString onText = markedText(markedLines(record), *shown, candidates);
+            const QString onText = MarkedText::markedText(MarkedText::markedLines(record), *shown, candidates);
             QString onQr = QStringLiteral("?");
             QString onCode128 = QStringLiteral("?");
-            for (const QString& scan : scannedBarcodes(record)) {
+            for (const QString& scan : BarcodeScan::scannedBarcodes(record)) {
                 if (scan.startsWith(QLatin1String("QR-Code:")))
                     onQr = scan.mid(int(qstrlen("QR-Code:")));
                 else if (scan.startsWith(QLatin1String("CODE-128:")))

@@ -525,8 +525,9 @@ private slots:
         QTest::addColumn<qint64>("current");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("enabled");
-        // a: nothing of the template changed: the text stays.
-        QTest::newRow("a same template") << "step" << qint64(8) << "old" << true;
+        // a: the template stays, the counter too; the new step puts the value
+        // shown and marked next at 8 - 3, as "nextText" says.
+        QTest::newRow("a same template") << "step" << qint64(8) << "5" << true;
         // b: a changed prefix re-renders the shown value 8 - 1.
         QTest::newRow("b new prefix") << "prefix" << qint64(8) << "P7" << true;
         // d: switched off: counter and text stay.

@@ -128,8 +128,8 @@ private slots:
         QTest::newRow("reference") << "reference" << QStringList{"1", "2", "3", "4", "5", "6"};
         QTest::newRow("examples") << "examples"
                                   << QStringList{"cpp-std-min", "cpp-qt-min", "cs-min", "win7-net48",
-                                                 "py-min", "template-update", "serial-counter", "text-metrics",
-                                                 "arc-text", "polygon-center", "fill-type", "s11"};
+                                                 "py-min", "template-update", "serial-counter", "one-serial",
+                                                 "text-metrics", "arc-text", "polygon-center", "fill-type", "s11"};
         QTest::newRow("prompts") << "prompts" << QStringList{"p0", "p1", "p2", "p3"};
     }
 
@@ -195,13 +195,13 @@ private slots:
         QCOMPARE(AiGuideProvider::normalizeLang(input), expected);
     }
 
-    void pythonExamplesAreNineSections()
+    void pythonExamplesAreTenSections()
     {
         const AiGuideProvider::Doc* examples = guide().findDoc("examples");
         QVERIFY(examples);
         QJsonArray out;
         const QByteArray joined = guide().langSections(*examples, "python", &out);
-        QCOMPARE(ids(out), (QStringList{"win7-net48", "py-min", "template-update", "serial-counter",
+        QCOMPARE(ids(out), (QStringList{"win7-net48", "py-min", "template-update", "serial-counter", "one-serial",
                                         "text-metrics", "arc-text", "polygon-center", "fill-type", "s11"}));
         QVERIFY(joined.startsWith("## "));
         QVERIFY(!joined.contains("cs-min"));

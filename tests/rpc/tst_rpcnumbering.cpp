@@ -196,10 +196,12 @@ private slots:
         QCOMPARE(t->numberingConfig(), expected);
         QCOMPARE(rig.undoCount(), 1);
         QCOMPARE(rig.stack()->text(0), QStringLiteral("修改跳号配置"));
-        // Unchanged settings record nothing; the shown text waits for a round.
+        // The text shows at once what the next job marks; unchanged settings
+        // record nothing.
+        QCOMPARE(t->text(), QStringLiteral("SN-0007-X"));
+        QCOMPARE(info(rig.client, t).value("nextText").toString(), t->text());
         QCOMPARE(result(rig.client, request), QJsonValue(true));
         QCOMPARE(rig.undoCount(), 1);
-        QCOMPARE(t->text(), QStringLiteral("A"));
 
         QCOMPARE(result(rig.client, R"({"method":"setNumbering","params":{"id":)" + idOf(t)
                                         + R"(,"source":"  ","currentValue":"9007199254740993","nextText":"Z"}})"),

@@ -525,6 +525,54 @@ private slots:
         QCOMPARE(undoCount(doc), steps + 1);
     }
 
+    // A text and a barcode moved onto new counters show at once what their
+    // next job marks, as "nextText" says: one value each from a shared
+    // counter, their own counters' first values after a migration.
+    void textFollowsANewCounter_data()
+    {
+        QTest::addColumn<Mode>("mode");
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QStringList>("expected");
+        for (Mode mode : kModes) {
+            QTest::addRow("%s: setNumbering", SdkModes::modeName(mode))
+                << mode << "setNumbering" << QStringList{"A003", "A004"};
+            QTest::addRow("%s: setBarcodeProps", SdkModes::modeName(mode))
+                << mode << "setBarcodeProps" << QStringList{"A003", "A004"};
+            QTest::addRow("%s: vtsMigrate", SdkModes::modeName(mode)) << mode << "vtsMigrate" << QStringList{"A001", "A001"};
+        }
+    }
+
+    void textFollowsANewCounter()
+    {
+        QFETCH(Mode, mode);
+        QFETCH(QString, road);
+        QFETCH(QStringList, expected);
+        Rig rig(mode);
+        QVERIFY(rig.ready());
+        MarkDocument& doc = rig.document();
+        const quint64 text = addText(doc, numbered());
+        const quint64 barcode = addBarcode(doc, numbered());
+        QVERIFY(namedCounter(3));
+        const QJsonObject toCounter{{"source", kNamedCounter}};
+        const bool done = rig.run([&](TarvexSDK& sdk) {
+            if (road == QLatin1String("vtsMigrate"))
+                return sdk.vtsMigrate().value("migrated").toInt() == 2;
+            if (!sdk.setNumbering(text, toCounter))
+                return false;
+            return road == QLatin1String("setBarcodeProps") ? sdk.setBarcodeProps(barcode, {{"numbering", toCounter}})
+                                                            : sdk.setNumbering(barcode, toCounter);
+        });
+        QVERIFY(done);
+        const auto* code = dynamic_cast<const MarkBarcode*>(doc.findById(barcode));
+        QVERIFY(code);
+        QCOMPARE((QStringList{textOf(doc, text), code->text()}), expected);
+        const QStringList next = rig.run([&](TarvexSDK& sdk) {
+            return QStringList{sdk.numberingInfo(text).value("nextText").toString(),
+                               sdk.numberingInfo(barcode).value("nextText").toString()};
+        });
+        QCOMPARE(next, expected);
+    }
+
     // ---- request shapes against a scripted peer -----------------------------------
 
     void requestShapes_data()
