@@ -875,12 +875,13 @@ bool layOutMText(const MTextBlock& block, ReaderPaths::PointBudget& budget, Text
         for (qsizetype k = first; shift != 0 && k < text->lines.size(); ++k)
             text->toLines[k] *= QTransform::fromTranslate(shift, 0);
     }
-    // The block's top is the first line's capital line, its bottom the last
-    // line's descender line.
+    // The block's top is the first line's capital line; its middle lies
+    // halfway down to the last line's descender line. The bottom rows stand
+    // the last line's baseline on the point, as CAD programs do.
     const double top = -tallest(lines.first()) * h;
-    const double bottom
-        = step * steps + ReaderPaths::textMetrics().descender * text->scale * tallest(lines.last());
-    const double down = row == 0 ? -top : row == 1 ? -(top + bottom) / 2 : -bottom;
+    const double lastBaseline = step * steps;
+    const double descender = lastBaseline + ReaderPaths::textMetrics().descender * text->scale * tallest(lines.last());
+    const double down = row == 0 ? -top : row == 1 ? -(top + descender) / 2 : -lastBaseline;
     for (QTransform& t : text->toLines)
         t *= QTransform::fromTranslate(0, down);
     text->placement = ReaderPaths::flipY() * QTransform().rotate(block.rotationDeg)
