@@ -476,28 +476,47 @@ QByteArray headerValue(QByteArrayView header, QByteArrayView name)
     return lines[1].trimmed().toByteArray();
 }
 
-// The decoder name of a Windows code page as the header writes it
-// ("ANSI_936"); empty for pages not known here.
-QByteArray codePageDecoder(const QByteArray& page)
+// A code page's converter, by the label the header writes: Windows pages
+// ("ANSI_936"), DOS pages ("DOS850", the East Asian ones "DOS936" and the
+// like the same double-byte pages), and the names of pages some programs
+// write ("GB2312", "BIG5"). An empty name for a label not known here.
+struct PageDecoder
 {
-    const QByteArray p = page.toUpper();
-    if (!p.startsWith("ANSI_"))
-        return {};
-    const QByteArray number = p.mid(5);
-    if (number == "932")
-        return "Shift_JIS";
-    if (number == "936")
-        return "GBK";
-    if (number == "949")
-        return "windows-949";
-    if (number == "950")
-        return "Big5";
-    if (number == "874")
-        return "windows-874";
+    QByteArray name;
+    bool doubleByte = false;
+};
+
+PageDecoder codePageDecoder(const QByteArray& label)
+{
+    const QByteArray p = label.toUpper();
+    const auto number = [&p](const char* prefix) {
+        return p.startsWith(prefix) ? p.mid(qstrlen(prefix)) : QByteArray();
+    };
+    QByteArray n = number("ANSI_");
+    const QByteArray dos = number("DOS");
+    if (n.isEmpty())
+        n = dos;
+    if (n == "932")
+        return {"Shift_JIS", true};
+    if (n == "936" || p == "GB2312" || p == "GBK")
+        return {"GBK", true};
+    if (n == "949" || p == "KSC5601")
+        return {"windows-949", true};
+    if (n == "950" || p == "BIG5")
+        return {"Big5", true};
+    if (n == "1361" || p == "JOHAB")
+        return {"johab", true};
     bool ok = false;
-    const int n = number.toInt(&ok);
-    if (ok && n >= 1250 && n <= 1258)
-        return "windows-" + number;
+    const int page = n.toInt(&ok);
+    if (ok && !dos.isEmpty())
+        return {"IBM" + dos, false};
+    if (ok && (page == 874 || (page >= 1250 && page <= 1258)))
+        return {"windows-" + n, false};
+    const QByteArray iso = number("ISO8859");
+    if (iso.size() >= 2 && (iso.at(0) == '-' || iso.at(0) == '_') && iso.mid(1).toInt(&ok) > 0 && ok)
+        return {"ISO-8859-" + iso.mid(1), false};
+    if (p == "MAC-ROMAN")
+        return {"macintosh", false};
     return {};
 }
 
@@ -541,17 +560,60 @@ QString utf8Replacing(QByteArrayView bytes, qsizetype* badBytes)
     return text;
 }
 
-// The bytes in a page's converter; a null string when this machine has none
-// for it. GBK takes the platform's road, which also serves where Qt's
-// converter lacks it.
-QString decodeWithPage(const QByteArray& decoder, const QByteArray& bytes)
+// The bytes in a page's converter, each byte or sequence the page does not
+// hold replaced by U+FFFD and counted in *badBytes; a null string when this
+// machine has no converter for the page.
+QString decodeWithPage(const PageDecoder& page, const QByteArray& bytes, qsizetype* badBytes)
 {
-    if (decoder == "GBK" && GbkCodec::isAvailable())
-        return GbkCodec::decode(bytes);
-    QStringDecoder toUnicode(decoder.constData());
-    if (!toUnicode.isValid())
-        return {};
-    return QString(toUnicode.decode(bytes));
+    *badBytes = 0;
+    QStringDecoder probe(page.name.constData(), QStringConverter::Flag::Stateless);
+    if (!probe.isValid()) {
+        // GBK by the platform's road where Qt's converter lacks it.
+        if (page.name != "GBK" || !GbkCodec::isAvailable())
+            return {};
+        QString text = GbkCodec::decode(bytes);
+        *badBytes = text.count(QChar(QChar::ReplacementCharacter));
+        return text;
+    }
+    if (!page.doubleByte) {
+        // One character per byte, the page's table taken once; the lower
+        // half is ASCII in every page (the converters of the DOS pages swap
+        // some control characters).
+        char16_t table[256];
+        bool bad[256] = {};
+        for (int b = 0; b < 256; ++b) {
+            table[b] = char16_t(b);
+            if (b < 0x80)
+                continue;
+            QStringDecoder one(page.name.constData(), QStringConverter::Flag::Stateless);
+            const char c = char(b);
+            const QString ch = one.decode(QByteArrayView(&c, 1));
+            bad[b] = one.hasError() || ch.size() != 1 || ch.at(0) == QChar::ReplacementCharacter
+                     || ch.at(0) == QChar(0x1a);
+            table[b] = bad[b] ? char16_t(QChar::ReplacementCharacter) : ch.at(0).unicode();
+        }
+        QString text(bytes.size(), Qt::Uninitialized);
+        char16_t* out = reinterpret_cast<char16_t*>(text.data());
+        const uchar* in = reinterpret_cast<const uchar*>(bytes.constData());
+        qsizetype count = 0;
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            out[i] = table[in[i]];
+            count += bad[in[i]];
+        }
+        *badBytes = count;
+        return text;
+    }
+    // The converter marks a sequence it cannot read with U+FFFD or with the
+    // substitute control (U+001A); a lead byte cut off at the end stays
+    // pending unless a line end follows it.
+    QString text = probe.decode(bytes + '\n');
+    text.chop(1);
+    const qsizetype held = bytes.count('\x1a');
+    const qsizetype substitutes = text.count(QChar(0x1a)) - held;
+    *badBytes = text.count(QChar(QChar::ReplacementCharacter)) + std::max<qsizetype>(0, substitutes);
+    if (held == 0 && substitutes > 0)
+        text.replace(QChar(0x1a), QChar(QChar::ReplacementCharacter));
+    return text;
 }
 
 // The refusal of a drawing that gave no element, naming the kinds of
@@ -577,38 +639,67 @@ QString tooManyPoints()
 
 } // namespace
 
-QString DxfParser::decode(const QByteArray& bytes, qsizetype* badBytes)
+QString DxfParser::decode(const QByteArray& bytes, Decoding* how)
 {
-    qsizetype bad = 0;
+    Decoding seen;
     const auto done = qScopeGuard([&] {
-        if (badBytes)
-            *badBytes = bad;
+        if (how)
+            *how = seen;
     });
     if (bytes.startsWith("\xEF\xBB\xBF"))
-        return utf8Replacing(QByteArrayView(bytes).sliced(3), &bad);
+        return utf8Replacing(QByteArrayView(bytes).sliced(3), &seen.badBytes);
     const EncodingLabels labels = encodingLabels(bytes);
     if (labels.utf8Version)
-        return utf8Replacing(bytes, &bad);
+        return utf8Replacing(bytes, &seen.badBytes);
     // The encoding is the file's, not each text's: a page's bytes are often
     // valid UTF-8 by chance (a GBK "停止" is), so only a drawing under the
     // default label (or none, or one not known here) may be UTF-8, and
     // only when all of it is.
-    const QByteArray decoder = codePageDecoder(labels.page);
-    if (labels.page.isEmpty() || labels.page == kDefaultPage || decoder.isEmpty()) {
+    const bool plainLabel = labels.page.isEmpty() || labels.page == kDefaultPage || labels.page == "ASCII";
+    const PageDecoder decoder = codePageDecoder(plainLabel ? QByteArray(kDefaultPage.toByteArray()) : labels.page);
+    if (plainLabel) {
         qsizetype notUtf8 = 0;
         QString text = utf8Replacing(bytes, &notUtf8);
         if (notUtf8 == 0)
             return text;
-        if (decoder.isEmpty())
-            return QString::fromLatin1(bytes);
     }
-    QString byPage = decodeWithPage(decoder, bytes);
-    if (!byPage.isNull())
-        return byPage;
-    // No converter for the page on this machine: read as an unlabelled file.
+    if (!decoder.name.isEmpty()) {
+        qsizetype bad = 0;
+        QString byPage = decodeWithPage(decoder, bytes, &bad);
+        if (!byPage.isNull()) {
+            seen.badBytes = bad;
+            if (bad > 0)
+                seen.page = QString::fromLatin1(plainLabel ? kDefaultPage : QByteArrayView(labels.page));
+            return byPage;
+        }
+    }
+    // A page not known here, or with no converter on this machine: read as
+    // an unlabelled file, and said so where the label mattered.
     qsizetype notUtf8 = 0;
     QString text = utf8Replacing(bytes, &notUtf8);
+    const bool ascii = std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x80; });
+    if (!ascii) {
+        seen.unknownPage = QString::fromLatin1(labels.page);
+        seen.readAs = notUtf8 == 0 ? QStringLiteral("UTF-8") : QStringLiteral("Latin-1");
+    }
     return notUtf8 == 0 ? text : QString::fromLatin1(bytes);
+}
+
+QStringList DxfParser::Decoding::warnings() const
+{
+    QStringList out;
+    if (!unknownPage.isEmpty())
+        out << QCoreApplication::translate("DxfParser", "DXF 文件的代码页 %1 无法识别，其中的非 ASCII 文字按 %2 读取，可能不正确")
+                   .arg(unknownPage, readAs);
+    if (badBytes > 0 && page.isEmpty())
+        out << QCoreApplication::translate("DxfParser", "DXF 文件中有 %1 个字节不是有效的 UTF-8，已各自替换为“�”")
+                   .arg(badBytes);
+    else if (badBytes > 0)
+        out << QCoreApplication::translate("DxfParser",
+                                           "DXF 文件中有 %1 处字节不是代码页 %2 中的字符，已各自替换为“�”")
+                   .arg(badBytes)
+                   .arg(page);
+    return out;
 }
 
 ReaderResult DxfParser::parseFile(const QString& path)
@@ -617,14 +708,12 @@ ReaderResult DxfParser::parseFile(const QString& path)
     QByteArray bytes;
     if (!ReaderFile::readAll(path, &bytes, &result.error))
         return result;
-    qsizetype badBytes = 0;
-    const QString text = decode(bytes, &badBytes);
+    Decoding how;
+    const QString text = decode(bytes, &how);
     bytes.clear();
     result = parseContent(text);
-    if (result.ok && badBytes > 0)
-        result.geometry.warnings << QCoreApplication::translate(
-                                        "DxfParser", "DXF 文件中有 %1 个字节不是有效的 UTF-8，已各自替换为“�”")
-                                        .arg(badBytes);
+    if (result.ok)
+        result.geometry.warnings << how.warnings();
     return result;
 }
 

@@ -612,6 +612,59 @@ private slots:
         }
     }
 
+    // An R2000 drawing in a DOS double-byte page, written by ezdxf in that
+    // page and labelled the way other CAD programs label it: its layer and
+    // text read as ezdxf reads them back, where they came in as Latin-1.
+    void dosCodePagesReadAsEzdxfReadsThem_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("DOS936") << QStringLiteral("DOS936") << QStringLiteral("gbk") << QStringLiteral("中文");
+        QTest::newRow("DOS950") << QStringLiteral("DOS950") << QStringLiteral("cp950") << QStringLiteral("中文");
+        QTest::newRow("DOS932") << QStringLiteral("DOS932") << QStringLiteral("cp932") << QStringLiteral("レーザー");
+        QTest::newRow("DOS949") << QStringLiteral("DOS949") << QStringLiteral("cp949") << QStringLiteral("레이저");
+    }
+    void dosCodePagesReadAsEzdxfReadsThem()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, encoding);
+        QFETCH(QString, text);
+        const QString python = QStringLiteral("/usr/bin/python3");
+        if (!QFileInfo::exists(python))
+            QSKIP("python3 is part of the package list");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("page.dxf"));
+        const QString script = QStringLiteral(R"PY(
+import json, sys, ezdxf
+path, label, encoding, text = sys.argv[1:5]
+doc = ezdxf.new("R2000")
+doc.encoding = encoding
+doc.layers.add(text)
+doc.modelspace().add_line((0, 0), (10, 0), dxfattribs={"layer": text})
+doc.modelspace().add_text(text, dxfattribs={"height": 5, "layer": text})
+doc.saveas(path)
+raw = open(path, "rb").read()
+page = doc.header["$DWGCODEPAGE"].encode()
+open(path, "wb").write(raw.replace(b"\n" + page + b"\n", b"\n" + label.encode() + b"\n", 1))
+back = ezdxf.readfile(path)
+print(json.dumps([back.header["$DWGCODEPAGE"], [e.dxf.layer for e in back.modelspace()],
+                  [e.dxf.text for e in back.modelspace().query("TEXT")]]))
+)PY");
+        QProcess writer;
+        writer.start(python, {QStringLiteral("-c"), script, path, label, encoding, text});
+        QVERIFY2(writer.waitForFinished(60000) && writer.exitCode() == 0, writer.readAllStandardError().constData());
+        const QJsonArray ezdxf = QJsonDocument::fromJson(writer.readAllStandardOutput()).array();
+        QCOMPARE(ezdxf.at(0).toString(), label);
+        QCOMPARE(ezdxf.at(1).toArray().at(0).toString(), text);
+        QCOMPARE(ezdxf.at(2).toArray().at(0).toString(), text);
+        const ReaderResult r = DxfParser::parseFile(path);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.layerNames, QStringList{text});
+        QCOMPARE(r.geometry.warnings, QStringList());
+        QCOMPARE(r.geometry.textCount, 1);
+    }
+
     // The bottom rows stand the last line's baseline on the point, where
     // ezdxf's explosion of the MTEXT into lines of TEXT puts it: "HXH" of
     // height 10 at the bottom left stood 2.85 mm above its point, its
