@@ -741,6 +741,7 @@ ReaderResult DxfParser::parseContent(const QString& text)
     ReaderPaths::PointBudget budget(kMaxDrawingPoints);
     const ReaderPaths::TextOutlineReuse reuse;
     int pointsLeftOut = 0;
+    int zeroLines = 0;
     QTransform toScene = ReaderPaths::flipY();
     if (std::abs(factor - 1) > 1e-9)
         toScene = QTransform::fromScale(factor, factor) * toScene;
@@ -790,6 +791,9 @@ ReaderResult DxfParser::parseContent(const QString& text)
             }
         }
         if (!drawn) {
+            // A dot some writers leave: its two ends one point.
+            if (raw.type == QLatin1String("LINE"))
+                ++zeroLines;
             // Without a GUI application a text has no outline; counted all
             // the same, so that a caller learns the file's texts are missing.
             if (text && !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -854,6 +858,8 @@ ReaderResult DxfParser::parseContent(const QString& text)
                           .arg(tally.cornerFaces);
     if (pointsLeftOut > 0)
         g.warnings << QStringLiteral("%1 个点（POINT）无轮廓，未导入").arg(pointsLeftOut);
+    if (zeroLines > 0)
+        g.warnings << QCoreApplication::translate("DxfParser", "%1 条长度为零的直线（LINE）无轮廓，未导入").arg(zeroLines);
     g.bounds = bounds.rect();
     g.format = QStringLiteral("DXF");
     result.geometry = std::move(g);

@@ -612,6 +612,63 @@ private slots:
         }
     }
 
+    // The dots an R12 writer leaves as LINEs whose ends are one point draw
+    // nothing and are counted in the warning, as POINTs are; the drawing's
+    // other lines keep ezdxf's extents.
+    void zeroLengthLinesCountedInTheWarning_data()
+    {
+        QTest::addColumn<int>("dots");
+        QTest::addColumn<int>("points");
+        QTest::newRow("two dots") << 2 << 0;
+        QTest::newRow("one dot and a point") << 1 << 1;
+        QTest::newRow("none") << 0 << 0;
+    }
+    void zeroLengthLinesCountedInTheWarning()
+    {
+        QFETCH(int, dots);
+        QFETCH(int, points);
+        const QString python = QStringLiteral("/usr/bin/python3");
+        if (!QFileInfo::exists(python))
+            QSKIP("python3 is part of the package list");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("dots.dxf"));
+        const QString script = QStringLiteral(R"PY(
+import json, sys, ezdxf
+from ezdxf import bbox
+path, dots, points = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+doc = ezdxf.new("R12")
+msp = doc.modelspace()
+msp.add_line((0, 0), (30, 0))
+for i in range(dots):
+    msp.add_line((10 + i, 5), (10 + i, 5))
+for i in range(points):
+    msp.add_point((12 + i, 6))
+msp.add_line((0, 0), (0, 20))
+doc.saveas(path)
+back = ezdxf.readfile(path).modelspace()
+zero = sum(1 for e in back.query("LINE") if e.dxf.start.isclose(e.dxf.end))
+lines = [e for e in back.query("LINE") if not e.dxf.start.isclose(e.dxf.end)]
+b = bbox.extents(lines)
+print(json.dumps([zero, b.extmin.x, b.extmin.y, b.extmax.x, b.extmax.y]))
+)PY");
+        QProcess writer;
+        writer.start(python, {QStringLiteral("-c"), script, path, QString::number(dots), QString::number(points)});
+        QVERIFY2(writer.waitForFinished(60000) && writer.exitCode() == 0, writer.readAllStandardError().constData());
+        const QJsonArray ezdxf = QJsonDocument::fromJson(writer.readAllStandardOutput()).array();
+        QCOMPARE(ezdxf.at(0).toInt(), dots);
+        const ReaderResult r = DxfParser::parseFile(path);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.elements.size(), 2);
+        QCOMPARE(yUp(r.geometry.bounds), QRectF(QPointF(ezdxf.at(1).toDouble(), ezdxf.at(2).toDouble()),
+                                                QPointF(ezdxf.at(3).toDouble(), ezdxf.at(4).toDouble())));
+        QStringList notes;
+        if (points > 0)
+            notes << QStringLiteral("%1 个点（POINT）无轮廓，未导入").arg(points);
+        if (dots > 0)
+            notes << QStringLiteral("%1 条长度为零的直线（LINE）无轮廓，未导入").arg(dots);
+        QCOMPARE(r.geometry.warnings, notes);
+    }
+
     // An R2000 drawing in a DOS double-byte page, written by ezdxf in that
     // page and labelled the way other CAD programs label it: its layer and
     // text read as ezdxf reads them back, where they came in as Latin-1.
