@@ -107,6 +107,26 @@ Q_ALWAYS_INLINE qsizetype lineEnd(const char16_t* data, qsizetype pos, qsizetype
     return pos;
 }
 
+// The line feeds of the text: room for its pairs taken once (a file whose
+// lines end in CR alone grows the room as it goes).
+qsizetype lineFeeds(const QString& text)
+{
+    const char16_t* data = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype size = text.size();
+    qsizetype n = 0;
+    qsizetype pos = 0;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    for (; pos + 8 <= size; pos += 8) {
+        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
+        n += qPopulationCount(uint(_mm_movemask_epi8(_mm_cmpeq_epi16(chars, lf)))) / 2;
+    }
+#endif
+    for (; pos < size; ++pos)
+        n += data[pos] == u'\n';
+    return n;
+}
+
 // Lines taken two at a time; a pair whose code line is no 32-bit integer is
 // dropped without resynchronising. A line ends at CR LF, CR or LF.
 QList<GroupPair> readPairs(const QString& text)
@@ -115,7 +135,7 @@ QList<GroupPair> readPairs(const QString& text)
     // more than the file, and so would a copy with the line ends made one.
     // The pairs are written into room made ahead, not appended one by one.
     QList<GroupPair> pairs;
-    pairs.resize(text.size() / 12 + 16);
+    pairs.resize(lineFeeds(text) / 2 + 16);
     GroupPair* out = pairs.data();
     qsizetype count = 0;
     const QStringView all(text);
@@ -272,15 +292,39 @@ TextStyleMap readTextStyles(const QList<GroupPair>& pairs)
     return styles;
 }
 
-// Layers are numbered in order of first appearance, every entity type counted.
-QList<RawEntity> readEntities(const QList<GroupPair>& pairs, QStringList* layerNames)
+// The records of the ENTITIES section that may start an entity of their own
+// (a vertex, an attribute or a sequence's end belongs to the one before):
+// room for the elements taken once.
+qsizetype entityRecords(const QList<GroupPair>& pairs)
 {
-    QList<RawEntity> entities;
     const int begin = findSection(pairs, QLatin1String("ENTITIES"));
     if (begin < 0)
-        return entities;
+        return 0;
+    qsizetype n = 0;
+    for (qsizetype i = begin; i < pairs.size(); ++i) {
+        const GroupPair& p = pairs.at(i);
+        if (p.code != 0)
+            continue;
+        if (p.value == QLatin1String("ENDSEC"))
+            break;
+        n += p.value != QLatin1String("VERTEX") && p.value != QLatin1String("SEQEND") && p.value != QLatin1String("ATTRIB");
+    }
+    return n;
+}
+
+// Each model-space entity of the ENTITIES section handed to `visit` as it is
+// read, none kept: a list of them all would cost more than their elements.
+// Layers are numbered in order of first appearance, every entity type
+// counted. False when `visit` stopped the reading.
+template<typename Visit>
+bool forEachEntity(const QList<GroupPair>& pairs, QStringList* layerNames, Visit&& visit)
+{
+    const int begin = findSection(pairs, QLatin1String("ENTITIES"));
+    if (begin < 0)
+        return true;
     QHash<QStringView, int> layers;
     Reader r{&pairs, begin};
+    RawEntity raw;
     while (!r.atEnd()) {
         if (r.current().code != 0) {
             r.next();
@@ -298,7 +342,6 @@ QList<RawEntity> readEntities(const QList<GroupPair>& pairs, QStringList* layerN
             }
             continue;
         }
-        RawEntity raw;
         raw.type = e.first;
         raw.pairs = std::move(e.second);
         const QStringView layer = getString(raw.pairs, 8, u"0");
@@ -310,9 +353,10 @@ QList<RawEntity> readEntities(const QList<GroupPair>& pairs, QStringList* layerN
         } else {
             raw.layerIndex = *it;
         }
-        entities.append(std::move(raw));
+        if (!visit(std::as_const(raw)))
+            return false;
     }
-    return entities;
+    return true;
 }
 
 // What a drawing holds beyond what its elements show: the corner faces
@@ -729,32 +773,42 @@ ReaderResult DxfParser::parseContent(const QString& text)
     const BlockMap blocks = readBlocks(pairs);
     const TextStyleMap styles = readTextStyles(pairs);
     ImportGeometry g;
-    const QList<RawEntity> entities = readEntities(pairs, &g.layerNames);
-    g.elements.reserve(entities.size());
-    QList<QPainterPath> scenePaths; // one per element, joined at the end
-    scenePaths.reserve(entities.size());
-    if (entities.isEmpty()) {
-        result.error = QStringLiteral("DXF 文件不含 ENTITIES 段或段内无实体");
-        return result;
-    }
+    const qsizetype records = entityRecords(pairs);
+    g.elements.reserve(records);
+    // Most entities are a segment or more.
+    g.combinedPath.reserve(int(std::min<qint64>(2 * qint64(records), std::numeric_limits<int>::max())));
 
     ReaderPaths::PointBudget budget(kMaxDrawingPoints);
     const ReaderPaths::TextOutlineReuse reuse;
     int pointsLeftOut = 0;
     int zeroLines = 0;
+    qsizetype entityCount = 0;
     QTransform toScene = ReaderPaths::flipY();
     if (std::abs(factor - 1) > 1e-9)
         toScene = QTransform::fromScale(factor, factor) * toScene;
     ReaderPaths::BoundsUnion bounds;
-    for (const RawEntity& raw : entities) {
-        if (ReaderFile::cancelled())
-            return ReaderResult{false, ReaderFile::cancelledText(), {}};
+    Tally tally;
+    TallyWalk walk(blocks);
+    // A text moved back in one reused path: a moved copy of each would be
+    // made and freed again. Filled by addPath, its points, start and closure
+    // are the copy's.
+    QPainterPath moved;
+    // Each element's outline joins the combined one as it is made, one
+    // after another, not united: a union would close or erase open centre
+    // lines and takes long on large drawings.
+    const auto visit = [&](const RawEntity& raw) {
+        ++entityCount;
+        walk.add(raw.type, raw.pairs, &tally);
+        if (ReaderFile::cancelled()) {
+            result = ReaderResult{false, ReaderFile::cancelledText(), {}};
+            return false;
+        }
         // A hatch comes in as its boundaries; its fill is named in the warnings.
         if (raw.type == QLatin1String("HATCH"))
             ++g.fillCount;
         if (raw.type == QLatin1String("POINT")) {
             ++pointsLeftOut;
-            continue;
+            return true;
         }
         if (raw.type == QLatin1String("INSERT"))
             ++g.blockCount;
@@ -767,26 +821,28 @@ ReaderResult DxfParser::parseContent(const QString& text)
             TextLines lines;
             if (!layOutText(raw.type, raw.pairs, budget, &lines, styles)) {
                 result.error = tooManyPoints();
-                return result;
+                return false;
             }
             drawn = lines.elementCount > 0;
             if (drawn && !placeText(lines, toScene, &e, &sceneBounds))
-                continue;
+                return true;
         } else {
             const QPainterPath local = buildLocalPath(raw.type, raw.pairs, blocks, 0, budget, styles);
             // An insert's expansion stops where the reading was given up on.
-            if (ReaderFile::cancelled())
-                return ReaderResult{false, ReaderFile::cancelledText(), {}};
+            if (ReaderFile::cancelled()) {
+                result = ReaderResult{false, ReaderFile::cancelledText(), {}};
+                return false;
+            }
             if (budget.exceeded()) {
                 result.error = tooManyPoints();
-                return result;
+                return false;
             }
             drawn = !local.isEmpty();
             if (drawn) {
                 scenePath = toScene.map(local);
                 sceneBounds = scenePath.boundingRect();
                 if (!ReaderPaths::isFinite(sceneBounds))
-                    continue;
+                    return true;
                 e = ReaderPaths::centredElement(scenePath, sceneBounds);
             }
         }
@@ -798,7 +854,7 @@ ReaderResult DxfParser::parseContent(const QString& text)
             // the same, so that a caller learns the file's texts are missing.
             if (text && !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
                 ++g.textCount;
-            continue;
+            return true;
         }
         const bool circle = raw.type == QLatin1String("CIRCLE");
         e.type = circle ? ImportGeometry::Element::Circle : ImportGeometry::Element::Polyline;
@@ -812,44 +868,29 @@ ReaderResult DxfParser::parseContent(const QString& text)
             ++g.textCount;
         else
             ++g.polylineCount;
+        if (text) {
+            moved.clear();
+            moved.addPath(e.localPath);
+            moved.translate(e.center);
+            g.combinedPath.addPath(moved);
+        } else {
+            g.combinedPath.addPath(scenePath);
+        }
         g.elements.append(std::move(e));
-        // None for a text: its scene outline is its element moved back, made
-        // at the end, where the room for all outlines is taken at once.
-        scenePaths.append(std::move(scenePath));
         bounds.add(sceneBounds);
-    }
-    Tally tally;
-    {
-        TallyWalk walk(blocks);
-        for (const RawEntity& raw : entities)
-            walk.add(raw.type, raw.pairs, &tally);
-    }
-    if (g.elements.isEmpty()) {
-        result.error = nothingDrawnText(entities.size(), g.fillCount, tally.undrawnKinds);
+        return true;
+    };
+    if (!forEachEntity(pairs, &g.layerNames, visit))
+        return result;
+    if (entityCount == 0) {
+        result.error = QStringLiteral("DXF 文件不含 ENTITIES 段或段内无实体");
         return result;
     }
-    // One after another, not united: a union would close or erase open
-    // centre lines and takes long on large drawings.
-    qint64 total = 0;
-    for (const ImportGeometry::Element& e : std::as_const(g.elements))
-        total += e.localPath.elementCount();
-    g.combinedPath.reserve(int(std::min<qint64>(total, std::numeric_limits<int>::max())));
-    // A text moved back in one reused path: a moved copy of each would be
-    // made and freed again. Filled by addPath, its points, start and closure
-    // are the copy's.
-    QPainterPath moved;
-    for (qsizetype i = 0; i < g.elements.size(); ++i) {
-        const ImportGeometry::Element& e = g.elements.at(i);
-        if (!scenePaths.at(i).isEmpty()) {
-            g.combinedPath.addPath(scenePaths.at(i));
-            continue;
-        }
-        moved.clear();
-        moved.addPath(e.localPath);
-        moved.translate(e.center);
-        g.combinedPath.addPath(moved);
+    if (g.elements.isEmpty()) {
+        result.error = nothingDrawnText(entityCount, g.fillCount, tally.undrawnKinds);
+        return result;
     }
-    scenePaths.clear();
+    moved = QPainterPath();
     if (g.fillCount > 0)
         g.warnings << QStringLiteral("%1 个填充只导入了边界轮廓，填充图案未导入").arg(g.fillCount);
     if (tally.cornerFaces > 0)

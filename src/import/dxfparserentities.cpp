@@ -1003,7 +1003,9 @@ QPainterPath shape(QStringView type, const QList<GroupPair>& pairs, const BlockM
 {
     QPainterPath path;
     if (type == QLatin1String("LINE")) {
-        path.moveTo(getReal(pairs, 10, 0), getReal(pairs, 20, 0));
+        // Started at its point, not moved there: an empty path takes room
+        // for 16 points, and every copy of it keeps that room.
+        path = QPainterPath(QPointF(getReal(pairs, 10, 0), getReal(pairs, 20, 0)));
         path.lineTo(getReal(pairs, 11, 0), getReal(pairs, 21, 0));
     } else if (type == QLatin1String("LWPOLYLINE")) {
         path = lwPolyline(pairs, budget);
