@@ -43,7 +43,7 @@ struct Reader
     const GroupPair& current() const { return pairs->at(index); }
     bool at(int code, QLatin1String value) const
     {
-        return !atEnd() && current().code == code && current().value == value;
+        return !atEnd() && current().code == code && current().value() == value;
     }
     const GroupPair& next() { return pairs->at(index++); }
     // Up to the next code 0; the index of the first pair passed.
@@ -170,7 +170,7 @@ QList<GroupPair> readPairs(const QString& text)
 double unitFactor(const QList<GroupPair>& pairs)
 {
     for (int i = 0; i + 1 < pairs.size(); ++i) {
-        if (pairs.at(i).code != 9 || pairs.at(i).value != QLatin1String("$INSUNITS"))
+        if (pairs.at(i).code != 9 || pairs.at(i).value() != QLatin1String("$INSUNITS"))
             continue;
         for (int j = i + 1; j < pairs.size() && j <= i + kUnitValueReach; ++j) {
             if (pairs.at(j).code == 70) {
@@ -194,7 +194,7 @@ int findSection(const QList<GroupPair>& pairs, QLatin1String name)
             continue;
         }
         r.next();
-        if (!r.atEnd() && r.current().code == 2 && r.next().value == name)
+        if (!r.atEnd() && r.current().code == 2 && r.next().value() == name)
             return r.index;
     }
     return -1;
@@ -219,7 +219,7 @@ void completePolyline(Reader& r, QList<GroupPair>& pairs)
 Entity readEntity(Reader& r)
 {
     Entity e;
-    e.first = r.next().value;
+    e.first = r.next().value();
     e.second = readUntilNextEntity(r);
     if (e.first == QLatin1String("POLYLINE"))
         completePolyline(r, e.second);
@@ -305,9 +305,9 @@ qsizetype entityRecords(const QList<GroupPair>& pairs)
         const GroupPair& p = pairs.at(i);
         if (p.code != 0)
             continue;
-        if (p.value == QLatin1String("ENDSEC"))
+        if (p.value() == QLatin1String("ENDSEC"))
             break;
-        n += p.value != QLatin1String("VERTEX") && p.value != QLatin1String("SEQEND") && p.value != QLatin1String("ATTRIB");
+        n += p.value() != QLatin1String("VERTEX") && p.value() != QLatin1String("SEQEND") && p.value() != QLatin1String("ATTRIB");
     }
     return n;
 }
