@@ -705,7 +705,12 @@ void benchDxfLines(QTextStream& out, const QString& program)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("lines.dxf"));
-    writeBytes(path, LargeReaderFiles::dxfScatteredLines(kDxfLines));
+    const QByteArray drawing = LargeReaderFiles::dxfScatteredLines(kDxfLines);
+    writeBytes(path, drawing);
+    if (QFileInfo(path).size() != drawing.size()) {
+        out << "## R12 DXF of " << kDxfLines << " LINEs: could not be written in full (disk full?)\n";
+        return;
+    }
     const double fileMb = QFileInfo(path).size() / (1024.0 * 1024.0);
     out << "## R12 DXF of " << kDxfLines << " LINEs (" << QString::number(fileMb, 'f', 1) << " MB), imported\n";
     out.flush();

@@ -116,10 +116,20 @@ qsizetype lineFeeds(const QString& text)
     qsizetype n = 0;
     qsizetype pos = 0;
 #if defined(__SSE2__)
+    // Eight counters of 16 bits, each a match taking one off, emptied before
+    // they could wrap.
     const __m128i lf = _mm_set1_epi16(u'\n');
-    for (; pos + 8 <= size; pos += 8) {
-        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
-        n += qPopulationCount(uint(_mm_movemask_epi8(_mm_cmpeq_epi16(chars, lf)))) / 2;
+    while (pos + 8 <= size) {
+        __m128i counts = _mm_setzero_si128();
+        const qsizetype stop = std::min<qsizetype>(size - 7, pos + 8 * 0x7fff);
+        for (; pos < stop; pos += 8) {
+            const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
+            counts = _mm_sub_epi16(counts, _mm_cmpeq_epi16(chars, lf));
+        }
+        alignas(16) quint16 lanes[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), counts);
+        for (quint16 c : lanes)
+            n += c;
     }
 #endif
     for (; pos < size; ++pos)
@@ -775,8 +785,6 @@ ReaderResult DxfParser::parseContent(const QString& text)
     ImportGeometry g;
     const qsizetype records = entityRecords(pairs);
     g.elements.reserve(records);
-    // Most entities are a segment or more.
-    g.combinedPath.reserve(int(std::min<qint64>(2 * qint64(records), std::numeric_limits<int>::max())));
 
     ReaderPaths::PointBudget budget(kMaxDrawingPoints);
     const ReaderPaths::TextOutlineReuse reuse;
@@ -789,13 +797,6 @@ ReaderResult DxfParser::parseContent(const QString& text)
     ReaderPaths::BoundsUnion bounds;
     Tally tally;
     TallyWalk walk(blocks);
-    // A text moved back in one reused path: a moved copy of each would be
-    // made and freed again. Filled by addPath, its points, start and closure
-    // are the copy's.
-    QPainterPath moved;
-    // Each element's outline joins the combined one as it is made, one
-    // after another, not united: a union would close or erase open centre
-    // lines and takes long on large drawings.
     const auto visit = [&](const RawEntity& raw) {
         ++entityCount;
         walk.add(raw.type, raw.pairs, &tally);
@@ -868,14 +869,6 @@ ReaderResult DxfParser::parseContent(const QString& text)
             ++g.textCount;
         else
             ++g.polylineCount;
-        if (text) {
-            moved.clear();
-            moved.addPath(e.localPath);
-            moved.translate(e.center);
-            g.combinedPath.addPath(moved);
-        } else {
-            g.combinedPath.addPath(scenePath);
-        }
         g.elements.append(std::move(e));
         bounds.add(sceneBounds);
         return true;
@@ -890,7 +883,23 @@ ReaderResult DxfParser::parseContent(const QString& text)
         result.error = nothingDrawnText(entityCount, g.fillCount, tally.undrawnKinds);
         return result;
     }
-    moved = QPainterPath();
+    // One after another, not united: a union would close or erase open
+    // centre lines and takes long on large drawings. Each outline is its
+    // element moved back, in one reused path (a moved copy of each would be
+    // made and freed again; filled by addPath, its points, start and closure
+    // are the copy's), where keeping each scene outline would cost as much
+    // as the elements' own, and the room for all is taken at once.
+    qint64 total = 0;
+    for (const ImportGeometry::Element& e : std::as_const(g.elements))
+        total += e.localPath.elementCount();
+    g.combinedPath.reserve(int(std::min<qint64>(total, std::numeric_limits<int>::max())));
+    QPainterPath moved;
+    for (const ImportGeometry::Element& e : std::as_const(g.elements)) {
+        moved.clear();
+        moved.addPath(e.localPath);
+        moved.translate(e.center);
+        g.combinedPath.addPath(moved);
+    }
     if (g.fillCount > 0)
         g.warnings << QStringLiteral("%1 个填充只导入了边界轮廓，填充图案未导入").arg(g.fillCount);
     if (tally.cornerFaces > 0)
