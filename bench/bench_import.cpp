@@ -4,7 +4,7 @@
 //        more for small sheets), best time, beside the time Debian's
 //        python3-ezdxf takes to read the same sheet and flatten its entities
 //        (block references expanded) in the same run, and the ratio.
-// dxflines: an R12 drawing of 454,000 one-segment LINEs (about 40 MB), made
+// dxflines: an R12 drawing of 454,000 one-segment LINEs (about 36 MB), made
 //        here, imported in a child process as one object and as one object
 //        per line, the import task's way: the time and the growth of the
 //        peak resident size, also as a multiple of the file's size.

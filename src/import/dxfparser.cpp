@@ -138,21 +138,21 @@ qsizetype lineFeeds(const QString& text)
 }
 
 // Lines taken two at a time; a pair whose code line is no 32-bit integer is
-// dropped without resynchronising. A line ends at CR LF, CR or LF.
-QList<GroupPair> readPairs(const QString& text)
+// dropped without resynchronising. A line ends at CR LF, CR or LF. Walked
+// in place: a list of every line of a large file would cost far more than
+// the file, and so would a copy with the line ends made one.
+struct PairCursor
 {
-    // Walked in place: a list of every line of a large file would cost far
-    // more than the file, and so would a copy with the line ends made one.
-    // The pairs are written into room made ahead, not appended one by one.
-    QList<GroupPair> pairs;
-    pairs.resize(lineFeeds(text) / 2 + 16);
-    GroupPair* out = pairs.data();
-    qsizetype count = 0;
-    const QStringView all(text);
-    const qsizetype size = all.size();
-    const char16_t* data = all.utf16();
-    qsizetype pos = 0;
-    const auto nextLine = [&](QStringView* line) {
+    explicit PairCursor(const QString& text, qsizetype from = 0)
+        : all(text)
+        , data(all.utf16())
+        , size(all.size())
+        , pos(from)
+    {
+    }
+
+    bool nextLine(QStringView* line)
+    {
         if (pos > size)
             return false;
         const qsizetype end = lineEnd(data, pos, size);
@@ -161,19 +161,75 @@ QList<GroupPair> readPairs(const QString& text)
         if (end < size && data[end] == u'\r' && end + 1 < size && data[end + 1] == u'\n')
             ++pos;
         return true;
-    };
-    QStringView codeLine, valueLine;
-    while (nextLine(&codeLine) && nextLine(&valueLine)) {
-        int code = 0;
-        if (!plainCode(codeLine, &code) && !toInt(codeLine, &code))
-            continue;
-        if (count == pairs.size()) {
-            pairs.resize(count + count / 2);
-            out = pairs.data();
-        }
-        out[count++] = {code, valueLine};
     }
-    pairs.resize(count);
+    bool next(GroupPair* pair)
+    {
+        QStringView codeLine, valueLine;
+        while (nextLine(&codeLine) && nextLine(&valueLine)) {
+            int code = 0;
+            if (!plainCode(codeLine, &code) && !toInt(codeLine, &code))
+                continue;
+            *pair = GroupPair(code, valueLine);
+            return true;
+        }
+        return false;
+    }
+
+    QStringView all;
+    const char16_t* data;
+    qsizetype size;
+    qsizetype pos;
+};
+
+// Records that belong to the entity before them.
+bool continuesEntity(QStringView type)
+{
+    return type == QLatin1String("VERTEX") || type == QLatin1String("SEQEND") || type == QLatin1String("ATTRIB");
+}
+
+// Where the body of the first ENTITIES section begins in the text (-1 for
+// none), and the records in it that may start an entity of their own: room
+// for the elements taken once.
+struct EntitiesBody
+{
+    qsizetype textPos = -1;
+    qsizetype records = 0;
+};
+
+// The pairs of the file but those of the first ENTITIES section's body,
+// which are read as the entities are built: their list would cost more
+// than the text. An "$INSUNITS" there is kept with the pairs after it.
+QList<GroupPair> readPairs(const QString& text, EntitiesBody* body)
+{
+    QList<GroupPair> pairs;
+    // Room for every pair; only what is written is touched.
+    pairs.reserve(lineFeeds(text) / 2 + 16);
+    PairCursor cursor(text);
+    GroupPair p;
+    bool inEntities = false;
+    int unitsReach = 0;
+    while (cursor.next(&p)) {
+        if (inEntities) {
+            if (p.code == 0) {
+                if (p.value() == QLatin1String("ENDSEC"))
+                    inEntities = false;
+                else if (!continuesEntity(p.value()))
+                    ++body->records;
+            }
+            if (p.code == 9 && p.value() == QLatin1String("$INSUNITS"))
+                unitsReach = kUnitValueReach + 1;
+            if (inEntities && unitsReach == 0)
+                continue;
+            if (unitsReach > 0)
+                --unitsReach;
+        }
+        pairs.append(p);
+        if (body->textPos < 0 && p.code == 2 && p.value() == QLatin1String("ENTITIES") && pairs.size() >= 2
+            && pairs.at(pairs.size() - 2).code == 0 && pairs.at(pairs.size() - 2).value() == QLatin1String("SECTION")) {
+            body->textPos = cursor.pos;
+            inEntities = true;
+        }
+    }
     return pairs;
 }
 
@@ -302,69 +358,80 @@ TextStyleMap readTextStyles(const QList<GroupPair>& pairs)
     return styles;
 }
 
-// The records of the ENTITIES section that may start an entity of their own
-// (a vertex, an attribute or a sequence's end belongs to the one before):
-// room for the elements taken once.
-qsizetype entityRecords(const QList<GroupPair>& pairs)
-{
-    const int begin = findSection(pairs, QLatin1String("ENTITIES"));
-    if (begin < 0)
-        return 0;
-    qsizetype n = 0;
-    for (qsizetype i = begin; i < pairs.size(); ++i) {
-        const GroupPair& p = pairs.at(i);
-        if (p.code != 0)
-            continue;
-        if (p.value() == QLatin1String("ENDSEC"))
-            break;
-        n += p.value() != QLatin1String("VERTEX") && p.value() != QLatin1String("SEQEND") && p.value() != QLatin1String("ATTRIB");
-    }
-    return n;
-}
-
-// Each model-space entity of the ENTITIES section handed to `visit` as it is
-// read, none kept: a list of them all would cost more than their elements.
-// Layers are numbered in order of first appearance, every entity type
-// counted. False when `visit` stopped the reading.
+// Each model-space entity of the first ENTITIES section handed to `visit`
+// as it is read, none kept: a list of them all would cost more than their
+// elements. Read from the text in runs of pairs, each ending before a
+// record that starts an entity of its own. Layers are numbered in order of
+// first appearance, every entity type counted. False when `visit` stopped
+// the reading.
 template<typename Visit>
-bool forEachEntity(const QList<GroupPair>& pairs, QStringList* layerNames, Visit&& visit)
+bool forEachEntity(const QString& text, const EntitiesBody& body, QStringList* layerNames, Visit&& visit)
 {
-    const int begin = findSection(pairs, QLatin1String("ENTITIES"));
-    if (begin < 0)
+    if (body.textPos < 0)
         return true;
+    constexpr qsizetype kRunPairs = 1 << 14;
+    PairCursor cursor(text, body.textPos);
     QHash<QStringView, int> layers;
-    Reader r{&pairs, begin};
+    QList<GroupPair> run;
+    GroupPair held;
+    bool holding = false;
+    bool ended = false;
     RawEntity raw;
-    while (!r.atEnd()) {
-        if (r.current().code != 0) {
-            r.next();
-            continue;
-        }
-        if (r.at(0, QLatin1String("ENDSEC")))
-            break;
-        Entity e = readEntity(r);
-        // Paper space (67 = 1) holds the sheet's frame and title block, not
-        // the part; a reference's attributes go with it.
-        if (getInt(e.second, 67, 0) == 1) {
-            if (e.first == QLatin1String("INSERT")) {
-                while (r.at(0, QLatin1String("ATTRIB")) || r.at(0, QLatin1String("SEQEND")))
-                    readEntity(r);
+    while (!ended) {
+        run.resize(0);
+        if (holding)
+            run.append(held);
+        holding = false;
+        GroupPair p;
+        while (true) {
+            if (!cursor.next(&p)) {
+                ended = true;
+                break;
             }
-            continue;
+            if (p.code == 0 && p.value() == QLatin1String("ENDSEC")) {
+                run.append(p);
+                ended = true;
+                break;
+            }
+            if (run.size() >= kRunPairs && p.code == 0 && !continuesEntity(p.value())) {
+                held = p;
+                holding = true;
+                break;
+            }
+            run.append(p);
         }
-        raw.type = e.first;
-        raw.pairs = std::move(e.second);
-        const QStringView layer = getString(raw.pairs, 8, u"0");
-        const auto it = layers.constFind(layer);
-        if (it == layers.constEnd()) {
-            raw.layerIndex = int(layers.size());
-            layers.insert(layer, raw.layerIndex);
-            layerNames->append(layer.toString());
-        } else {
-            raw.layerIndex = *it;
+        Reader r{&run, 0};
+        while (!r.atEnd()) {
+            if (r.current().code != 0) {
+                r.next();
+                continue;
+            }
+            if (r.at(0, QLatin1String("ENDSEC")))
+                break;
+            Entity e = readEntity(r);
+            // Paper space (67 = 1) holds the sheet's frame and title block,
+            // not the part; a reference's attributes go with it.
+            if (getInt(e.second, 67, 0) == 1) {
+                if (e.first == QLatin1String("INSERT")) {
+                    while (r.at(0, QLatin1String("ATTRIB")) || r.at(0, QLatin1String("SEQEND")))
+                        readEntity(r);
+                }
+                continue;
+            }
+            raw.type = e.first;
+            raw.pairs = std::move(e.second);
+            const QStringView layer = getString(raw.pairs, 8, u"0");
+            const auto it = layers.constFind(layer);
+            if (it == layers.constEnd()) {
+                raw.layerIndex = int(layers.size());
+                layers.insert(layer, raw.layerIndex);
+                layerNames->append(layer.toString());
+            } else {
+                raw.layerIndex = *it;
+            }
+            if (!visit(std::as_const(raw)))
+                return false;
         }
-        if (!visit(std::as_const(raw)))
-            return false;
     }
     return true;
 }
@@ -774,7 +841,8 @@ ReaderResult DxfParser::parseFile(const QString& path)
 ReaderResult DxfParser::parseContent(const QString& text)
 {
     ReaderResult result;
-    const QList<GroupPair> pairs = readPairs(text);
+    EntitiesBody entitiesBody;
+    const QList<GroupPair> pairs = readPairs(text, &entitiesBody);
     if (pairs.isEmpty()) {
         result.error = QStringLiteral("DXF 内容为空");
         return result;
@@ -783,8 +851,7 @@ ReaderResult DxfParser::parseContent(const QString& text)
     const BlockMap blocks = readBlocks(pairs);
     const TextStyleMap styles = readTextStyles(pairs);
     ImportGeometry g;
-    const qsizetype records = entityRecords(pairs);
-    g.elements.reserve(records);
+    g.elements.reserve(entitiesBody.records);
 
     ReaderPaths::PointBudget budget(kMaxDrawingPoints);
     const ReaderPaths::TextOutlineReuse reuse;
@@ -873,7 +940,7 @@ ReaderResult DxfParser::parseContent(const QString& text)
         bounds.add(sceneBounds);
         return true;
     };
-    if (!forEachEntity(pairs, &g.layerNames, visit))
+    if (!forEachEntity(text, entitiesBody, &g.layerNames, visit))
         return result;
     if (entityCount == 0) {
         result.error = QStringLiteral("DXF 文件不含 ENTITIES 段或段内无实体");
