@@ -823,133 +823,138 @@ QStringList DxfParser::Decoding::warnings() const
     return out;
 }
 
-ReaderResult DxfParser::parseFile(const QString& path)
-{
-    ReaderResult result;
-    QByteArray bytes;
-    if (!ReaderFile::readAll(path, &bytes, &result.error))
-        return result;
-    Decoding how;
-    const QString text = decode(bytes, &how);
-    bytes.clear();
-    result = parseContent(text);
-    if (result.ok)
-        result.geometry.warnings << how.warnings();
-    return result;
-}
 
-ReaderResult DxfParser::parseContent(const QString& text)
+namespace {
+
+// The drawing read from its text, which is let go of (where the caller gave
+// it up) before the combined outline is made: the two need not be held at
+// once.
+ReaderResult parseText(QString text)
 {
     ReaderResult result;
-    EntitiesBody entitiesBody;
-    const QList<GroupPair> pairs = readPairs(text, &entitiesBody);
-    if (pairs.isEmpty()) {
-        result.error = QStringLiteral("DXF 内容为空");
-        return result;
-    }
-    const double factor = unitFactor(pairs);
-    const BlockMap blocks = readBlocks(pairs);
-    const TextStyleMap styles = readTextStyles(pairs);
     ImportGeometry g;
-    g.elements.reserve(entitiesBody.records);
-
-    ReaderPaths::PointBudget budget(kMaxDrawingPoints);
-    const ReaderPaths::TextOutlineReuse reuse;
-    int pointsLeftOut = 0;
-    int zeroLines = 0;
-    qsizetype entityCount = 0;
-    QTransform toScene = ReaderPaths::flipY();
-    if (std::abs(factor - 1) > 1e-9)
-        toScene = QTransform::fromScale(factor, factor) * toScene;
     ReaderPaths::BoundsUnion bounds;
-    Tally tally;
-    TallyWalk walk(blocks);
-    const auto visit = [&](const RawEntity& raw) {
-        ++entityCount;
-        walk.add(raw.type, raw.pairs, &tally);
-        if (ReaderFile::cancelled()) {
-            result = ReaderResult{false, ReaderFile::cancelledText(), {}};
-            return false;
+    {
+        EntitiesBody entitiesBody;
+        const QList<GroupPair> pairs = readPairs(text, &entitiesBody);
+        if (pairs.isEmpty()) {
+            result.error = QStringLiteral("DXF 内容为空");
+            return result;
         }
-        // A hatch comes in as its boundaries; its fill is named in the warnings.
-        if (raw.type == QLatin1String("HATCH"))
-            ++g.fillCount;
-        if (raw.type == QLatin1String("POINT")) {
-            ++pointsLeftOut;
-            return true;
-        }
-        if (raw.type == QLatin1String("INSERT"))
-            ++g.blockCount;
-        const bool text = isText(raw.type);
-        ImportGeometry::Element e;
-        QPainterPath scenePath;
-        QRectF sceneBounds;
-        bool drawn = false;
-        if (text) {
-            TextLines lines;
-            if (!layOutText(raw.type, raw.pairs, budget, &lines, styles)) {
-                result.error = tooManyPoints();
-                return false;
-            }
-            drawn = lines.elementCount > 0;
-            if (drawn && !placeText(lines, toScene, &e, &sceneBounds))
-                return true;
-        } else {
-            const QPainterPath local = buildLocalPath(raw.type, raw.pairs, blocks, 0, budget, styles);
-            // An insert's expansion stops where the reading was given up on.
+        const double factor = unitFactor(pairs);
+        const BlockMap blocks = readBlocks(pairs);
+        const TextStyleMap styles = readTextStyles(pairs);
+        g.elements.reserve(entitiesBody.records);
+
+        ReaderPaths::PointBudget budget(kMaxDrawingPoints);
+        const ReaderPaths::TextOutlineReuse reuse;
+        int pointsLeftOut = 0;
+        int zeroLines = 0;
+        qsizetype entityCount = 0;
+        QTransform toScene = ReaderPaths::flipY();
+        if (std::abs(factor - 1) > 1e-9)
+            toScene = QTransform::fromScale(factor, factor) * toScene;
+        Tally tally;
+        TallyWalk walk(blocks);
+        const auto visit = [&](const RawEntity& raw) {
+            ++entityCount;
+            walk.add(raw.type, raw.pairs, &tally);
             if (ReaderFile::cancelled()) {
                 result = ReaderResult{false, ReaderFile::cancelledText(), {}};
                 return false;
             }
-            if (budget.exceeded()) {
-                result.error = tooManyPoints();
-                return false;
+            // A hatch comes in as its boundaries; its fill is named in the warnings.
+            if (raw.type == QLatin1String("HATCH"))
+                ++g.fillCount;
+            if (raw.type == QLatin1String("POINT")) {
+                ++pointsLeftOut;
+                return true;
             }
-            drawn = !local.isEmpty();
-            if (drawn) {
-                scenePath = toScene.map(local);
-                sceneBounds = scenePath.boundingRect();
-                if (!ReaderPaths::isFinite(sceneBounds))
+            if (raw.type == QLatin1String("INSERT"))
+                ++g.blockCount;
+            const bool text = isText(raw.type);
+            ImportGeometry::Element e;
+            QPainterPath scenePath;
+            QRectF sceneBounds;
+            bool drawn = false;
+            if (text) {
+                TextLines lines;
+                if (!layOutText(raw.type, raw.pairs, budget, &lines, styles)) {
+                    result.error = tooManyPoints();
+                    return false;
+                }
+                drawn = lines.elementCount > 0;
+                if (drawn && !placeText(lines, toScene, &e, &sceneBounds))
                     return true;
-                e = ReaderPaths::centredElement(scenePath, sceneBounds);
+            } else {
+                const QPainterPath local = buildLocalPath(raw.type, raw.pairs, blocks, 0, budget, styles);
+                // An insert's expansion stops where the reading was given up on.
+                if (ReaderFile::cancelled()) {
+                    result = ReaderResult{false, ReaderFile::cancelledText(), {}};
+                    return false;
+                }
+                if (budget.exceeded()) {
+                    result.error = tooManyPoints();
+                    return false;
+                }
+                drawn = !local.isEmpty();
+                if (drawn) {
+                    scenePath = toScene.map(local);
+                    sceneBounds = scenePath.boundingRect();
+                    if (!ReaderPaths::isFinite(sceneBounds))
+                        return true;
+                    e = ReaderPaths::centredElement(scenePath, sceneBounds);
+                }
             }
-        }
-        if (!drawn) {
-            // A dot some writers leave: its two ends one point.
-            if (raw.type == QLatin1String("LINE"))
-                ++zeroLines;
-            // Without a GUI application a text has no outline; counted all
-            // the same, so that a caller learns the file's texts are missing.
-            if (text && !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            if (!drawn) {
+                // A dot some writers leave: its two ends one point.
+                if (raw.type == QLatin1String("LINE"))
+                    ++zeroLines;
+                // Without a GUI application a text has no outline; counted all
+                // the same, so that a caller learns the file's texts are missing.
+                if (text && !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+                    ++g.textCount;
+                return true;
+            }
+            const bool circle = raw.type == QLatin1String("CIRCLE");
+            e.type = circle ? ImportGeometry::Element::Circle : ImportGeometry::Element::Polyline;
+            e.layerIndex = raw.layerIndex;
+            e.layerName = g.layerNames.at(raw.layerIndex);
+            if (circle)
+                ++g.circleCount;
+            else if (raw.type == QLatin1String("ARC"))
+                ++g.arcCount;
+            else if (text)
                 ++g.textCount;
+            else
+                ++g.polylineCount;
+            g.elements.append(std::move(e));
+            bounds.add(sceneBounds);
             return true;
+        };
+        if (!forEachEntity(text, entitiesBody, &g.layerNames, visit))
+            return result;
+        if (entityCount == 0) {
+            result.error = QStringLiteral("DXF 文件不含 ENTITIES 段或段内无实体");
+            return result;
         }
-        const bool circle = raw.type == QLatin1String("CIRCLE");
-        e.type = circle ? ImportGeometry::Element::Circle : ImportGeometry::Element::Polyline;
-        e.layerIndex = raw.layerIndex;
-        e.layerName = g.layerNames.at(raw.layerIndex);
-        if (circle)
-            ++g.circleCount;
-        else if (raw.type == QLatin1String("ARC"))
-            ++g.arcCount;
-        else if (text)
-            ++g.textCount;
-        else
-            ++g.polylineCount;
-        g.elements.append(std::move(e));
-        bounds.add(sceneBounds);
-        return true;
-    };
-    if (!forEachEntity(text, entitiesBody, &g.layerNames, visit))
-        return result;
-    if (entityCount == 0) {
-        result.error = QStringLiteral("DXF 文件不含 ENTITIES 段或段内无实体");
-        return result;
+        if (g.elements.isEmpty()) {
+            result.error = nothingDrawnText(entityCount, g.fillCount, tally.undrawnKinds);
+            return result;
+        }
+        if (g.fillCount > 0)
+            g.warnings << QStringLiteral("%1 个填充只导入了边界轮廓，填充图案未导入").arg(g.fillCount);
+        if (tally.cornerFaces > 0)
+            g.warnings << QCoreApplication::translate("DxfParser",
+                                                      "%1 个实心区域（SOLID、TRACE、3DFACE）只导入了轮廓，填充未导入")
+                              .arg(tally.cornerFaces);
+        if (pointsLeftOut > 0)
+            g.warnings << QStringLiteral("%1 个点（POINT）无轮廓，未导入").arg(pointsLeftOut);
+        if (zeroLines > 0)
+            g.warnings << QCoreApplication::translate("DxfParser", "%1 条长度为零的直线（LINE）无轮廓，未导入").arg(zeroLines);
     }
-    if (g.elements.isEmpty()) {
-        result.error = nothingDrawnText(entityCount, g.fillCount, tally.undrawnKinds);
-        return result;
-    }
+    // The pairs, blocks and texts' views into it are gone with the scope.
+    text = QString();
     // One after another, not united: a union would close or erase open
     // centre lines and takes long on large drawings. Each outline is its
     // element moved back, in one reused path (a moved copy of each would be
@@ -967,19 +972,31 @@ ReaderResult DxfParser::parseContent(const QString& text)
         moved.translate(e.center);
         g.combinedPath.addPath(moved);
     }
-    if (g.fillCount > 0)
-        g.warnings << QStringLiteral("%1 个填充只导入了边界轮廓，填充图案未导入").arg(g.fillCount);
-    if (tally.cornerFaces > 0)
-        g.warnings << QCoreApplication::translate("DxfParser",
-                                                  "%1 个实心区域（SOLID、TRACE、3DFACE）只导入了轮廓，填充未导入")
-                          .arg(tally.cornerFaces);
-    if (pointsLeftOut > 0)
-        g.warnings << QStringLiteral("%1 个点（POINT）无轮廓，未导入").arg(pointsLeftOut);
-    if (zeroLines > 0)
-        g.warnings << QCoreApplication::translate("DxfParser", "%1 条长度为零的直线（LINE）无轮廓，未导入").arg(zeroLines);
     g.bounds = bounds.rect();
     g.format = QStringLiteral("DXF");
     result.geometry = std::move(g);
     result.ok = true;
+    return result;
+}
+
+} // namespace
+
+ReaderResult DxfParser::parseContent(const QString& text)
+{
+    return parseText(text);
+}
+
+ReaderResult DxfParser::parseFile(const QString& path)
+{
+    ReaderResult result;
+    QByteArray bytes;
+    if (!ReaderFile::readAll(path, &bytes, &result.error))
+        return result;
+    Decoding how;
+    QString text = decode(bytes, &how);
+    bytes.clear();
+    result = parseText(std::move(text));
+    if (result.ok)
+        result.geometry.warnings << how.warnings();
     return result;
 }
