@@ -187,23 +187,36 @@ bool continuesEntity(QStringView type)
     return type == QLatin1String("VERTEX") || type == QLatin1String("SEQEND") || type == QLatin1String("ATTRIB");
 }
 
-// Where the body of the first ENTITIES section begins in the text (-1 for
-// none), and the records in it that may start an entity of their own: room
-// for the elements taken once.
+// The first ENTITIES section's body: where it begins in the pair list (a
+// small file's pairs are all listed) or, for a large file, in the text,
+// read from there as its entities are built (-1 for none); and the records
+// in it that may start an entity of their own, room for the elements taken
+// once.
 struct EntitiesBody
 {
+    qsizetype listPos = -1;
     qsizetype textPos = -1;
     qsizetype records = 0;
 };
 
-// The pairs of the file but those of the first ENTITIES section's body,
-// which are read as the entities are built: their list would cost more
-// than the text. An "$INSUNITS" there is kept with the pairs after it.
+// From this size of text on, the entities' pairs are never listed whole:
+// their list would cost more than the text. Below it they are, and read
+// once.
+constexpr qsizetype kStreamedEntitiesChars = qsizetype(1) << 21;
+
+// The pairs of the file (for a large file but those of the first ENTITIES
+// section's body; an "$INSUNITS" there is kept with the pairs after it),
+// written into room made ahead, not appended one by one.
 QList<GroupPair> readPairs(const QString& text, EntitiesBody* body)
 {
+    const bool stream = text.size() >= kStreamedEntitiesChars;
+    const qsizetype allPairs = lineFeeds(text) / 2 + 16;
     QList<GroupPair> pairs;
-    // Room for every pair; only what is written is touched.
-    pairs.reserve(lineFeeds(text) / 2 + 16);
+    // A large file's room grows as it is written: only the written part is
+    // touched.
+    pairs.resize(stream ? std::min<qsizetype>(allPairs, 1 << 16) : allPairs);
+    GroupPair* out = pairs.data();
+    qsizetype count = 0;
     PairCursor cursor(text);
     GroupPair p;
     bool inEntities = false;
@@ -216,20 +229,27 @@ QList<GroupPair> readPairs(const QString& text, EntitiesBody* body)
                 else if (!continuesEntity(p.value()))
                     ++body->records;
             }
-            if (p.code == 9 && p.value() == QLatin1String("$INSUNITS"))
-                unitsReach = kUnitValueReach + 1;
-            if (inEntities && unitsReach == 0)
-                continue;
-            if (unitsReach > 0)
-                --unitsReach;
+            if (stream) {
+                if (p.code == 9 && p.value() == QLatin1String("$INSUNITS"))
+                    unitsReach = kUnitValueReach + 1;
+                if (inEntities && unitsReach == 0)
+                    continue;
+                if (unitsReach > 0)
+                    --unitsReach;
+            }
         }
-        pairs.append(p);
-        if (body->textPos < 0 && p.code == 2 && p.value() == QLatin1String("ENTITIES") && pairs.size() >= 2
-            && pairs.at(pairs.size() - 2).code == 0 && pairs.at(pairs.size() - 2).value() == QLatin1String("SECTION")) {
-            body->textPos = cursor.pos;
+        if (count == pairs.size()) {
+            pairs.resize(count + count / 2);
+            out = pairs.data();
+        }
+        out[count++] = p;
+        if (body->listPos < 0 && body->textPos < 0 && p.code == 2 && p.value() == QLatin1String("ENTITIES")
+            && count >= 2 && out[count - 2].code == 0 && out[count - 2].value() == QLatin1String("SECTION")) {
+            (stream ? body->textPos : body->listPos) = stream ? cursor.pos : count;
             inEntities = true;
         }
     }
+    pairs.resize(count);
     return pairs;
 }
 
@@ -360,47 +380,29 @@ TextStyleMap readTextStyles(const QList<GroupPair>& pairs)
 
 // Each model-space entity of the first ENTITIES section handed to `visit`
 // as it is read, none kept: a list of them all would cost more than their
-// elements. Read from the text in runs of pairs, each ending before a
-// record that starts an entity of its own. Layers are numbered in order of
+// elements. A large file's are read from the text in runs of pairs, each
+// ending before a record that starts an entity of its own; a small file's
+// from its list. Layers are numbered in order of
 // first appearance, every entity type counted. False when `visit` stopped
 // the reading.
 template<typename Visit>
-bool forEachEntity(const QString& text, const EntitiesBody& body, QStringList* layerNames, Visit&& visit)
+bool forEachEntity(const QString& text, const QList<GroupPair>& pairs, const EntitiesBody& body,
+                   QStringList* layerNames, Visit&& visit)
 {
-    if (body.textPos < 0)
+    if (body.textPos < 0 && body.listPos < 0)
         return true;
     constexpr qsizetype kRunPairs = 1 << 14;
-    PairCursor cursor(text, body.textPos);
+    PairCursor cursor(text, std::max<qsizetype>(body.textPos, 0));
     QHash<QStringView, int> layers;
     QList<GroupPair> run;
+    if (body.textPos >= 0)
+        run.reserve(kRunPairs + 1);
     GroupPair held;
     bool holding = false;
-    bool ended = false;
+    // A small file's entities are read from its list in one run.
+    bool ended = body.textPos < 0;
     RawEntity raw;
-    while (!ended) {
-        run.resize(0);
-        if (holding)
-            run.append(held);
-        holding = false;
-        GroupPair p;
-        while (true) {
-            if (!cursor.next(&p)) {
-                ended = true;
-                break;
-            }
-            if (p.code == 0 && p.value() == QLatin1String("ENDSEC")) {
-                run.append(p);
-                ended = true;
-                break;
-            }
-            if (run.size() >= kRunPairs && p.code == 0 && !continuesEntity(p.value())) {
-                held = p;
-                holding = true;
-                break;
-            }
-            run.append(p);
-        }
-        Reader r{&run, 0};
+    const auto readRun = [&](Reader& r) {
         while (!r.atEnd()) {
             if (r.current().code != 0) {
                 r.next();
@@ -432,6 +434,38 @@ bool forEachEntity(const QString& text, const EntitiesBody& body, QStringList* l
             if (!visit(std::as_const(raw)))
                 return false;
         }
+        return true;
+    };
+    if (body.listPos >= 0) {
+        Reader r{&pairs, int(body.listPos)};
+        return readRun(r);
+    }
+    while (!ended) {
+        run.resize(0);
+        if (holding)
+            run.append(held);
+        holding = false;
+        GroupPair p;
+        while (true) {
+            if (!cursor.next(&p)) {
+                ended = true;
+                break;
+            }
+            if (p.code == 0 && p.value() == QLatin1String("ENDSEC")) {
+                run.append(p);
+                ended = true;
+                break;
+            }
+            if (run.size() >= kRunPairs && p.code == 0 && !continuesEntity(p.value())) {
+                held = p;
+                holding = true;
+                break;
+            }
+            run.append(p);
+        }
+        Reader r{&run, 0};
+        if (!readRun(r))
+            return false;
     }
     return true;
 }
@@ -932,7 +966,7 @@ ReaderResult parseText(QString text)
             bounds.add(sceneBounds);
             return true;
         };
-        if (!forEachEntity(text, entitiesBody, &g.layerNames, visit))
+        if (!forEachEntity(text, pairs, entitiesBody, &g.layerNames, visit))
             return result;
         if (entityCount == 0) {
             result.error = QStringLiteral("DXF 文件不含 ENTITIES 段或段内无实体");

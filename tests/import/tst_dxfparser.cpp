@@ -757,6 +757,63 @@ private slots:
 
     // A union would close the open outlines into one region or erase lines
     // that lie on each other; the outlines are laid one after another.
+    // A drawing of some megabytes has its entities read from its text as
+    // they are built, in runs of pairs, and reads as the same drawing made
+    // small: polylines whose vertices cross the runs' ends, paper-space
+    // references with their attributes, block references, dots and points,
+    // layers and the unit.
+    void largeDrawingReadAsTheSameDrawingSmall()
+    {
+        const auto n = [](double v) { return QString::number(v); };
+        QString entities;
+        for (int i = 0; i < 3000; ++i) {
+            entities += entity(QStringLiteral("POLYLINE"), {{8, QStringLiteral("L%1").arg(i % 7)}, {70, "1"}});
+            for (int v = 0; v < 3; ++v)
+                entities += entity(QStringLiteral("VERTEX"), {{10, n(i + v)}, {20, n(v * 2)}});
+            entities += entity(QStringLiteral("SEQEND"), {});
+            if (i % 100 == 0) {
+                entities += entity(QStringLiteral("INSERT"), {{2, "SQ"}, {67, "1"}, {66, "1"}, {10, n(i)}})
+                            + entity(QStringLiteral("ATTRIB"), {{1, "x"}, {40, "2"}, {67, "1"}})
+                            + entity(QStringLiteral("SEQEND"), {{67, "1"}});
+                entities += entity(QStringLiteral("INSERT"), {{2, "SQ"}, {8, "B"}, {10, n(i)}, {20, "50"}});
+                entities += entity(QStringLiteral("LINE"), {{10, n(i)}, {20, "9"}, {11, n(i)}, {21, "9"}});
+                entities += entity(QStringLiteral("POINT"), {{10, n(i)}});
+            }
+        }
+        const QString blocks
+            = block(QStringLiteral("SQ"), 0, 0,
+                    entity(QStringLiteral("LWPOLYLINE"), {{90, "4"}, {70, "1"}, {10, "0"}, {20, "0"}, {10, "1"}, {20, "0"},
+                                                          {10, "1"}, {20, "1"}, {10, "0"}, {20, "1"}}));
+        const auto header = [](const QString& padding) {
+            QStringList h{QStringLiteral("0"), QStringLiteral("SECTION"), QStringLiteral("2"), QStringLiteral("HEADER")};
+            if (!padding.isEmpty())
+                h << QStringLiteral("999") << padding;
+            h << QStringLiteral("9") << QStringLiteral("$INSUNITS") << QStringLiteral("70") << QStringLiteral("1")
+              << QStringLiteral("0") << QStringLiteral("ENDSEC");
+            return lines(h);
+        };
+        const ReaderResult small = DxfParser::parseContent(header(QString()) + drawing(entities, blocks));
+        const ReaderResult large
+            = DxfParser::parseContent(header(QString(3 << 20, QLatin1Char('x'))) + drawing(entities, blocks));
+        QVERIFY2(small.ok, qPrintable(small.error));
+        QVERIFY2(large.ok, qPrintable(large.error));
+        // every polyline and the model-space references; no paper space
+        QCOMPARE(small.geometry.elements.size(), 3000 + 30);
+        QCOMPARE(large.geometry.elements.size(), small.geometry.elements.size());
+        QCOMPARE(large.geometry.layerNames, small.geometry.layerNames);
+        QCOMPARE(large.geometry.layerNames.size(), 7 + 2); // "B" and "0" beside the seven
+        QCOMPARE(large.geometry.warnings, small.geometry.warnings);
+        QVERIFY2(large.geometry.warnings.contains(QStringLiteral("30 条长度为零的直线（LINE）无轮廓，未导入")),
+                 qPrintable(large.geometry.warnings.join(QLatin1Char('\n'))));
+        QCOMPARE(large.geometry.blockCount, small.geometry.blockCount);
+        QCOMPARE(large.geometry.polylineCount, small.geometry.polylineCount);
+        QCOMPARE(large.geometry.combinedPath, small.geometry.combinedPath);
+        // inches: a polyline 4 units tall is 101.6 mm
+        QCOMPARE(large.geometry.bounds, small.geometry.bounds);
+        QVERIFY2(std::abs(large.geometry.elements.first().localBounds.height() - 4 * 25.4) < 1e-9,
+                 qPrintable(QString::number(large.geometry.elements.first().localBounds.height())));
+    }
+
     void combinedPathKeepsEveryOutline()
     {
         const QString square = entity(
