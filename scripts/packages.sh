@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
   libgl-dev libxkbcommon-dev
   libzint-dev libpolyclipping-dev
-  fonts-dejavu-core fonts-croscore fonts-ocr-b fonts-wqy-microhei
+  fonts-dejavu-core fonts-croscore fonts-ocr-b fonts-wqy-microhei fonts-noto-color-emoji
   fonts-liberation2
   hp2xx gerbv
   librsvg2-bin zbar-tools

@@ -3,12 +3,17 @@
 #include "document/comparerules.h"
 #include "import/readerfile.h"
 #include "import/readerpaths.h"
+#include "import/svgparsermarkers.h"
 #include "import/svgparserpath.h"
+#include "import/svgparserstyle.h"
+#include "settings/translationmanager.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QList>
+#include <QLocale>
 #include <QPair>
 #include <QRegularExpression>
 #include <QSet>
@@ -18,13 +23,12 @@
 
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace {
 
-constexpr double kMmPerPx = 25.4 / 96;
-constexpr double kDefaultFontSize = 12;
-// Font sizes beyond this (user units) are held to it.
-constexpr double kMaxFontSize = 1e5;
+using namespace SvgStyle;
+
 // Elements nest at most this deep; each level is one call of processElement.
 constexpr int kMaxDepth = 512;
 // The widest and tallest shape the document takes (mm); a drawing beyond it
@@ -32,74 +36,6 @@ constexpr int kMaxDepth = 512;
 constexpr double kMaxExtentMm = 100000.0;
 // How far a shape may pass the page's edge and still count as on it (mm).
 constexpr double kPageToleranceMm = 0.01;
-
-const QRegularExpression& listSeparator()
-{
-    static const QRegularExpression re(QStringLiteral("[,\\s]+"));
-    return re;
-}
-
-QStringList splitList(const QString& text) { return text.split(listSeparator(), Qt::SkipEmptyParts); }
-
-// Number and unit of a length; false when the text is none.
-bool splitLength(const QString& text, double* number, QString* unit)
-{
-    static const QRegularExpression re(QStringLiteral("^([+-]?[\\d.]+(?:[eE][+-]?\\d+)?)\\s*([a-zA-Z%]*)$"));
-    const QRegularExpressionMatch m = re.match(text.trimmed());
-    if (!m.hasMatch())
-        return false;
-    bool ok = false;
-    *number = m.captured(1).toDouble(&ok);
-    *unit = m.captured(2).toLower();
-    return ok && std::isfinite(*number);
-}
-
-// Millimetres per unit; 0 for a unit without a fixed size (%, em, ex, …).
-double mmPerUnit(const QString& unit)
-{
-    if (unit.isEmpty() || unit == QLatin1String("px"))
-        return kMmPerPx;
-    if (unit == QLatin1String("mm"))
-        return 1;
-    if (unit == QLatin1String("cm"))
-        return 10;
-    if (unit == QLatin1String("m"))
-        return 1000;
-    if (unit == QLatin1String("in"))
-        return 25.4;
-    if (unit == QLatin1String("pt"))
-        return 25.4 / 72;
-    if (unit == QLatin1String("pc"))
-        return 25.4 / 6;
-    return 0;
-}
-
-// A length in millimetres; a unit without a fixed size gives the bare number.
-// A percentage is a share of a viewer's window, no length of the drawing.
-double parseLength(const QString& text, bool* ok, double fallback = 0)
-{
-    double number = 0;
-    QString unit;
-    *ok = splitLength(text, &number, &unit) && unit != QLatin1String("%");
-    if (!*ok)
-        return fallback;
-    const double f = mmPerUnit(unit);
-    return f > 0 ? number * f : number;
-}
-
-// A length in user units (pixels): "24px" is 24, "10mm" some 37.8; a unit
-// without a fixed size gives the bare number.
-double userLength(const QString& text, double fallback)
-{
-    double number = 0;
-    QString unit;
-    if (!splitLength(text, &number, &unit))
-        return fallback;
-    if (unit.isEmpty() || unit == QLatin1String("px"))
-        return number;
-    const double f = mmPerUnit(unit);
-    return f > 0 ? number * f / kMmPerPx : number;
-}
 
 bool isShapeTag(QStringView name)
 {
@@ -154,26 +90,6 @@ QTransform parseTransform(const QString& text)
     return result;
 }
 
-// The viewBox when it is usable: four numbers, width and height above 0.
-bool viewBox(const QXmlStreamAttributes& a, QRectF* box)
-{
-    const QStringList vb = splitList(a.value(QLatin1String("viewBox")).toString().trimmed());
-    if (vb.size() != 4)
-        return false;
-    *box = QRectF(vb.at(0).toDouble(), vb.at(1).toDouble(), vb.at(2).toDouble(), vb.at(3).toDouble());
-    return box->width() > 0 && box->height() > 0;
-}
-
-// The viewBox fitted into a w by h viewport, aspect kept, centred on the
-// free axis.
-QTransform fitViewBox(double w, double h, const QRectF& box)
-{
-    const double s = std::min(w / box.width(), h / box.height());
-    return QTransform()
-        .translate((w - box.width() * s) / 2 - box.x() * s, (h - box.height() * s) / 2 - box.y() * s)
-        .scale(s, s);
-}
-
 // With page, the root viewport in millimetres: width by height, else the
 // viewBox's size; null when the root gives neither.
 QTransform rootTransform(const QXmlStreamAttributes& a, QRectF* page)
@@ -188,284 +104,12 @@ QTransform rootTransform(const QXmlStreamAttributes& a, QRectF* page)
             : viewBoxUsable ? QRectF(0, 0, box.width() * kMmPerPx, box.height() * kMmPerPx)
                             : QRectF();
     if (viewBoxUsable && sizeUsable)
-        return fitViewBox(w, h, box);
+        return fitViewBox(w, h, box, a.value(QLatin1String("preserveAspectRatio")).toString());
     if (viewBoxUsable)
         return QTransform().scale(kMmPerPx, kMmPerPx).translate(-box.x(), -box.y());
     // Without a viewBox the user unit is the CSS pixel; width and height
     // only size the viewport.
     return QTransform::fromScale(kMmPerPx, kMmPerPx);
-}
-
-// The declarations of a style attribute or a sheet's rule, in order.
-QList<QPair<QString, QString>> declarations(QStringView text)
-{
-    QList<QPair<QString, QString>> out;
-    for (QStringView decl : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const qsizetype colon = decl.indexOf(QLatin1Char(':'));
-        if (colon > 0)
-            out.append({decl.left(colon).trimmed().toString(), decl.mid(colon + 1).trimmed().toString()});
-    }
-    return out;
-}
-
-// The properties the reader takes from an element, each as the element sets
-// it: the style attribute's declaration takes precedence over the attribute
-// of the same name. Empty when it sets none.
-struct Declared
-{
-    QString display;
-    QString visibility;
-    QString opacity;
-    QString fill;
-    QString stroke;
-    QString fontSize;
-    QString fontFamily;
-    QString textAnchor;
-    QString clipPath;
-    QString mask;
-    QString markerStart;
-    QString markerMid;
-    QString markerEnd;
-    QString strokeWidth;
-    // Set by the style attribute, which a sheet's rule does not override.
-    bool styleDisplay = false;
-    bool styleVisibility = false;
-    bool styleFill = false;
-    bool styleStroke = false;
-
-    explicit Declared(const QXmlStreamAttributes& a)
-    {
-        const std::pair<QLatin1String, QString*> fields[] = {
-            {QLatin1String("display"), &display},         {QLatin1String("visibility"), &visibility},
-            {QLatin1String("opacity"), &opacity},         {QLatin1String("fill"), &fill},
-            {QLatin1String("stroke"), &stroke},           {QLatin1String("font-size"), &fontSize},
-            {QLatin1String("font-family"), &fontFamily},  {QLatin1String("text-anchor"), &textAnchor},
-            {QLatin1String("clip-path"), &clipPath},      {QLatin1String("mask"), &mask},
-            {QLatin1String("marker-start"), &markerStart}, {QLatin1String("marker-mid"), &markerMid},
-            {QLatin1String("marker-end"), &markerEnd},    {QLatin1String("stroke-width"), &strokeWidth}};
-        for (const auto& [name, field] : fields)
-            *field = a.value(name).toString();
-        const QStringView style = a.value(QLatin1String("style"));
-        if (style.isEmpty())
-            return;
-        for (const QPair<QString, QString>& decl : declarations(style)) {
-            for (const auto& [name, field] : fields) {
-                if (decl.first == name)
-                    *field = decl.second;
-            }
-            // The shorthand sets all three.
-            if (decl.first == QLatin1String("marker"))
-                markerStart = markerMid = markerEnd = decl.second;
-            styleDisplay = styleDisplay || decl.first == QLatin1String("display");
-            styleVisibility = styleVisibility || decl.first == QLatin1String("visibility");
-            styleFill = styleFill || decl.first == QLatin1String("fill");
-            styleStroke = styleStroke || decl.first == QLatin1String("stroke");
-        }
-    }
-};
-
-// Properties that only paint: the reader draws outlines, so a sheet that
-// sets nothing else changes nothing it reads.
-bool paintsOnly(const QString& property)
-{
-    static const QStringList exact = {
-        QStringLiteral("color"),           QStringLiteral("opacity"),         QStringLiteral("paint-order"),
-        QStringLiteral("mix-blend-mode"),  QStringLiteral("isolation"),       QStringLiteral("shape-rendering"),
-        QStringLiteral("image-rendering"), QStringLiteral("text-rendering"),  QStringLiteral("solid-color"),
-        QStringLiteral("solid-opacity"),   QStringLiteral("vector-effect"),   QStringLiteral("enable-background"),
-        QStringLiteral("filter"),          QStringLiteral("marker"),          QStringLiteral("cursor")};
-    static const QStringList prefixes = {QStringLiteral("fill"), QStringLiteral("stroke"), QStringLiteral("stop-"),
-                                         QStringLiteral("color-"), QStringLiteral("-")};
-    if (exact.contains(property))
-        return true;
-    for (const QString& prefix : prefixes) {
-        if (property.startsWith(prefix))
-            return true;
-    }
-    return false;
-}
-
-// What a <style> sheet does that the reader takes: display:none,
-// visibility:hidden, fill and stroke by a rule of one class or one id.
-// Everything else it sets beyond paint is reported as not applied.
-struct StyleSheet
-{
-    // A fill or stroke a rule sets; of two rules that match, the later wins.
-    struct Paint
-    {
-        int order = -1;
-        QString value;
-    };
-
-    // Selectors as written (".name", "#name").
-    QSet<QString> undisplayed;
-    QSet<QString> invisible;
-    QHash<QString, Paint> fills;
-    QHash<QString, Paint> strokes;
-    // A fill or stroke set by a selector the reader does not match: which
-    // shapes it paints is not known, so none is left out for its paint.
-    bool paintUnknown = false;
-    bool notApplied = false;
-    int paintRules = 0;
-
-    void read(QString text)
-    {
-        static const QRegularExpression comments(QStringLiteral("/\\*.*?\\*/"),
-                                                 QRegularExpression::DotMatchesEverythingOption);
-        static const QRegularExpression simple(QStringLiteral("^[.#][-_a-zA-Z0-9]+$"));
-        text.remove(comments);
-        for (QStringView rule : QStringView(text).split(QLatin1Char('}'), Qt::SkipEmptyParts)) {
-            const qsizetype open = rule.indexOf(QLatin1Char('{'));
-            if (open < 0) {
-                notApplied = notApplied || !rule.trimmed().isEmpty();
-                continue;
-            }
-            QStringList selectors;
-            for (const QString& selector : rule.left(open).toString().split(QLatin1Char(',')))
-                selectors.append(selector.trimmed());
-            bool allSimple = true;
-            for (const QString& selector : std::as_const(selectors))
-                allSimple = allSimple && simple.match(selector).hasMatch();
-            for (const QPair<QString, QString>& decl : declarations(rule.mid(open + 1))) {
-                const QString name = decl.first.toLower();
-                if (name == QLatin1String("fill") || name == QLatin1String("stroke")) {
-                    paintUnknown = paintUnknown || !allSimple;
-                    QHash<QString, Paint>& into = name == QLatin1String("fill") ? fills : strokes;
-                    for (const QString& selector : std::as_const(selectors))
-                        into.insert(selector, {paintRules, decl.second});
-                    ++paintRules;
-                    continue;
-                }
-                if (paintsOnly(name))
-                    continue;
-                QSet<QString>* into = nullptr;
-                if (name == QLatin1String("display") && decl.second == QLatin1String("none"))
-                    into = &undisplayed;
-                else if (name == QLatin1String("visibility") && decl.second == QLatin1String("hidden"))
-                    into = &invisible;
-                if (!into || !allSimple) {
-                    notApplied = true;
-                    continue;
-                }
-                for (const QString& selector : std::as_const(selectors))
-                    into->insert(selector);
-            }
-        }
-    }
-
-    bool matches(const QSet<QString>& selectors, const QXmlStreamAttributes& a) const
-    {
-        if (selectors.isEmpty())
-            return false;
-        const QStringView id = a.value(QLatin1String("id"));
-        if (!id.isEmpty() && selectors.contains(QLatin1Char('#') + id.toString()))
-            return true;
-        const QString classes = a.value(QLatin1String("class")).toString().simplified();
-        for (QStringView c : QStringView(classes).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            if (selectors.contains(QLatin1Char('.') + c.toString()))
-                return true;
-        }
-        return false;
-    }
-
-    // The fill or stroke the sheet gives the element: an id's rule before a
-    // class's. False when no rule matches.
-    bool paint(const QHash<QString, Paint>& rules, const QXmlStreamAttributes& a, QString* value) const
-    {
-        if (rules.isEmpty())
-            return false;
-        const QStringView id = a.value(QLatin1String("id"));
-        if (!id.isEmpty()) {
-            const auto it = rules.constFind(QLatin1Char('#') + id.toString());
-            if (it != rules.constEnd()) {
-                *value = it->value;
-                return true;
-            }
-        }
-        int order = -1;
-        const QString classes = a.value(QLatin1String("class")).toString().simplified();
-        for (QStringView c : QStringView(classes).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            const auto it = rules.constFind(QLatin1Char('.') + c.toString());
-            if (it != rules.constEnd() && it->order > order) {
-                order = it->order;
-                *value = it->value;
-            }
-        }
-        return order >= 0;
-    }
-};
-
-// Hidden with its whole subtree: display none (the style attribute's
-// declaration first, as most editors hide a layer with style="display:none",
-// then the sheet's rules, then the attribute) or an opacity of 0.
-bool isHidden(const QXmlStreamAttributes& a, const Declared& d, const StyleSheet& sheet)
-{
-    if (d.display == QLatin1String("none"))
-        return true;
-    if (!d.styleDisplay && sheet.matches(sheet.undisplayed, a))
-        return true;
-    QString opacity = d.opacity.trimmed();
-    double scale = 1;
-    if (opacity.endsWith(QLatin1Char('%'))) {
-        opacity.chop(1);
-        scale = 0.01;
-    }
-    bool ok = false;
-    const double value = opacity.toDouble(&ok) * scale;
-    return ok && value <= 0;
-}
-
-// What an element paints, inherited by its children: a fill and a stroke
-// other than none, and its visibility. SVG's defaults: fill black, stroke
-// none, visible.
-struct Paint
-{
-    bool fill = true;
-    bool stroke = false;
-    bool visible = true;
-    // Set when a sheet's rule may paint what the reader cannot tell.
-    bool unknown = false;
-
-    bool paints() const { return unknown || (visible && (fill || stroke)); }
-    bool operator==(const Paint& o) const
-    {
-        return fill == o.fill && stroke == o.stroke && visible == o.visible && unknown == o.unknown;
-    }
-};
-
-// One paint property: none paints nothing, inherit or no value takes the
-// parent's, any other paint (a colour, currentColor, a gradient) paints.
-bool paintSet(const QString& value, bool inherited)
-{
-    const QString v = value.trimmed();
-    if (v.isEmpty() || v == QLatin1String("inherit"))
-        return inherited;
-    return v != QLatin1String("none");
-}
-
-// The paint an element passes on: each property as the style attribute,
-// else the sheet's rule, else the attribute sets it; a child may make
-// itself visible inside a hidden group.
-Paint paintOf(const QXmlStreamAttributes& a, const Declared& d, const StyleSheet& sheet, const Paint& inherited)
-{
-    Paint p = inherited;
-    p.unknown = sheet.paintUnknown;
-    QString value = d.fill;
-    if (!d.styleFill)
-        sheet.paint(sheet.fills, a, &value);
-    p.fill = paintSet(value, inherited.fill);
-    value = d.stroke;
-    if (!d.styleStroke)
-        sheet.paint(sheet.strokes, a, &value);
-    p.stroke = paintSet(value, inherited.stroke);
-    value = d.visibility.trimmed();
-    if (!d.styleVisibility && sheet.matches(sheet.invisible, a))
-        value = QStringLiteral("hidden");
-    if (value == QLatin1String("hidden") || value == QLatin1String("collapse"))
-        p.visible = false;
-    else if (value == QLatin1String("visible"))
-        p.visible = true;
-    return p;
 }
 
 double number(const QXmlStreamAttributes& a, const char* name)
@@ -568,75 +212,6 @@ QPainterPath shapePath(QStringView name, const QXmlStreamAttributes& a, QList<in
     }
     return p;
 }
-
-bool isMarkable(QStringView name)
-{
-    return name == QLatin1String("path") || name == QLatin1String("line") || name == QLatin1String("polyline")
-           || name == QLatin1String("polygon");
-}
-
-// A vertex of a shape where a marker may stand, with the directions (degrees,
-// SVG's: clockwise from +x, Y down) of the segments into and out of it.
-struct Vertex
-{
-    QPointF at;
-    std::optional<double> in;
-    std::optional<double> out;
-};
-
-double direction(const QPointF& from, const QPointF& to)
-{
-    return qRadiansToDegrees(std::atan2(to.y() - from.y(), to.x() - from.x()));
-}
-
-// The vertices of a path at the elements that end its segments; a curve's
-// directions are its tangents at its ends.
-QList<Vertex> vertices(const QPainterPath& p, const QList<int>& ends)
-{
-    QList<Vertex> out;
-    qsizetype k = 0;
-    const auto isEnd = [&](int index) {
-        while (k < ends.size() && ends.at(k) < index)
-            ++k;
-        return k < ends.size() && ends.at(k) == index;
-    };
-    QPointF cur;
-    for (int i = 0; i < p.elementCount();) {
-        const QPainterPath::Element e = p.elementAt(i);
-        if (e.isMoveTo()) {
-            cur = e;
-            out.append({cur, {}, {}});
-            isEnd(i);
-            ++i;
-            continue;
-        }
-        QPointF c1, c2, end;
-        int last = i;
-        if (e.isLineTo()) {
-            end = e;
-            c1 = end;
-            c2 = cur;
-        } else if (i + 2 < p.elementCount()) {
-            c1 = e;
-            c2 = p.elementAt(i + 1);
-            end = p.elementAt(i + 2);
-            last = i + 2;
-        } else {
-            break;
-        }
-        // The first control point off the end gives the direction.
-        const QPointF leave = c1 != cur ? c1 : c2 != cur ? c2 : end;
-        const QPointF arrive = c2 != end ? c2 : c1 != end ? c1 : cur;
-        if (!out.isEmpty() && !out.last().out && leave != cur)
-            out.last().out = direction(cur, leave);
-        if (isEnd(last))
-            out.append({end, arrive != end ? std::optional<double>(direction(arrive, end)) : std::nullopt, {}});
-        cur = end;
-        i = last + 1;
-    }
-    return out;
-}
-
 
 // The tokens of the elements a <use> refers to, kept from a first reading
 // and replayed in each use's place.
@@ -759,35 +334,6 @@ QSet<QString> referredIds(const QByteArray& data)
     return ids;
 }
 
-// The <style> sheets' text; only files that name the element are read for it.
-QString sheetText(const QByteArray& data)
-{
-    QString sheet;
-    if (!data.contains("<style") && !data.contains(":style"))
-        return sheet;
-    QXmlStreamReader xml(data);
-    int inStyle = 0;
-    while (!xml.atEnd()) {
-        switch (xml.readNext()) {
-        case QXmlStreamReader::StartElement:
-            if (inStyle || xml.name() == QLatin1String("style"))
-                ++inStyle;
-            break;
-        case QXmlStreamReader::EndElement:
-            if (inStyle)
-                --inStyle;
-            break;
-        case QXmlStreamReader::Characters:
-            if (inStyle)
-                sheet += xml.text();
-            break;
-        default:
-            break;
-        }
-    }
-    return sheet;
-}
-
 // The referred elements' tokens, the first element of each id as the
 // document's own lookup finds it. A kept element inside another shares its
 // tokens.
@@ -840,31 +386,6 @@ Fragments keepFragments(const QByteArray& data, const QSet<QString>& wanted)
     return f;
 }
 
-
-enum class Anchor { Start, Middle, End };
-
-// The inherited properties an element takes from those around it: the
-// font a text is set in and what it paints.
-struct TextStyle
-{
-    QStringList families; // empty: the application's font
-    double size = kDefaultFontSize;
-    Anchor anchor = Anchor::Start;
-    Paint paint;
-    // Ids of the markers a shape draws at its first, middle and last
-    // vertices (empty: none), and the stroke width they scale with.
-    QString markerStart;
-    QString markerMid;
-    QString markerEnd;
-    double strokeWidth = 1;
-
-    bool hasMarkers() const { return !markerStart.isEmpty() || !markerMid.isEmpty() || !markerEnd.isEmpty(); }
-
-    bool sameFont(const TextStyle& o) const { return families == o.families && size == o.size; }
-    // Runs of another font or paint are drawn apart.
-    bool sameRun(const TextStyle& o) const { return sameFont(o) && paint == o.paint; }
-};
-
 struct Context
 {
     QXmlStreamReader& xml;
@@ -886,6 +407,13 @@ struct Context
     // The root viewport (mm; null: none) and the shapes not wholly on it.
     QRectF page;
     int offPage = 0;
+    // The size of the viewport in force, in its own user units, for the
+    // percentages of a nested <svg>.
+    QSizeF viewport;
+    // Images in places that draw them, none of which the reader imports.
+    int images = 0;
+    // Set by a <use> for its target: a symbol is drawn only so.
+    bool useTarget = false;
 
     void place(const QRectF& shape)
     {
@@ -901,6 +429,22 @@ struct Context
 
     bool failed() const { return !error.isEmpty(); }
 };
+
+// Elements whose content is never drawn where it stands: definitions,
+// paint servers, what only describes the document, and foreign content.
+// A symbol is drawn through a <use>, a marker at the vertices of a shape.
+bool isNeverDrawn(QStringView name)
+{
+    static const QStringList names = {
+        QStringLiteral("defs"),           QStringLiteral("clipPath"),       QStringLiteral("mask"),
+        QStringLiteral("pattern"),        QStringLiteral("symbol"),         QStringLiteral("marker"),
+        QStringLiteral("linearGradient"), QStringLiteral("radialGradient"), QStringLiteral("meshgradient"),
+        QStringLiteral("filter"),         QStringLiteral("style"),          QStringLiteral("script"),
+        QStringLiteral("title"),          QStringLiteral("desc"),           QStringLiteral("metadata"),
+        QStringLiteral("foreignObject"),  QStringLiteral("font"),           QStringLiteral("font-face"),
+        QStringLiteral("cursor"),         QStringLiteral("view")};
+    return names.contains(name);
+}
 
 // One line of a text: its characters, where its baseline starts (user
 // units) and its font. A run that starts at a position of its own (x or y)
@@ -954,59 +498,6 @@ bool firstLength(const QXmlStreamAttributes& a, const char* name, double fontSiz
     return true;
 }
 
-// A font-family list: "'Liberation Sans', Arial, sans-serif".
-QStringList fontFamilies(const QString& text)
-{
-    QStringList out;
-    for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        QString name = part.trimmed();
-        if (name.size() >= 2 && (name.front() == QLatin1Char('\'') || name.front() == QLatin1Char('"'))
-            && name.back() == name.front())
-            name = name.mid(1, name.size() - 2).trimmed();
-        if (!name.isEmpty())
-            out.append(name);
-    }
-    return out;
-}
-
-// The style an element passes on: its own font-size, font-family and
-// text-anchor (attribute or style declaration), else the inherited ones, and
-// its paint.
-TextStyle textStyle(const QXmlStreamAttributes& a, const Declared& d, const StyleSheet& sheet,
-                    const TextStyle& inherited)
-{
-    TextStyle t = inherited;
-    t.paint = paintOf(a, d, sheet, inherited.paint);
-    const auto marker = [](const QString& value, const QString& inheritedId) {
-        const QString v = value.trimmed();
-        if (v.isEmpty() || v == QLatin1String("inherit"))
-            return inheritedId;
-        static const QRegularExpression url(QStringLiteral("^url\\(\\s*['\"]?#([^'\")]*)['\"]?\\s*\\)"));
-        const QRegularExpressionMatch m = url.match(v);
-        return m.hasMatch() ? m.captured(1).trimmed() : QString();
-    };
-    t.markerStart = marker(d.markerStart, inherited.markerStart);
-    t.markerMid = marker(d.markerMid, inherited.markerMid);
-    t.markerEnd = marker(d.markerEnd, inherited.markerEnd);
-    const double width = userLength(d.strokeWidth, -1);
-    if (width >= 0 && !d.strokeWidth.trimmed().endsWith(QLatin1Char('%')))
-        t.strokeWidth = width;
-    const double size = userLength(d.fontSize, 0);
-    if (size > 0)
-        t.size = std::min(size, kMaxFontSize);
-    const QStringList families = fontFamilies(d.fontFamily);
-    if (!families.isEmpty())
-        t.families = families;
-    const QString& anchor = d.textAnchor;
-    if (anchor == QLatin1String("middle"))
-        t.anchor = Anchor::Middle;
-    else if (anchor == QLatin1String("end"))
-        t.anchor = Anchor::End;
-    else if (anchor == QLatin1String("start"))
-        t.anchor = Anchor::Start;
-    return t;
-}
-
 // The text element's runs, up to its end tag: a child (tspan) with its own
 // x, y, dx or dy starts a new line there, one with another font a new run;
 // others continue where the text before them ended. Walked with a depth
@@ -1029,8 +520,13 @@ QList<TextRun> collectRuns(Reader& xml, const QPointF& start, const TextStyle& s
     while (!styles.isEmpty() && !xml.atEnd()) {
         switch (xml.readNext()) {
         case QXmlStreamReader::StartElement: {
+            // A title or description of a run is no text of it.
+            if (isNeverDrawn(xml.name())) {
+                xml.skipCurrentElement();
+                break;
+            }
             const QXmlStreamAttributes a = xml.attributes();
-            const TextStyle child = textStyle(a, Declared(a), sheet, styles.last());
+            const TextStyle child = textStyle(Declared(a, sheet), styles.last());
             double x = 0, y = 0, dx = 0, dy = 0;
             const bool hasX = firstLength(a, "x", child.size, &x);
             const bool hasY = firstLength(a, "y", child.size, &y);
@@ -1091,6 +587,107 @@ void anchorChunks(QList<TextRun>& runs)
     }
 }
 
+bool setsProperty(const QString& value) { return !value.isEmpty() && value != QLatin1String("none"); }
+
+// The languages a systemLanguage test accepts: the UI's (the system's
+// before one is installed), each with its primary tag, and English.
+const QStringList& acceptedLanguages()
+{
+    static const QStringList languages = [] {
+        const QString installed = TranslationManager::installedLanguage();
+        QStringList out;
+        for (QString tag : installed.isEmpty() ? QLocale().uiLanguages() : QStringList{installed}) {
+            tag = tag.toLower().replace(QLatin1Char('_'), QLatin1Char('-'));
+            out << tag << tag.section(QLatin1Char('-'), 0, 0);
+        }
+        out << QStringLiteral("en");
+        out.removeDuplicates();
+        return out;
+    }();
+    return languages;
+}
+
+// A child of a <switch> is taken when its conditions hold: no extension
+// is supported, a language list holds when it names an accepted language
+// ("en" takes "en-US" too); requiredFeatures is no test.
+bool conditionsHold(const QXmlStreamAttributes& a)
+{
+    if (!a.value(QLatin1String("requiredExtensions")).trimmed().isEmpty())
+        return false;
+    if (!a.hasAttribute(QLatin1String("systemLanguage")))
+        return true;
+    for (const QString& part : a.value(QLatin1String("systemLanguage")).toString().split(QLatin1Char(','))) {
+        const QString tag = part.trimmed().toLower().replace(QLatin1Char('_'), QLatin1Char('-'));
+        for (const QString& language : acceptedLanguages()) {
+            if (!tag.isEmpty() && (tag == language || tag.startsWith(language + QLatin1Char('-'))))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Of a <switch>'s children, those that take part in its choice.
+bool isSwitchChoice(QStringView name)
+{
+    return name == QLatin1String("foreignObject") || !isNeverDrawn(name);
+}
+
+// A length of a nested <svg>: a percentage is of the viewport's side.
+double viewportLength(const QXmlStreamAttributes& a, const char* name, double side, double fallback)
+{
+    const QString text = a.value(QLatin1String(name)).toString().trimmed();
+    if (text.endsWith(QLatin1Char('%'))) {
+        bool ok = false;
+        const double share = text.chopped(1).trimmed().toDouble(&ok);
+        return ok && std::isfinite(share) ? share / 100 * side : fallback;
+    }
+    return userLength(text, fallback);
+}
+
+// A nested <svg>: a viewport at its x, y of its width by height (the
+// outer viewport's when it sets none), its viewBox fitted into it as the
+// root's is. False when it has no area and so draws nothing; with size, the
+// viewport its content sees (empty: not known).
+bool nestedViewport(const QXmlStreamAttributes& a, const QSizeF& outer, QTransform* local, QSizeF* size)
+{
+    const double x = viewportLength(a, "x", outer.width(), 0);
+    const double y = viewportLength(a, "y", outer.height(), 0);
+    const double w = viewportLength(a, "width", outer.width(), outer.width());
+    const double h = viewportLength(a, "height", outer.height(), outer.height());
+    const bool sized = w > 0 && h > 0;
+    // Inside a root of no size a viewport that sets none has no bounds.
+    if (!sized && (!outer.isEmpty() || a.hasAttribute(QLatin1String("width")) || a.hasAttribute(QLatin1String("height"))))
+        return false;
+    QTransform place = QTransform::fromTranslate(x, y) * *local;
+    QSizeF inner = sized ? QSizeF(w, h) : QSizeF();
+    QRectF box;
+    if (sized && viewBox(a, &box)) {
+        place = fitViewBox(w, h, box, a.value(QLatin1String("preserveAspectRatio")).toString()) * place;
+        inner = box.size();
+    }
+    if (!CompareRules::isFinite(place))
+        return false;
+    *local = place;
+    *size = inner;
+    return true;
+}
+
+// The state an element gives its content: its transform after the
+// parent's, its style. False when it is hidden with its whole subtree.
+bool enterElement(Context& ctx, const QXmlStreamAttributes& a, const QTransform& parent, const TextStyle& inherited,
+                  QTransform* local, TextStyle* style)
+{
+    const Declared declared(a, ctx.sheet);
+    if (isHidden(declared))
+        return false;
+    ctx.clipped = ctx.clipped || setsProperty(declared.clipPath);
+    ctx.masked = ctx.masked || setsProperty(declared.mask);
+    const QString transform = a.value(QLatin1String("transform")).toString();
+    *local = transform.isEmpty() ? parent : parseTransform(transform) * parent;
+    *style = textStyle(declared, inherited);
+    return true;
+}
+
 QString tooManyPoints()
 {
     return QStringLiteral("SVG 文件的图形点数超过上限（%1 个），无法导入").arg(ReaderPaths::kMaxFilePoints);
@@ -1108,85 +705,42 @@ QRectF addMapped(Context& ctx, QPainterPath& out, const QPainterPath& path, cons
     return mapped.boundingRect();
 }
 
-bool setsProperty(const QString& value) { return !value.isEmpty() && value != QLatin1String("none"); }
-
 template<typename Reader>
 void processElement(Context& ctx, Reader& xml, const QTransform& parent, const TextStyle& inherited,
                     QPainterPath& out, int depth);
 
-// One marker's content at a vertex: its viewBox fitted to markerWidth by
-// markerHeight, its refX, refY on the vertex, scaled by the stroke width
-// unless it is in user units, turned by its orient.
-void drawMarker(Context& ctx, const QString& id, const Vertex& v, double autoAngle, bool atStart,
-                const TextStyle& style, const QTransform& local, QPainterPath& out, int depth)
-{
-    const auto it = ctx.fragments.byId.constFind(id);
-    if (it == ctx.fragments.byId.constEnd() || ctx.drawing.contains(id))
-        return;
-    const Token& marker = ctx.fragments.tokens.at(it->first);
-    if (marker.name != QLatin1String("marker"))
-        return;
-    if (!ctx.budget.charge(it->second - it->first + 1)) {
-        ctx.error = tooManyPoints();
-        return;
-    }
-    const QXmlStreamAttributes& m = marker.attributes;
-    const double w = userLength(m.value(QLatin1String("markerWidth")).toString(), 3);
-    const double h = userLength(m.value(QLatin1String("markerHeight")).toString(), 3);
-    if (!(w > 0 && h > 0))
-        return;
-    QTransform content;
-    QRectF box;
-    if (viewBox(m, &box))
-        content = fitViewBox(w, h, box);
-    const QPointF ref = content.map(QPointF(userLength(m.value(QLatin1String("refX")).toString(), 0),
-                                            userLength(m.value(QLatin1String("refY")).toString(), 0)));
-    const QString orient = m.value(QLatin1String("orient")).toString().trimmed();
-    double angle = 0;
-    if (orient == QLatin1String("auto"))
-        angle = autoAngle;
-    else if (orient == QLatin1String("auto-start-reverse"))
-        angle = atStart ? autoAngle + 180 : autoAngle;
-    else
-        angle = userLength(orient.endsWith(QLatin1String("deg")) ? orient.chopped(3) : orient, 0);
-    const double k = m.value(QLatin1String("markerUnits")) == QLatin1String("userSpaceOnUse") ? 1 : style.strokeWidth;
-    const QTransform place = content * QTransform::fromTranslate(-ref.x(), -ref.y()) * QTransform::fromScale(k, k)
-                             * QTransform().rotate(angle) * QTransform::fromTranslate(v.at.x(), v.at.y()) * local;
-    // The content inherits from the marker, not from the shape.
-    const TextStyle inner = textStyle(m, Declared(m), ctx.sheet, ctx.rootStyle);
-    ctx.usedMarkers.insert(id);
-    ctx.drawing.append(id);
-    TokenReader reader(ctx.fragments.tokens, *it);
-    while (!ctx.failed() && reader.readNextStartElement())
-        processElement(ctx, reader, place, inner, out, depth + 1);
-    ctx.drawing.removeLast();
-}
-
-// The shape's markers: marker-start at its first vertex, marker-end at its
-// last, marker-mid at every other. Turned along the path: the bisector of
-// the directions in and out, the one there is at the ends.
+// The shape's markers, each its marker's content replayed at its vertex.
 void drawMarkers(Context& ctx, const QPainterPath& shape, const QList<int>& ends, const TextStyle& style,
                  const QTransform& local, QPainterPath& out, int depth)
 {
-    const QList<Vertex> all = vertices(shape, ends);
-    for (qsizetype i = 0; i < all.size() && !ctx.failed(); ++i) {
-        const Vertex& v = all.at(i);
-        const bool first = i == 0;
-        const bool last = i == all.size() - 1;
-        const QString& id = first ? style.markerStart : last ? style.markerEnd : style.markerMid;
-        if (id.isEmpty())
+    const QList<SvgMarkers::Placement> all
+        = SvgMarkers::placements(shape, ends, style.markerStart, style.markerMid, style.markerEnd);
+    for (const SvgMarkers::Placement& p : all) {
+        if (ctx.failed())
+            return;
+        const auto it = ctx.fragments.byId.constFind(p.id);
+        if (it == ctx.fragments.byId.constEnd() || ctx.drawing.contains(p.id))
             continue;
-        double angle = 0;
-        if (v.in && v.out && !first && !last)
-            angle = *v.in + std::remainder(*v.out - *v.in, 360.0) / 2;
-        else if (first)
-            angle = v.out.value_or(v.in.value_or(0));
-        else
-            angle = v.in.value_or(v.out.value_or(0));
-        drawMarker(ctx, id, v, angle, first, style, local, out, depth);
-        // A path of one vertex is both its start and its end.
-        if (first && last && !style.markerEnd.isEmpty())
-            drawMarker(ctx, style.markerEnd, v, angle, false, style, local, out, depth);
+        const Token& marker = ctx.fragments.tokens.at(it->first);
+        if (marker.name != QLatin1String("marker"))
+            continue;
+        if (!ctx.budget.charge(it->second - it->first + 1)) {
+            ctx.error = tooManyPoints();
+            return;
+        }
+        const QXmlStreamAttributes& m = marker.attributes;
+        QTransform place;
+        if (!SvgMarkers::contentTransform(m, p, style.paint.strokeWidth, &place))
+            continue;
+        place *= local;
+        // The content inherits from the marker, not from the shape.
+        const TextStyle inner = textStyle(Declared(m, ctx.sheet), ctx.rootStyle);
+        ctx.usedMarkers.insert(p.id);
+        ctx.drawing.append(p.id);
+        TokenReader reader(ctx.fragments.tokens, *it);
+        while (!ctx.failed() && reader.readNextStartElement())
+            processElement(ctx, reader, place, inner, out, depth + 1);
+        ctx.drawing.removeLast();
     }
 }
 
@@ -1220,9 +774,10 @@ void drawUse(Context& ctx, const QXmlStreamAttributes& a, const QTransform& loca
         const double w = userLength(a.value(QLatin1String("width")).toString(), 0);
         const double h = userLength(a.value(QLatin1String("height")).toString(), 0);
         if (w > 0 && h > 0)
-            place = fitViewBox(w, h, box) * place;
+            place = fitViewBox(w, h, box, target.attributes.value(QLatin1String("preserveAspectRatio")).toString()) * place;
     }
     TokenReader reader(ctx.fragments.tokens, *it);
+    ctx.useTarget = true;
     processElement(ctx, reader, place, style, out, depth + 1);
 }
 
@@ -1234,23 +789,58 @@ void processElement(Context& ctx, Reader& xml, const QTransform& parent, const T
         ctx.error = QStringLiteral("SVG 元素嵌套过深（超过 %1 层），无法导入").arg(kMaxDepth);
         return;
     }
-    // Drawn only where a shape uses it.
-    if (xml.name() == QLatin1String("marker")) {
+    const bool used = std::exchange(ctx.useTarget, false);
+    if (isNeverDrawn(xml.name()) && !(used && xml.name() == QLatin1String("symbol"))) {
         xml.skipCurrentElement();
         return;
     }
     const QXmlStreamAttributes a = xml.attributes();
-    const Declared declared(a);
-    if (isHidden(a, declared, ctx.sheet)) {
+    QTransform local;
+    TextStyle style;
+    if (!enterElement(ctx, a, parent, inherited, &local, &style)) {
         xml.skipCurrentElement();
         return;
     }
-    ctx.clipped = ctx.clipped || setsProperty(declared.clipPath);
-    ctx.masked = ctx.masked || setsProperty(declared.mask);
-    const QString transform = a.value(QLatin1String("transform")).toString();
-    const QTransform local = transform.isEmpty() ? parent : parseTransform(transform) * parent;
     const QString name = xml.name().toString();
-    const TextStyle style = textStyle(a, declared, ctx.sheet, inherited);
+    // A kept element is being drawn until it returns, whichever way.
+    const QString id = ctx.fragments.byId.isEmpty() ? QString() : a.value(QLatin1String("id")).toString();
+    struct Drawing
+    {
+        QStringList& ids;
+        bool kept;
+        ~Drawing()
+        {
+            if (kept)
+                ids.removeLast();
+        }
+    } drawing{ctx.drawing, !id.isEmpty() && ctx.fragments.byId.contains(id)};
+    if (drawing.kept)
+        ctx.drawing.append(id);
+
+    if (name == QLatin1String("image")) {
+        if (style.paint.visible)
+            ++ctx.images;
+        xml.skipCurrentElement();
+        return;
+    }
+    if (name == QLatin1String("switch")) {
+        bool chosen = false;
+        while (!ctx.failed() && xml.readNextStartElement()) {
+            if (!chosen && isSwitchChoice(xml.name()) && conditionsHold(xml.attributes())) {
+                chosen = true;
+                processElement(ctx, xml, local, style, out, depth + 1);
+            } else {
+                xml.skipCurrentElement();
+            }
+        }
+        return;
+    }
+    const QSizeF outerViewport = ctx.viewport;
+    if (name == QLatin1String("svg") && !nestedViewport(a, outerViewport, &local, &ctx.viewport)) {
+        ctx.viewport = outerViewport;
+        xml.skipCurrentElement();
+        return;
+    }
 
     if (name == QLatin1String("text")) {
         // Written with a unit ("24px", "3mm") they are that length, not 0 or 12.
@@ -1279,10 +869,6 @@ void processElement(Context& ctx, Reader& xml, const QTransform& parent, const T
             ctx.place(drawn.rect());
         return;
     }
-    const QString id = ctx.fragments.byId.isEmpty() ? QString() : a.value(QLatin1String("id")).toString();
-    const bool kept = !id.isEmpty() && ctx.fragments.byId.contains(id);
-    if (kept)
-        ctx.drawing.append(id);
     if (name == QLatin1String("use")) {
         drawUse(ctx, a, local, style, out, depth);
         if (!ctx.failed())
@@ -1290,7 +876,7 @@ void processElement(Context& ctx, Reader& xml, const QTransform& parent, const T
     } else {
         if (isShapeTag(name)) {
             // Markers are drawn whatever the shape itself paints.
-            const bool marked = style.hasMarkers() && isMarkable(name);
+            const bool marked = style.hasMarkers() && SvgMarkers::isMarkable(name);
             QList<int> ends;
             const QPainterPath shape = shapePath(name, a, marked ? &ends : nullptr);
             if (!shape.isEmpty() && style.paint.paints())
@@ -1304,8 +890,60 @@ void processElement(Context& ctx, Reader& xml, const QTransform& parent, const T
             processElement(ctx, xml, local, style, out, depth + 1);
         }
     }
-    if (kept)
-        ctx.drawing.removeLast();
+    ctx.viewport = outerViewport;
+}
+
+// The layers of the drawing, in order, and the loose top-level shapes.
+struct Layers
+{
+    QList<QPair<QString, QPainterPath>> list;
+    QPainterPath loose;
+    int unnamed = 0;
+};
+
+// One element at the top level: a group, a link or a nested <svg> is a
+// layer, a <switch> stands for the child it takes, a shape, text, use or
+// image goes with the loose shapes; anything else is not drawn.
+void topLevel(Context& ctx, const QTransform& parent, const TextStyle& inherited, Layers& layers, int depth)
+{
+    QXmlStreamReader& xml = ctx.xml;
+    const QStringView name = xml.name();
+    if (name == QLatin1String("g") || name == QLatin1String("a") || name == QLatin1String("svg")) {
+        QString layerName = xml.attributes().value(QLatin1String("inkscape:label")).toString().trimmed();
+        if (layerName.isEmpty())
+            layerName = xml.attributes().value(QLatin1String("id")).toString().trimmed();
+        if (layerName.isEmpty())
+            layerName = QStringLiteral("图层 %1").arg(++layers.unnamed);
+        QPainterPath path;
+        processElement(ctx, xml, parent, inherited, path, depth);
+        if (!path.isEmpty())
+            layers.list.append({layerName, path});
+    } else if (name == QLatin1String("switch")) {
+        QTransform local;
+        TextStyle style;
+        if (depth > kMaxDepth) {
+            processElement(ctx, xml, parent, inherited, layers.loose, depth);
+            return;
+        }
+        if (!enterElement(ctx, xml.attributes(), parent, inherited, &local, &style)) {
+            xml.skipCurrentElement();
+            return;
+        }
+        bool chosen = false;
+        while (!ctx.failed() && xml.readNextStartElement()) {
+            if (!chosen && isSwitchChoice(xml.name()) && conditionsHold(xml.attributes())) {
+                chosen = true;
+                topLevel(ctx, local, style, layers, depth + 1);
+            } else {
+                xml.skipCurrentElement();
+            }
+        }
+    } else if (isShapeTag(name) || name == QLatin1String("text") || name == QLatin1String("use")
+               || name == QLatin1String("image")) {
+        processElement(ctx, xml, parent, inherited, layers.loose, depth);
+    } else {
+        xml.skipCurrentElement();
+    }
 }
 
 QString tooLarge()
@@ -1350,6 +988,8 @@ QStringList notApplied(const Context& ctx, bool sheetNotApplied)
     if (ctx.offPage > 0)
         lines << QStringLiteral("SVG 文件中有 %1 个图形全部或部分位于页面（viewBox 或 width × height）之外，已按原位置导入")
                      .arg(ctx.offPage);
+    if (ctx.images > 0)
+        lines << QCoreApplication::translate("SvgParser", "SVG 文件中有 %1 个图片（<image>）未导入").arg(ctx.images);
     const int unusedMarkers = ctx.fragments.markerCount - int(ctx.usedMarkers.size());
     if (unusedMarkers > 0)
         lines << QStringLiteral("SVG 文件中有 %1 个标记（<marker>）未被任何图形使用，未导入").arg(unusedMarkers);
@@ -1389,51 +1029,41 @@ ReaderResult SvgParser::parseContent(const QByteArray& data)
     Context ctx{xml, {}, {}, sheet, keepFragments(data, referredIds(data)), {}, 0, 0, false, false};
     if (ctx.fragments.tooMany)
         return failure(tooManyPoints());
-    const TextStyle rootStyle = textStyle(xml.attributes(), Declared(xml.attributes()), ctx.sheet, TextStyle());
+    const TextStyle rootStyle = textStyle(Declared(xml.attributes(), ctx.sheet), TextStyle());
     ctx.rootStyle = rootStyle;
     ctx.page = page;
-    QList<QPair<QString, QPainterPath>> layers;
-    QPainterPath loose;
-    int unnamed = 0;
-    while (!ctx.failed() && xml.readNextStartElement()) {
-        const QStringView name = xml.name();
-        if (name == QLatin1String("g")) {
-            QString layerName = xml.attributes().value(QLatin1String("inkscape:label")).toString().trimmed();
-            if (layerName.isEmpty())
-                layerName = xml.attributes().value(QLatin1String("id")).toString().trimmed();
-            if (layerName.isEmpty())
-                layerName = QStringLiteral("图层 %1").arg(++unnamed);
-            QPainterPath path;
-            processElement(ctx, xml, root, rootStyle, path, 1);
-            if (!path.isEmpty())
-                layers.append({layerName, path});
-        } else if (isShapeTag(name) || name == QLatin1String("text") || name == QLatin1String("use")) {
-            processElement(ctx, xml, root, rootStyle, loose, 1);
-        } else {
-            xml.skipCurrentElement();
-        }
-    }
+    QRectF rootBox;
+    if (viewBox(xml.attributes(), &rootBox))
+        ctx.viewport = rootBox.size();
+    else if (!page.isEmpty())
+        ctx.viewport = page.size() / kMmPerPx;
+    Layers layers;
+    while (!ctx.failed() && xml.readNextStartElement())
+        topLevel(ctx, root, rootStyle, layers, 1);
     if (ctx.failed())
         return failure(ctx.error);
     if (xml.hasError())
         return failure(QStringLiteral("SVG 解析错误：%1").arg(xml.errorString()));
-    if (!loose.isEmpty())
-        layers.prepend({QStringLiteral("0"), loose});
+    if (!layers.loose.isEmpty())
+        layers.list.prepend({QStringLiteral("0"), layers.loose});
 
     ReaderResult result;
     ImportGeometry& g = result.geometry;
-    for (int i = 0; i < layers.size(); ++i) {
-        const QPainterPath& path = layers.at(i).second;
+    for (int i = 0; i < layers.list.size(); ++i) {
+        const QPainterPath& path = layers.list.at(i).second;
         if (!hasExtent(path) || !ReaderPaths::hasFiniteBounds(path))
             continue;
         ImportGeometry::Element e = ReaderPaths::centredElement(path);
         e.layerIndex = i;
-        e.layerName = layers.at(i).first;
+        e.layerName = layers.list.at(i).first;
         g.elements.append(e);
         g.combinedPath.addPath(path);
         ++g.polylineCount;
         g.layerNames.append(e.layerName);
     }
+    if (g.elements.isEmpty() && ctx.images > 0)
+        return failure(QCoreApplication::translate("SvgParser", "SVG 文件中无可导入的图形：其中的 %1 个图片（<image>）不导入")
+                           .arg(ctx.images));
     if (g.elements.isEmpty())
         return failure(QStringLiteral("SVG 文件中无可导入的图形"));
     g.format = QStringLiteral("SVG");

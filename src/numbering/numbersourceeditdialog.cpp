@@ -1,5 +1,7 @@
 #include "numbering/numbersourceeditdialog.h"
 
+#include "dialogs/settings/dialogfit.h"
+
 #include "canvas/prompts.h"
 #include "numbering/namedcountersource.h"
 #include "numbering/namedsourcestore.h"
@@ -222,20 +224,17 @@ void NumberingSourceEditDialog::updateLocalFileHint()
     if (!m_hintLabel)
         return;
     const QString name = m_idEdit->text().trimmed();
-    if (name.isEmpty()) {
-        m_hintLabel->setText(tr("文件名 = 源名：创建后位于 <exe>\\numbering_sources\\<名字>.vts"));
-        return;
-    }
-    if (name == kLocal) {
-        m_hintLabel->setText(tr("'local' 为内置保留名，请换一个名字"));
-        return;
-    }
     NamedSourceStore* store = NamedSourceStore::instance();
-    const QString path = store->filePathFor(name);
-    if (store->fileExists(name))
-        m_hintLabel->setText(tr("已存在：%1\n确定时会提示：使用现有 / 覆盖 / 另存为").arg(path));
+    if (name.isEmpty())
+        m_hintLabel->setText(tr("文件名 = 源名：创建后位于 <exe>\\numbering_sources\\<名字>.vts"));
+    else if (name == kLocal)
+        m_hintLabel->setText(tr("'local' 为内置保留名，请换一个名字"));
+    else if (store->fileExists(name))
+        m_hintLabel->setText(tr("已存在：%1\n确定时会提示：使用现有 / 覆盖 / 另存为").arg(store->filePathFor(name)));
     else
-        m_hintLabel->setText(tr("将创建：%1").arg(path));
+        m_hintLabel->setText(tr("将创建：%1").arg(store->filePathFor(name)));
+    // The rows and the hint change with the type and the name.
+    growToContentsLater(this);
 }
 
 void NumberingSourceEditDialog::selectBaudRate(qint64 rate)

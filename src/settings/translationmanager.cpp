@@ -149,6 +149,11 @@ QString effectiveLanguage()
     return resolveLanguage(AppSettings::instance()->uiLanguage());
 }
 
+QString installedLanguage()
+{
+    return g_effectiveLanguage;
+}
+
 QString translationDirectory()
 {
     return AppPaths::dataPath(QStringLiteral("translations"));

@@ -19,6 +19,9 @@ QString displayName(const QString& setting);
 QString resolveLanguage(const QString& setting);
 // The language installed at start-up, or before that the stored setting resolved.
 QString effectiveLanguage();
+// The language installed at start-up, empty before it. Unlike the rest it
+// may be read on any thread: start-up installs it before any worker runs.
+QString installedLanguage();
 // The "translations" folder in the data folder.
 QString translationDirectory();
 // Resolves the language (override first) and installs its translators,

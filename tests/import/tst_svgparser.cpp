@@ -94,7 +94,7 @@ QString rectText(const QRectF& r)
 // what it paints (alpha above 32) in millimetres from the page's top left,
 // null when it paints nothing. False when the reader could not be run.
 constexpr double kInkZoom = 4;
-bool rsvgInk(const QByteArray& data, QRectF* ink)
+bool rsvgInk(const QByteArray& data, QRectF* ink, const QString& language = QString())
 {
     const QString rsvg = QStandardPaths::findExecutable(QStringLiteral("rsvg-convert"));
     QTemporaryDir dir;
@@ -104,6 +104,12 @@ bool rsvgInk(const QByteArray& data, QRectF* ink)
     const QString out = dir.filePath(QStringLiteral("out.png"));
     TestFiles::writeFile(in, data);
     QProcess p;
+    if (!language.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"LANG", "LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+            env.insert(QLatin1String(name), language);
+        p.setProcessEnvironment(env);
+    }
     p.start(rsvg, {QStringLiteral("-z"), QString::number(kInkZoom), QStringLiteral("-o"), out, in});
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         return false;
@@ -137,6 +143,8 @@ private slots:
     {
         QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
         QCOMPARE(QFontInfo(QFont()).family(), QStringLiteral("DejaVu Sans"));
+        // The UI's language, for systemLanguage.
+        QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     }
 
     // ---- path data -------------------------------------------------------
@@ -442,6 +450,40 @@ private slots:
                                                         << box;
         QTest::newRow("text of no fill") << QByteArray("<text x=\"50\" y=\"10\" font-size=\"10\" fill=\"none\">H</text>")
                                          << box;
+        // Paint that is there but draws nothing.
+        QTest::newRow("fill-opacity 0") << rect("fill=\"#ff0000\" fill-opacity=\"0\"") << box;
+        QTest::newRow("fill-opacity 0 in style, no stroke")
+            << rect("style=\"fill:#ff0000;fill-opacity:0;stroke:none\"") << box;
+        QTest::newRow("fill-opacity 0%") << rect("fill=\"red\" fill-opacity=\"0%\"") << box;
+        QTest::newRow("group's fill-opacity 0") << "<g fill-opacity=\"0\">" + rect("fill=\"red\"") + "</g>" << box;
+        QTest::newRow("fill-opacity 1 in a group of 0")
+            << "<g style=\"fill-opacity:0\">" + rect("fill-opacity=\"1\"") + "</g>" << both;
+        QTest::newRow("fill-opacity 0, stroked") << rect("fill-opacity=\"0\" stroke=\"red\" stroke-width=\"0.1\"")
+                                                 << both;
+        QTest::newRow("stroke-opacity 0, no fill")
+            << rect("fill=\"none\" stroke=\"red\" stroke-width=\"0.1\" stroke-opacity=\"0\"") << box;
+        QTest::newRow("stroke-width 0, no fill") << rect("fill=\"none\" stroke=\"red\" stroke-width=\"0\"") << box;
+        QTest::newRow("group's stroke-width 0")
+            << "<g stroke=\"red\" style=\"stroke-width:0\">" + rect("fill=\"none\"") + "</g>" << box;
+        QTest::newRow("fill transparent, no stroke") << rect("fill=\"transparent\"") << box;
+        QTest::newRow("rgba of alpha 0") << rect("fill=\"rgba(255, 0, 0, 0)\"") << box;
+        QTest::newRow("hsla of alpha 0") << rect("style=\"fill:hsla(120, 50%, 50%, 0)\"") << box;
+        QTest::newRow("rgb of alpha 0%") << rect("fill=\"rgb(255 0 0 / 0%)\"") << box;
+        QTest::newRow("#rrggbbaa of alpha 0") << rect("fill=\"#ff000000\"") << box;
+        QTest::newRow("#rgba of alpha 0") << rect("fill=\"#f000\"") << box;
+        QTest::newRow("rgba of alpha 0.5") << rect("fill=\"rgba(255, 0, 0, 0.5)\"") << both;
+        QTest::newRow("sheet's fill none !important over style")
+            << "<style>.f{fill:none !important}</style>" + rect("class=\"f\" style=\"fill:red\"") << box;
+        QTest::newRow("sheet's !important over a later rule")
+            << "<style>.a{fill:none !important} .b{fill:red}</style>" + rect("class=\"b a\"") << box;
+        QTest::newRow("style's fill over a sheet's !important id rule")
+            << "<style>#k{fill:red !important}</style>" + rect("id=\"k\" style=\"fill:none\"") << both;
+        QTest::newRow("sheet's fill-opacity 0") << "<style>.f{fill-opacity:0}</style>" + rect("class=\"f\"") << box;
+        QTest::newRow("sheet's stroke-width 0") << "<style>.s{stroke:red;stroke-width:0}</style>"
+                                                       + rect("class=\"s\" fill=\"none\"")
+                                                << box;
+        QTest::newRow("text of fill-opacity 0")
+            << QByteArray("<text x=\"50\" y=\"10\" font-size=\"10\" fill-opacity=\"0\">H</text>") << box;
     }
     void unpaintedShapesLeftOut()
     {
@@ -631,12 +673,213 @@ private slots:
         QVERIFY2(sameRect(ink, bounds, 0.2), qPrintable(rectText(ink)));
     }
 
-    void defsOnlyInsideGroups()
+    // Definitions are drawn only where they are used, at the top level and
+    // inside groups alike; a 5 x 5 box at the origin is always there.
+    void definitionsNeverDrawn_data()
     {
-        const QRectF b = boundsOf(mm("<defs><rect x=\"50\" width=\"5\" height=\"5\"/></defs>"
-                                     "<g><defs><rect x=\"20\" width=\"5\" height=\"5\"/></defs>"
-                                     "<rect width=\"5\" height=\"5\"/></g>"));
-        QCOMPARE(b, QRectF(0, 0, 25, 5));
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QRectF>("bounds");
+        const QRectF box(0, 0, 5, 5);
+        const QByteArray r = "<rect x=\"50\" y=\"50\" width=\"5\" height=\"5\"/>";
+        const QByteArray tile = "<rect width=\"2\" height=\"2\"/><rect x=\"4\" y=\"4\" width=\"2\" height=\"2\"/>";
+        QTest::newRow("defs at the top") << "<defs>" + r + "</defs>" << box;
+        QTest::newRow("defs in a group") << "<g><defs>" + r + "</defs></g>" << box;
+        QTest::newRow("pattern tile in a group")
+            << "<g transform=\"translate(60 60)\"><pattern id=\"p\" width=\"6\" height=\"6\" "
+               "patternUnits=\"userSpaceOnUse\">"
+                   + tile + "</pattern></g>"
+            << box;
+        QTest::newRow("clipPath in a group") << "<g><clipPath id=\"c\">" + r + "</clipPath></g>" << box;
+        QTest::newRow("mask in a group") << "<g><mask id=\"m\">" + r + "</mask></g>" << box;
+        QTest::newRow("symbol in a group") << "<g><symbol id=\"s\">" + r + "</symbol></g>" << box;
+        QTest::newRow("filter in a group")
+            << QByteArray("<g><filter id=\"f\"><feFlood/></filter><linearGradient id=\"l\"><stop offset=\"0\"/>"
+                          "</linearGradient><radialGradient id=\"r\"/></g>")
+            << box;
+        QTest::newRow("nested groups in defs") << "<g><g><defs><g>" + r + "</g></defs></g></g>" << box;
+        QTest::newRow("symbol drawn through use")
+            << "<g><symbol id=\"s\">" + r + "</symbol></g><use href=\"#s\"/>" << QRectF(0, 0, 55, 55);
+        QTest::newRow("defs' shape drawn through use")
+            << QByteArray("<g><defs><rect id=\"d\" x=\"50\" width=\"5\" height=\"5\"/></defs><use href=\"#d\"/></g>")
+            << QRectF(0, 0, 55, 5);
+        QTest::newRow("use of a clipPath draws nothing")
+            << "<defs><clipPath id=\"c\">" + r + "</clipPath></defs><use href=\"#c\"/>" << box;
+    }
+    void definitionsNeverDrawn()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QRectF, bounds);
+        const QByteArray data = mm("<rect width=\"5\" height=\"5\"/>" + body);
+        const QRectF got = boundsOf(data);
+        QVERIFY2(sameRect(got, bounds), qPrintable(rectText(got)));
+        QRectF ink;
+        QVERIFY2(rsvgInk(data, &ink), "rsvg-convert missing: run scripts/packages.sh");
+        QVERIFY2(sameRect(ink, bounds, 0.2), qPrintable(rectText(ink)));
+    }
+
+    // A switch draws the first of its children whose conditions hold, at
+    // the top level and inside groups; a 10 x 10 box at the origin is always
+    // there. rsvg-convert is asked in the language named (none: it is not
+    // asked, as it still reads requiredFeatures and takes a title).
+    void switchTakesFirstThatHolds_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QRectF>("bounds");
+        QTest::addColumn<QString>("rsvgLanguage");
+        const QByteArray first = "x=\"50\" y=\"50\" width=\"10\" height=\"10\"";
+        const QByteArray second = "<rect x=\"80\" y=\"80\" width=\"10\" height=\"10\"/>";
+        const QRectF tookFirst(0, 0, 60, 60);
+        const QRectF tookSecond(0, 0, 90, 90);
+        const QString zh = QStringLiteral("zh_CN.UTF-8");
+        const QString en = QStringLiteral("en_US.UTF-8");
+        const auto sw = [&](const QByteArray& conditions) {
+            return "<switch><rect " + first + " " + conditions + "/>" + second + "</switch>";
+        };
+        QTest::newRow("no conditions") << sw("") << tookFirst << zh;
+        QTest::newRow("an extension") << sw("requiredExtensions=\"http://ns.example/x\"") << tookSecond << zh;
+        QTest::newRow("no extension named") << sw("requiredExtensions=\"\"") << tookFirst << zh;
+        QTest::newRow("the UI's language") << sw("systemLanguage=\"zh\"") << tookFirst << zh;
+        QTest::newRow("English") << sw("systemLanguage=\"fr, en-US\"") << tookFirst << en;
+        QTest::newRow("another language") << sw("systemLanguage=\"fr\"") << tookSecond << zh;
+        QTest::newRow("an empty language list") << sw("systemLanguage=\"\"") << tookSecond << zh;
+        QTest::newRow("features are no test")
+            << sw("requiredFeatures=\"http://www.w3.org/TR/SVG11/feature#Nothing\"") << tookFirst << QString();
+        QTest::newRow("inside a group") << "<g>" + sw("requiredExtensions=\"x\"") + "</g>" << tookSecond << zh;
+        QTest::newRow("a group taken") << "<g><switch><g>" + QByteArray("<rect ") + first + "/></g>" + second
+                                              + "</switch></g>"
+                                       << tookFirst << zh;
+        QTest::newRow("descriptions take no part")
+            << "<switch transform=\"translate(5 5)\"><title>t</title><desc>d</desc>" + second + "</switch>"
+            << QRectF(0, 0, 95, 95) << QString(); // rsvg-convert takes the title
+        QTest::newRow("an illustration program's wrapping")
+            << "<switch><foreignObject requiredExtensions=\"http://ns.example/x\" x=\"0\" y=\"0\" width=\"1\" "
+               "height=\"1\"/><g><g id=\"Layer_1\">"
+                   + second + "</g></g></switch>"
+            << tookSecond << zh;
+        QTest::newRow("conditions outside a switch are no test")
+            << "<rect " + first + " requiredExtensions=\"x\"/>" << tookFirst << zh;
+    }
+    void switchTakesFirstThatHolds()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QRectF, bounds);
+        QFETCH(QString, rsvgLanguage);
+        const QByteArray data = mm("<rect width=\"10\" height=\"10\"/>" + body);
+        const QRectF got = boundsOf(data);
+        QVERIFY2(sameRect(got, bounds), qPrintable(rectText(got)));
+        if (rsvgLanguage.isEmpty())
+            return;
+        QRectF ink;
+        QVERIFY2(rsvgInk(data, &ink, rsvgLanguage), "rsvg-convert missing: run scripts/packages.sh");
+        QVERIFY2(sameRect(ink, bounds, 0.2), qPrintable(rectText(ink)));
+    }
+
+    // A top-level switch stands for the child it takes: a group is a layer,
+    // a shape a loose one; links and nested viewports are layers too.
+    void topLevelContainersAreLayers()
+    {
+        const ReaderResult r = SvgParser::parseContent(
+            mm("<switch><foreignObject requiredExtensions=\"x\"/><g id=\"drawing\"><rect width=\"5\" "
+               "height=\"5\"/></g></switch>"
+               "<switch><circle cx=\"50\" cy=\"50\" r=\"2\"/></switch>"
+               "<a href=\"https://example.org/\" id=\"link\"><rect x=\"10\" width=\"5\" height=\"5\"/></a>"
+               "<svg x=\"20\" width=\"10\" height=\"10\"><rect width=\"5\" height=\"5\"/></svg>"));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.layerNames, (QStringList{QStringLiteral("0"), QStringLiteral("drawing"),
+                                                     QStringLiteral("link"), QStringLiteral("图层 1")}));
+        QVERIFY2(sameRect(r.geometry.bounds, QRectF(0, 0, 52, 52)), qPrintable(rectText(r.geometry.bounds)));
+    }
+
+    // A nested <svg> is a viewport at its x, y of its width by height, its
+    // viewBox fitted as preserveAspectRatio asks, at the top level and in a
+    // group; a 10 x 10 box at the origin is always there.
+    void nestedViewports_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QRectF>("bounds");
+        const QByteArray unit = "<rect width=\"10\" height=\"10\"/>";
+        const auto nested = [&](const QByteArray& attributes) {
+            return "<svg x=\"50\" y=\"50\" " + attributes + ">" + unit + "</svg>";
+        };
+        QTest::newRow("placed, no viewBox") << nested("") << QRectF(0, 0, 60, 60);
+        QTest::newRow("viewBox centred") << nested("width=\"20\" height=\"10\" viewBox=\"0 0 10 10\"")
+                                         << QRectF(0, 0, 65, 60);
+        QTest::newRow("viewBox at the start")
+            << nested("width=\"20\" height=\"10\" viewBox=\"0 0 10 10\" preserveAspectRatio=\"xMinYMin\"")
+            << QRectF(0, 0, 60, 60);
+        QTest::newRow("viewBox at the end")
+            << nested("width=\"20\" height=\"10\" viewBox=\"0 0 10 10\" preserveAspectRatio=\"xMaxYMid meet\"")
+            << QRectF(0, 0, 70, 60);
+        QTest::newRow("viewBox stretched")
+            << nested("width=\"20\" height=\"10\" viewBox=\"0 0 10 10\" preserveAspectRatio=\"none\"")
+            << QRectF(0, 0, 70, 60);
+        QTest::newRow("viewBox scaled") << nested("width=\"20\" height=\"20\" viewBox=\"5 5 5 5\"")
+                                        << QRectF(0, 0, 70, 70);
+        QTest::newRow("its own transform") << nested("transform=\"translate(10 10)\"") << QRectF(0, 0, 70, 70);
+        QTest::newRow("no width draws nothing") << nested("width=\"0\" height=\"10\"") << QRectF(0, 0, 10, 10);
+        QTest::newRow("percentages of the viewport")
+            << QByteArray("<svg x=\"50%\" y=\"25%\" width=\"10%\" height=\"10%\" viewBox=\"0 0 1 1\">"
+                          "<rect width=\"1\" height=\"1\"/></svg>")
+            << QRectF(0, 0, 60, 35);
+        QTest::newRow("in a group") << "<g transform=\"translate(5 0)\">"
+                                           + nested("width=\"20\" height=\"10\" viewBox=\"0 0 10 10\"") + "</g>"
+                                    << QRectF(0, 0, 70, 60);
+        QTest::newRow("nested twice")
+            << QByteArray("<svg x=\"50\" y=\"50\" width=\"40\" height=\"40\" viewBox=\"0 0 4 4\">"
+                          "<svg x=\"1\" y=\"1\" width=\"50%\" height=\"50%\" viewBox=\"0 0 1 1\">"
+                          "<rect width=\"1\" height=\"1\"/></svg></svg>")
+            << QRectF(0, 0, 80, 80);
+    }
+    void nestedViewports()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QRectF, bounds);
+        const QByteArray data = mm("<rect width=\"10\" height=\"10\"/>" + body);
+        const QRectF got = boundsOf(data);
+        QVERIFY2(sameRect(got, bounds), qPrintable(rectText(got)));
+        QRectF ink;
+        QVERIFY2(rsvgInk(data, &ink), "rsvg-convert missing: run scripts/packages.sh");
+        QVERIFY2(sameRect(ink, bounds, 0.2), qPrintable(rectText(ink)));
+    }
+
+    // Images the drawing shows are counted in the warning; a file of images
+    // alone is refused saying so.
+    void imagesCounted_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("images");
+        const QByteArray png = "<image width=\"5\" height=\"5\" href=\"data:image/png;base64,"
+                               "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==\"/>";
+        const QByteArray linked = "<image x=\"20\" width=\"5\" height=\"5\" xlink:href=\"face.png\"/>";
+        QTest::newRow("embedded at the top") << png << 1;
+        QTest::newRow("linked in a group") << "<g>" + linked + png + "</g>" << 2;
+        QTest::newRow("in a switch taken") << "<switch><g>" + png + "</g>" + linked + "</switch>" << 1;
+        QTest::newRow("unused in defs") << "<defs>" + png + "</defs>" << 0;
+        QTest::newRow("used from defs twice")
+            << "<defs><g id=\"i\">" + png + "</g></defs><use href=\"#i\"/><use href=\"#i\" x=\"9\"/>" << 2;
+        QTest::newRow("hidden") << "<g style=\"display:none\">" + png + "</g><g visibility=\"hidden\">" + png + "</g>"
+                                << 0;
+        QTest::newRow("in a pattern") << "<g><pattern id=\"p\">" + png + "</pattern></g>" << 0;
+    }
+    void imagesCounted()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, images);
+        const QString line = QStringLiteral("SVG 文件中有 %1 个图片（<image>）未导入").arg(images);
+        ReaderResult r = SvgParser::parseContent(
+            svg("width=\"100mm\" height=\"100mm\" viewBox=\"0 0 100 100\" "
+                "xmlns:xlink=\"http://www.w3.org/1999/xlink\"",
+                "<rect width=\"5\" height=\"5\"/>" + body));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.warnings.contains(line), images > 0);
+        QCOMPARE(r.geometry.warnings.filter(QStringLiteral("<image>")).size(), images > 0 ? 1 : 0);
+        r = SvgParser::parseContent(
+            svg("width=\"100mm\" height=\"100mm\" viewBox=\"0 0 100 100\" "
+                "xmlns:xlink=\"http://www.w3.org/1999/xlink\"",
+                body));
+        QVERIFY(!r.ok);
+        QCOMPARE(r.error, images > 0 ? QStringLiteral("SVG 文件中无可导入的图形：其中的 %1 个图片（<image>）不导入").arg(images)
+                                     : QStringLiteral("SVG 文件中无可导入的图形"));
     }
 
     void transformLists_data()
@@ -742,15 +985,18 @@ private slots:
         QTest::newRow("one point") << QByteArray("<polygon points=\"5 5\"/>");
         QTest::newRow("empty path") << QByteArray("<path d=\"\"/>");
         QTest::newRow("text of blanks") << QByteArray("<text x=\"5\" y=\"5\">   </text>");
-        QTest::newRow("image") << QByteArray("<image width=\"5\" height=\"5\"/>");
         QTest::newRow("use") << QByteArray("<use href=\"#a\"/>");
+        QTest::newRow("image in a group") << QByteArray("<g><image width=\"5\" height=\"5\"/></g>");
     }
     void degenerateShapesAddNothing()
     {
         QFETCH(QByteArray, element);
         const ReaderResult r = SvgParser::parseContent(mm(element));
         QVERIFY(!r.ok);
-        QCOMPARE(r.error, QStringLiteral("SVG 文件中无可导入的图形"));
+        const QString error = element.contains("<image")
+                                  ? QStringLiteral("SVG 文件中无可导入的图形：其中的 1 个图片（<image>）不导入")
+                                  : QStringLiteral("SVG 文件中无可导入的图形");
+        QCOMPARE(r.error, error);
         QVERIFY(r.geometry.elements.isEmpty());
     }
 
@@ -769,6 +1015,15 @@ private slots:
     void textOfChildrenCollected()
     {
         const QRectF b = boundsOf(mm("<text x=\"0\" y=\"10\" font-size=\"10\">A<tspan>B</tspan>C</text>"));
+        const QRectF expected = ReaderPaths::textOutline(QStringLiteral("ABC"), 10).translated(0, 10).boundingRect();
+        QVERIFY2(sameRect(b, expected), qPrintable(rectText(b)));
+    }
+
+    // A title or description inside a text is none of its characters.
+    void textTitleNotDrawn()
+    {
+        const QRectF b = boundsOf(mm("<text x=\"0\" y=\"10\" font-size=\"10\">A<title>a long tip</title>"
+                                     "<tspan>B<desc>more</desc></tspan>C</text>"));
         const QRectF expected = ReaderPaths::textOutline(QStringLiteral("ABC"), 10).translated(0, 10).boundingRect();
         QVERIFY2(sameRect(b, expected), qPrintable(rectText(b)));
     }
@@ -890,6 +1145,9 @@ private slots:
                                                      "<g id=\"b\"><rect width=\"5\" height=\"5\"/>"
                                                      "<use href=\"#a\" x=\"10\"/></g></defs><use href=\"#b\"/>")
                                        << loop;
+        QTest::newRow("a switch taking itself")
+            << QByteArray("<rect width=\"5\" height=\"5\"/><g><switch id=\"s\"><use href=\"#s\" x=\"10\"/></switch></g>")
+            << loop;
     }
     void useSkipped()
     {

@@ -589,8 +589,9 @@ private slots:
 
     // What the reader left out reaches the client as the window shows it:
     // a hatch's pattern, a DXF's dot and a byte its code page lacks, shapes
-    // parked beside an SVG's page (the frame of no
-    // paint does not come in).
+    // parked beside an SVG's page (the frame of no paint does not come in),
+    // an SVG's images (its drawing is taken from the switch it is wrapped
+    // in; neither its pattern tile nor its shape of no opacity comes in).
     void cadWarningReachesTheClient_data()
     {
         QTest::addColumn<QString>("file");
@@ -608,6 +609,9 @@ private slots:
             << QStringLiteral("SVG 文件中有 2 个图形全部或部分位于页面（viewBox 或 width × height）之外，已按原位置导入\n"
                               "SVG 文件中有 1 个标记（<marker>）未被任何图形使用，未导入")
             << QSizeF(5, 35);
+        QTest::newRow("svg images in a wrapped drawing")
+            << QStringLiteral("svgdata/wrappedimages.svg") << QStringLiteral("SVG 文件中有 2 个图片（<image>）未导入")
+            << QSizeF(10, 20);
     }
 
     void cadWarningReachesTheClient()

@@ -126,6 +126,10 @@ LaserCustomConfigDialog::LaserCustomConfigDialog(const mc_laser_cfg_t& cfg, QWid
 
     loadFrom(cfg);
     onFieldChanged();
+    // The explicit minimum keeps the layout from setting its own: a longer
+    // translation needs the room its controls ask for.
+    setMinimumSize(minimumSize().expandedTo(minimumSizeHint()));
+    resize(size().expandedTo(minimumSize()));
 }
 
 mc_laser_cfg_t LaserCustomConfigDialog::defaults()

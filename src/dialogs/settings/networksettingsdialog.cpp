@@ -1,5 +1,7 @@
 #include "dialogs/settings/networksettingsdialog.h"
 
+#include "dialogs/settings/dialogfit.h"
+
 #include "canvas/prompts.h"
 #include "settings/appsettings.h"
 
@@ -331,6 +333,7 @@ void NetworkSettingsDialog::refreshWarning()
     }
     m_warningLabel->setText(tr("⚠ 本地网卡 IP %1 不在 192.168.0.x 网段，可能无法连接控制卡。").arg(info->ip));
     m_warningLabel->show();
+    growToContents(this);
 }
 
 void NetworkSettingsDialog::onLastOctetChanged()
@@ -368,6 +371,7 @@ void NetworkSettingsDialog::onListenAddressChanged()
     m_listenWarningLabel->setText(
         tr("⚠ RPC 将监听 %1：局域网内任何程序都可连接并控制打标，仅在可信网络中使用。").arg(ip));
     m_listenWarningLabel->show();
+    growToContents(this);
 }
 
 bool NetworkSettingsDialog::addressConflict() const

@@ -1,6 +1,7 @@
 #include "dialogs/settings/pathprecisiondialog.h"
 
 #include "canvas/prompts.h"
+#include "dialogs/settings/dialogfit.h"
 #include "platform/apppaths.h"
 #include "settings/appsettings.h"
 #include "settings/helpresolver.h"
@@ -148,6 +149,7 @@ PathPrecisionDialog::PathPrecisionDialog(QWidget* parent)
     m_criterionHint = new QLabel;
     m_criterionHint->setObjectName(QStringLiteral("criterionHint"));
     m_criterionHint->setStyleSheet(QString::fromLatin1(kHintStyle));
+    m_criterionHint->setWordWrap(true);
     auto* critRow = new QHBoxLayout;
     critRow->addWidget(m_criterion, 1);
     critRow->addWidget(m_criterionHint, 2);
@@ -279,6 +281,9 @@ PathPrecisionDialog::PathPrecisionDialog(QWidget* parent)
 
     loadFromSettings();
     refreshEnabledState();
+    // A longer translation wraps its hints onto more lines than the usual
+    // height holds.
+    growToContents(this);
 }
 
 void PathPrecisionDialog::refreshEnabledState()

@@ -8805,6 +8805,17 @@ Check the hardware, or click &quot;Refresh&quot; to list the ports again</transl
     </message>
 </context>
 <context>
+    <name>SvgParser</name>
+    <message>
+        <source>SVG 文件中有 %1 个图片（&lt;image&gt;）未导入</source>
+        <translation>%1 images (&lt;image&gt;) of the SVG file were not imported</translation>
+    </message>
+    <message>
+        <source>SVG 文件中无可导入的图形：其中的 %1 个图片（&lt;image&gt;）不导入</source>
+        <translation>No importable shapes in the SVG file: its %1 images (&lt;image&gt;) are not imported</translation>
+    </message>
+</context>
+<context>
     <name>TcpWorker</name>
     <message>
         <source>连接被拒绝（控制卡未在该地址和端口监听）</source>
