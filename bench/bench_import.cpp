@@ -4,6 +4,10 @@
 //        more for small sheets), best time, beside the time Debian's
 //        python3-ezdxf takes to read the same sheet and flatten its entities
 //        (block references expanded) in the same run, and the ratio.
+// dxflines: an R12 drawing of 454,000 one-segment LINEs (about 36 MB), made
+//        here, imported in a child process as one object and as one object
+//        per line, the import task's way: the time and the growth of the
+//        peak resident size, also as a multiple of the file's size.
 // svg:   the largest SVG samples, entities and megabytes per second.
 // plt:   a 15 MB HPGL file of 400,000 strokes, made here, imported one object
 //        per stroke the way the import task does it (read and converted off the
@@ -33,7 +37,8 @@
 //
 // With no argument every part runs; name parts to run only those.
 // "--repeat FILE N" reads one DXF file N times, "--clear N" clears one
-// document of N shapes, "--write-plt FILE" writes the HPGL file and
+// document of N shapes, "--write-plt FILE" writes the HPGL file,
+// "--write-dxf-lines FILE" the scattered-lines drawing, and
 // "--child-import FILE" imports it, "--child-window FILE" through the
 // window, "--child-cancel FILE [MS]" cancels its read, "--child-quit FILE"
 // quits the window during its RPC import: for a profiler.
@@ -96,6 +101,7 @@ int dxfRounds(qint64 bytes)
 // Turns the two readers take on each sheet, each turn all its rounds.
 constexpr int kDxfTurns = 3;
 constexpr int kStrokes = 400000;
+constexpr int kDxfLines = 454000;
 
 const char* const kSheetFolder = "/usr/share/librecad/library/sheets/";
 const char* const kSheets[] = {
@@ -269,8 +275,10 @@ private:
     qint64 m_longest = 0;
 };
 
-// The child: one import the window's way, its figures on one line.
-int childImport(const QString& path)
+// The child: one import the window's way (one object per element, or the
+// dialog's default of one object for the whole drawing), its figures on one
+// line.
+int childImport(const QString& path, ImportOptions::Mode mode = ImportOptions::PerElement)
 {
     MarkDocument doc;
     MarkScene scene;
@@ -280,7 +288,7 @@ int childImport(const QString& path)
     QElapsedTimer wall;
     wall.start();
     ImportOptions options;
-    options.mode = ImportOptions::PerElement;
+    options.mode = mode;
     options.preservePosition = true;
     ImportTask::Waiter waiter;
     qint64 stall = 0;
@@ -690,6 +698,42 @@ void benchQuitChild(QTextStream& out, const QString& program)
         << f.at(1) << "\n";
 }
 
+// The scattered-lines drawing imported in a child process, as one object (the
+// dialog's default) and one object per line: time and the growth of the
+// peak resident size, beside the file's size.
+void benchDxfLines(QTextStream& out, const QString& program)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lines.dxf"));
+    const QByteArray drawing = LargeReaderFiles::dxfScatteredLines(kDxfLines);
+    writeBytes(path, drawing);
+    if (QFileInfo(path).size() != drawing.size()) {
+        out << "## R12 DXF of " << kDxfLines << " LINEs: could not be written in full (disk full?)\n";
+        return;
+    }
+    const double fileMb = QFileInfo(path).size() / (1024.0 * 1024.0);
+    out << "## R12 DXF of " << kDxfLines << " LINEs (" << QString::number(fileMb, 'f', 1) << " MB), imported\n";
+    out.flush();
+    for (const char* mode : {"whole", "per-element"}) {
+        QProcess child;
+        child.start(program, {QStringLiteral("--child-import"), path, QString::fromLatin1(mode)});
+        if (!child.waitForFinished(600000)) {
+            out << mode << ": child did not finish\n";
+            continue;
+        }
+        const QStringList f = QString::fromLatin1(child.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
+        if (f.size() < 5) {
+            out << mode << ": child failed: " << child.readAllStandardError() << "\n";
+            continue;
+        }
+        const double peakMb = f.at(3).toDouble();
+        out << (qstrcmp(mode, "whole") == 0 ? "one object" : "one object per line") << ": objects " << f.at(0)
+            << " | total ms " << f.at(1) << " | peak memory growth MB " << f.at(3) << " (after reading " << f.at(4)
+            << ") | peak / file size " << QString::number(peakMb / fileMb, 'f', 1) << "\n";
+        out.flush();
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -700,7 +744,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.value(0) == QLatin1String("--child-import"))
-        return childImport(args.value(1));
+        return childImport(args.value(1), args.value(2) == QLatin1String("whole") ? ImportOptions::OneObject
+                                                                                  : ImportOptions::PerElement);
     if (args.value(0) == QLatin1String("--child-window"))
         return childWindow(args.value(1));
     if (args.value(0) == QLatin1String("--child-cancel"))
@@ -710,6 +755,10 @@ int main(int argc, char** argv)
     // For a profiler: one file read over and over.
     if (args.value(0) == QLatin1String("--write-plt")) {
         writePlt(args.value(1));
+        return 0;
+    }
+    if (args.value(0) == QLatin1String("--write-dxf-lines")) {
+        writeBytes(args.value(1), LargeReaderFiles::dxfScatteredLines(kDxfLines));
         return 0;
     }
     if (args.value(0) == QLatin1String("--clear")) {
@@ -725,6 +774,8 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
     if (wanted("dxf"))
         benchDxf(out);
+    if (wanted("dxflines"))
+        benchDxfLines(out, app.applicationFilePath());
     if (wanted("svg"))
         benchSvg(out);
     if (wanted("plt"))

@@ -43,7 +43,7 @@ struct Reader
     const GroupPair& current() const { return pairs->at(index); }
     bool at(int code, QLatin1String value) const
     {
-        return !atEnd() && current().code == code && current().value == value;
+        return !atEnd() && current().code == code && current().value() == value;
     }
     const GroupPair& next() { return pairs->at(index++); }
     // Up to the next code 0; the index of the first pair passed.
@@ -107,22 +107,52 @@ Q_ALWAYS_INLINE qsizetype lineEnd(const char16_t* data, qsizetype pos, qsizetype
     return pos;
 }
 
-// Lines taken two at a time; a pair whose code line is no 32-bit integer is
-// dropped without resynchronising. A line ends at CR LF, CR or LF.
-QList<GroupPair> readPairs(const QString& text)
+// The line feeds of the text: room for its pairs taken once (a file whose
+// lines end in CR alone grows the room as it goes).
+qsizetype lineFeeds(const QString& text)
 {
-    // Walked in place: a list of every line of a large file would cost far
-    // more than the file, and so would a copy with the line ends made one.
-    // The pairs are written into room made ahead, not appended one by one.
-    QList<GroupPair> pairs;
-    pairs.resize(text.size() / 12 + 16);
-    GroupPair* out = pairs.data();
-    qsizetype count = 0;
-    const QStringView all(text);
-    const qsizetype size = all.size();
-    const char16_t* data = all.utf16();
+    const char16_t* data = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype size = text.size();
+    qsizetype n = 0;
     qsizetype pos = 0;
-    const auto nextLine = [&](QStringView* line) {
+#if defined(__SSE2__)
+    // Eight counters of 16 bits, each a match taking one off, emptied before
+    // they could wrap.
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    while (pos + 8 <= size) {
+        __m128i counts = _mm_setzero_si128();
+        const qsizetype stop = std::min<qsizetype>(size - 7, pos + 8 * 0x7fff);
+        for (; pos < stop; pos += 8) {
+            const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
+            counts = _mm_sub_epi16(counts, _mm_cmpeq_epi16(chars, lf));
+        }
+        alignas(16) quint16 lanes[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), counts);
+        for (quint16 c : lanes)
+            n += c;
+    }
+#endif
+    for (; pos < size; ++pos)
+        n += data[pos] == u'\n';
+    return n;
+}
+
+// Lines taken two at a time; a pair whose code line is no 32-bit integer is
+// dropped without resynchronising. A line ends at CR LF, CR or LF. Walked
+// in place: a list of every line of a large file would cost far more than
+// the file, and so would a copy with the line ends made one.
+struct PairCursor
+{
+    explicit PairCursor(const QString& text, qsizetype from = 0)
+        : all(text)
+        , data(all.utf16())
+        , size(all.size())
+        , pos(from)
+    {
+    }
+
+    bool nextLine(QStringView* line)
+    {
         if (pos > size)
             return false;
         const qsizetype end = lineEnd(data, pos, size);
@@ -131,17 +161,93 @@ QList<GroupPair> readPairs(const QString& text)
         if (end < size && data[end] == u'\r' && end + 1 < size && data[end + 1] == u'\n')
             ++pos;
         return true;
-    };
-    QStringView codeLine, valueLine;
-    while (nextLine(&codeLine) && nextLine(&valueLine)) {
-        int code = 0;
-        if (!plainCode(codeLine, &code) && !toInt(codeLine, &code))
-            continue;
+    }
+    bool next(GroupPair* pair)
+    {
+        QStringView codeLine, valueLine;
+        while (nextLine(&codeLine) && nextLine(&valueLine)) {
+            int code = 0;
+            if (!plainCode(codeLine, &code) && !toInt(codeLine, &code))
+                continue;
+            *pair = GroupPair(code, valueLine);
+            return true;
+        }
+        return false;
+    }
+
+    QStringView all;
+    const char16_t* data;
+    qsizetype size;
+    qsizetype pos;
+};
+
+// Records that belong to the entity before them.
+bool continuesEntity(QStringView type)
+{
+    return type == QLatin1String("VERTEX") || type == QLatin1String("SEQEND") || type == QLatin1String("ATTRIB");
+}
+
+// The first ENTITIES section's body: where it begins in the pair list (a
+// small file's pairs are all listed) or, for a large file, in the text,
+// read from there as its entities are built (-1 for none); and the records
+// in it that may start an entity of their own, room for the elements taken
+// once.
+struct EntitiesBody
+{
+    qsizetype listPos = -1;
+    qsizetype textPos = -1;
+    qsizetype records = 0;
+};
+
+// From this size of text on, the entities' pairs are never listed whole:
+// their list would cost more than the text. Below it they are, and read
+// once.
+constexpr qsizetype kStreamedEntitiesChars = qsizetype(1) << 21;
+
+// The pairs of the file (for a large file but those of the first ENTITIES
+// section's body; an "$INSUNITS" there is kept with the pairs after it),
+// written into room made ahead, not appended one by one.
+QList<GroupPair> readPairs(const QString& text, EntitiesBody* body)
+{
+    const bool stream = text.size() >= kStreamedEntitiesChars;
+    const qsizetype allPairs = lineFeeds(text) / 2 + 16;
+    QList<GroupPair> pairs;
+    // A large file's room grows as it is written: only the written part is
+    // touched.
+    pairs.resize(stream ? std::min<qsizetype>(allPairs, 1 << 16) : allPairs);
+    GroupPair* out = pairs.data();
+    qsizetype count = 0;
+    PairCursor cursor(text);
+    GroupPair p;
+    bool inEntities = false;
+    int unitsReach = 0;
+    while (cursor.next(&p)) {
+        if (inEntities) {
+            if (p.code == 0) {
+                if (p.value() == QLatin1String("ENDSEC"))
+                    inEntities = false;
+                else if (!continuesEntity(p.value()))
+                    ++body->records;
+            }
+            if (stream) {
+                if (p.code == 9 && p.value() == QLatin1String("$INSUNITS"))
+                    unitsReach = kUnitValueReach + 1;
+                if (inEntities && unitsReach == 0)
+                    continue;
+                if (unitsReach > 0)
+                    --unitsReach;
+            }
+        }
         if (count == pairs.size()) {
             pairs.resize(count + count / 2);
             out = pairs.data();
         }
-        out[count++] = {code, valueLine};
+        out[count++] = p;
+        if (body->listPos < 0 && body->textPos < 0 && p.code == 2 && p.value() == QLatin1String("ENTITIES")
+            && count >= 2 && out[count - 2].code == 0 && out[count - 2].value() == QLatin1String("SECTION")) {
+            (stream ? body->textPos : body->listPos) = stream ? cursor.pos : count;
+            inEntities = true;
+        }
     }
     pairs.resize(count);
     return pairs;
@@ -150,7 +256,7 @@ QList<GroupPair> readPairs(const QString& text)
 double unitFactor(const QList<GroupPair>& pairs)
 {
     for (int i = 0; i + 1 < pairs.size(); ++i) {
-        if (pairs.at(i).code != 9 || pairs.at(i).value != QLatin1String("$INSUNITS"))
+        if (pairs.at(i).code != 9 || pairs.at(i).value() != QLatin1String("$INSUNITS"))
             continue;
         for (int j = i + 1; j < pairs.size() && j <= i + kUnitValueReach; ++j) {
             if (pairs.at(j).code == 70) {
@@ -174,7 +280,7 @@ int findSection(const QList<GroupPair>& pairs, QLatin1String name)
             continue;
         }
         r.next();
-        if (!r.atEnd() && r.current().code == 2 && r.next().value == name)
+        if (!r.atEnd() && r.current().code == 2 && r.next().value() == name)
             return r.index;
     }
     return -1;
@@ -199,7 +305,7 @@ void completePolyline(Reader& r, QList<GroupPair>& pairs)
 Entity readEntity(Reader& r)
 {
     Entity e;
-    e.first = r.next().value;
+    e.first = r.next().value();
     e.second = readUntilNextEntity(r);
     if (e.first == QLatin1String("POLYLINE"))
         completePolyline(r, e.second);
@@ -272,47 +378,96 @@ TextStyleMap readTextStyles(const QList<GroupPair>& pairs)
     return styles;
 }
 
-// Layers are numbered in order of first appearance, every entity type counted.
-QList<RawEntity> readEntities(const QList<GroupPair>& pairs, QStringList* layerNames)
+// Each model-space entity of the first ENTITIES section handed to `visit`
+// as it is read, none kept: a list of them all would cost more than their
+// elements. A large file's are read from the text in runs of pairs, each
+// ending before a record that starts an entity of its own; a small file's
+// from its list. Layers are numbered in order of
+// first appearance, every entity type counted. False when `visit` stopped
+// the reading.
+template<typename Visit>
+bool forEachEntity(const QString& text, const QList<GroupPair>& pairs, const EntitiesBody& body,
+                   QStringList* layerNames, Visit&& visit)
 {
-    QList<RawEntity> entities;
-    const int begin = findSection(pairs, QLatin1String("ENTITIES"));
-    if (begin < 0)
-        return entities;
+    if (body.textPos < 0 && body.listPos < 0)
+        return true;
+    constexpr qsizetype kRunPairs = 1 << 14;
+    PairCursor cursor(text, std::max<qsizetype>(body.textPos, 0));
     QHash<QStringView, int> layers;
-    Reader r{&pairs, begin};
-    while (!r.atEnd()) {
-        if (r.current().code != 0) {
-            r.next();
-            continue;
-        }
-        if (r.at(0, QLatin1String("ENDSEC")))
-            break;
-        Entity e = readEntity(r);
-        // Paper space (67 = 1) holds the sheet's frame and title block, not
-        // the part; a reference's attributes go with it.
-        if (getInt(e.second, 67, 0) == 1) {
-            if (e.first == QLatin1String("INSERT")) {
-                while (r.at(0, QLatin1String("ATTRIB")) || r.at(0, QLatin1String("SEQEND")))
-                    readEntity(r);
+    QList<GroupPair> run;
+    if (body.textPos >= 0)
+        run.reserve(kRunPairs + 1);
+    GroupPair held;
+    bool holding = false;
+    // A small file's entities are read from its list in one run.
+    bool ended = body.textPos < 0;
+    RawEntity raw;
+    const auto readRun = [&](Reader& r) {
+        while (!r.atEnd()) {
+            if (r.current().code != 0) {
+                r.next();
+                continue;
             }
-            continue;
+            if (r.at(0, QLatin1String("ENDSEC")))
+                break;
+            Entity e = readEntity(r);
+            // Paper space (67 = 1) holds the sheet's frame and title block,
+            // not the part; a reference's attributes go with it.
+            if (getInt(e.second, 67, 0) == 1) {
+                if (e.first == QLatin1String("INSERT")) {
+                    while (r.at(0, QLatin1String("ATTRIB")) || r.at(0, QLatin1String("SEQEND")))
+                        readEntity(r);
+                }
+                continue;
+            }
+            raw.type = e.first;
+            raw.pairs = std::move(e.second);
+            const QStringView layer = getString(raw.pairs, 8, u"0");
+            const auto it = layers.constFind(layer);
+            if (it == layers.constEnd()) {
+                raw.layerIndex = int(layers.size());
+                layers.insert(layer, raw.layerIndex);
+                layerNames->append(layer.toString());
+            } else {
+                raw.layerIndex = *it;
+            }
+            if (!visit(std::as_const(raw)))
+                return false;
         }
-        RawEntity raw;
-        raw.type = e.first;
-        raw.pairs = std::move(e.second);
-        const QStringView layer = getString(raw.pairs, 8, u"0");
-        const auto it = layers.constFind(layer);
-        if (it == layers.constEnd()) {
-            raw.layerIndex = int(layers.size());
-            layers.insert(layer, raw.layerIndex);
-            layerNames->append(layer.toString());
-        } else {
-            raw.layerIndex = *it;
-        }
-        entities.append(std::move(raw));
+        return true;
+    };
+    if (body.listPos >= 0) {
+        Reader r{&pairs, int(body.listPos)};
+        return readRun(r);
     }
-    return entities;
+    while (!ended) {
+        run.resize(0);
+        if (holding)
+            run.append(held);
+        holding = false;
+        GroupPair p;
+        while (true) {
+            if (!cursor.next(&p)) {
+                ended = true;
+                break;
+            }
+            if (p.code == 0 && p.value() == QLatin1String("ENDSEC")) {
+                run.append(p);
+                ended = true;
+                break;
+            }
+            if (run.size() >= kRunPairs && p.code == 0 && !continuesEntity(p.value())) {
+                held = p;
+                holding = true;
+                break;
+            }
+            run.append(p);
+        }
+        Reader r{&run, 0};
+        if (!readRun(r))
+            return false;
+    }
+    return true;
 }
 
 // What a drawing holds beyond what its elements show: the corner faces
@@ -476,28 +631,47 @@ QByteArray headerValue(QByteArrayView header, QByteArrayView name)
     return lines[1].trimmed().toByteArray();
 }
 
-// The decoder name of a Windows code page as the header writes it
-// ("ANSI_936"); empty for pages not known here.
-QByteArray codePageDecoder(const QByteArray& page)
+// A code page's converter, by the label the header writes: Windows pages
+// ("ANSI_936"), DOS pages ("DOS850", the East Asian ones "DOS936" and the
+// like the same double-byte pages), and the names of pages some programs
+// write ("GB2312", "BIG5"). An empty name for a label not known here.
+struct PageDecoder
 {
-    const QByteArray p = page.toUpper();
-    if (!p.startsWith("ANSI_"))
-        return {};
-    const QByteArray number = p.mid(5);
-    if (number == "932")
-        return "Shift_JIS";
-    if (number == "936")
-        return "GBK";
-    if (number == "949")
-        return "windows-949";
-    if (number == "950")
-        return "Big5";
-    if (number == "874")
-        return "windows-874";
+    QByteArray name;
+    bool doubleByte = false;
+};
+
+PageDecoder codePageDecoder(const QByteArray& label)
+{
+    const QByteArray p = label.toUpper();
+    const auto number = [&p](const char* prefix) {
+        return p.startsWith(prefix) ? p.mid(qstrlen(prefix)) : QByteArray();
+    };
+    QByteArray n = number("ANSI_");
+    const QByteArray dos = number("DOS");
+    if (n.isEmpty())
+        n = dos;
+    if (n == "932")
+        return {"Shift_JIS", true};
+    if (n == "936" || p == "GB2312" || p == "GBK")
+        return {"GBK", true};
+    if (n == "949" || p == "KSC5601")
+        return {"windows-949", true};
+    if (n == "950" || p == "BIG5")
+        return {"Big5", true};
+    if (n == "1361" || p == "JOHAB")
+        return {"johab", true};
     bool ok = false;
-    const int n = number.toInt(&ok);
-    if (ok && n >= 1250 && n <= 1258)
-        return "windows-" + number;
+    const int page = n.toInt(&ok);
+    if (ok && !dos.isEmpty())
+        return {"IBM" + dos, false};
+    if (ok && (page == 874 || (page >= 1250 && page <= 1258)))
+        return {"windows-" + n, false};
+    const QByteArray iso = number("ISO8859");
+    if (iso.size() >= 2 && (iso.at(0) == '-' || iso.at(0) == '_') && iso.mid(1).toInt(&ok) > 0 && ok)
+        return {"ISO-8859-" + iso.mid(1), false};
+    if (p == "MAC-ROMAN")
+        return {"macintosh", false};
     return {};
 }
 
@@ -541,17 +715,60 @@ QString utf8Replacing(QByteArrayView bytes, qsizetype* badBytes)
     return text;
 }
 
-// The bytes in a page's converter; a null string when this machine has none
-// for it. GBK takes the platform's road, which also serves where Qt's
-// converter lacks it.
-QString decodeWithPage(const QByteArray& decoder, const QByteArray& bytes)
+// The bytes in a page's converter, each byte or sequence the page does not
+// hold replaced by U+FFFD and counted in *badBytes; a null string when this
+// machine has no converter for the page.
+QString decodeWithPage(const PageDecoder& page, const QByteArray& bytes, qsizetype* badBytes)
 {
-    if (decoder == "GBK" && GbkCodec::isAvailable())
-        return GbkCodec::decode(bytes);
-    QStringDecoder toUnicode(decoder.constData());
-    if (!toUnicode.isValid())
-        return {};
-    return QString(toUnicode.decode(bytes));
+    *badBytes = 0;
+    QStringDecoder probe(page.name.constData(), QStringConverter::Flag::Stateless);
+    if (!probe.isValid()) {
+        // GBK by the platform's road where Qt's converter lacks it.
+        if (page.name != "GBK" || !GbkCodec::isAvailable())
+            return {};
+        QString text = GbkCodec::decode(bytes);
+        *badBytes = text.count(QChar(QChar::ReplacementCharacter));
+        return text;
+    }
+    if (!page.doubleByte) {
+        // One character per byte, the page's table taken once; the lower
+        // half is ASCII in every page (the converters of the DOS pages swap
+        // some control characters).
+        char16_t table[256];
+        bool bad[256] = {};
+        for (int b = 0; b < 256; ++b) {
+            table[b] = char16_t(b);
+            if (b < 0x80)
+                continue;
+            QStringDecoder one(page.name.constData(), QStringConverter::Flag::Stateless);
+            const char c = char(b);
+            const QString ch = one.decode(QByteArrayView(&c, 1));
+            bad[b] = one.hasError() || ch.size() != 1 || ch.at(0) == QChar::ReplacementCharacter
+                     || ch.at(0) == QChar(0x1a);
+            table[b] = bad[b] ? char16_t(QChar::ReplacementCharacter) : ch.at(0).unicode();
+        }
+        QString text(bytes.size(), Qt::Uninitialized);
+        char16_t* out = reinterpret_cast<char16_t*>(text.data());
+        const uchar* in = reinterpret_cast<const uchar*>(bytes.constData());
+        qsizetype count = 0;
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            out[i] = table[in[i]];
+            count += bad[in[i]];
+        }
+        *badBytes = count;
+        return text;
+    }
+    // The converter marks a sequence it cannot read with U+FFFD or with the
+    // substitute control (U+001A); a lead byte cut off at the end stays
+    // pending unless a line end follows it.
+    QString text = probe.decode(bytes + '\n');
+    text.chop(1);
+    const qsizetype held = bytes.count('\x1a');
+    const qsizetype substitutes = text.count(QChar(0x1a)) - held;
+    *badBytes = text.count(QChar(QChar::ReplacementCharacter)) + std::max<qsizetype>(0, substitutes);
+    if (held == 0 && substitutes > 0)
+        text.replace(QChar(0x1a), QChar(QChar::ReplacementCharacter));
+    return text;
 }
 
 // The refusal of a drawing that gave no element, naming the kinds of
@@ -577,38 +794,230 @@ QString tooManyPoints()
 
 } // namespace
 
-QString DxfParser::decode(const QByteArray& bytes, qsizetype* badBytes)
+QString DxfParser::decode(const QByteArray& bytes, Decoding* how)
 {
-    qsizetype bad = 0;
+    Decoding seen;
     const auto done = qScopeGuard([&] {
-        if (badBytes)
-            *badBytes = bad;
+        if (how)
+            *how = seen;
     });
     if (bytes.startsWith("\xEF\xBB\xBF"))
-        return utf8Replacing(QByteArrayView(bytes).sliced(3), &bad);
+        return utf8Replacing(QByteArrayView(bytes).sliced(3), &seen.badBytes);
     const EncodingLabels labels = encodingLabels(bytes);
     if (labels.utf8Version)
-        return utf8Replacing(bytes, &bad);
+        return utf8Replacing(bytes, &seen.badBytes);
     // The encoding is the file's, not each text's: a page's bytes are often
     // valid UTF-8 by chance (a GBK "停止" is), so only a drawing under the
     // default label (or none, or one not known here) may be UTF-8, and
     // only when all of it is.
-    const QByteArray decoder = codePageDecoder(labels.page);
-    if (labels.page.isEmpty() || labels.page == kDefaultPage || decoder.isEmpty()) {
+    const bool plainLabel = labels.page.isEmpty() || labels.page == kDefaultPage || labels.page == "ASCII";
+    const PageDecoder decoder = codePageDecoder(plainLabel ? QByteArray(kDefaultPage.toByteArray()) : labels.page);
+    if (plainLabel) {
         qsizetype notUtf8 = 0;
         QString text = utf8Replacing(bytes, &notUtf8);
         if (notUtf8 == 0)
             return text;
-        if (decoder.isEmpty())
-            return QString::fromLatin1(bytes);
     }
-    QString byPage = decodeWithPage(decoder, bytes);
-    if (!byPage.isNull())
-        return byPage;
-    // No converter for the page on this machine: read as an unlabelled file.
+    if (!decoder.name.isEmpty()) {
+        qsizetype bad = 0;
+        QString byPage = decodeWithPage(decoder, bytes, &bad);
+        if (!byPage.isNull()) {
+            seen.badBytes = bad;
+            if (bad > 0)
+                seen.page = QString::fromLatin1(plainLabel ? kDefaultPage : QByteArrayView(labels.page));
+            return byPage;
+        }
+    }
+    // A page not known here, or with no converter on this machine: read as
+    // an unlabelled file, and said so where the label mattered.
     qsizetype notUtf8 = 0;
     QString text = utf8Replacing(bytes, &notUtf8);
+    const bool ascii = std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x80; });
+    if (!ascii) {
+        seen.unknownPage = QString::fromLatin1(labels.page);
+        seen.readAs = notUtf8 == 0 ? QStringLiteral("UTF-8") : QStringLiteral("Latin-1");
+    }
     return notUtf8 == 0 ? text : QString::fromLatin1(bytes);
+}
+
+QStringList DxfParser::Decoding::warnings() const
+{
+    QStringList out;
+    if (!unknownPage.isEmpty())
+        out << QCoreApplication::translate("DxfParser", "DXF 文件的代码页 %1 无法识别，其中的非 ASCII 文字按 %2 读取，可能不正确")
+                   .arg(unknownPage, readAs);
+    if (badBytes > 0 && page.isEmpty())
+        out << QCoreApplication::translate("DxfParser", "DXF 文件中有 %1 个字节不是有效的 UTF-8，已各自替换为“�”")
+                   .arg(badBytes);
+    else if (badBytes > 0)
+        out << QCoreApplication::translate("DxfParser",
+                                           "DXF 文件中有 %1 处字节不是代码页 %2 中的字符，已各自替换为“�”")
+                   .arg(badBytes)
+                   .arg(page);
+    return out;
+}
+
+
+namespace {
+
+// The drawing read from its text, which is let go of (where the caller gave
+// it up) before the combined outline is made: the two need not be held at
+// once.
+ReaderResult parseText(QString text)
+{
+    ReaderResult result;
+    ImportGeometry g;
+    ReaderPaths::BoundsUnion bounds;
+    {
+        EntitiesBody entitiesBody;
+        const QList<GroupPair> pairs = readPairs(text, &entitiesBody);
+        if (pairs.isEmpty()) {
+            result.error = QStringLiteral("DXF 内容为空");
+            return result;
+        }
+        const double factor = unitFactor(pairs);
+        const BlockMap blocks = readBlocks(pairs);
+        const TextStyleMap styles = readTextStyles(pairs);
+        g.elements.reserve(entitiesBody.records);
+
+        ReaderPaths::PointBudget budget(kMaxDrawingPoints);
+        const ReaderPaths::TextOutlineReuse reuse;
+        int pointsLeftOut = 0;
+        int zeroLines = 0;
+        qsizetype entityCount = 0;
+        QTransform toScene = ReaderPaths::flipY();
+        if (std::abs(factor - 1) > 1e-9)
+            toScene = QTransform::fromScale(factor, factor) * toScene;
+        Tally tally;
+        TallyWalk walk(blocks);
+        const auto visit = [&](const RawEntity& raw) {
+            ++entityCount;
+            walk.add(raw.type, raw.pairs, &tally);
+            if (ReaderFile::cancelled()) {
+                result = ReaderResult{false, ReaderFile::cancelledText(), {}};
+                return false;
+            }
+            // A hatch comes in as its boundaries; its fill is named in the warnings.
+            if (raw.type == QLatin1String("HATCH"))
+                ++g.fillCount;
+            if (raw.type == QLatin1String("POINT")) {
+                ++pointsLeftOut;
+                return true;
+            }
+            if (raw.type == QLatin1String("INSERT"))
+                ++g.blockCount;
+            const bool text = isText(raw.type);
+            ImportGeometry::Element e;
+            QPainterPath scenePath;
+            QRectF sceneBounds;
+            bool drawn = false;
+            if (text) {
+                TextLines lines;
+                if (!layOutText(raw.type, raw.pairs, budget, &lines, styles)) {
+                    result.error = tooManyPoints();
+                    return false;
+                }
+                drawn = lines.elementCount > 0;
+                if (drawn && !placeText(lines, toScene, &e, &sceneBounds))
+                    return true;
+            } else {
+                const QPainterPath local = buildLocalPath(raw.type, raw.pairs, blocks, 0, budget, styles);
+                // An insert's expansion stops where the reading was given up on.
+                if (ReaderFile::cancelled()) {
+                    result = ReaderResult{false, ReaderFile::cancelledText(), {}};
+                    return false;
+                }
+                if (budget.exceeded()) {
+                    result.error = tooManyPoints();
+                    return false;
+                }
+                drawn = !local.isEmpty();
+                if (drawn) {
+                    scenePath = toScene.map(local);
+                    sceneBounds = scenePath.boundingRect();
+                    if (!ReaderPaths::isFinite(sceneBounds))
+                        return true;
+                    e = ReaderPaths::centredElement(scenePath, sceneBounds);
+                }
+            }
+            if (!drawn) {
+                // A dot some writers leave: its two ends one point.
+                if (raw.type == QLatin1String("LINE"))
+                    ++zeroLines;
+                // Without a GUI application a text has no outline; counted all
+                // the same, so that a caller learns the file's texts are missing.
+                if (text && !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+                    ++g.textCount;
+                return true;
+            }
+            const bool circle = raw.type == QLatin1String("CIRCLE");
+            e.type = circle ? ImportGeometry::Element::Circle : ImportGeometry::Element::Polyline;
+            e.layerIndex = raw.layerIndex;
+            e.layerName = g.layerNames.at(raw.layerIndex);
+            if (circle)
+                ++g.circleCount;
+            else if (raw.type == QLatin1String("ARC"))
+                ++g.arcCount;
+            else if (text)
+                ++g.textCount;
+            else
+                ++g.polylineCount;
+            g.elements.append(std::move(e));
+            bounds.add(sceneBounds);
+            return true;
+        };
+        if (!forEachEntity(text, pairs, entitiesBody, &g.layerNames, visit))
+            return result;
+        if (entityCount == 0) {
+            result.error = QStringLiteral("DXF 文件不含 ENTITIES 段或段内无实体");
+            return result;
+        }
+        if (g.elements.isEmpty()) {
+            result.error = nothingDrawnText(entityCount, g.fillCount, tally.undrawnKinds);
+            return result;
+        }
+        if (g.fillCount > 0)
+            g.warnings << QStringLiteral("%1 个填充只导入了边界轮廓，填充图案未导入").arg(g.fillCount);
+        if (tally.cornerFaces > 0)
+            g.warnings << QCoreApplication::translate("DxfParser",
+                                                      "%1 个实心区域（SOLID、TRACE、3DFACE）只导入了轮廓，填充未导入")
+                              .arg(tally.cornerFaces);
+        if (pointsLeftOut > 0)
+            g.warnings << QStringLiteral("%1 个点（POINT）无轮廓，未导入").arg(pointsLeftOut);
+        if (zeroLines > 0)
+            g.warnings << QCoreApplication::translate("DxfParser", "%1 条长度为零的直线（LINE）无轮廓，未导入").arg(zeroLines);
+    }
+    // The pairs, blocks and texts' views into it are gone with the scope.
+    text = QString();
+    // One after another, not united: a union would close or erase open
+    // centre lines and takes long on large drawings. Each outline is its
+    // element moved back, in one reused path (a moved copy of each would be
+    // made and freed again; filled by addPath, its points, start and closure
+    // are the copy's), where keeping each scene outline would cost as much
+    // as the elements' own, and the room for all is taken at once.
+    qint64 total = 0;
+    for (const ImportGeometry::Element& e : std::as_const(g.elements))
+        total += e.localPath.elementCount();
+    g.combinedPath.reserve(int(std::min<qint64>(total, std::numeric_limits<int>::max())));
+    QPainterPath moved;
+    for (const ImportGeometry::Element& e : std::as_const(g.elements)) {
+        moved.clear();
+        moved.addPath(e.localPath);
+        moved.translate(e.center);
+        g.combinedPath.addPath(moved);
+    }
+    g.bounds = bounds.rect();
+    g.format = QStringLiteral("DXF");
+    result.geometry = std::move(g);
+    result.ok = true;
+    return result;
+}
+
+} // namespace
+
+ReaderResult DxfParser::parseContent(const QString& text)
+{
+    return parseText(text);
 }
 
 ReaderResult DxfParser::parseFile(const QString& path)
@@ -617,157 +1026,11 @@ ReaderResult DxfParser::parseFile(const QString& path)
     QByteArray bytes;
     if (!ReaderFile::readAll(path, &bytes, &result.error))
         return result;
-    qsizetype badBytes = 0;
-    const QString text = decode(bytes, &badBytes);
+    Decoding how;
+    QString text = decode(bytes, &how);
     bytes.clear();
-    result = parseContent(text);
-    if (result.ok && badBytes > 0)
-        result.geometry.warnings << QCoreApplication::translate(
-                                        "DxfParser", "DXF 文件中有 %1 个字节不是有效的 UTF-8，已各自替换为“�”")
-                                        .arg(badBytes);
-    return result;
-}
-
-ReaderResult DxfParser::parseContent(const QString& text)
-{
-    ReaderResult result;
-    const QList<GroupPair> pairs = readPairs(text);
-    if (pairs.isEmpty()) {
-        result.error = QStringLiteral("DXF 内容为空");
-        return result;
-    }
-    const double factor = unitFactor(pairs);
-    const BlockMap blocks = readBlocks(pairs);
-    const TextStyleMap styles = readTextStyles(pairs);
-    ImportGeometry g;
-    const QList<RawEntity> entities = readEntities(pairs, &g.layerNames);
-    g.elements.reserve(entities.size());
-    QList<QPainterPath> scenePaths; // one per element, joined at the end
-    scenePaths.reserve(entities.size());
-    if (entities.isEmpty()) {
-        result.error = QStringLiteral("DXF 文件不含 ENTITIES 段或段内无实体");
-        return result;
-    }
-
-    ReaderPaths::PointBudget budget(kMaxDrawingPoints);
-    const ReaderPaths::TextOutlineReuse reuse;
-    int pointsLeftOut = 0;
-    QTransform toScene = ReaderPaths::flipY();
-    if (std::abs(factor - 1) > 1e-9)
-        toScene = QTransform::fromScale(factor, factor) * toScene;
-    ReaderPaths::BoundsUnion bounds;
-    for (const RawEntity& raw : entities) {
-        if (ReaderFile::cancelled())
-            return ReaderResult{false, ReaderFile::cancelledText(), {}};
-        // A hatch comes in as its boundaries; its fill is named in the warnings.
-        if (raw.type == QLatin1String("HATCH"))
-            ++g.fillCount;
-        if (raw.type == QLatin1String("POINT")) {
-            ++pointsLeftOut;
-            continue;
-        }
-        if (raw.type == QLatin1String("INSERT"))
-            ++g.blockCount;
-        const bool text = isText(raw.type);
-        ImportGeometry::Element e;
-        QPainterPath scenePath;
-        QRectF sceneBounds;
-        bool drawn = false;
-        if (text) {
-            TextLines lines;
-            if (!layOutText(raw.type, raw.pairs, budget, &lines, styles)) {
-                result.error = tooManyPoints();
-                return result;
-            }
-            drawn = lines.elementCount > 0;
-            if (drawn && !placeText(lines, toScene, &e, &sceneBounds))
-                continue;
-        } else {
-            const QPainterPath local = buildLocalPath(raw.type, raw.pairs, blocks, 0, budget, styles);
-            // An insert's expansion stops where the reading was given up on.
-            if (ReaderFile::cancelled())
-                return ReaderResult{false, ReaderFile::cancelledText(), {}};
-            if (budget.exceeded()) {
-                result.error = tooManyPoints();
-                return result;
-            }
-            drawn = !local.isEmpty();
-            if (drawn) {
-                scenePath = toScene.map(local);
-                sceneBounds = scenePath.boundingRect();
-                if (!ReaderPaths::isFinite(sceneBounds))
-                    continue;
-                e = ReaderPaths::centredElement(scenePath, sceneBounds);
-            }
-        }
-        if (!drawn) {
-            // Without a GUI application a text has no outline; counted all
-            // the same, so that a caller learns the file's texts are missing.
-            if (text && !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-                ++g.textCount;
-            continue;
-        }
-        const bool circle = raw.type == QLatin1String("CIRCLE");
-        e.type = circle ? ImportGeometry::Element::Circle : ImportGeometry::Element::Polyline;
-        e.layerIndex = raw.layerIndex;
-        e.layerName = g.layerNames.at(raw.layerIndex);
-        if (circle)
-            ++g.circleCount;
-        else if (raw.type == QLatin1String("ARC"))
-            ++g.arcCount;
-        else if (text)
-            ++g.textCount;
-        else
-            ++g.polylineCount;
-        g.elements.append(std::move(e));
-        // None for a text: its scene outline is its element moved back, made
-        // at the end, where the room for all outlines is taken at once.
-        scenePaths.append(std::move(scenePath));
-        bounds.add(sceneBounds);
-    }
-    Tally tally;
-    {
-        TallyWalk walk(blocks);
-        for (const RawEntity& raw : entities)
-            walk.add(raw.type, raw.pairs, &tally);
-    }
-    if (g.elements.isEmpty()) {
-        result.error = nothingDrawnText(entities.size(), g.fillCount, tally.undrawnKinds);
-        return result;
-    }
-    // One after another, not united: a union would close or erase open
-    // centre lines and takes long on large drawings.
-    qint64 total = 0;
-    for (const ImportGeometry::Element& e : std::as_const(g.elements))
-        total += e.localPath.elementCount();
-    g.combinedPath.reserve(int(std::min<qint64>(total, std::numeric_limits<int>::max())));
-    // A text moved back in one reused path: a moved copy of each would be
-    // made and freed again. Filled by addPath, its points, start and closure
-    // are the copy's.
-    QPainterPath moved;
-    for (qsizetype i = 0; i < g.elements.size(); ++i) {
-        const ImportGeometry::Element& e = g.elements.at(i);
-        if (!scenePaths.at(i).isEmpty()) {
-            g.combinedPath.addPath(scenePaths.at(i));
-            continue;
-        }
-        moved.clear();
-        moved.addPath(e.localPath);
-        moved.translate(e.center);
-        g.combinedPath.addPath(moved);
-    }
-    scenePaths.clear();
-    if (g.fillCount > 0)
-        g.warnings << QStringLiteral("%1 个填充只导入了边界轮廓，填充图案未导入").arg(g.fillCount);
-    if (tally.cornerFaces > 0)
-        g.warnings << QCoreApplication::translate("DxfParser",
-                                                  "%1 个实心区域（SOLID、TRACE、3DFACE）只导入了轮廓，填充未导入")
-                          .arg(tally.cornerFaces);
-    if (pointsLeftOut > 0)
-        g.warnings << QStringLiteral("%1 个点（POINT）无轮廓，未导入").arg(pointsLeftOut);
-    g.bounds = bounds.rect();
-    g.format = QStringLiteral("DXF");
-    result.geometry = std::move(g);
-    result.ok = true;
+    result = parseText(std::move(text));
+    if (result.ok)
+        result.geometry.warnings << how.warnings();
     return result;
 }

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // ASCII DXF drawings: every drawable model-space entity of the ENTITIES
 // section becomes one element (block references expanded, texts as glyph
@@ -14,10 +15,23 @@ class DxfParser
 public:
     static ReaderResult parseFile(const QString& path);
     static ReaderResult parseContent(const QString& text);
-    // UTF-8 after a byte-order mark and in a drawing of R2007 or later (a
-    // byte that is none replaced, their number in *badBytes). An older
-    // drawing is read in the code page its "$DWGCODEPAGE" names; under the
+    // How a file's bytes were read: the bytes (UTF-8) or sequences (a code
+    // page's) replaced by U+FFFD, the page they were read in (empty for
+    // UTF-8), and a label not known here (or with no converter on this
+    // machine) under which non-ASCII bytes were read as `readAs`.
+    struct Decoding
+    {
+        qsizetype badBytes = 0;
+        QString page;
+        QString unknownPage;
+        QString readAs;
+        // What the user is told of it.
+        QStringList warnings() const;
+    };
+    // UTF-8 after a byte-order mark and in a drawing of R2007 or later. An
+    // older drawing is read in the code page its "$DWGCODEPAGE" names
+    // (Windows, DOS and the other labels CAD programs write); under the
     // default page, no page or one not known here it is UTF-8 when all of
     // it is, else that page (Latin-1 for none or an unknown one).
-    static QString decode(const QByteArray& bytes, qsizetype* badBytes = nullptr);
+    static QString decode(const QByteArray& bytes, Decoding* how = nullptr);
 };

@@ -49,12 +49,12 @@ public:
     {
         if (p.code == 10) {
             complete(0);
-            m_x = toReal(p.value);
+            m_x = toReal(p.value());
             m_open = true;
         } else if (p.code == 20 && m_open) {
-            m_y = toReal(p.value);
+            m_y = toReal(p.value());
         } else if (p.code == 42 && m_open) {
-            complete(toReal(p.value));
+            complete(toReal(p.value()));
         }
     }
     QList<Vertex> finish()
@@ -113,9 +113,9 @@ QPainterPath polyline(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& b
     VertexCollector c;
     bool inVertices = false;
     for (const GroupPair& p : pairs) {
-        if (p.code == 100 && p.value == QLatin1String("SEQEND"))
+        if (p.code == 100 && p.value() == QLatin1String("SEQEND"))
             break;
-        if (p.code == 100 && p.value == QLatin1String("VERTEX")) {
+        if (p.code == 100 && p.value() == QLatin1String("VERTEX")) {
             inVertices = true;
             continue;
         }
@@ -387,10 +387,10 @@ public:
     bool take(const GroupPair& g)
     {
         if (g.code == m_xCode) {
-            m_x = toReal(g.value);
+            m_x = toReal(g.value());
             m_open = true;
         } else if (g.code == m_xCode + 10 && m_open) {
-            points.append(QPointF(m_x, toReal(g.value)));
+            points.append(QPointF(m_x, toReal(g.value())));
             m_open = false;
         } else {
             return false;
@@ -413,9 +413,9 @@ QPainterPath spline(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& bud
     PointCollector ctrl(10), fit(11), start(12), end(13);
     for (const GroupPair& g : pairs) {
         if (g.code == 40)
-            s.knots.append(toReal(g.value));
+            s.knots.append(toReal(g.value()));
         else if (g.code == 41)
-            s.weights.append(toReal(g.value));
+            s.weights.append(toReal(g.value()));
         else if (!ctrl.take(g) && !fit.take(g) && !start.take(g))
             end.take(g);
     }
@@ -875,12 +875,13 @@ bool layOutMText(const MTextBlock& block, ReaderPaths::PointBudget& budget, Text
         for (qsizetype k = first; shift != 0 && k < text->lines.size(); ++k)
             text->toLines[k] *= QTransform::fromTranslate(shift, 0);
     }
-    // The block's top is the first line's capital line, its bottom the last
-    // line's descender line.
+    // The block's top is the first line's capital line; its middle lies
+    // halfway down to the last line's descender line. The bottom rows stand
+    // the last line's baseline on the point, as CAD programs do.
     const double top = -tallest(lines.first()) * h;
-    const double bottom
-        = step * steps + ReaderPaths::textMetrics().descender * text->scale * tallest(lines.last());
-    const double down = row == 0 ? -top : row == 1 ? -(top + bottom) / 2 : -bottom;
+    const double lastBaseline = step * steps;
+    const double descender = lastBaseline + ReaderPaths::textMetrics().descender * text->scale * tallest(lines.last());
+    const double down = row == 0 ? -top : row == 1 ? -(top + descender) / 2 : -lastBaseline;
     for (QTransform& t : text->toLines)
         t *= QTransform::fromTranslate(0, down);
     text->placement = ReaderPaths::flipY() * QTransform().rotate(block.rotationDeg)
@@ -896,7 +897,7 @@ bool layOutMTextEntity(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& 
     MTextBlock block;
     for (const GroupPair& p : pairs) {
         if (p.code == 3 || p.code == 1)
-            block.raw += p.value;
+            block.raw += p.value();
     }
     block.at = QPointF(getReal(pairs, 10, 0), getReal(pairs, 20, 0));
     block.height = getReal(pairs, 40, 2.5);
@@ -927,7 +928,7 @@ bool layOutAttribute(const QList<GroupPair>& pairs, ReaderPaths::PointBudget& bu
             break;
         if (p.code == 73 || p.code == 70)
             continue;
-        asText.append({p.code == 74 ? 73 : p.code, p.value});
+        asText.append({p.code == 74 ? 73 : p.code, p.value()});
     }
     return layOutText(u"TEXT", asText, budget, text, styles);
 }
@@ -992,7 +993,7 @@ QPainterPath dimension(const QList<GroupPair>& pairs, const BlockMap& blocks, in
     QList<GroupPair> reference;
     for (const GroupPair& p : pairs) {
         if (p.code == 2 || p.code == 12 || p.code == 22)
-            reference.append({p.code == 2 ? 2 : p.code - 2, p.value});
+            reference.append({p.code == 2 ? 2 : p.code - 2, p.value()});
     }
     return insert(reference, blocks, depth, budget, styles);
 }
@@ -1002,7 +1003,9 @@ QPainterPath shape(QStringView type, const QList<GroupPair>& pairs, const BlockM
 {
     QPainterPath path;
     if (type == QLatin1String("LINE")) {
-        path.moveTo(getReal(pairs, 10, 0), getReal(pairs, 20, 0));
+        // Started at its point, not moved there: an empty path takes room
+        // for 16 points, and every copy of it keeps that room.
+        path = QPainterPath(QPointF(getReal(pairs, 10, 0), getReal(pairs, 20, 0)));
         path.lineTo(getReal(pairs, 11, 0), getReal(pairs, 21, 0));
     } else if (type == QLatin1String("LWPOLYLINE")) {
         path = lwPolyline(pairs, budget);
@@ -1094,7 +1097,7 @@ int getInt(const QList<GroupPair>& pairs, int code, int fallback)
     for (const GroupPair& p : pairs) {
         if (p.code == code) {
             int v = 0;
-            return toInt(p.value, &v) ? v : 0;
+            return toInt(p.value(), &v) ? v : 0;
         }
     }
     return fallback;
@@ -1104,7 +1107,7 @@ double getReal(const QList<GroupPair>& pairs, int code, double fallback)
 {
     for (const GroupPair& p : pairs) {
         if (p.code == code)
-            return toReal(p.value);
+            return toReal(p.value());
     }
     return fallback;
 }
@@ -1113,7 +1116,7 @@ QStringView getString(const QList<GroupPair>& pairs, int code, QStringView fallb
 {
     for (const GroupPair& p : pairs) {
         if (p.code == code)
-            return p.value.trimmed();
+            return p.value().trimmed();
     }
     return fallback;
 }

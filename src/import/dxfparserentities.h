@@ -11,6 +11,9 @@
 #include <QStringView>
 #include <QTransform>
 
+#include <algorithm>
+#include <limits>
+
 // The entity geometry of the DXF reader, shared by its two files and its tests.
 namespace DxfEntities {
 
@@ -20,8 +23,19 @@ namespace DxfEntities {
 // than reading them.
 struct GroupPair
 {
+    GroupPair() = default;
+    GroupPair(int groupCode, QStringView text)
+        : m_value(text.utf16())
+        , code(groupCode)
+        , m_size(int(std::min<qsizetype>(text.size(), std::numeric_limits<int>::max())))
+    {
+    }
+    QStringView value() const { return QStringView(m_value, m_size); }
+
+    // Sixteen bytes, not a view's own 24: a large drawing has millions.
+    const char16_t* m_value = nullptr;
     int code = 0;
-    QStringView value;
+    int m_size = 0;
 };
 
 using Entity = QPair<QStringView, QList<GroupPair>>;

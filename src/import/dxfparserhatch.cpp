@@ -31,14 +31,14 @@ public:
     {
         if (code != this->code())
             return false;
-        *value = toReal(m_pairs.at(m_index++).value);
+        *value = toReal(m_pairs.at(m_index++).value());
         return true;
     }
     bool takeInt(int code, int* value)
     {
         if (code != this->code())
             return false;
-        if (!toInt(m_pairs.at(m_index++).value, value))
+        if (!toInt(m_pairs.at(m_index++).value(), value))
             *value = 0;
         return true;
     }

@@ -32,10 +32,10 @@ QPainterPath leader(const QList<GroupPair>& pairs)
     bool open = false;
     for (const GroupPair& p : pairs) {
         if (p.code == 10) {
-            x = toReal(p.value);
+            x = toReal(p.value());
             open = true;
         } else if (p.code == 20 && open) {
-            vertices.append(QPointF(x, toReal(p.value)));
+            vertices.append(QPointF(x, toReal(p.value())));
             open = false;
         }
     }
@@ -77,7 +77,7 @@ MultiLeader readMultiLeader(const QList<GroupPair>& pairs)
     bool open = false;
     QPointF direction(1, 0);
     QPointF doglegDirection;
-    const auto value = [](const GroupPair& p) { return p.value.trimmed(); };
+    const auto value = [](const GroupPair& p) { return p.value().trimmed(); };
     for (const GroupPair& p : pairs) {
         const QStringView v = value(p);
         if (p.code == 300 && v == QLatin1String("CONTEXT_DATA{")) {
@@ -104,60 +104,60 @@ MultiLeader readMultiLeader(const QList<GroupPair>& pairs)
         switch (level) {
         case Entity:
             if (p.code == 170)
-                toInt(p.value, &m.leaderType);
+                toInt(p.value(), &m.leaderType);
             else if (p.code == 172)
-                toInt(p.value, &m.contentType);
+                toInt(p.value(), &m.contentType);
             else if (p.code == 291)
                 {
                 int dogleg = 0;
-                toInt(p.value, &dogleg);
+                toInt(p.value(), &dogleg);
                 m.doglegEnabled = dogleg != 0;
             }
             break;
         case Context:
             if (p.code == 304) {
-                m.text.raw += p.value;
+                m.text.raw += p.value();
                 m.hasText = true;
             } else if (p.code == 41) {
-                m.text.height = toReal(p.value);
+                m.text.height = toReal(p.value());
             } else if (p.code == 12) {
-                m.text.at.setX(toReal(p.value));
+                m.text.at.setX(toReal(p.value()));
             } else if (p.code == 22) {
-                m.text.at.setY(toReal(p.value));
+                m.text.at.setY(toReal(p.value()));
             } else if (p.code == 13) {
-                direction.setX(toReal(p.value));
+                direction.setX(toReal(p.value()));
             } else if (p.code == 23) {
-                direction.setY(toReal(p.value));
+                direction.setY(toReal(p.value()));
             } else if (p.code == 43) {
-                m.text.boxWidth = toReal(p.value);
+                m.text.boxWidth = toReal(p.value());
             } else if (p.code == 45) {
-                m.text.spacing = toReal(p.value);
+                m.text.spacing = toReal(p.value());
             } else if (p.code == 171) {
-                toInt(p.value, &m.text.attachment);
+                toInt(p.value(), &m.text.attachment);
             }
             break;
         case Leader: {
             MultiLeader::Branch& b = m.branches.last();
             if (p.code == 10) {
-                b.landing.setX(toReal(p.value));
+                b.landing.setX(toReal(p.value()));
                 b.hasLanding = true;
             } else if (p.code == 20) {
-                b.landing.setY(toReal(p.value));
+                b.landing.setY(toReal(p.value()));
             } else if (p.code == 11) {
-                b.dogleg.setX(toReal(p.value));
+                b.dogleg.setX(toReal(p.value()));
             } else if (p.code == 21) {
-                b.dogleg.setY(toReal(p.value));
+                b.dogleg.setY(toReal(p.value()));
             } else if (p.code == 40) {
-                b.doglegLength = toReal(p.value);
+                b.doglegLength = toReal(p.value());
             }
             break;
         }
         case Line:
             if (p.code == 10) {
-                x = toReal(p.value);
+                x = toReal(p.value());
                 open = true;
             } else if (p.code == 20 && open) {
-                m.branches.last().lines.last().append(QPointF(x, toReal(p.value)));
+                m.branches.last().lines.last().append(QPointF(x, toReal(p.value())));
                 open = false;
             }
             break;

@@ -286,6 +286,8 @@ struct TextOutlineReuse::Store
     // One font per family list for the file's texts: a font made anew for
     // each would look its engines up anew each time.
     QHash<QString, QFont> fonts;
+    // Asked for at every line of every text.
+    std::optional<TextMetrics> metrics;
 };
 
 namespace {
@@ -358,11 +360,16 @@ LaidOutText laidOutText(const QString& text, const QStringList& families)
 
 TextMetrics textMetrics()
 {
+    TextOutlineReuse::Store* reuse = t_reuse;
+    if (reuse && reuse->metrics)
+        return *reuse->metrics;
     const QRectF capital = laidOutText(QStringLiteral("H")).bounds;
     const QRectF descending = laidOutText(QStringLiteral("p")).bounds;
     TextMetrics m;
     m.capHeight = std::max(0.0, -capital.top());
     m.descender = std::max(0.0, descending.bottom());
+    if (reuse && qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        reuse->metrics = m;
     return m;
 }
 

@@ -101,4 +101,28 @@ inline QByteArray dxfNestedPads(int rows, int perRow)
     return dxfDrawing(dxfSquareBlock("PAD") + row + board, dxfInsert("BOARD", 0, 0));
 }
 
+// An R12 drawing of `count` one-segment LINEs scattered over a 500 mm
+// field, written the way an illustration program's R12 writer writes them:
+// padded codes, layer 0, Z coordinates and three decimals (about 79 bytes a
+// line, as the 35 MB drawing of 454,000 lines it stands for).
+inline QByteArray dxfScatteredLines(int count)
+{
+    QByteArray text = dxfGroup(0, "SECTION") + dxfGroup(2, "HEADER") + dxfGroup(9, "$ACADVER")
+                      + dxfGroup(1, "AC1009") + dxfGroup(0, "ENDSEC") + dxfGroup(0, "SECTION")
+                      + dxfGroup(2, "ENTITIES");
+    text.reserve(qsizetype(count) * 80 + 256);
+    quint32 seed = 95;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) / double(1 << 24);
+    };
+    const auto coordinate = [](double v) { return QByteArray::number(v, 'f', 3); };
+    for (int i = 0; i < count; ++i) {
+        const double x = 500 * next(), y = 500 * next();
+        text += "  0\nLINE\n  8\n0\n 10\n" + coordinate(x) + "\n 20\n" + coordinate(y) + "\n 30\n0.0\n 11\n"
+                + coordinate(x + 4 * next() - 2) + "\n 21\n" + coordinate(y + 4 * next() - 2) + "\n 31\n0.0\n";
+    }
+    return text + dxfGroup(0, "ENDSEC") + dxfGroup(0, "EOF");
+}
+
 } // namespace LargeReaderFiles

@@ -83,11 +83,14 @@ using Pairs = QList<QPair<int, QString>>;
 
 // A drawing ezdxf writes from the lines of Python given (a document `doc`
 // and its model space `msp` at hand), and the box ezdxf gives each entity of
-// the model space read back (y up), in order.
+// the model space read back (y up), in order; for an MTEXT also the
+// baseline of its last line where ezdxf's explosion into TEXT lines puts it
+// (NaN for other entities).
 struct EzdxfDrawing
 {
     QString path;
     QList<QRectF> boxes;
+    QList<double> lastBaselines;
 };
 
 QString writeWithEzdxf(const QString& body, const QTemporaryDir& dir, EzdxfDrawing* out)
@@ -105,10 +108,20 @@ doc = ezdxf.new("R2010", units=4)
 msp = doc.modelspace()
 %1
 doc.saveas(path)
+from ezdxf.addons import MTextExplode
 boxes = []
 for e in ezdxf.readfile(path).modelspace():
     b = bbox.extents([e], flatten=0.001)
-    boxes.append([b.extmin.x, b.extmin.y, b.extmax.x, b.extmax.y])
+    boxes.append([b.extmin.x, b.extmin.y, b.extmax.x, b.extmax.y, None])
+scratch = ezdxf.readfile(path).modelspace()
+with MTextExplode(scratch) as xpl:
+    for i, e in enumerate(list(scratch)):
+        if e.dxftype() != "MTEXT":
+            continue
+        known = set(x.dxf.handle for x in scratch)
+        xpl.explode(e)
+        ys = [x.dxf.insert.y for x in scratch if x.dxf.handle not in known and x.dxftype() == "TEXT"]
+        boxes[i][4] = min(ys) if ys else None
 print(json.dumps(boxes))
 )PY").arg(body);
     out->path = dir.filePath(QStringLiteral("drawing.dxf"));
@@ -120,6 +133,7 @@ print(json.dumps(boxes))
         const QJsonArray b = v.toArray();
         out->boxes.append(QRectF(QPointF(b.at(0).toDouble(), b.at(1).toDouble()),
                                  QPointF(b.at(2).toDouble(), b.at(3).toDouble())));
+        out->lastBaselines.append(b.at(4).isDouble() ? b.at(4).toDouble() : qQNaN());
     }
     return QString();
 }
@@ -540,10 +554,12 @@ private slots:
     // ---- text layout and leaders, against ezdxf -------------------------
 
     // An MTEXT stands by its attachment point (71) as ezdxf places it: its
-    // top the first line's capitals, its bottom the last line's descender
-    // line, each line from the point (left), centred on it or ending at it.
-    // The fonts differ: the pen starts a bearing left of the ink, and ezdxf's
-    // descender is a third of the height where the outline font's is less.
+    // top the first line's capitals, its middle halfway to the last line's
+    // descender line, its bottom the last line's baseline (the "pp" reach
+    // below the point), each line from the point (left), centred on it or
+    // ending at it. The fonts differ: the pen starts a bearing left of the
+    // ink, and ezdxf's descender is a third of the height where the outline
+    // font's is less.
     void mtextPlacedByAttachmentAsEzdxfPlacesIt_data()
     {
         QTest::addColumn<int>("attachment");
@@ -588,7 +604,175 @@ private slots:
         else if (row == 1)
             QVERIFY2(near(got.center().y(), want.center().y(), 0.06 * h), qPrintable(seen));
         else
-            QVERIFY2(near(got.top(), want.top(), 0.06 * h), qPrintable(seen));
+        {
+            // the "p" reaches the outline font's descender below the baseline
+            const ReaderPaths::TextMetrics font = ReaderPaths::textMetrics();
+            const double depth = h * font.descender / font.capHeight;
+            QVERIFY2(near(got.top(), written.lastBaselines.first() - depth, 0.02 * h), qPrintable(seen));
+        }
+    }
+
+    // The dots an R12 writer leaves as LINEs whose ends are one point draw
+    // nothing and are counted in the warning, as POINTs are; the drawing's
+    // other lines keep ezdxf's extents.
+    void zeroLengthLinesCountedInTheWarning_data()
+    {
+        QTest::addColumn<int>("dots");
+        QTest::addColumn<int>("points");
+        QTest::newRow("two dots") << 2 << 0;
+        QTest::newRow("one dot and a point") << 1 << 1;
+        QTest::newRow("none") << 0 << 0;
+    }
+    void zeroLengthLinesCountedInTheWarning()
+    {
+        QFETCH(int, dots);
+        QFETCH(int, points);
+        const QString python = QStringLiteral("/usr/bin/python3");
+        if (!QFileInfo::exists(python))
+            QSKIP("python3 is part of the package list");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("dots.dxf"));
+        const QString script = QStringLiteral(R"PY(
+import json, sys, ezdxf
+from ezdxf import bbox
+path, dots, points = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+doc = ezdxf.new("R12")
+msp = doc.modelspace()
+msp.add_line((0, 0), (30, 0))
+for i in range(dots):
+    msp.add_line((10 + i, 5), (10 + i, 5))
+for i in range(points):
+    msp.add_point((12 + i, 6))
+msp.add_line((0, 0), (0, 20))
+doc.saveas(path)
+back = ezdxf.readfile(path).modelspace()
+zero = sum(1 for e in back.query("LINE") if e.dxf.start.isclose(e.dxf.end))
+lines = [e for e in back.query("LINE") if not e.dxf.start.isclose(e.dxf.end)]
+b = bbox.extents(lines)
+print(json.dumps([zero, b.extmin.x, b.extmin.y, b.extmax.x, b.extmax.y]))
+)PY");
+        QProcess writer;
+        writer.start(python, {QStringLiteral("-c"), script, path, QString::number(dots), QString::number(points)});
+        QVERIFY2(writer.waitForFinished(60000) && writer.exitCode() == 0, writer.readAllStandardError().constData());
+        const QJsonArray ezdxf = QJsonDocument::fromJson(writer.readAllStandardOutput()).array();
+        QCOMPARE(ezdxf.at(0).toInt(), dots);
+        const ReaderResult r = DxfParser::parseFile(path);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.elements.size(), 2);
+        QCOMPARE(yUp(r.geometry.bounds), QRectF(QPointF(ezdxf.at(1).toDouble(), ezdxf.at(2).toDouble()),
+                                                QPointF(ezdxf.at(3).toDouble(), ezdxf.at(4).toDouble())));
+        QStringList notes;
+        if (points > 0)
+            notes << QStringLiteral("%1 个点（POINT）无轮廓，未导入").arg(points);
+        if (dots > 0)
+            notes << QStringLiteral("%1 条长度为零的直线（LINE）无轮廓，未导入").arg(dots);
+        QCOMPARE(r.geometry.warnings, notes);
+    }
+
+    // An R2000 drawing in a DOS double-byte page, written by ezdxf in that
+    // page and labelled the way other CAD programs label it: its layer and
+    // text read as ezdxf reads them back, where they came in as Latin-1.
+    void dosCodePagesReadAsEzdxfReadsThem_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("DOS936") << QStringLiteral("DOS936") << QStringLiteral("gbk") << QStringLiteral("中文");
+        QTest::newRow("DOS950") << QStringLiteral("DOS950") << QStringLiteral("cp950") << QStringLiteral("中文");
+        QTest::newRow("DOS932") << QStringLiteral("DOS932") << QStringLiteral("cp932") << QStringLiteral("レーザー");
+        QTest::newRow("DOS949") << QStringLiteral("DOS949") << QStringLiteral("cp949") << QStringLiteral("레이저");
+    }
+    void dosCodePagesReadAsEzdxfReadsThem()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, encoding);
+        QFETCH(QString, text);
+        const QString python = QStringLiteral("/usr/bin/python3");
+        if (!QFileInfo::exists(python))
+            QSKIP("python3 is part of the package list");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("page.dxf"));
+        const QString script = QStringLiteral(R"PY(
+import json, sys, ezdxf
+path, label, encoding, text = sys.argv[1:5]
+doc = ezdxf.new("R2000")
+doc.encoding = encoding
+doc.layers.add(text)
+doc.modelspace().add_line((0, 0), (10, 0), dxfattribs={"layer": text})
+doc.modelspace().add_text(text, dxfattribs={"height": 5, "layer": text})
+doc.saveas(path)
+raw = open(path, "rb").read()
+page = doc.header["$DWGCODEPAGE"].encode()
+open(path, "wb").write(raw.replace(b"\n" + page + b"\n", b"\n" + label.encode() + b"\n", 1))
+back = ezdxf.readfile(path)
+print(json.dumps([back.header["$DWGCODEPAGE"], [e.dxf.layer for e in back.modelspace()],
+                  [e.dxf.text for e in back.modelspace().query("TEXT")]]))
+)PY");
+        QProcess writer;
+        writer.start(python, {QStringLiteral("-c"), script, path, label, encoding, text});
+        QVERIFY2(writer.waitForFinished(60000) && writer.exitCode() == 0, writer.readAllStandardError().constData());
+        const QJsonArray ezdxf = QJsonDocument::fromJson(writer.readAllStandardOutput()).array();
+        QCOMPARE(ezdxf.at(0).toString(), label);
+        QCOMPARE(ezdxf.at(1).toArray().at(0).toString(), text);
+        QCOMPARE(ezdxf.at(2).toArray().at(0).toString(), text);
+        const ReaderResult r = DxfParser::parseFile(path);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.layerNames, QStringList{text});
+        QCOMPARE(r.geometry.warnings, QStringList());
+        QCOMPARE(r.geometry.textCount, 1);
+    }
+
+    // The bottom rows stand the last line's baseline on the point, where
+    // ezdxf's explosion of the MTEXT into lines of TEXT puts it: "HXH" of
+    // height 10 at the bottom left stood 2.85 mm above its point, its
+    // descender line there. The top row puts the capitals' line there.
+    void mtextBottomRowsStandOnTheLastBaseline_data()
+    {
+        QTest::addColumn<int>("attachment");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("bottom left") << 7 << QStringLiteral("HXH");
+        QTest::newRow("bottom centre") << 8 << QStringLiteral("HXH");
+        QTest::newRow("bottom right") << 9 << QStringLiteral("HXH");
+        QTest::newRow("bottom left, two lines") << 7 << QStringLiteral("HXH\\\\PXHX");
+        QTest::newRow("bottom right, last line with descenders") << 9 << QStringLiteral("HXH\\\\PHHpp");
+        QTest::newRow("top left") << 1 << QStringLiteral("HXH");
+    }
+    void mtextBottomRowsStandOnTheLastBaseline()
+    {
+        QFETCH(int, attachment);
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        EzdxfDrawing written;
+        const QString failure = writeWithEzdxf(
+            QStringLiteral("msp.add_mtext('%1', dxfattribs={'char_height': 10, 'insert': (40, 25), 'attachment_point': %2})")
+                .arg(text)
+                .arg(attachment),
+            dir, &written);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QCOMPARE(written.lastBaselines.size(), 1);
+        const double baseline = written.lastBaselines.first();
+        QVERIFY2(!std::isnan(baseline), "ezdxf exploded no line");
+        const ReaderResult r = DxfParser::parseFile(written.path);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.elements.size(), 1);
+        const QPainterPath ink = r.geometry.elements.first().localPath.translated(r.geometry.elements.first().center);
+        // y up; the last line's capitals stand on its baseline
+        double lowestCapital = std::numeric_limits<double>::max();
+        const QRectF box = elementBox(r.geometry.elements.first());
+        const QString seen = describe(box) + QStringLiteral(", ezdxf's last baseline ") + QString::number(baseline);
+        if (attachment == 1) {
+            QVERIFY2(near(baseline, 25 - 10, 1e-6), qPrintable(seen));
+            QVERIFY2(near(box.bottom(), 25, 0.01), qPrintable(seen));
+            return;
+        }
+        for (int i = 0; i < ink.elementCount(); ++i) {
+            const QPointF p = ink.elementAt(i);
+            if (p.x() < box.left() + 6) // the last line's first capital
+                lowestCapital = std::min(lowestCapital, -p.y());
+        }
+        QVERIFY2(near(baseline, 25, 1e-6), qPrintable(seen));
+        QVERIFY2(near(lowestCapital, baseline, 0.01), qPrintable(seen + QStringLiteral(", lowest capital ")
+                                                               + QString::number(lowestCapital)));
     }
 
     // A sentence in a 60 mm box wraps within the box ezdxf gives it, where

@@ -471,6 +471,81 @@ private slots:
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
+    // The labels other programs write: DOS pages (the East Asian ones the
+    // double-byte pages of the same number) and page names. A sequence the
+    // page does not hold is replaced and counted; a label not known here is
+    // named. The bytes are the pages' own, as Python's codecs write them.
+    void otherCodePageLabelsRead_data()
+    {
+        QTest::addColumn<QByteArray>("codePage");
+        QTest::addColumn<QByteArray>("written");
+        QTest::addColumn<QString>("meant");
+        QTest::addColumn<QString>("warning"); // empty: none about the text's bytes
+        const QByteArray gbk("\xD6\xD0\xCE\xC4");
+        const QString chinese = QStringLiteral("中文");
+        QTest::newRow("DOS936") << QByteArray("DOS936") << gbk << chinese << QString();
+        QTest::newRow("GB2312") << QByteArray("GB2312") << gbk << chinese << QString();
+        QTest::newRow("DOS950") << QByteArray("DOS950") << QByteArray("\xA4\xA4\xA4\xE5") << chinese << QString();
+        QTest::newRow("BIG5, lower case") << QByteArray("big5") << QByteArray("\xA4\xA4\xA4\xE5") << chinese
+                                          << QString();
+        QTest::newRow("DOS932") << QByteArray("DOS932") << QByteArray("\x83\x8C\x81\x5B\x83\x55\x81\x5B")
+                                << QStringLiteral("レーザー") << QString();
+        QTest::newRow("DOS949") << QByteArray("DOS949") << QByteArray("\xB7\xB9\xC0\xCC\xC0\xFA")
+                                << QStringLiteral("레이저") << QString();
+        QTest::newRow("KSC5601") << QByteArray("KSC5601") << QByteArray("\xB7\xB9\xC0\xCC\xC0\xFA")
+                                 << QStringLiteral("레이저") << QString();
+        QTest::newRow("DOS437") << QByteArray("DOS437") << QByteArray("Gr\x94\xE1" "e") << QStringLiteral("Größe")
+                                << QString();
+        QTest::newRow("DOS850") << QByteArray("DOS850") << QByteArray("\xA5" "and\xA3") << QStringLiteral("Ñandú")
+                                << QString();
+        QTest::newRow("DOS852") << QByteArray("DOS852") << QByteArray("\x9D\xA2" "d\xAB") << QStringLiteral("Łódź")
+                                << QString();
+        QTest::newRow("DOS866") << QByteArray("DOS866") << QByteArray("\x8F\xE0\xA8\xA2\xA5\xE2")
+                                << QStringLiteral("Привет") << QString();
+        QTest::newRow("ISO8859-7") << QByteArray("ISO8859-7") << QByteArray("\xC1\xE8\xDE\xED\xE1")
+                                   << QStringLiteral("Αθήνα") << QString();
+        QTest::newRow("DOS936, a lead byte without its trail")
+            << QByteArray("DOS936") << QByteArray(gbk + "\xD6 x") << QStringLiteral("中文\uFFFD x")
+            << QStringLiteral("DXF 文件中有 1 处字节不是代码页 DOS936 中的字符，已各自替换为“\uFFFD”");
+        QTest::newRow("DOS932, two bytes it does not hold")
+            << QByteArray("DOS932") << QByteArray("A\xA0" "B\x83 C") << QStringLiteral("A\uFFFDB\uFFFD C")
+            << QStringLiteral("DXF 文件中有 2 处字节不是代码页 DOS932 中的字符，已各自替换为“\uFFFD”");
+        QTest::newRow("DOS857, a byte it does not hold")
+            << QByteArray("DOS857") << QByteArray("x\xD5y") << QStringLiteral("x\uFFFDy")
+            << QStringLiteral("DXF 文件中有 1 处字节不是代码页 DOS857 中的字符，已各自替换为“\uFFFD”");
+        QTest::newRow("unknown label, Latin-1")
+            << QByteArray("XYZ_1") << QByteArray("Gr\xF6\xDF" "e") << QStringLiteral("Größe")
+            << QStringLiteral("DXF 文件的代码页 XYZ_1 无法识别，其中的非 ASCII 文字按 Latin-1 读取，可能不正确");
+        QTest::newRow("unknown label, UTF-8")
+            << QByteArray("ANSI_9999") << QByteArray("Gr\xC3\xB6\xC3\x9F" "e") << QStringLiteral("Größe")
+            << QStringLiteral("DXF 文件的代码页 ANSI_9999 无法识别，其中的非 ASCII 文字按 UTF-8 读取，可能不正确");
+        QTest::newRow("unknown label, only ASCII") << QByteArray("XYZ_1") << QByteArray("Plate") << QStringLiteral("Plate")
+                                                   << QString();
+    }
+    void otherCodePageLabelsRead()
+    {
+        QFETCH(QByteArray, codePage);
+        QFETCH(QByteArray, written);
+        QFETCH(QString, meant);
+        QFETCH(QString, warning);
+        const QString header = lines({QStringLiteral("9"), QStringLiteral("$ACADVER"), QStringLiteral("1"),
+                                      QStringLiteral("AC1015"), QStringLiteral("9"), QStringLiteral("$DWGCODEPAGE"),
+                                      QStringLiteral("3"), QString::fromLatin1(codePage)});
+        QByteArray bytes
+            = drawing(entity(QStringLiteral("LINE"), {{8, QStringLiteral("@LAYER@")}, {11, "5"}}), QString(), header)
+                  .toLatin1();
+        bytes.replace("@LAYER@", written);
+        const ReaderResult r = parsedFile(bytes);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.geometry.layerNames, QStringList{meant});
+        QStringList aboutBytes;
+        for (const QString& w : r.geometry.warnings) {
+            if (w.contains(QStringLiteral("代码页")) || w.contains(QLatin1String("UTF-8")))
+                aboutBytes << w;
+        }
+        QCOMPARE(aboutBytes, warning.isEmpty() ? QStringList() : QStringList{warning});
+    }
+
     // A drawing of R2007 or later (or one with a byte-order mark) is UTF-8
     // throughout: a byte that is none becomes U+FFFD alone, every other text
     // keeps its characters, and the warning says how many were replaced.
@@ -511,9 +586,10 @@ private slots:
         bytes.replace("@GOOD@", QStringLiteral("停止").toUtf8());
         bytes.replace("@BAD@", broken);
 
-        qsizetype bad = -1;
-        const QString text = DxfParser::decode(bytes, &bad);
-        QCOMPARE(int(bad), replaced);
+        DxfParser::Decoding how;
+        how.badBytes = -1;
+        const QString text = DxfParser::decode(bytes, &how);
+        QCOMPARE(int(how.badBytes), replaced);
         QVERIFY2(text.contains(QStringLiteral("\n停止\n")), qPrintable(text));
         QVERIFY2(text.contains(QLatin1Char('\n') + read + QLatin1Char('\n')), qPrintable(text));
 
@@ -681,6 +757,63 @@ private slots:
 
     // A union would close the open outlines into one region or erase lines
     // that lie on each other; the outlines are laid one after another.
+    // A drawing of some megabytes has its entities read from its text as
+    // they are built, in runs of pairs, and reads as the same drawing made
+    // small: polylines whose vertices cross the runs' ends, paper-space
+    // references with their attributes, block references, dots and points,
+    // layers and the unit.
+    void largeDrawingReadAsTheSameDrawingSmall()
+    {
+        const auto n = [](double v) { return QString::number(v); };
+        QString entities;
+        for (int i = 0; i < 3000; ++i) {
+            entities += entity(QStringLiteral("POLYLINE"), {{8, QStringLiteral("L%1").arg(i % 7)}, {70, "1"}});
+            for (int v = 0; v < 3; ++v)
+                entities += entity(QStringLiteral("VERTEX"), {{10, n(i + v)}, {20, n(v * 2)}});
+            entities += entity(QStringLiteral("SEQEND"), {});
+            if (i % 100 == 0) {
+                entities += entity(QStringLiteral("INSERT"), {{2, "SQ"}, {67, "1"}, {66, "1"}, {10, n(i)}})
+                            + entity(QStringLiteral("ATTRIB"), {{1, "x"}, {40, "2"}, {67, "1"}})
+                            + entity(QStringLiteral("SEQEND"), {{67, "1"}});
+                entities += entity(QStringLiteral("INSERT"), {{2, "SQ"}, {8, "B"}, {10, n(i)}, {20, "50"}});
+                entities += entity(QStringLiteral("LINE"), {{10, n(i)}, {20, "9"}, {11, n(i)}, {21, "9"}});
+                entities += entity(QStringLiteral("POINT"), {{10, n(i)}});
+            }
+        }
+        const QString blocks
+            = block(QStringLiteral("SQ"), 0, 0,
+                    entity(QStringLiteral("LWPOLYLINE"), {{90, "4"}, {70, "1"}, {10, "0"}, {20, "0"}, {10, "1"}, {20, "0"},
+                                                          {10, "1"}, {20, "1"}, {10, "0"}, {20, "1"}}));
+        const auto header = [](const QString& padding) {
+            QStringList h{QStringLiteral("0"), QStringLiteral("SECTION"), QStringLiteral("2"), QStringLiteral("HEADER")};
+            if (!padding.isEmpty())
+                h << QStringLiteral("999") << padding;
+            h << QStringLiteral("9") << QStringLiteral("$INSUNITS") << QStringLiteral("70") << QStringLiteral("1")
+              << QStringLiteral("0") << QStringLiteral("ENDSEC");
+            return lines(h);
+        };
+        const ReaderResult small = DxfParser::parseContent(header(QString()) + drawing(entities, blocks));
+        const ReaderResult large
+            = DxfParser::parseContent(header(QString(3 << 20, QLatin1Char('x'))) + drawing(entities, blocks));
+        QVERIFY2(small.ok, qPrintable(small.error));
+        QVERIFY2(large.ok, qPrintable(large.error));
+        // every polyline and the model-space references; no paper space
+        QCOMPARE(small.geometry.elements.size(), 3000 + 30);
+        QCOMPARE(large.geometry.elements.size(), small.geometry.elements.size());
+        QCOMPARE(large.geometry.layerNames, small.geometry.layerNames);
+        QCOMPARE(large.geometry.layerNames.size(), 7 + 2); // "B" and "0" beside the seven
+        QCOMPARE(large.geometry.warnings, small.geometry.warnings);
+        QVERIFY2(large.geometry.warnings.contains(QStringLiteral("30 条长度为零的直线（LINE）无轮廓，未导入")),
+                 qPrintable(large.geometry.warnings.join(QLatin1Char('\n'))));
+        QCOMPARE(large.geometry.blockCount, small.geometry.blockCount);
+        QCOMPARE(large.geometry.polylineCount, small.geometry.polylineCount);
+        QCOMPARE(large.geometry.combinedPath, small.geometry.combinedPath);
+        // inches: a polyline 4 units tall is 101.6 mm
+        QCOMPARE(large.geometry.bounds, small.geometry.bounds);
+        QVERIFY2(std::abs(large.geometry.elements.first().localBounds.height() - 4 * 25.4) < 1e-9,
+                 qPrintable(QString::number(large.geometry.elements.first().localBounds.height())));
+    }
+
     void combinedPathKeepsEveryOutline()
     {
         const QString square = entity(
@@ -1272,7 +1405,8 @@ private slots:
 
     // Each line of an MTEXT stands by the attachment point (71): from the
     // point, centred on it or ending at it by its ink; the block's top is
-    // the first line's capitals, its bottom the last line's descender line.
+    // the first line's capitals, its middle halfway to the last line's
+    // descender line, its bottom the last line's baseline.
     // Boxes of the lines of "HH\PHHHH" at height 10 about (50, 50), y up.
     void mtextLinesPlacedByAttachment_data()
     {
@@ -1293,7 +1427,7 @@ private slots:
         const Pairs text{{1, "HH\\PHHHH"}, {10, "50"}, {20, "50"}, {40, "10"}};
         for (int a = 1; a <= 9; ++a) {
             const int column = (a - 1) % 3, row = (a - 1) / 3;
-            const double top = row == 0 ? 50 : row == 1 ? 50 + height / 2 : 50 + height;
+            const double top = row == 0 ? 50 : row == 1 ? 50 + height / 2 : 50 + 10 + step;
             QTest::newRow(names[a - 1]) << text + Pairs{{71, QString::number(a)}}
                                         << QList<QRectF>{lineBox(two, column, top - 10),
                                                          lineBox(four, column, top - 10 - step)};

@@ -588,10 +588,10 @@ private slots:
     }
 
     // What the reader left out reaches the client as the window shows it:
-    // a hatch's pattern, shapes parked beside an SVG's page (the frame of no
-    // paint does not come in), an SVG's images (its drawing is taken from
-    // the switch it is wrapped in; neither its pattern tile nor its shape
-    // of no opacity comes in).
+    // a hatch's pattern, a DXF's dot and a byte its code page lacks, shapes
+    // parked beside an SVG's page (the frame of no paint does not come in),
+    // an SVG's images (its drawing is taken from the switch it is wrapped
+    // in; neither its pattern tile nor its shape of no opacity comes in).
     void cadWarningReachesTheClient_data()
     {
         QTest::addColumn<QString>("file");
@@ -599,6 +599,11 @@ private slots:
         QTest::addColumn<QSizeF>("box"); // the object's size; invalid: not checked
         QTest::newRow("dxf hatch") << QStringLiteral("dxfdata/hatchpolyline.dxf")
                                    << QStringLiteral("1 个填充只导入了边界轮廓，填充图案未导入") << QSizeF();
+        QTest::newRow("dxf in a DOS page, a dot and a broken character")
+            << QStringLiteral("dxfdata/dospage.dxf")
+            << QStringLiteral("1 条长度为零的直线（LINE）无轮廓，未导入\n"
+                              "DXF 文件中有 1 处字节不是代码页 DOS936 中的字符，已各自替换为“\uFFFD”")
+            << QSizeF();
         QTest::newRow("svg beyond the page")
             << QStringLiteral("svgdata/offpage.svg")
             << QStringLiteral("SVG 文件中有 2 个图形全部或部分位于页面（viewBox 或 width × height）之外，已按原位置导入\n"

@@ -1578,6 +1578,18 @@ Click to lock now and test the effect.</translation>
         <source>%1 个实心区域（SOLID、TRACE、3DFACE）只导入了轮廓，填充未导入</source>
         <translation>%1 solid areas (SOLID, TRACE, 3DFACE) were imported as outlines only; their fill was not imported</translation>
     </message>
+    <message>
+        <source>DXF 文件的代码页 %1 无法识别，其中的非 ASCII 文字按 %2 读取，可能不正确</source>
+        <translation>The DXF file&apos;s code page %1 is not recognised; its non-ASCII text was read as %2 and may be wrong</translation>
+    </message>
+    <message>
+        <source>DXF 文件中有 %1 处字节不是代码页 %2 中的字符，已各自替换为“�”</source>
+        <translation>%1 byte sequences of the DXF file are not characters of code page %2; each was replaced with “�”</translation>
+    </message>
+    <message>
+        <source>%1 条长度为零的直线（LINE）无轮廓，未导入</source>
+        <translation>%1 zero-length lines (LINE) have no outline and were not imported</translation>
+    </message>
 </context>
 <context>
     <name>EditDialog</name>

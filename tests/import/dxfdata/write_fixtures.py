@@ -95,3 +95,18 @@ edges.add_ellipse((35, 20), major_axis=(15, 0), ratio=0.5, start_angle=0, end_an
 edges.add_spline(control_points=[(20, 20), (10, 35), (0, 10), (0, 0)], knot_values=[0, 0, 0, 0, 1, 1, 1, 1],
                  degree=3)
 report("hatchedges.dxf", doc)
+
+# an R2000 drawing in the DOS Chinese page, labelled as other programs label
+# it: a layer named in GBK, a dot left as a LINE whose ends are one point,
+# and a text one of whose GBK lead bytes lost its trail
+doc = ezdxf.new("R2000")
+doc.encoding = "gbk"
+doc.layers.add("中文")
+msp = doc.modelspace()
+msp.add_line((0, 0), (40, 20), dxfattribs={"layer": "中文"})
+msp.add_line((10, 10), (10, 10), dxfattribs={"layer": "中文"})
+msp.add_text("中X", dxfattribs={"height": 5, "insert": (0, 30), "layer": "中文"})
+report("dospage.dxf", doc)
+raw = open("dospage.dxf", "rb").read()
+raw = raw.replace(b"\nANSI_936\n", b"\nDOS936\n", 1).replace("中X".encode("gbk"), b"\xd6 X", 1)
+open("dospage.dxf", "wb").write(raw)
