@@ -65,6 +65,12 @@ QString sourceDisplayLabel(const QString& logicalId)
     return source ? source->displayName() : logicalId;
 }
 
+// The built-in counter as the source list shows it.
+QString localSourceLabel()
+{
+    return NumberingSettingsDialog::tr("%1（%2）").arg(sourceDisplayLabel(kLocal), NumberingSettingsDialog::tr("内置"));
+}
+
 // The configuration counts in the object's own currentValue.
 bool cfgUsesPerObjectCounter(const NumberingConfig& cfg)
 {
@@ -270,6 +276,16 @@ void NumberingSettingsDialog::setupUi()
     m_connectButton->setToolTip(tr("重新连接选中的数据源并刷新状态"));
     statusRow->addWidget(m_connectButton);
     content->addLayout(statusRow);
+    // Every object takes a value of its own from a source it shares; this
+    // names the roads to one serial on a text and its codes.
+    m_shareHint = smallLabel(tr("💡 几个对象共用一个数据源时，每个对象各取一个编号。要让文字和条码打出同一个序列号："
+                                "文字用条码的「自定义文字」（内容跟随条码），只给条码启用跳号；或一起选中它们，"
+                                "数据源选「%1」，同一起始值和步进一次应用，每个对象各自计数、每轮同号。详见「帮助」。")
+                                 .arg(localSourceLabel()),
+                             m_scrollContent);
+    m_shareHint->setObjectName(QStringLiteral("shareHint"));
+    m_shareHint->setTextFormat(Qt::PlainText);
+    content->addWidget(m_shareHint);
 
     auto* formatGroup = new QGroupBox(tr("格式"), m_scrollContent);
     QFormLayout* formatForm = groupForm(formatGroup);
@@ -369,8 +385,16 @@ void NumberingSettingsDialog::setupUi()
         m_applyToAllBox->setObjectName(QStringLiteral("applyToAllBox"));
         m_applyToAllBox->setChecked(true);
         content->addWidget(m_applyToAllBox);
+        m_sharedSourceWarning = new QLabel(m_scrollContent);
+        m_sharedSourceWarning->setObjectName(QStringLiteral("sharedSourceWarning"));
+        m_sharedSourceWarning->setWordWrap(true);
+        m_sharedSourceWarning->setTextFormat(Qt::PlainText);
+        m_sharedSourceWarning->setStyleSheet(QStringLiteral("color:#e65100;font-size:11px;"));
+        m_sharedSourceWarning->hide();
+        content->addWidget(m_sharedSourceWarning);
         // The targets before the first one in a round move its next value.
         connect(m_applyToAllBox, &QCheckBox::toggled, this, &NumberingSettingsDialog::refreshPreview);
+        connect(m_applyToAllBox, &QCheckBox::toggled, this, &NumberingSettingsDialog::refreshSharedSourceWarning);
     }
     content->addStretch(1);
     m_scrollArea->setWidget(m_scrollContent);
@@ -389,6 +413,7 @@ void NumberingSettingsDialog::setupUi()
     connect(m_sourceCombo, &QComboBox::currentIndexChanged, this, [this] {
         refreshStatusLabel();
         refreshPreview();
+        refreshSharedSourceWarning();
     });
     // OK and Apply stay usable whatever the box says: switching numbering
     // off is one of the things this dialog is for.
@@ -463,16 +488,29 @@ NumberingConfig NumberingSettingsDialog::buildConfigFromFields() const
     return cfg;
 }
 
-QString NumberingSettingsDialog::sourceLabel(const SourceConfig& config, const INumberSource* source)
+QString NumberingSettingsDialog::sourceLabel(const SourceConfig& config, const INumberSource* source,
+                                             const MarkDocument* document)
 {
     const QString label = source ? source->displayName() : config.logicalId;
     QString kind = config.type;
-    if (config.logicalId == kLocal)
+    if (config.logicalId == kLocal) {
         kind = tr("内置");
-    else if (dynamic_cast<const NamedCounterSource*>(source))
+    } else if (dynamic_cast<const NamedCounterSource*>(source)) {
         kind = tr("本地源");
-    else if (dynamic_cast<const VtsSource*>(source))
+    } else if (const auto* vts = dynamic_cast<const VtsSource*>(source)) {
         kind = tr("对象私有");
+        const MarkObject* owner = document && vts->objectId != 0 ? document->findById(vts->objectId) : nullptr;
+        const bool ownedHere = owner && NumberedObjects::configOf(owner)
+            && VtsStore::instance()->byObject(vts->objectId, document) == vts;
+        if (ownedHere) {
+            const QString what = dynamic_cast<const MarkText*>(owner) ? tr("文字") : tr("条码");
+            const QString who = owner->name().isEmpty() ? tr("%1 #%2").arg(what).arg(owner->id())
+                                                        : tr("%1「%2」#%3").arg(what, owner->name()).arg(owner->id());
+            kind = tr("对象私有 · %1").arg(who);
+        } else if (vts->objectId != 0) {
+            kind = tr("对象私有 · 其他文档 #%1").arg(vts->objectId);
+        }
+    }
     return tr("%1（%2）").arg(label, kind);
 }
 
@@ -480,7 +518,8 @@ void NumberingSettingsDialog::refreshSourceCombo()
 {
     m_sourceCombo->clear();
     for (const SourceConfig& config : pool()->allSources())
-        m_sourceCombo->addItem(sourceLabel(config, pool()->getSource(config.logicalId).get()), config.logicalId);
+        m_sourceCombo->addItem(sourceLabel(config, pool()->getSource(config.logicalId).get(), m_document),
+                               config.logicalId);
     const QString wanted = m_pending.sourceLogicalId;
     const int index = m_sourceCombo->findData(wanted);
     if (index >= 0) {
@@ -491,6 +530,24 @@ void NumberingSettingsDialog::refreshSourceCombo()
     } else if (m_sourceCombo->count() > 0) {
         m_sourceCombo->setCurrentIndex(0);
     }
+}
+
+void NumberingSettingsDialog::refreshSharedSourceWarning()
+{
+    if (!m_sharedSourceWarning)
+        return;
+    const NumberingConfig cfg = buildConfigFromFields();
+    const int count = int(targets().size());
+    if (count < 2 || cfgUsesPerObjectCounter(cfg)) {
+        m_sharedSourceWarning->hide();
+        return;
+    }
+    m_sharedSourceWarning->setText(
+        tr("⚠ 应用或复位后，选中的 %1 个对象将共用数据源「%2」，同一轮内各取一个编号，彼此不同。"
+           "要让它们打出同一个序列号，数据源请选「%3」。")
+            .arg(count)
+            .arg(m_sourceCombo->currentText(), localSourceLabel()));
+    m_sharedSourceWarning->show();
 }
 
 void NumberingSettingsDialog::refreshStatusLabel()

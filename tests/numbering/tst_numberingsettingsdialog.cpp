@@ -198,7 +198,7 @@ private slots:
         Dialog dlg(&doc, {id});
         auto* combo = child<QComboBox>(&dlg, "sourceCombo");
         QStringList expected{QStringLiteral("local（内置）")};
-        QMap<QString, QString> others{{"csv1", "csv1（csv）"}, {"n1", "n1（本地源）"}, {vts->id, "mine（对象私有）"}};
+        QMap<QString, QString> others{{"csv1", "csv1（csv）"}, {"n1", "n1（本地源）"}, {vts->id, QStringLiteral("mine（对象私有 · 文字 #%1）").arg(own)}};
         for (auto it = others.cbegin(); it != others.cend(); ++it)
             expected << it.value();
         expected << QStringLiteral("abc（缺失）");
