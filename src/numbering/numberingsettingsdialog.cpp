@@ -59,16 +59,42 @@ NumberingSourcePool* pool()
     return NumberingSourcePool::instance();
 }
 
-QString sourceDisplayLabel(const QString& logicalId)
+// Whose counter an object's own counter is: "文字 #3", "条码「QR」#5", or
+// "其他文档 #12" for an object of another document; empty without an owner.
+QString counterOwner(const VtsSource* vts, const MarkDocument* document)
+{
+    const MarkObject* owner = document && vts->objectId != 0 ? document->findById(vts->objectId) : nullptr;
+    if (owner && NumberedObjects::configOf(owner) && VtsStore::instance()->byObject(vts->objectId, document) == vts) {
+        const QString what = dynamic_cast<const MarkText*>(owner) ? NumberingSettingsDialog::tr("文字")
+                                                                  : NumberingSettingsDialog::tr("条码");
+        return owner->name().isEmpty()
+            ? NumberingSettingsDialog::tr("%1 #%2").arg(what).arg(owner->id())
+            : NumberingSettingsDialog::tr("%1「%2」#%3").arg(what, owner->name()).arg(owner->id());
+    }
+    if (vts->objectId != 0)
+        return NumberingSettingsDialog::tr("其他文档 #%1").arg(vts->objectId);
+    return QString();
+}
+
+// The source's display name; an object's own counter with its object, since
+// several of them may carry one name.
+QString sourceDisplayLabel(const QString& logicalId, const MarkDocument* document)
 {
     const std::shared_ptr<INumberSource> source = pool()->getSource(logicalId);
-    return source ? source->displayName() : logicalId;
+    if (!source)
+        return logicalId;
+    if (const auto* vts = dynamic_cast<const VtsSource*>(source.get())) {
+        const QString owner = counterOwner(vts, document);
+        if (!owner.isEmpty())
+            return NumberingSettingsDialog::tr("%1（%2）").arg(source->displayName(), owner);
+    }
+    return source->displayName();
 }
 
 // The built-in counter as the source list shows it.
 QString localSourceLabel()
 {
-    return NumberingSettingsDialog::tr("%1（%2）").arg(sourceDisplayLabel(kLocal), NumberingSettingsDialog::tr("内置"));
+    return NumberingSettingsDialog::tr("%1（%2）").arg(sourceDisplayLabel(kLocal, nullptr), NumberingSettingsDialog::tr("内置"));
 }
 
 // The configuration counts in the object's own currentValue.
@@ -498,18 +524,8 @@ QString NumberingSettingsDialog::sourceLabel(const SourceConfig& config, const I
     } else if (dynamic_cast<const NamedCounterSource*>(source)) {
         kind = tr("本地源");
     } else if (const auto* vts = dynamic_cast<const VtsSource*>(source)) {
-        kind = tr("对象私有");
-        const MarkObject* owner = document && vts->objectId != 0 ? document->findById(vts->objectId) : nullptr;
-        const bool ownedHere = owner && NumberedObjects::configOf(owner)
-            && VtsStore::instance()->byObject(vts->objectId, document) == vts;
-        if (ownedHere) {
-            const QString what = dynamic_cast<const MarkText*>(owner) ? tr("文字") : tr("条码");
-            const QString who = owner->name().isEmpty() ? tr("%1 #%2").arg(what).arg(owner->id())
-                                                        : tr("%1「%2」#%3").arg(what, owner->name()).arg(owner->id());
-            kind = tr("对象私有 · %1").arg(who);
-        } else if (vts->objectId != 0) {
-            kind = tr("对象私有 · 其他文档 #%1").arg(vts->objectId);
-        }
+        const QString owner = counterOwner(vts, document);
+        kind = owner.isEmpty() ? tr("对象私有") : tr("对象私有 · %1").arg(owner);
     }
     return tr("%1（%2）").arg(label, kind);
 }
@@ -597,7 +613,7 @@ void NumberingSettingsDialog::updateConnectButtonState()
         m_connectButton->setToolTip(tr("数据源「%1」正在运行；再次点击仅刷新状态").arg(id));
     } else {
         m_connectButton->setText(tr("连接"));
-        m_connectButton->setToolTip(tr("尝试连接数据源「%1」并刷新状态").arg(sourceDisplayLabel(id)));
+        m_connectButton->setToolTip(tr("尝试连接数据源「%1」并刷新状态").arg(sourceDisplayLabel(id, m_document)));
     }
 }
 
@@ -821,7 +837,7 @@ void NumberingSettingsDialog::refreshPreview()
                                                : tr("💡 当前未启用跳号，以上仅为格式预览；勾选顶部「启用跳号」后才会实际生效。"));
         return;
     }
-    const QString label = sourceDisplayLabel(id);
+    const QString label = sourceDisplayLabel(id, m_document);
     const QString peeked = peekForTargets(cfg);
     if (!peeked.isEmpty()) {
         m_previewLabel->setText(peeked);
@@ -853,9 +869,9 @@ void NumberingSettingsDialog::refreshCurrentValueLabel()
         return;
     }
     if (text == Numbering::sourceErrorText(id))
-        m_currentValueLabel->setText(tr("数据源「%1」不可用（已停止或不存在）").arg(sourceDisplayLabel(id)));
+        m_currentValueLabel->setText(tr("数据源「%1」不可用（已停止或不存在）").arg(sourceDisplayLabel(id, m_document)));
     else
-        m_currentValueLabel->setText(tr("数据源「%1」下一个值：%2（下次打标将打出）").arg(sourceDisplayLabel(id), text));
+        m_currentValueLabel->setText(tr("数据源「%1」下一个值：%2（下次打标将打出）").arg(sourceDisplayLabel(id, m_document), text));
 }
 
 // ---- apply, OK, reset ---------------------------------------------------------------------

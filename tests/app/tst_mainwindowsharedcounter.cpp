@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -487,12 +488,15 @@ private slots:
         QStringList listed;
         bool warned = false;
         bool warningGone = false;
+        QString current;
         QVERIFY(b.inDialog(b.all(), [&](QDialog* dialog) {
             auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("sourceCombo"));
             for (int i = 0; i < combo->count(); ++i)
                 listed << combo->itemText(i);
             auto* warning = dialog->findChild<QLabel*>(QStringLiteral("sharedSourceWarning"));
             warned = warning->isVisible() && warning->text().contains(QStringLiteral("选中的 3 个对象将共用数据源"));
+            // The hints name the counter with its object too.
+            current = dialog->findChild<QLabel*>(QStringLiteral("currentValueLabel"))->text();
             Bench::chooseSource(dialog, local);
             warningGone = !warning->isVisible();
             Bench::clickButton(dialog, QDialogButtonBox::Cancel);
@@ -503,6 +507,8 @@ private slots:
                  qPrintable(listed.join('|')));
         QVERIFY(warned);
         QVERIFY(warningGone);
+        QVERIFY2(QRegularExpression(QStringLiteral("^数据源「SN[^」]*（(文字|条码) #\\d+）」下一个值")).match(current).hasMatch(),
+                 qPrintable(current));
 
         const auto same = [](const QString& value) { return QStringList{value, value, value}; };
         for (int job = 1; job <= 2; ++job) {

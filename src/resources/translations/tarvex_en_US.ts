@@ -6913,12 +6913,12 @@ It should be in the program&apos;s installation folder; please contact your admi
         <translation>Object&apos;s own · %1</translation>
     </message>
     <message>
-        <source>对象私有 · 其他文档 #%1</source>
-        <translation>Object&apos;s own · other document #%1</translation>
-    </message>
-    <message>
         <source>⚠ 应用或复位后，选中的 %1 个对象将共用数据源「%2」，同一轮内各取一个编号，彼此不同。要让它们打出同一个序列号，数据源请选「%3」。</source>
         <translation>⚠ After Apply or Reset the %1 selected objects share the source &quot;%2&quot; and each takes a number of its own in a round, all different. For one serial on all of them, choose &quot;%3&quot; as the source.</translation>
+    </message>
+    <message>
+        <source>其他文档 #%1</source>
+        <translation>other document #%1</translation>
     </message>
 </context>
 <context>
