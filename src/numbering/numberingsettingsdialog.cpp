@@ -60,7 +60,8 @@ NumberingSourcePool* pool()
 }
 
 // Whose counter an object's own counter is: "文字 #3", "条码「QR」#5", or
-// "其他文档 #12" for an object of another document; empty without an owner.
+// "不在本文档 #12" for an object this document does not hold (another
+// document's, or one removed); empty without an owner.
 QString counterOwner(const VtsSource* vts, const MarkDocument* document)
 {
     const MarkObject* owner = document && vts->objectId != 0 ? document->findById(vts->objectId) : nullptr;
@@ -72,7 +73,7 @@ QString counterOwner(const VtsSource* vts, const MarkDocument* document)
             : NumberingSettingsDialog::tr("%1「%2」#%3").arg(what, owner->name()).arg(owner->id());
     }
     if (vts->objectId != 0)
-        return NumberingSettingsDialog::tr("其他文档 #%1").arg(vts->objectId);
+        return NumberingSettingsDialog::tr("不在本文档 #%1").arg(vts->objectId);
     return QString();
 }
 

@@ -6917,8 +6917,8 @@ It should be in the program&apos;s installation folder; please contact your admi
         <translation>⚠ After Apply or Reset the %1 selected objects share the source &quot;%2&quot; and each takes a number of its own in a round, all different. For one serial on all of them, choose &quot;%3&quot; as the source.</translation>
     </message>
     <message>
-        <source>其他文档 #%1</source>
-        <translation>other document #%1</translation>
+        <source>不在本文档 #%1</source>
+        <translation>not in this document #%1</translation>
     </message>
 </context>
 <context>
