@@ -1,11 +1,12 @@
 #include "commands/baketransformcommand.h"
 
+#include "document/comparerules.h"
 #include "document/markdocument.h"
 #include "document/markobject.h"
 
 #include <utility>
 
-BakeTransformCommand::BakeTransformCommand(MarkDocument* document, StateMap before, StateMap after,
+BakeTransformCommand::BakeTransformCommand(MarkDocument* document, PlacementMap before, PlacementMap after,
                                            const QString& text, quint64 mergeKey)
     : MarkCommand(document, text)
     , m_before(std::move(before))
@@ -30,16 +31,30 @@ void BakeTransformCommand::redo()
     apply(m_after);
 }
 
-void BakeTransformCommand::apply(const StateMap& states) const
+bool BakeTransformCommand::Placement::operator==(const Placement& other) const
+{
+    return CompareRules::pointEqual(position, other.position) && CompareRules::shiftedEqual(rotation, other.rotation)
+        && CompareRules::pointEqual(scale, other.scale);
+}
+
+void BakeTransformCommand::apply(const PlacementMap& placements) const
 {
     MarkDocument* doc = document();
     if (!doc)
         return;
-    for (auto it = states.cbegin(); it != states.cend(); ++it) {
+    for (auto it = placements.cbegin(); it != placements.cend(); ++it) {
         MarkObject* object = doc->findById(it.key());
         if (!object)
             continue;
-        object->restoreState(it.value());
+        const Placement& p = it.value();
+        object->setPosition(p.position);
+        object->setRotation(p.rotation);
+        // As the bake sets it: the aspect lock would average an exact scale.
+        const bool keepAspect = object->keepAspect();
+        object->setKeepAspect(false);
+        object->setScale(p.scale);
+        object->setKeepAspect(keepAspect);
+        object->markDirty();
         doc->notifyObjectChanged(it.key());
     }
 }

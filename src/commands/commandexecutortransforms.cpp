@@ -169,31 +169,32 @@ bool CommandExecutor::bakeTransform(const QTransform& transform, const QString& 
 {
     if (transform.isIdentity())
         return true;
+    using Placement = BakeTransformCommand::Placement;
+    const auto placementOf = [](const MarkObject& object) {
+        return Placement{object.position(), object.rotation(), object.scale()};
+    };
     // The objects the bake places: the top-level ones, and those whose
     // parent id names nothing.
-    const auto placed = [this](const MarkObject& object) {
-        const quint64 parent = object.parentGroupId();
-        return parent == 0 || !m_document->findById(parent);
-    };
-    BakeTransformCommand::StateMap before;
+    BakeTransformCommand::PlacementMap before;
     for (const auto& object : m_document->objects()) {
-        if (placed(*object))
-            before.insert(object->id(), object->captureState());
+        const quint64 parent = object->parentGroupId();
+        if (parent == 0 || !m_document->findById(parent))
+            before.insert(object->id(), placementOf(*object));
     }
     // The document checks the editable flag and takes its lock itself.
     if (!m_document->bakeTransform(transform, error))
         return false;
-    BakeTransformCommand::StateMap changedBefore;
-    BakeTransformCommand::StateMap after;
+    BakeTransformCommand::PlacementMap changedBefore;
+    BakeTransformCommand::PlacementMap after;
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
         const MarkObject* object = m_document->findById(it.key());
         if (!object)
             continue;
-        ObjectState now = object->captureState();
+        const Placement now = placementOf(*object);
         if (now == it.value())
             continue;
         changedBefore.insert(it.key(), it.value());
-        after.insert(it.key(), std::move(now));
+        after.insert(it.key(), now);
     }
     if (!after.isEmpty())
         m_undoStack->push(new BakeTransformCommand(m_document, std::move(changedBefore), std::move(after), text,

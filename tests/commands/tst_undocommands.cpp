@@ -8,6 +8,7 @@
 #include "commands/setlayerparamscommand.h"
 #include "commands/statechangecommand.h"
 #include "commandtestsupport.h"
+#include "objects/marktext.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -239,6 +240,27 @@ private slots:
         }
         QCOMPARE(a->position(), moved);
         QCOMPARE(b->position(), QPointF(5, 0) + moved);
+    }
+
+    // A job between the nudge and its undo has written the next serial: the
+    // undo moves the text back and leaves the serial it shows.
+    void undoOfABakeKeepsWhatNumberingWroteSince()
+    {
+        MarkDocument doc;
+        CommandExecutor* ex = doc.executor();
+        auto text = std::make_unique<MarkText>();
+        text->setText(QStringLiteral("SN0001"));
+        const quint64 id = ex->addObject(std::move(text), QStringLiteral("add"));
+        auto* shown = static_cast<MarkText*>(doc.findById(id));
+        const QPointF at = shown->position();
+        QVERIFY(ex->bakeTransform(QTransform::fromTranslate(0.5, 0), "nudge", 3));
+        QVERIFY(ex->setTextForNumbering(id, QStringLiteral("SN0002")));
+        QVERIFY(ex->undo());
+        QCOMPARE(shown->position(), at);
+        QCOMPARE(shown->text(), QStringLiteral("SN0002"));
+        QVERIFY(ex->redo());
+        QCOMPARE(shown->position(), at + QPointF(0.5, 0));
+        QCOMPARE(shown->text(), QStringLiteral("SN0002"));
     }
 
     void refusedBakePushesNothing()
