@@ -255,7 +255,8 @@ private:
     void connectCanvasResults();
     void connectSettingsMenuLock();
     void onPointPickedForMirror(const QPointF& p);
-    void onArrayAccepted(ArrayDialog* dialog, const QList<quint64>& ids);
+    // False when the array is refused: the dialog then stays open.
+    bool onArrayAccepted(ArrayDialog* dialog, const QList<quint64>& ids);
     void alignSelection(int mode);
     void distributeSelection(int mode, int spacing);
     void runSerialSettings(bool laserMonitor);

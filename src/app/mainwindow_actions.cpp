@@ -267,7 +267,7 @@ void MainWindow::onActionArray()
     connect(m_view, &MarkView::pointPicked, dialog, [this] { statusBar()->clearMessage(); });
     connect(m_view, &MarkView::pointPickCancelled, dialog, [this] { statusBar()->clearMessage(); });
     // The objects selected now, whatever is selected when it is confirmed.
-    connect(dialog, &QDialog::accepted, this, [this, dialog, ids] { onArrayAccepted(dialog, ids); });
+    dialog->setAcceptHandler([this, ids](ArrayDialog* d) { return onArrayAccepted(d, ids); });
     connect(dialog, &QDialog::rejected, this, [this] {
         if (m_view)
             m_view->clearPickedPoint();
@@ -275,7 +275,7 @@ void MainWindow::onActionArray()
     dialog->show();
 }
 
-void MainWindow::onArrayAccepted(ArrayDialog* dialog, const QList<quint64>& ids)
+bool MainWindow::onArrayAccepted(ArrayDialog* dialog, const QList<quint64>& ids)
 {
     const auto clearMarker = [this] {
         if (m_view)
@@ -284,18 +284,38 @@ void MainWindow::onArrayAccepted(ArrayDialog* dialog, const QList<quint64>& ids)
     CommandExecutor* ex = executor();
     if (!ex) {
         clearMarker();
-        return;
+        return true;
     }
+    // A refusal keeps the dialog open with what was typed, so the operator
+    // mends one value instead of typing all of them again.
+    const auto refuse = [this](const QString& why) {
+        Prompts::instance().warning(this, tr("阵列"), why);
+        return false;
+    };
     const bool rectangular = dialog->type() == 0;
-    if (rectangular && qint64(dialog->cols()) * qint64(dialog->rows()) > CommandExecutor::kMaxArrayInstances) {
-        Prompts::instance().warning(this, tr("阵列"), tr("总份数超过 1000"));
-        clearMarker();
-        return;
+    if (rectangular && qint64(dialog->cols()) * qint64(dialog->rows()) > CommandExecutor::kMaxArrayInstances)
+        return refuse(tr("总份数超过 1000"));
+    if (m_document && !m_document->isEditable())
+        return refuse(tr("文档已锁定（可能正在打标），未生成阵列。"));
+    const bool manyCells = !rectangular || dialog->cols() * dialog->rows() > 1;
+    if (manyCells && (rectangular ? dialog->dx() == 0.0 && dialog->dy() == 0.0 : dialog->totalAngle() == 0.0)) {
+        return refuse(rectangular ? tr("列间距和行间距都为 0，副本会叠在源对象上，未生成阵列。")
+                                  : tr("总角度为 0，副本会叠在源对象上，未生成阵列。"));
     }
     // The executor lists the sources first; only the copies are new.
+    const QList<quint64> result = dialog->buildArray(ex, ids);
+    if (result.isEmpty()) {
+        // Nothing typed can mend sources that are gone.
+        if (ex->filterValid(ids).isEmpty()) {
+            statusBar()->showMessage(tr("要阵列的对象已不存在"), 2000);
+            clearMarker();
+            return true;
+        }
+        return refuse(tr("文档正被占用，未生成阵列，请稍后再试。"));
+    }
     const QSet<quint64> sources(ids.cbegin(), ids.cend());
     QList<quint64> created;
-    for (const quint64 id : dialog->buildArray(ex, ids)) {
+    for (const quint64 id : result) {
         if (!sources.contains(id))
             created.append(id);
     }
@@ -313,6 +333,7 @@ void MainWindow::onArrayAccepted(ArrayDialog* dialog, const QList<quint64>& ids)
                                  2000);
     }
     clearMarker();
+    return true;
 }
 
 void MainWindow::onActionWeld()

@@ -21,6 +21,7 @@ class QColor;
 class QFont;
 class QLineF;
 class QPainterPath;
+class QTransform;
 class QUndoStack;
 struct FillParams;
 struct FontSpec;
@@ -221,6 +222,11 @@ public:
                                const QList<double>& oldRotations, const QList<QPointF>& oldScales,
                                const QList<QPointF>& newPositions, const QList<double>& newRotations,
                                const QList<QPointF>& newScales, const QString& text);
+    // MarkDocument::bakeTransform as one undo step with the given text; a
+    // bake with the same non-zero merge key as the step on top of the stack
+    // joins it. An identity transform changes nothing and is true.
+    bool bakeTransform(const QTransform& transform, const QString& text, quint64 mergeKey,
+                       QString* error = nullptr);
     // Rotates the unlocked objects about a point; the two lists only need one
     // entry per id. Returns how many objects were rotated.
     int rotateObjectsAround(const QList<quint64>& ids, const QPointF& centre, double angleDeg,

@@ -1,6 +1,7 @@
 // Rotation, scale and batch transforms of CommandExecutor.
 
 #include "commands/commandexecutor.h"
+#include "commands/baketransformcommand.h"
 #include "commands/editguard.h"
 #include "commands/perobjectvaluecommand.h"
 #include "document/comparerules.h"
@@ -9,6 +10,7 @@
 #include "objects/markshape.h"
 
 #include <QDebug>
+#include <QTransform>
 #include <QUndoCommand>
 #include <QUndoStack>
 
@@ -160,4 +162,42 @@ int CommandExecutor::rotateObjectsAround(const QList<quint64>& ids, const QPoint
     m_undoStack->push(new TransformObjectsCommand(m_document, std::move(kept), std::move(before),
                                                   std::move(after), tr("旋转 %n 个对象", nullptr, count)));
     return count;
+}
+
+bool CommandExecutor::bakeTransform(const QTransform& transform, const QString& text, quint64 mergeKey,
+                                    QString* error)
+{
+    if (transform.isIdentity())
+        return true;
+    using Placement = BakeTransformCommand::Placement;
+    const auto placementOf = [](const MarkObject& object) {
+        return Placement{object.position(), object.rotation(), object.scale()};
+    };
+    // The objects the bake places: the top-level ones, and those whose
+    // parent id names nothing.
+    BakeTransformCommand::PlacementMap before;
+    for (const auto& object : m_document->objects()) {
+        const quint64 parent = object->parentGroupId();
+        if (parent == 0 || !m_document->findById(parent))
+            before.insert(object->id(), placementOf(*object));
+    }
+    // The document checks the editable flag and takes its lock itself.
+    if (!m_document->bakeTransform(transform, error))
+        return false;
+    BakeTransformCommand::PlacementMap changedBefore;
+    BakeTransformCommand::PlacementMap after;
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        const MarkObject* object = m_document->findById(it.key());
+        if (!object)
+            continue;
+        const Placement now = placementOf(*object);
+        if (now == it.value())
+            continue;
+        changedBefore.insert(it.key(), it.value());
+        after.insert(it.key(), now);
+    }
+    if (!after.isEmpty())
+        m_undoStack->push(new BakeTransformCommand(m_document, std::move(changedBefore), std::move(after), text,
+                                                   mergeKey));
+    return true;
 }

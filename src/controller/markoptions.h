@@ -12,6 +12,9 @@ struct MarkOptions
     bool redGuide = false;     // red-light preview
     bool borderPreview = false;
     QTransform docTransform;   // identity by default
+    // The red-light preview whose nudges docTransform carries: the nudges of
+    // one preview are one undo step (0: a step of their own).
+    quint64 nudgePreview = 0;
     // The operator agreed to mark objects that reach beyond the mark area.
     bool markOutsideArea = false;
 };

@@ -736,7 +736,13 @@ bool MarkCoordinator::requestStart(const MarkOptions& options, TaskOrigin origin
     if (!docTransform.isIdentity()) {
         if (effective.redGuide) {
             QString error;
-            if (m_document->bakeTransform(docTransform, &error)) {
+            // One undo step, so that undoing an earlier edit never leaves
+            // one object behind the rest of the nudged layout.
+            CommandExecutor* executor = m_document->executor();
+            const bool baked = executor
+                ? executor->bakeTransform(docTransform, tr("红光偏移"), effective.nudgePreview, &error)
+                : m_document->bakeTransform(docTransform, &error);
+            if (baked) {
                 debug(QStringLiteral("[Coordinator] 红光预览 bakeTransform 成功（offset=%1）").arg(offsetText(docTransform)));
             } else {
                 debug(QStringLiteral("[Coordinator] 红光预览 bakeTransform 失败：%1").arg(error));

@@ -45,6 +45,7 @@ void RedGuideNudgeController::beginPreview(const MarkOptions& options)
 {
     m_baseOptions = options;
     m_baseOptions.docTransform = QTransform();
+    m_baseOptions.nudgePreview = ++m_previewSerial;
     m_applied = options.docTransform;
     m_previewActive = true;
 }

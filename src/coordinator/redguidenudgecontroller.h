@@ -66,6 +66,7 @@ private:
     QTransform m_matrix;
     QTransform m_applied;
     MarkOptions m_baseOptions;
+    quint64 m_previewSerial = 0; // tags the restarts of one preview
     QSet<int> m_heldKeys;
     QTimer* m_repeatTimer = nullptr;
     QTimer* m_restartTimer = nullptr;

@@ -59,10 +59,43 @@ NumberingSourcePool* pool()
     return NumberingSourcePool::instance();
 }
 
-QString sourceDisplayLabel(const QString& logicalId)
+// Whose counter an object's own counter is: "文字 #3", "条码「QR」#5", or
+// "不在本文档 #12" for an object this document does not hold (another
+// document's, or one removed); empty without an owner.
+QString counterOwner(const VtsSource* vts, const MarkDocument* document)
+{
+    const MarkObject* owner = document && vts->objectId != 0 ? document->findById(vts->objectId) : nullptr;
+    if (owner && NumberedObjects::configOf(owner) && VtsStore::instance()->byObject(vts->objectId, document) == vts) {
+        const QString what = dynamic_cast<const MarkText*>(owner) ? NumberingSettingsDialog::tr("文字")
+                                                                  : NumberingSettingsDialog::tr("条码");
+        return owner->name().isEmpty()
+            ? NumberingSettingsDialog::tr("%1 #%2").arg(what).arg(owner->id())
+            : NumberingSettingsDialog::tr("%1「%2」#%3").arg(what, owner->name()).arg(owner->id());
+    }
+    if (vts->objectId != 0)
+        return NumberingSettingsDialog::tr("不在本文档 #%1").arg(vts->objectId);
+    return QString();
+}
+
+// The source's display name; an object's own counter with its object, since
+// several of them may carry one name.
+QString sourceDisplayLabel(const QString& logicalId, const MarkDocument* document)
 {
     const std::shared_ptr<INumberSource> source = pool()->getSource(logicalId);
-    return source ? source->displayName() : logicalId;
+    if (!source)
+        return logicalId;
+    if (const auto* vts = dynamic_cast<const VtsSource*>(source.get())) {
+        const QString owner = counterOwner(vts, document);
+        if (!owner.isEmpty())
+            return NumberingSettingsDialog::tr("%1（%2）").arg(source->displayName(), owner);
+    }
+    return source->displayName();
+}
+
+// The built-in counter as the source list shows it.
+QString localSourceLabel()
+{
+    return NumberingSettingsDialog::tr("%1（%2）").arg(sourceDisplayLabel(kLocal, nullptr), NumberingSettingsDialog::tr("内置"));
 }
 
 // The configuration counts in the object's own currentValue.
@@ -256,6 +289,16 @@ void NumberingSettingsDialog::setupUi()
     m_connectButton->setToolTip(tr("重新连接选中的数据源并刷新状态"));
     statusRow->addWidget(m_connectButton);
     content->addLayout(statusRow);
+    // Every object takes a value of its own from a source it shares; this
+    // names the roads to one serial on a text and its codes.
+    m_shareHint = smallLabel(tr("💡 几个对象共用一个数据源时，每个对象各取一个编号。要让文字和条码打出同一个序列号："
+                                "文字用条码的「自定义文字」（内容跟随条码），只给条码启用跳号；或一起选中它们，"
+                                "数据源选「%1」，同一起始值和步进一次应用，每个对象各自计数、每轮同号。详见「帮助」。")
+                                 .arg(localSourceLabel()),
+                             m_scrollContent);
+    m_shareHint->setObjectName(QStringLiteral("shareHint"));
+    m_shareHint->setTextFormat(Qt::PlainText);
+    content->addWidget(m_shareHint);
 
     auto* formatGroup = new QGroupBox(tr("格式"), m_scrollContent);
     QFormLayout* formatForm = groupForm(formatGroup);
@@ -355,8 +398,16 @@ void NumberingSettingsDialog::setupUi()
         m_applyToAllBox->setObjectName(QStringLiteral("applyToAllBox"));
         m_applyToAllBox->setChecked(true);
         content->addWidget(m_applyToAllBox);
+        m_sharedSourceWarning = new QLabel(m_scrollContent);
+        m_sharedSourceWarning->setObjectName(QStringLiteral("sharedSourceWarning"));
+        m_sharedSourceWarning->setWordWrap(true);
+        m_sharedSourceWarning->setTextFormat(Qt::PlainText);
+        m_sharedSourceWarning->setStyleSheet(QStringLiteral("color:#e65100;font-size:11px;"));
+        m_sharedSourceWarning->hide();
+        content->addWidget(m_sharedSourceWarning);
         // The targets before the first one in a round move its next value.
         connect(m_applyToAllBox, &QCheckBox::toggled, this, &NumberingSettingsDialog::refreshPreview);
+        connect(m_applyToAllBox, &QCheckBox::toggled, this, &NumberingSettingsDialog::refreshSharedSourceWarning);
     }
     content->addStretch(1);
     m_scrollArea->setWidget(m_scrollContent);
@@ -375,6 +426,7 @@ void NumberingSettingsDialog::setupUi()
     connect(m_sourceCombo, &QComboBox::currentIndexChanged, this, [this] {
         refreshStatusLabel();
         refreshPreview();
+        refreshSharedSourceWarning();
     });
     // OK and Apply stay usable whatever the box says: switching numbering
     // off is one of the things this dialog is for.
@@ -449,16 +501,19 @@ NumberingConfig NumberingSettingsDialog::buildConfigFromFields() const
     return cfg;
 }
 
-QString NumberingSettingsDialog::sourceLabel(const SourceConfig& config, const INumberSource* source)
+QString NumberingSettingsDialog::sourceLabel(const SourceConfig& config, const INumberSource* source,
+                                             const MarkDocument* document)
 {
     const QString label = source ? source->displayName() : config.logicalId;
     QString kind = config.type;
-    if (config.logicalId == kLocal)
+    if (config.logicalId == kLocal) {
         kind = tr("内置");
-    else if (dynamic_cast<const NamedCounterSource*>(source))
+    } else if (dynamic_cast<const NamedCounterSource*>(source)) {
         kind = tr("本地源");
-    else if (dynamic_cast<const VtsSource*>(source))
-        kind = tr("对象私有");
+    } else if (const auto* vts = dynamic_cast<const VtsSource*>(source)) {
+        const QString owner = counterOwner(vts, document);
+        kind = owner.isEmpty() ? tr("对象私有") : tr("对象私有 · %1").arg(owner);
+    }
     return tr("%1（%2）").arg(label, kind);
 }
 
@@ -466,7 +521,8 @@ void NumberingSettingsDialog::refreshSourceCombo()
 {
     m_sourceCombo->clear();
     for (const SourceConfig& config : pool()->allSources())
-        m_sourceCombo->addItem(sourceLabel(config, pool()->getSource(config.logicalId).get()), config.logicalId);
+        m_sourceCombo->addItem(sourceLabel(config, pool()->getSource(config.logicalId).get(), m_document),
+                               config.logicalId);
     const QString wanted = m_pending.sourceLogicalId;
     const int index = m_sourceCombo->findData(wanted);
     if (index >= 0) {
@@ -477,6 +533,24 @@ void NumberingSettingsDialog::refreshSourceCombo()
     } else if (m_sourceCombo->count() > 0) {
         m_sourceCombo->setCurrentIndex(0);
     }
+}
+
+void NumberingSettingsDialog::refreshSharedSourceWarning()
+{
+    if (!m_sharedSourceWarning)
+        return;
+    const NumberingConfig cfg = buildConfigFromFields();
+    const int count = int(targets().size());
+    if (count < 2 || cfgUsesPerObjectCounter(cfg)) {
+        m_sharedSourceWarning->hide();
+        return;
+    }
+    m_sharedSourceWarning->setText(
+        tr("⚠ 应用或复位后，选中的 %1 个对象将共用数据源「%2」，同一轮内各取一个编号，彼此不同。"
+           "要让它们打出同一个序列号，数据源请选「%3」。")
+            .arg(count)
+            .arg(m_sourceCombo->currentText(), localSourceLabel()));
+    m_sharedSourceWarning->show();
 }
 
 void NumberingSettingsDialog::refreshStatusLabel()
@@ -526,7 +600,7 @@ void NumberingSettingsDialog::updateConnectButtonState()
         m_connectButton->setToolTip(tr("数据源「%1」正在运行；再次点击仅刷新状态").arg(id));
     } else {
         m_connectButton->setText(tr("连接"));
-        m_connectButton->setToolTip(tr("尝试连接数据源「%1」并刷新状态").arg(sourceDisplayLabel(id)));
+        m_connectButton->setToolTip(tr("尝试连接数据源「%1」并刷新状态").arg(sourceDisplayLabel(id, m_document)));
     }
 }
 
@@ -750,7 +824,7 @@ void NumberingSettingsDialog::refreshPreview()
                                                : tr("💡 当前未启用跳号，以上仅为格式预览；勾选顶部「启用跳号」后才会实际生效。"));
         return;
     }
-    const QString label = sourceDisplayLabel(id);
+    const QString label = sourceDisplayLabel(id, m_document);
     const QString peeked = peekForTargets(cfg);
     if (!peeked.isEmpty()) {
         m_previewLabel->setText(peeked);
@@ -782,9 +856,9 @@ void NumberingSettingsDialog::refreshCurrentValueLabel()
         return;
     }
     if (text == Numbering::sourceErrorText(id))
-        m_currentValueLabel->setText(tr("数据源「%1」不可用（已停止或不存在）").arg(sourceDisplayLabel(id)));
+        m_currentValueLabel->setText(tr("数据源「%1」不可用（已停止或不存在）").arg(sourceDisplayLabel(id, m_document)));
     else
-        m_currentValueLabel->setText(tr("数据源「%1」下一个值：%2（下次打标将打出）").arg(sourceDisplayLabel(id), text));
+        m_currentValueLabel->setText(tr("数据源「%1」下一个值：%2（下次打标将打出）").arg(sourceDisplayLabel(id, m_document), text));
 }
 
 // ---- apply, OK, reset ---------------------------------------------------------------------

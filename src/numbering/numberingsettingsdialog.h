@@ -44,8 +44,10 @@ public:
     ~NumberingSettingsDialog() override;
 
     // How the operator knows a source, here and in the source manager:
-    // its name and kind, "SN（对象私有）" for an object's own counter.
-    static QString sourceLabel(const SourceConfig& config, const INumberSource* source);
+    // its name and kind; an object's own counter also names its object
+    // ("SN（对象私有 · 文字 #3）"), so that counters of one name can be told apart.
+    static QString sourceLabel(const SourceConfig& config, const INumberSource* source,
+                               const MarkDocument* document);
 
 private slots:
     void onFormatTextChanged();
@@ -66,6 +68,9 @@ private:
     void refreshStatusLabel();
     void updateConnectButtonState();
     NumberingConfig buildConfigFromFields() const;
+    // Warns, with several targets, that a source with a counter of its own
+    // gives each of them a value of its own.
+    void refreshSharedSourceWarning();
     void setFieldsEnabled(bool enabled);
 
     int detectTemplateIndexFromFormat(const NumberingConfig& cfg) const;
@@ -112,6 +117,8 @@ private:
     QPushButton* m_resetButton = nullptr;
     QCheckBox* m_applyToAllBox = nullptr;
     QLabel* m_selectionLabel = nullptr;
+    QLabel* m_shareHint = nullptr;
+    QLabel* m_sharedSourceWarning = nullptr; // only with several ids
     QDialogButtonBox* m_buttonBox = nullptr;
     QScrollArea* m_scrollArea = nullptr;
     QWidget* m_scrollContent = nullptr;

@@ -143,7 +143,7 @@ void NumberingSourceDialog::refreshTable()
 
         // The name the numbering dialog gives the source; the id goes along
         // for the row's buttons and as the tool tip.
-        QTableWidgetItem* idCell = cell(NumberingSettingsDialog::sourceLabel(config, source.get()));
+        QTableWidgetItem* idCell = cell(NumberingSettingsDialog::sourceLabel(config, source.get(), m_document));
         idCell->setData(Qt::UserRole, config.logicalId);
         idCell->setToolTip(config.logicalId);
         m_table->setItem(row, IdColumn, idCell);

@@ -37,6 +37,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUndoStack>
 #include <QWindow>
 #include <QtTest>
 
@@ -609,6 +610,130 @@ private slots:
         QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
         QTRY_VERIFY(!nudge->isPreviewActive());
         QTRY_COMPARE(window.coordinator()->state(), MarkCoordinator::State::Idle);
+    }
+
+    // The operator drags the QR code of a plate, nudges the red-light
+    // preview and undoes. The nudge is one step of its own, however many
+    // restarts its presses made: the first Ctrl+Z puts the whole plate back
+    // where it stood before the preview, the second undoes the drag, and
+    // redo brings both back, every object at the same offset; the card then
+    // marks the frame where the window shows it.
+    void nudgeIsOneUndoStepOfItsOwn_data()
+    {
+        QTest::addColumn<int>("gapMs");
+        QTest::newRow("a burst, one restart") << 20;
+        QTest::newRow("250 ms apart, several restarts") << 250;
+    }
+    void nudgeIsOneUndoStepOfItsOwn()
+    {
+        QFETCH(int, gapMs);
+        RecordingPrompts prompts;
+        CardWindow card(2000);
+        QVERIFY(card.open());
+        AppSettings::instance()->setRedGuideAdjustPosition(true);
+        AppSettings::instance()->setRedGuideNudgeStepMM(0.1);
+        MainWindow& window = *card.window;
+        MarkDocument& doc = card.doc;
+        const quint64 frame = doc.objects().front()->id();
+        window.onBarcodeDrawn(QStringLiteral("TX-0042"), 58, 2.0, BarcodeHrtOptions(), 0, false, 0, 100, 0.25, 10,
+                              false, 30, true, 10, QPointF(25, 0));
+        QCOMPARE(doc.objects().size(), size_t(2));
+        const quint64 qr = doc.objects().back()->id();
+        const auto positions = [&doc, frame, qr] {
+            return QList<QPointF>{doc.findById(frame)->position(), doc.findById(qr)->position()};
+        };
+        const auto same = [](const QList<QPointF>& a, const QList<QPointF>& b) {
+            for (int i = 0; i < a.size(); ++i) {
+                if (qAbs(a[i].x() - b[i].x()) > 1e-4 || qAbs(a[i].y() - b[i].y()) > 1e-4)
+                    return false;
+            }
+            return a.size() == b.size();
+        };
+        const auto shown = [](const QList<QPointF>& p) {
+            QStringList parts;
+            for (const QPointF& q : p)
+                parts << QStringLiteral("(%1, %2)").arg(q.x(), 0, 'f', 6).arg(q.y(), 0, 'f', 6);
+            return parts.join(QLatin1Char(' '));
+        };
+        const QList<QPointF> placed = positions();
+
+        // Drag the QR code, alone, with the mouse.
+        doc.executor()->clearSelection();
+        MarkView* view = window.view();
+        QWidget* viewport = view->viewport();
+        const QPoint from = view->mapFromScene(doc.executor()->objectBounds(qr).center());
+        const QPoint to = from + QPoint(0, 40);
+        const auto send = [viewport](QEvent::Type type, const QPoint& at, Qt::MouseButtons held) {
+            QMouseEvent event(type, QPointF(at), QPointF(viewport->mapToGlobal(at)), Qt::LeftButton, held, {});
+            QApplication::sendEvent(viewport, &event);
+        };
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        for (int i = 1; i <= 8; ++i)
+            send(QEvent::MouseMove, from + (to - from) * i / 8, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+        const QList<QPointF> dragged = positions();
+        QVERIFY2(qAbs(dragged[1].y() - placed[1].y()) > 1, qPrintable(shown(dragged)));
+        QVERIFY(same({dragged[0]}, {placed[0]}));
+        QUndoStack* stack = doc.executor()->undoStack();
+        const int stepsAfterDrag = stack->count();
+
+        // F1, five presses of Right, each restart carried out.
+        RedGuideNudgeController* nudge = window.redGuideNudge();
+        QVERIFY(card.startFromTheKeyboard(Qt::Key_F1));
+        QVERIFY(nudge->isPreviewActive());
+        int pressed = 0;
+        QTimer presser;
+        presser.setInterval(gapMs);
+        connect(&presser, &QTimer::timeout, this, [&] {
+            QTest::keyClick(window.windowHandle(), Qt::Key_Right);
+            if (++pressed == 5)
+                presser.stop();
+        });
+        presser.start();
+        QTimer* restartTimer = nudge->findChild<QTimer*>(QStringLiteral("restartTimer"));
+        QTRY_VERIFY_WITH_TIMEOUT(pressed == 5 && nudge->matrix().isIdentity() && !nudge->isRestartPending()
+                                     && !restartTimer->isActive()
+                                     && window.coordinator()->state() == MarkCoordinator::State::Marking,
+                                 10000);
+        QList<QPointF> nudged = dragged;
+        for (QPointF& p : nudged)
+            p += QPointF(0.5, 0);
+        QVERIFY2(same(positions(), nudged), qPrintable(shown(positions())));
+        QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+        QTRY_VERIFY(!nudge->isPreviewActive());
+        QTRY_COMPARE(window.coordinator()->state(), MarkCoordinator::State::Idle);
+
+        // Undo twice, redo twice, from the keyboard.
+        const QKeySequence redo = QKeySequence::keyBindings(QKeySequence::Redo).first();
+        const auto press = [&window](const QKeySequence& keys) {
+            const QKeyCombination combination = keys[0];
+            QTest::keyClick(window.windowHandle(), combination.key(), combination.keyboardModifiers());
+        };
+        press(QKeySequence(Qt::CTRL | Qt::Key_Z));
+        QVERIFY2(same(positions(), dragged), qPrintable(shown(positions())));
+        press(QKeySequence(Qt::CTRL | Qt::Key_Z));
+        QVERIFY2(same(positions(), placed), qPrintable(shown(positions())));
+        press(redo);
+        QVERIFY2(same(positions(), dragged), qPrintable(shown(positions())));
+        press(redo);
+        QVERIFY2(same(positions(), nudged), qPrintable(shown(positions())));
+        QCOMPARE(stack->count(), stepsAfterDrag + 1);
+        QCOMPARE(stack->undoText(), QStringLiteral("红光偏移"));
+
+        // Marked now, the frame lies where the window shows it.
+        card.sim.simulator()->setPacketsPerSecond(0);
+        QTRY_VERIFY(window.coordinator()->canStartNextSession() && !window.coordinator()->abortGuardActive());
+        const qint64 ended = card.sim.simulator()->counters().jobsEnded;
+        QVERIFY(card.startFromTheKeyboard(Qt::Key_F2));
+        QTRY_VERIFY_WITH_TIMEOUT(card.sim.simulator()->counters().jobsEnded > ended, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(window.coordinator()->state(), MarkCoordinator::State::Idle, 5000);
+        const double da = MarkScene::markAreaRect().width() / 65535.0;
+        const QRectF traced = lastDoneJobExtent(card.records.path());
+        const QRectF frameBounds = doc.executor()->objectBounds(frame);
+        QVERIFY2(qAbs(traced.left() - frameBounds.left()) <= da && qAbs(traced.top() - frameBounds.top()) <= da,
+                 qPrintable(QStringLiteral("traced from %1,%2, frame at %3,%4")
+                                .arg(traced.left()).arg(traced.top()).arg(frameBounds.left()).arg(frameBounds.top())));
+        QVERIFY(prompts.calls.filter(QStringLiteral("message")).isEmpty());
     }
 
     // A fine hatch gives more packets than the card and the send queue hold

@@ -8,6 +8,9 @@
 #include <QInputDialog>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QPointer>
 #include <QtTest>
 
 using AppTest::Window;
@@ -385,6 +388,118 @@ private slots:
         QCOMPARE(w.prompts.calls,
                  QStringList({QStringLiteral("message%1|阵列|总份数超过 1000").arg(int(QMessageBox::Warning))}));
         QCOMPARE(w.doc.objects().size(), size_t(1));
+        // Refused, the dialog stays with what was typed.
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->cols(), 25);
+        QCOMPARE(dialog->rows(), 41);
+    }
+
+    // The operator types the array into the open dialog and presses Enter.
+    // A refused array leaves the dialog open with every value typed; the
+    // operator mends one of them, presses Enter again and gets the array.
+    void refusedArrayKeepsTheDialogAndItsValues_data()
+    {
+        QTest::addColumn<bool>("circular");
+        QTest::addColumn<QString>("count");      // columns, or the circle's count
+        QTest::addColumn<QString>("second");     // rows, or the total angle
+        QTest::addColumn<QString>("pitch");      // both pitches
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("made");           // objects after the mend
+        QTest::newRow("over 1000") << false << "25" << "41" << "2" << false << "总份数超过 1000" << 6;
+        QTest::newRow("zero pitch") << false << "3" << "2" << "0" << false
+                                    << "列间距和行间距都为 0，副本会叠在源对象上，未生成阵列。" << 6;
+        QTest::newRow("document locked") << false << "3" << "2" << "2" << true
+                                         << "文档已锁定（可能正在打标），未生成阵列。" << 6;
+        QTest::newRow("zero angle") << true << "5" << "0" << "" << false
+                                    << "总角度为 0，副本会叠在源对象上，未生成阵列。" << 5;
+    }
+    void refusedArrayKeepsTheDialogAndItsValues()
+    {
+        QFETCH(bool, circular);
+        QFETCH(QString, count);
+        QFETCH(QString, second);
+        QFETCH(QString, pitch);
+        QFETCH(bool, locked);
+        QFETCH(QString, message);
+        QFETCH(int, made);
+        Window w;
+        w.showActive();
+        w.select({w.addRect(QPointF(0, 0), 2, 2)});
+        ArrayDialog* dialog = openArray(w);
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        const QPointer<ArrayDialog> alive(dialog);
+        const auto typeInto = [](QAbstractSpinBox* spin, const QString& text) {
+            spin->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(spin, text);
+        };
+        QList<QSpinBox*> ints = dialog->findChildren<QSpinBox*>();
+        QList<QDoubleSpinBox*> doubles = dialog->findChildren<QDoubleSpinBox*>();
+        const auto intWithMax = [&ints](int max) {
+            for (QSpinBox* spin : ints) {
+                if (spin->maximum() == max)
+                    return spin;
+            }
+            return static_cast<QSpinBox*>(nullptr);
+        };
+        QSpinBox* first = nullptr;
+        QAbstractSpinBox* secondBox = nullptr;
+        if (circular) {
+            auto* type = dialog->findChild<QComboBox*>();
+            type->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(type, Qt::Key_Down);
+            QCOMPARE(dialog->type(), 1);
+            first = intWithMax(1000);
+            for (QDoubleSpinBox* spin : doubles) {
+                if (spin->maximum() == 3600)
+                    secondBox = spin;
+            }
+        } else {
+            const QList<QSpinBox*> grid = gridSpins(dialog);
+            first = grid.at(0);
+            secondBox = grid.at(1);
+            for (QDoubleSpinBox* spin : doubles) {
+                if (spin->maximum() == 1000000 && spin->parentWidget() == first->parentWidget())
+                    typeInto(spin, pitch);
+            }
+        }
+        QVERIFY(first && secondBox);
+        typeInto(first, count);
+        typeInto(secondBox, second);
+        const int typedFirst = first->value();
+        QCOMPARE(typedFirst, count.toInt());
+        const QVariant typedSecond = secondBox->property("value");
+        w.doc.setEditable(!locked);
+        QTest::keyClick(secondBox, Qt::Key_Return);
+
+        QCOMPARE(w.prompts.calls, QStringList({QStringLiteral("message%1|阵列|%2").arg(int(QMessageBox::Warning)).arg(message)}));
+        QCOMPARE(w.doc.objects().size(), size_t(1));
+        QVERIFY(alive && dialog->isVisible());
+        QCOMPARE(first->value(), typedFirst);
+        QCOMPARE(secondBox->property("value"), typedSecond);
+
+        // The mend: one value typed again (or the document free again).
+        w.doc.setEditable(true);
+        if (message.startsWith(QStringLiteral("总份数")))
+            typeInto(first, QStringLiteral("3"));
+        if (message.startsWith(QStringLiteral("列间距"))) {
+            for (QDoubleSpinBox* spin : doubles) {
+                if (spin->maximum() == 1000000 && spin->parentWidget() == first->parentWidget()) {
+                    typeInto(spin, QStringLiteral("5"));
+                    break;
+                }
+            }
+        }
+        if (message.startsWith(QStringLiteral("总角度")))
+            typeInto(secondBox, QStringLiteral("360"));
+        if (!circular && message.startsWith(QStringLiteral("总份数")))
+            typeInto(secondBox, QStringLiteral("2"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(w.doc.objects().size(), size_t(made));
+        QTRY_VERIFY(!alive);
+        QCOMPARE(w.prompts.calls.size(), 1);
     }
 
     void acceptedArraySelectsOnlyTheCopies()

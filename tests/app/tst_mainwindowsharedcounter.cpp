@@ -27,6 +27,8 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -150,23 +152,30 @@ class TestMainWindowSharedCounter : public QObject
             QTest::mouseClick(box->button(which), Qt::LeftButton);
         }
 
+        // Picks the entry of that text in the dialog's source list with the
+        // keys; the entry shown then.
+        static QString chooseSource(QDialog* dialog, const QString& sourceText)
+        {
+            auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("sourceCombo"));
+            combo->setFocus();
+            QTest::keyClick(combo, Qt::Key_Home);
+            for (int i = 0; i < combo->count() && combo->currentText() != sourceText; ++i)
+                QTest::keyClick(combo, Qt::Key_Down);
+            return combo->currentText();
+        }
+
         // Numbering switched on with the format typed in, on the source of
-        // that combo text (empty: the one the dialog offers), then OK.
-        bool switchOn(quint64 id, const QString& sourceText)
+        // that combo text (empty: the one the dialog offers), then OK; for
+        // several objects at once when more ids are given.
+        bool switchOn(quint64 id, const QString& sourceText, const QList<quint64>& more = {})
         {
             QString chosen;
-            const bool ran = inDialog({id}, [&](QDialog* dialog) {
+            const bool ran = inDialog(QList<quint64>{id} + more, [&](QDialog* dialog) {
                 auto* enable = dialog->findChild<QCheckBox*>(QStringLiteral("enableBox"));
                 enable->setFocus();
                 QTest::keyClick(enable, Qt::Key_Space);
-                if (!sourceText.isEmpty()) {
-                    auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("sourceCombo"));
-                    combo->setFocus();
-                    QTest::keyClick(combo, Qt::Key_Home);
-                    for (int i = 0; i < combo->count() && combo->currentText() != sourceText; ++i)
-                        QTest::keyClick(combo, Qt::Key_Down);
-                    chosen = combo->currentText();
-                }
+                if (!sourceText.isEmpty())
+                    chosen = chooseSource(dialog, sourceText);
                 auto* format = dialog->findChild<QLineEdit*>(QStringLiteral("formatEdit"));
                 format->setFocus();
                 QTest::keyClick(format, Qt::Key_A, Qt::ControlModifier);
@@ -277,8 +286,10 @@ private slots:
         const QString own = NumberedObjects::configOf(b.doc().findById(b.text))->sourceLogicalId;
         QVERIFY(VtsStore::instance()->byId(own));
         QCOMPARE(VtsStore::instance()->byId(own)->name, QStringLiteral("SN"));
-        QVERIFY(b.switchOn(b.qr, QStringLiteral("SN（对象私有）")));
-        QVERIFY(b.switchOn(b.code128, QStringLiteral("SN（对象私有）")));
+        // The source list names the counter's object.
+        const QString ownLabel = QStringLiteral("SN（对象私有 · 文字 #%1）").arg(b.text);
+        QVERIFY(b.switchOn(b.qr, ownLabel));
+        QVERIFY(b.switchOn(b.code128, ownLabel));
         for (const quint64 id : b.all())
             QCOMPARE(NumberedObjects::configOf(b.doc().findById(id))->sourceLogicalId, own);
 
@@ -335,6 +346,88 @@ private slots:
         for (const quint64 id : b.all())
             after << b.nextText(id);
         QCOMPARE(after, (QStringList{serial(10), serial(11), serial(12)}));
+    }
+
+    // One serial on a text and its codes, the road the dialog's hint and its
+    // manual give: the three switched on together on the built-in counter,
+    // each gets a counter of its own, named in the source list after its
+    // object, and every job marks one value on all three. With all three
+    // selected the dialog warns that their first object's counter would be
+    // shared; reset together on the built-in counter, they start again in
+    // step.
+    void oneSerialOnATextAndItsCodes()
+    {
+        prepareSettings();
+        dropCounters();
+        Bench b;
+        b.card = std::make_unique<CardRig>(0, b.records.path());
+        QVERIFY(b.card->connect());
+        MainWindow& window = b.window();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto text = std::make_unique<MarkText>();
+        text->setText(QStringLiteral("A"));
+        text->setPosition(QPointF(0, 25));
+        b.text = b.doc().executor()->addObject(std::move(text), QStringLiteral("add"));
+        window.onBarcodeDrawn(QStringLiteral("SN0000"), 58, 2.0, BarcodeHrtOptions(), 0, false, 0, 100, 0.25, 10,
+                              false, 30, true, 20, QPointF(-22, -15));
+        b.qr = b.doc().objects().back()->id();
+        window.onBarcodeDrawn(QStringLiteral("SN0000"), 20, 2.0, BarcodeHrtOptions(), 0, false, 0, 100, 0.25, 10,
+                              false, 30, true, 20, QPointF(22, -15));
+        b.code128 = b.doc().objects().back()->id();
+
+        const QString local = QStringLiteral("local（内置）");
+        QVERIFY(b.switchOn(b.text, local, {b.qr, b.code128}));
+        QSet<QString> counters;
+        for (const quint64 id : b.all())
+            counters.insert(NumberedObjects::configOf(b.doc().findById(id))->sourceLogicalId);
+        QCOMPARE(counters.size(), 3);
+        QVERIFY(!counters.contains(QStringLiteral("local")));
+
+        QStringList listed;
+        bool warned = false;
+        bool warningGone = false;
+        QString current;
+        QVERIFY(b.inDialog(b.all(), [&](QDialog* dialog) {
+            auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("sourceCombo"));
+            for (int i = 0; i < combo->count(); ++i)
+                listed << combo->itemText(i);
+            auto* warning = dialog->findChild<QLabel*>(QStringLiteral("sharedSourceWarning"));
+            warned = warning->isVisible() && warning->text().contains(QStringLiteral("选中的 3 个对象将共用数据源"));
+            // The hints name the counter with its object too.
+            current = dialog->findChild<QLabel*>(QStringLiteral("currentValueLabel"))->text();
+            Bench::chooseSource(dialog, local);
+            warningGone = !warning->isVisible();
+            Bench::clickButton(dialog, QDialogButtonBox::Cancel);
+        }));
+        QVERIFY2(listed.filter(QStringLiteral("（对象私有 · 文字 #%1）").arg(b.text)).size() == 1, qPrintable(listed.join('|')));
+        QVERIFY2(listed.filter(QStringLiteral("（对象私有 · 条码 #%1）").arg(b.qr)).size() == 1, qPrintable(listed.join('|')));
+        QVERIFY2(listed.filter(QStringLiteral("（对象私有 · 条码 #%1）").arg(b.code128)).size() == 1,
+                 qPrintable(listed.join('|')));
+        QVERIFY(warned);
+        QVERIFY(warningGone);
+        QVERIFY2(QRegularExpression(QStringLiteral("^数据源「SN[^」]*（(文字|条码) #\\d+）」下一个值")).match(current).hasMatch(),
+                 qPrintable(current));
+
+        const auto same = [](const QString& value) { return QStringList{value, value, value}; };
+        for (int job = 1; job <= 2; ++job) {
+            const QString record = b.markFromTheKeyboard();
+            QVERIFY(!record.isEmpty());
+            QCOMPARE(b.marked(record), same(serial(job)));
+        }
+
+        // Reset together, on the built-in counter.
+        b.prompts.buttons = {QMessageBox::Yes};
+        QVERIFY(b.inDialog(b.all(), [&](QDialog* dialog) {
+            Bench::chooseSource(dialog, local);
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("resetButton")), Qt::LeftButton);
+            Bench::clickButton(dialog, QDialogButtonBox::Ok);
+        }));
+        for (int job = 1; job <= 2; ++job) {
+            const QString record = b.markFromTheKeyboard();
+            QVERIFY(!record.isEmpty());
+            QCOMPARE(b.marked(record), same(serial(job)));
+        }
     }
 };
 

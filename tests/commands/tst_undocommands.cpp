@@ -1,12 +1,14 @@
 // The undo commands and the change recorder.
 
 #include "commands/addobjectcommand.h"
+#include "commands/baketransformcommand.h"
 #include "commands/changerecorder.h"
 #include "commands/macrocommand.h"
 #include "commands/removeobjectcommand.h"
 #include "commands/setlayerparamscommand.h"
 #include "commands/statechangecommand.h"
 #include "commandtestsupport.h"
+#include "objects/marktext.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -184,6 +186,98 @@ private slots:
         QCOMPARE(b->position(), QPointF(0, 0));
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed.first().first().toULongLong(), b->id());
+    }
+
+    // Bakes of one key are one step, whatever time lies between them; a bake
+    // of another key, or one after another edit, is a step of its own; bakes
+    // that cancel out leave no step. Undo and redo move locked objects too,
+    // as the bake did.
+    void bakeStepsMerge_data()
+    {
+        QTest::addColumn<quint64>("firstKey");
+        QTest::addColumn<quint64>("secondKey");
+        QTest::addColumn<bool>("editBetween");
+        QTest::addColumn<QPointF>("second");
+        QTest::addColumn<int>("steps");
+        QTest::newRow("one preview") << quint64(7) << quint64(7) << false << QPointF(0.3, 0) << 1;
+        QTest::newRow("two previews") << quint64(7) << quint64(8) << false << QPointF(0.3, 0) << 2;
+        QTest::newRow("no key") << quint64(0) << quint64(0) << false << QPointF(0.3, 0) << 2;
+        QTest::newRow("an edit between") << quint64(7) << quint64(7) << true << QPointF(0.3, 0) << 3;
+        QTest::newRow("cancelled out") << quint64(7) << quint64(7) << false << QPointF(-0.2, 0) << 0;
+    }
+    void bakeStepsMerge()
+    {
+        QFETCH(quint64, firstKey);
+        QFETCH(quint64, secondKey);
+        QFETCH(bool, editBetween);
+        QFETCH(QPointF, second);
+        QFETCH(int, steps);
+        MarkDocument doc;
+        useTestClock(doc);
+        CommandExecutor* ex = doc.executor();
+        TestObject* a = addRect(doc, {0, 0, 1, 1});
+        TestObject* b = addRect(doc, {0, 0, 1, 1});
+        b->setPosition({5, 0});
+        ex->clearHistory();
+        b->setLocked(true);
+        QVERIFY(ex->bakeTransform(QTransform::fromTranslate(0.2, 0), "nudge", firstKey));
+        m_now += 60000;
+        if (editBetween) {
+            b->setLocked(false);
+            QVERIFY(ex->setName(b->id(), "b"));
+            b->setLocked(true);
+        }
+        QVERIFY(ex->bakeTransform(QTransform::fromTranslate(second.x(), second.y()), "nudge", secondKey));
+        const QPointF moved = QPointF(0.2, 0) + second;
+        QCOMPARE(a->position(), moved);
+        QCOMPARE(b->position(), QPointF(5, 0) + moved);
+        QCOMPARE(ex->undoStack()->count(), steps);
+        while (ex->undo()) {
+        }
+        QCOMPARE(a->position(), QPointF(0, 0));
+        QCOMPARE(b->position(), QPointF(5, 0));
+        while (ex->redo()) {
+        }
+        QCOMPARE(a->position(), moved);
+        QCOMPARE(b->position(), QPointF(5, 0) + moved);
+    }
+
+    // A job between the nudge and its undo has written the next serial: the
+    // undo moves the text back and leaves the serial it shows.
+    void undoOfABakeKeepsWhatNumberingWroteSince()
+    {
+        MarkDocument doc;
+        CommandExecutor* ex = doc.executor();
+        auto text = std::make_unique<MarkText>();
+        text->setText(QStringLiteral("SN0001"));
+        const quint64 id = ex->addObject(std::move(text), QStringLiteral("add"));
+        auto* shown = static_cast<MarkText*>(doc.findById(id));
+        const QPointF at = shown->position();
+        QVERIFY(ex->bakeTransform(QTransform::fromTranslate(0.5, 0), "nudge", 3));
+        QVERIFY(ex->setTextForNumbering(id, QStringLiteral("SN0002")));
+        QVERIFY(ex->undo());
+        QCOMPARE(shown->position(), at);
+        QCOMPARE(shown->text(), QStringLiteral("SN0002"));
+        QVERIFY(ex->redo());
+        QCOMPARE(shown->position(), at + QPointF(0.5, 0));
+        QCOMPARE(shown->text(), QStringLiteral("SN0002"));
+    }
+
+    void refusedBakePushesNothing()
+    {
+        MarkDocument doc;
+        CommandExecutor* ex = doc.executor();
+        TestObject* a = addRect(doc, {0, 0, 1, 1});
+        ex->clearHistory();
+        doc.setEditable(false);
+        QString error;
+        QVERIFY(!ex->bakeTransform(QTransform::fromTranslate(1, 0), "nudge", 1, &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(ex->undoStack()->count(), 0);
+        QCOMPARE(a->position(), QPointF(0, 0));
+        doc.setEditable(true);
+        QVERIFY(ex->bakeTransform(QTransform(), "nudge", 1));
+        QCOMPARE(ex->undoStack()->count(), 0);
     }
 
     void undoOfARemovalRestoresIdAndMarkOrderAtTheListEnd()

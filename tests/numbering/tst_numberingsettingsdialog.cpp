@@ -198,7 +198,7 @@ private slots:
         Dialog dlg(&doc, {id});
         auto* combo = child<QComboBox>(&dlg, "sourceCombo");
         QStringList expected{QStringLiteral("local（内置）")};
-        QMap<QString, QString> others{{"csv1", "csv1（csv）"}, {"n1", "n1（本地源）"}, {vts->id, "mine（对象私有）"}};
+        QMap<QString, QString> others{{"csv1", "csv1（csv）"}, {"n1", "n1（本地源）"}, {vts->id, QStringLiteral("mine（对象私有 · 文字 #%1）").arg(own)}};
         for (auto it = others.cbegin(); it != others.cend(); ++it)
             expected << it.value();
         expected << QStringLiteral("abc（缺失）");
@@ -211,6 +211,47 @@ private slots:
         apply(dlg);
         QCOMPARE(configOf(doc, id).sourceLogicalId, QStringLiteral("abc"));
         QCOMPARE(configOf(doc, id).prefix, QStringLiteral("P"));
+    }
+
+    // Counters of one name are told apart by the object each belongs to, in
+    // the list and in the hints that name the chosen source.
+    void perObjectCounterNamedWithItsObject_data()
+    {
+        QTest::addColumn<QString>("owner"); // "text", "named barcode" or "gone"
+        QTest::addColumn<QString>("kind");  // %1: the owner's id
+        QTest::addColumn<QString>("display");
+        QTest::newRow("unnamed text") << "text" << "对象私有 · 文字 #%1" << "SN（文字 #%1）";
+        QTest::newRow("named barcode") << "named barcode" << "对象私有 · 条码「QR」#%1" << "SN（条码「QR」#%1）";
+        QTest::newRow("owner not in the document") << "gone" << "对象私有 · 不在本文档 #%1" << "SN（不在本文档 #%1）";
+    }
+    void perObjectCounterNamedWithItsObject()
+    {
+        QFETCH(QString, owner);
+        QFETCH(QString, kind);
+        QFETCH(QString, display);
+        MarkDocument doc;
+        quint64 id = 0;
+        if (owner == QLatin1String("text")) {
+            id = addText(doc, numbered());
+        } else {
+            id = addBarcode(doc, numbered());
+            doc.findById(id)->setName(QStringLiteral("QR"));
+        }
+        VtsSource* vts = VtsStore::instance()->ensureForObject(&doc, id, anyConfigOf(doc, id), "SN", nullptr);
+        QVERIFY(vts);
+        const QString counter = vts->id;
+        // A second object shows the counter in its list.
+        NumberingConfig onCounter = numbered(counter);
+        const quint64 other = addText(doc, onCounter);
+        if (owner == QLatin1String("gone"))
+            doc.removeObject(id);
+        Dialog dlg(&doc, {other});
+        auto* combo = child<QComboBox>(&dlg, "sourceCombo");
+        const int entry = combo->findData(counter);
+        QVERIFY(entry >= 0);
+        QCOMPARE(combo->itemText(entry), QStringLiteral("SN（%1）").arg(kind.arg(id)));
+        QCOMPARE(combo->currentIndex(), entry);
+        QCOMPARE(labelText(dlg, "previewHint"), QStringLiteral("💡 上方为数据源「%1」的下一个值（预览不会消费它）。").arg(display.arg(id)));
     }
 
     void statusAndConnectButtonFollowTheSource_data()

@@ -115,9 +115,10 @@ private slots:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("header");
         QTest::addColumn<QString>("objectSource");
-        QTest::newRow("Chinese") << QStringLiteral("zh_CN") << QStringLiteral("数据源") << QStringLiteral("SN（对象私有）");
+        QTest::newRow("Chinese") << QStringLiteral("zh_CN") << QStringLiteral("数据源")
+                                 << QStringLiteral("SN（对象私有 · 文字 #%1）");
         QTest::newRow("English") << QStringLiteral("en_US") << QStringLiteral("Source")
-                                 << QStringLiteral("SN (Object's own)");
+                                 << QStringLiteral("SN (Object's own · Text #%1)");
     }
     void sourcesNamedAsInTheNumberingDialog()
     {
@@ -141,7 +142,7 @@ private slots:
         QVERIFY(combo);
         const int entry = combo->findData(vts->id);
         QVERIFY(entry >= 0);
-        QCOMPARE(combo->itemText(entry), objectSource);
+        QCOMPARE(combo->itemText(entry), objectSource.arg(id));
 
         NumberingSourceDialog dlg(&doc);
         QStringList problems;
@@ -175,7 +176,7 @@ private slots:
         QCOMPARE(dlg.exec(), int(QDialog::Accepted));
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
         QCOMPARE(shownHeader, header);
-        QCOMPARE(shownName, objectSource);
+        QCOMPARE(shownName, objectSource.arg(id));
     }
 
     void rowsShowFileAndState()

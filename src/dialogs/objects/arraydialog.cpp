@@ -110,7 +110,7 @@ ArrayDialog::ArrayDialog(MarkScene* scene, QWidget* parent)
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::accepted, this, &ArrayDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     QPointF centre;
@@ -142,6 +142,13 @@ QList<quint64> ArrayDialog::buildArray(CommandExecutor* executor, const QList<qu
     if (type() == 0)
         return executor->arrayRectangular(ids, cols(), rows(), dx(), dy());
     return executor->arrayRadial(ids, count(), center(), totalAngle(), rotateItems());
+}
+
+void ArrayDialog::accept()
+{
+    if (m_acceptHandler && !m_acceptHandler(this))
+        return;
+    QDialog::accept();
 }
 
 void ArrayDialog::onPointPicked(const QPointF& pt)

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QList>
 #include <QPointF>
+#include <functional>
 
 class CommandExecutor;
 class MarkScene;
@@ -38,6 +39,12 @@ public:
     // refused.
     QList<quint64> buildArray(CommandExecutor* executor, const QList<quint64>& ids) const;
 
+    // Runs on OK before the dialog closes; false keeps it open with what
+    // was typed (an array that was refused).
+    using AcceptHandler = std::function<bool(ArrayDialog*)>;
+    void setAcceptHandler(AcceptHandler handler) { m_acceptHandler = std::move(handler); }
+    void accept() override;
+
 signals:
     void pickCenterRequested();
 
@@ -66,4 +73,5 @@ private:
     QDoubleSpinBox* m_totalAngleSpin = nullptr;
     QCheckBox* m_rotateCheck = nullptr;
     QPushButton* m_pickButton = nullptr;
+    AcceptHandler m_acceptHandler;
 };

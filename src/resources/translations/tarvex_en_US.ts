@@ -6000,6 +6000,26 @@ Supports PLT / DXF / SVG / Gerber / DST</translation>
             <numerusform>Move %n objects to layer %1</numerusform>
         </translation>
     </message>
+    <message>
+        <source>文档已锁定（可能正在打标），未生成阵列。</source>
+        <translation>The document is locked (a job may be marking); no array was made.</translation>
+    </message>
+    <message>
+        <source>列间距和行间距都为 0，副本会叠在源对象上，未生成阵列。</source>
+        <translation>Column and row spacing are both 0: the copies would lie on top of the source; no array was made.</translation>
+    </message>
+    <message>
+        <source>总角度为 0，副本会叠在源对象上，未生成阵列。</source>
+        <translation>The total angle is 0: the copies would lie on top of the source; no array was made.</translation>
+    </message>
+    <message>
+        <source>要阵列的对象已不存在</source>
+        <translation>The objects to array no longer exist</translation>
+    </message>
+    <message>
+        <source>文档正被占用，未生成阵列，请稍后再试。</source>
+        <translation>The document is busy; no array was made. Please try again shortly.</translation>
+    </message>
 </context>
 <context>
     <name>MarkCoordinator</name>
@@ -6177,6 +6197,10 @@ Check the controller state.</translation>
             <numerusform>Rolled back %n numbering round</numerusform>
             <numerusform>Rolled back %n numbering rounds</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>红光偏移</source>
+        <translation>Red-light offset</translation>
     </message>
 </context>
 <context>
@@ -6875,6 +6899,38 @@ It should be in the program&apos;s installation folder; please contact your admi
             <numerusform>Reset numbering (%n object)</numerusform>
             <numerusform>Reset numbering (%n objects)</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>💡 几个对象共用一个数据源时，每个对象各取一个编号。要让文字和条码打出同一个序列号：文字用条码的「自定义文字」（内容跟随条码），只给条码启用跳号；或一起选中它们，数据源选「%1」，同一起始值和步进一次应用，每个对象各自计数、每轮同号。详见「帮助」。</source>
+        <translation>💡 Objects that share a source each take a number of their own. For one serial on a text and its barcodes: make the text the barcode&apos;s &quot;Custom text&quot; (it follows the barcode) and number only the barcode; or select them all, choose &quot;%1&quot; as the source and apply one start and step at once, so that each counts on its own and all show the same number every round. See Help.</translation>
+    </message>
+    <message>
+        <source>文字</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>条码</source>
+        <translation>Barcode</translation>
+    </message>
+    <message>
+        <source>%1 #%2</source>
+        <translation>%1 #%2</translation>
+    </message>
+    <message>
+        <source>%1「%2」#%3</source>
+        <translation>%1 &quot;%2&quot; #%3</translation>
+    </message>
+    <message>
+        <source>对象私有 · %1</source>
+        <translation>Object&apos;s own · %1</translation>
+    </message>
+    <message>
+        <source>⚠ 应用或复位后，选中的 %1 个对象将共用数据源「%2」，同一轮内各取一个编号，彼此不同。要让它们打出同一个序列号，数据源请选「%3」。</source>
+        <translation>⚠ After Apply or Reset the %1 selected objects share the source &quot;%2&quot; and each takes a number of its own in a round, all different. For one serial on all of them, choose &quot;%3&quot; as the source.</translation>
+    </message>
+    <message>
+        <source>不在本文档 #%1</source>
+        <translation>not in this document #%1</translation>
     </message>
 </context>
 <context>
