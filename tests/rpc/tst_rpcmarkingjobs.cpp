@@ -139,6 +139,13 @@ QList<QJsonObject> events(RpcTestClient& client, const QString& name)
 }
 
 const QJsonObject kAborted{{"result", false}, {"error", "marking aborted"}, {"errorCode", 20}};
+const QJsonObject kAbortedGivenBack{{"result", false}, {"error", "marking aborted, serial numbers given back"}, {"errorCode", 20}};
+const QJsonObject kAbortedKept{{"result", false}, {"error", "marking aborted, serial numbers kept"}, {"errorCode", 20}};
+
+bool says(const QJsonObject& reply, const char* what)
+{
+    return reply.value(QStringLiteral("error")).toString().endsWith(QLatin1String(what));
+}
 const QJsonObject kLinkLost{{"result", false}, {"error", "card link lost"}, {"errorCode", 21}};
 const QJsonObject kNoJob{{"result", false}, {"error", "no job started"}, {"errorCode", 23}};
 
@@ -246,23 +253,29 @@ private slots:
     }
 
     // Aborts from 50 ms before to 50 ms after the moment the card runs the
-    // job's end: whatever the card finished keeps its serial, whatever it
-    // stopped short of gives it back, so no serial is marked whole twice
-    // and none is skipped.
+    // job's end, on both kinds of card: whatever the card finished keeps its
+    // serial, whatever it stopped short of gives it back or, where the
+    // card's word cannot tell, keeps it and the wait says so. No serial is
+    // marked whole twice and none is skipped unsaid.
     void abortAroundTheCardsEndNeverRepeatsASerial_data()
     {
         QTest::addColumn<QString>("counter");
-        QTest::newRow("document counter") << QStringLiteral("document");
-        QTest::newRow("named counter") << QStringLiteral("named");
-        QTest::newRow("per-object counter") << QStringLiteral("per-object");
+        QTest::addColumn<bool>("stopWord");
+        QTest::newRow("document counter") << QStringLiteral("document") << false;
+        QTest::newRow("named counter") << QStringLiteral("named") << false;
+        QTest::newRow("per-object counter") << QStringLiteral("per-object") << false;
+        QTest::newRow("document counter, card reporting every stop") << QStringLiteral("document") << true;
+        QTest::newRow("named counter, card reporting every stop") << QStringLiteral("named") << true;
     }
 
     void abortAroundTheCardsEndNeverRepeatsASerial()
     {
         QFETCH(QString, counter);
+        QFETCH(bool, stopWord);
         QTemporaryDir records;
         CardRig card(50000, records.path());
         QVERIFY(card.connect());
+        card.sim.simulator()->setStopReportedAfterEveryStop(stopWord);
         RpcTestClient& c = card.rig.client;
         MarkDocument& doc = card.rig.document;
         SequenceTest::addRect(doc, QRectF(-10, -10, 20, 20)); // 8000 packets, 160 ms on this card
@@ -314,6 +327,7 @@ private slots:
         int doneByCard = 0;
         int stoppedByCard = 0;
         int abortedAfterTheEnd = 0;
+        int keptUnsure = 0;
         for (int offset : offsets) {
             QVERIFY(QTest::qWaitFor(
                 [&] { return coordinator->canStartNextSession() && !coordinator->abortGuardActive(); }, 10000));
@@ -333,7 +347,10 @@ private slots:
             const CardJob job = cardJobs(records.path()).last();
             const QString after = shownSerial(c, serial);
             // A job the card finished is finished, however late the abort.
-            const QJsonValue waited = result(c, R"({"method":"waitForMarkingFinished","params":{"timeout":20000}})");
+            const QJsonObject reply =
+                QJsonDocument::fromJson(call(c, R"({"method":"waitForMarkingFinished","params":{"timeout":20000}})"))
+                    .object();
+            const QJsonValue waited = reply.value(QStringLiteral("result"));
             QVERIFY2(waited == QJsonValue(job.end == QLatin1String("done")),
                      qPrintable(QStringLiteral("offset %1 ms: card %2, wait %3").arg(offset).arg(job.end).arg(waited.toBool())));
             if (job.end == QLatin1String("done")) {
@@ -346,9 +363,12 @@ private slots:
             } else {
                 ++stoppedByCard;
                 QCOMPARE(job.end, QStringLiteral("aborted"));
-                QVERIFY2(after == before, qPrintable(QStringLiteral("offset %1 ms: a stopped job kept %2 (now %3)")
-                                                         .arg(offset)
-                                                         .arg(before, after)));
+                const bool kept = says(reply, "kept");
+                keptUnsure += kept ? 1 : 0;
+                QVERIFY2((after == before) != kept,
+                         qPrintable(QStringLiteral("offset %1 ms: a stopped job kept %2 (now %3), the wait: %4")
+                                        .arg(offset)
+                                        .arg(before, after, reply.value(QStringLiteral("error")).toString())));
             }
         }
         QSet<QByteArray> whole;
@@ -359,14 +379,17 @@ private slots:
             QVERIFY2(!whole.contains(job.marks), "a serial was marked whole twice");
             whole.insert(job.marks);
         }
-        qInfo().noquote() << QStringLiteral("[Scan] %1: %2 aborts, card end ran in %3 (%4 of them after the session was "
-                                            "aborted), stopped short in %5; job %6 ms")
+        qInfo().noquote() << QStringLiteral("[Scan] %1%7: %2 aborts, card end ran in %3 (%4 of them after the session was "
+                                            "aborted), stopped short in %5 (%8 of them kept, the card's word unsure); "
+                                            "job %6 ms")
                                  .arg(counter)
                                  .arg(offsets.size())
                                  .arg(doneByCard)
                                  .arg(abortedAfterTheEnd)
                                  .arg(stoppedByCard)
-                                 .arg(jobMs);
+                                 .arg(jobMs)
+                                 .arg(stopWord ? QStringLiteral(", card reporting every stop") : QString())
+                                 .arg(keptUnsure);
         QVERIFY(stoppedByCard > 0); // the early abort at least
     }
 
@@ -430,24 +453,34 @@ private slots:
 
     // A production line as a client runs it: parts aborted 0 to 300 ms
     // after their start (before and after the card's end), parts started
-    // right after an abort, the template reloaded between parts. What the
-    // card finished carries each serial once and none is skipped; the
-    // client's log (the "nextText" it read, the wait's answer) agrees with
-    // the card's records, and "markingFinished" comes once per finished part.
+    // right after an abort, loop runs stopped in a round, the template
+    // reloaded between parts, status replies lost after the stops, on both
+    // kinds of card. What the card finished carries each serial once; a
+    // serial the card did not mark comes back with the next start, or the
+    // wait's answer said it was kept; the wait says true only for a part
+    // the card finished, and "markingFinished" comes once per finished round.
     void productionLoopAgreesWithTheCard_data()
     {
         QTest::addColumn<QString>("counter");
-        QTest::newRow("per-object counter") << QStringLiteral("per-object");
-        QTest::newRow("named counter") << QStringLiteral("named");
+        QTest::addColumn<bool>("stopWord");
+        QTest::addColumn<int>("lostReplies");
+        QTest::newRow("per-object counter") << QStringLiteral("per-object") << false << 0;
+        QTest::newRow("named counter, card reporting every stop") << QStringLiteral("named") << true << 0;
+        QTest::newRow("per-object counter, replies lost") << QStringLiteral("per-object") << false << 20;
+        QTest::newRow("named counter, card reporting every stop, replies lost") << QStringLiteral("named") << true << 20;
     }
 
     void productionLoopAgreesWithTheCard()
     {
         QFETCH(QString, counter);
+        QFETCH(bool, stopWord);
+        QFETCH(int, lostReplies);
         QTemporaryDir records;
         QTemporaryDir files;
         CardRig card(50000, records.path());
         QVERIFY(card.connect());
+        CardSimulator* sim = card.sim.simulator();
+        sim->setStopReportedAfterEveryStop(stopWord);
         RpcTestClient& c = card.rig.client;
         MarkDocument& doc = card.rig.document;
         SequenceTest::addRect(doc, QRectF(-10, -10, 20, 20));
@@ -465,82 +498,129 @@ private slots:
         // Every part marks the loaded template, the first one too.
         QCOMPARE(result(c, pathRequest("loadDocument", path)), QJsonValue(true));
         MarkCoordinator* coordinator = card.rig.window.coordinator();
+        auto serialValue = [](const QString& text) { return text.mid(2).toInt(); };
 
         struct Logged
         {
-            quint64 task = 0;
-            QString serial;
-            bool finished = false;
+            quint64 firstTask = 0;
+            quint64 lastTask = 0;
+            int serial = 0; // "nextText" before the start
+            bool loop = false;
+            QJsonObject waited;
         };
         QList<Logged> log;
-        QList<quint64> tasks;
         int busy = 0;
         constexpr int kRounds = 30;
         QElapsedTimer clock;
         for (int round = 0; round < kRounds; ++round) {
-            // Two rounds in three the client waits for the part and logs it;
-            // the third starts right after the abort before it.
-            const bool logs = round % 3 != 2;
-            if (logs)
+            // Two rounds in three the client waits for idle first; the
+            // third starts right after the wait on the abort before it.
+            if (round % 3 != 2)
                 QCOMPARE(result(c, R"({"method":"waitForIdle","params":{"timeout":20000}})"), QJsonValue(true));
             if (round % 5 == 4) {
-                const QJsonObject loaded =
-                    untilTaken(c, pathRequest("loadDocument", path), &busy);
+                const QJsonObject loaded = untilTaken(c, pathRequest("loadDocument", path), &busy);
                 QCOMPARE(loaded.value("result"), QJsonValue(true));
             }
-            const QString serial = logs ? nextText(c, id) : QString();
-            const QJsonObject started = untilTaken(c, R"({"method":"startMarking"})", &busy);
+            if (lostReplies > 0 && round % 2 == 0)
+                sim->loseRepliesAfterStop(2 + (round * 7) % (lostReplies - 1));
+            Logged entry;
+            entry.loop = round % 6 == 5;
+            entry.serial = serialValue(nextText(c, id));
+            const qsizetype recordsBefore = recordFiles(records.path()).size();
+            const QJsonObject started = untilTaken(
+                c, entry.loop ? R"({"method":"startMarking","params":{"loop":true}})" : R"({"method":"startMarking"})",
+                &busy);
             QVERIFY2(started.value("result") == QJsonValue(true), QJsonDocument(started).toJson(QJsonDocument::Compact));
             clock.start();
-            const quint64 task = coordinator->currentTaskId();
-            QVERIFY(task != 0 && !tasks.contains(task));
-            tasks << task;
-            if (round % 4 != 3) {
+            entry.firstTask = coordinator->currentTaskId();
+            QVERIFY(entry.firstTask != 0 && (log.isEmpty() || entry.firstTask > log.last().lastTask));
+            if (entry.loop) {
+                // Two rounds whole, the third stopped somewhere in it.
+                QTRY_VERIFY_WITH_TIMEOUT(recordFiles(records.path()).size() >= recordsBefore + 2, 10000);
+                clock.start();
+                const int offset = (round * 53) % 200;
+                QVERIFY(spinUntil([&] { return clock.elapsed() >= offset; }, 10000));
+                QCOMPARE(result(c, R"({"method":"abortMarking"})"), QJsonValue(true));
+            } else if (round % 4 != 3) {
                 const int offset = (round * 97) % 301;
                 QVERIFY(spinUntil([&] { return clock.elapsed() >= offset; }, 10000));
                 QCOMPARE(result(c, R"({"method":"abortMarking"})"), QJsonValue(true));
             }
-            if (logs) {
-                const QJsonObject waited = QJsonDocument::fromJson(
-                    call(c, R"({"method":"waitForMarkingFinished","params":{"timeout":20000}})")).object();
-                QVERIFY(waited.value("result") == QJsonValue(true) || waited.value("errorCode").toInt() == 20);
-                log << Logged{task, serial, waited.value("result") == QJsonValue(true)};
-            }
+            entry.waited = QJsonDocument::fromJson(
+                               call(c, R"({"method":"waitForMarkingFinished","params":{"timeout":20000}})"))
+                               .object();
+            entry.waited.remove(QStringLiteral("id"));
+            entry.lastTask = coordinator->currentTaskId();
+            QVERIFY2(entry.waited.value("result") == QJsonValue(true) || entry.waited.value("errorCode").toInt() == 20,
+                     QJsonDocument(entry.waited).toJson(QJsonDocument::Compact));
+            log << entry;
         }
         QCOMPARE(result(c, R"({"method":"waitForIdle","params":{"timeout":20000}})"), QJsonValue(true));
-        QTRY_VERIFY_WITH_TIMEOUT(card.sim.simulator()->counters().bufferedPackets == 0, 10000);
+        const int last = serialValue(nextText(c, id));
+        QTRY_VERIFY_WITH_TIMEOUT(sim->counters().bufferedPackets == 0, 10000);
         const QList<CardJob> jobs = cardJobs(records.path());
         const int finishedEvents = int(events(c, QStringLiteral("markingFinished")).size());
 
-        const QList<QByteArray> candidates = candidateMarks(card, records.path(), kRounds + 1);
-        QCOMPARE(candidates.size(), kRounds + 2);
-        const QHash<quint64, int> serials = finishedSerials(jobs, candidates);
-        QList<int> marked = serials.values();
-        std::sort(marked.begin(), marked.end());
-        QList<int> expected;
-        for (int value = 1; value <= int(marked.size()); ++value)
-            expected << value;
-        // Each serial once, none skipped.
-        QCOMPARE(marked, expected);
+        const QList<QByteArray> candidates = candidateMarks(card, records.path(), last + 1);
+        QCOMPARE(candidates.size(), last + 2);
+        // Each serial the card finished, once.
+        QList<int> marked;
+        int done = 0;
         int stopped = 0;
-        for (const CardJob& job : jobs)
-            stopped += job.end == QLatin1String("aborted") ? 1 : 0;
-        for (const Logged& entry : std::as_const(log)) {
-            const bool done = serials.contains(entry.task);
-            QVERIFY2(entry.finished == done, qPrintable(QStringLiteral("task %1: the wait said %2, the card %3")
-                                                            .arg(entry.task)
-                                                            .arg(entry.finished ? "finished" : "aborted",
-                                                                 done ? "finished" : "did not")));
-            if (done)
-                QCOMPARE(entry.serial, serialName(serials.value(entry.task)));
+        for (const CardJob& job : jobs) {
+            if (job.end == QLatin1String("done")) {
+                ++done;
+                const int serial = serialOf(job, candidates);
+                QVERIFY2(serial > 0, qPrintable(QStringLiteral("task %1 marked no serial").arg(job.task)));
+                QVERIFY2(!marked.contains(serial), qPrintable(QStringLiteral("%1 marked twice").arg(serialName(serial))));
+                marked << serial;
+            } else {
+                ++stopped;
+            }
         }
-        QCOMPARE(finishedEvents, int(serials.size()));
-        qInfo().noquote() << QStringLiteral("[Production] %1: %2 parts, %3 finished by the card, %4 stopped short, "
-                                            "%5 busy replies retried")
+        int gaps = 0;
+        int givenBack = 0;
+        for (qsizetype i = 0; i < log.size(); ++i) {
+            const Logged& entry = log.at(i);
+            QList<int> ownMarks;
+            for (const CardJob& job : jobs) {
+                if (job.task >= entry.firstTask && job.task <= entry.lastTask && job.end == QLatin1String("done"))
+                    ownMarks << serialOf(job, candidates);
+            }
+            std::sort(ownMarks.begin(), ownMarks.end());
+            QList<int> expected;
+            for (int k = 0; k < int(ownMarks.size()); ++k)
+                expected << entry.serial + k;
+            const QString what = QStringLiteral("tasks %1-%2 (%3): ")
+                                     .arg(entry.firstTask)
+                                     .arg(entry.lastTask)
+                                     .arg(QString::fromUtf8(QJsonDocument(entry.waited).toJson(QJsonDocument::Compact)));
+            QVERIFY2(ownMarks == expected, qPrintable(what + QStringLiteral("the rounds did not mark the serials in turn")));
+            // True only for a part the card finished; a loop is stopped.
+            if (!entry.loop)
+                QVERIFY2((entry.waited.value("result") == QJsonValue(true)) == (ownMarks.size() == 1),
+                         qPrintable(what + QStringLiteral("the wait and the card disagree")));
+            const int next = i + 1 < log.size() ? log.at(i + 1).serial : last;
+            const int unmarked = next - entry.serial - int(ownMarks.size());
+            const bool kept = says(entry.waited, "kept");
+            QVERIFY2(unmarked == (kept ? 1 : 0),
+                     qPrintable(what + QStringLiteral("%1 serials went unmarked, the next is %2").arg(unmarked).arg(next)));
+            gaps += unmarked;
+            givenBack += says(entry.waited, "given back") ? 1 : 0;
+        }
+        QCOMPARE(finishedEvents, done);
+        qInfo().noquote() << QStringLiteral("[Production] %1%2%3: %4 parts (%5 loop runs), %6 rounds finished by the "
+                                            "card, %7 stopped short; %8 serials given back, %9 kept and said so "
+                                            "(0 marked twice, 0 skipped unsaid); %10 busy replies retried")
                                  .arg(counter)
+                                 .arg(stopWord ? QStringLiteral(", card reporting every stop") : QString())
+                                 .arg(lostReplies > 0 ? QStringLiteral(", replies lost") : QString())
                                  .arg(kRounds)
-                                 .arg(serials.size())
+                                 .arg(kRounds / 6)
+                                 .arg(done)
                                  .arg(stopped)
+                                 .arg(givenBack)
+                                 .arg(gaps)
                                  .arg(busy);
     }
 
@@ -552,24 +632,42 @@ private slots:
     // back; it never answers: after 3 s the serial stays used (a gap).
     void abortSettlesOnTheCardsWordAfterTheStop_data()
     {
+        QTest::addColumn<bool>("stopWord");
         QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("lost");
         QTest::addColumn<QJsonObject>("waited");
         QTest::addColumn<QString>("cardEnd");
         QTest::addColumn<int>("nextSerial");
-        QTest::newRow("card reads the stop while it still runs")
-            << QStringLiteral("paused") << kAborted << QStringLiteral("aborted") << 1;
-        QTest::newRow("card ran the end before it read the stop")
-            << QStringLiteral("paused past the end") << QJsonObject{{"result", true}} << QStringLiteral("done") << 2;
-        QTest::newRow("card never answers") << QStringLiteral("silent") << kAborted << QStringLiteral("aborted") << 2;
-        // The reply to the request behind the stop is lost: the next one,
-        // also from after the stop, decides.
-        QTest::newRow("the reply after the stop lost")
-            << QStringLiteral("one reply lost") << kAborted << QStringLiteral("aborted") << 1;
+        // Both kinds of card: one that reports the stop after every stop,
+        // one that leaves an end run before the stop reported.
+        for (const bool stopWord : {false, true}) {
+            const char* kind = stopWord ? ", card reporting every stop" : "";
+            auto row = [&](const char* name) -> QTestData& {
+                return QTest::newRow(qPrintable(QString::fromLatin1(name) + QLatin1String(kind))) << stopWord;
+            };
+            row("card reads the stop while it still runs")
+                << QStringLiteral("paused") << 0 << kAbortedGivenBack << QStringLiteral("aborted") << 1;
+            row("card ran the end before it read the stop")
+                << QStringLiteral("paused past the end") << 0 << QJsonObject{{"result", true}} << QStringLiteral("done")
+                << 2;
+            row("card never answers") << QStringLiteral("silent") << 0 << kAbortedKept << QStringLiteral("aborted") << 2;
+            // Replies to the requests read after the stop are lost: the next
+            // one, also from after the stop, decides.
+            for (const int lost : {1, 2, 20}) {
+                row(qPrintable(QStringLiteral("%1 replies after the stop lost").arg(lost)))
+                    << QStringLiteral("replies lost") << lost << kAbortedGivenBack << QStringLiteral("aborted") << 1;
+                row(qPrintable(QStringLiteral("%1 replies after the stop lost, the end ran before it").arg(lost)))
+                    << QStringLiteral("replies lost past the end") << lost << QJsonObject{{"result", true}}
+                    << QStringLiteral("done") << 2;
+            }
+        }
     }
 
     void abortSettlesOnTheCardsWordAfterTheStop()
     {
+        QFETCH(bool, stopWord);
         QFETCH(QString, fault);
+        QFETCH(int, lost);
         QFETCH(QJsonObject, waited);
         QFETCH(QString, cardEnd);
         QFETCH(int, nextSerial);
@@ -578,6 +676,7 @@ private slots:
         QVERIFY(card.connect());
         RpcTestClient& c = card.rig.client;
         CardSimulator* sim = card.sim.simulator();
+        sim->setStopReportedAfterEveryStop(stopWord);
         SequenceTest::addRect(card.rig.document, QRectF(-10, -10, 20, 20));
         addSerial(card.rig.document, QStringLiteral("local"));
         MarkCoordinator* coordinator = card.rig.window.coordinator();
@@ -593,8 +692,8 @@ private slots:
             sim->setAnswering(false);
         else
             sim->setReading(false);
-        if (fault == QLatin1String("one reply lost"))
-            sim->loseRepliesAfterStop(1);
+        if (lost > 0)
+            sim->loseRepliesAfterStop(lost);
         QCOMPARE(result(c, R"({"method":"abortMarking"})"), QJsonValue(true));
         QVERIFY(coordinator->settlingAbort());
         const QJsonObject refused = QJsonDocument::fromJson(call(c, R"({"method":"startMarking"})")).object();
@@ -603,7 +702,7 @@ private slots:
         QCOMPARE(withoutId(QJsonDocument::fromJson(call(c, R"({"method":"waitForIdle","params":{"timeout":100}})")).object()),
                  (QJsonObject{{"result", false}, {"error", "wait timeout"}}));
         QVERIFY(replyWithId(c, "w").isEmpty());
-        if (fault == QLatin1String("paused past the end"))
+        if (fault.endsWith(QLatin1String("past the end")))
             QTRY_COMPARE_WITH_TIMEOUT(sim->counters().jobsEnded, atStart.jobsEnded + 1, 10000);
         if (fault == QLatin1String("silent"))
             fakeNow += MarkCoordinator::kVerdictWaitMs;
@@ -701,7 +800,94 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!decisions.filter(QStringLiteral("不回滚")).isEmpty(), 5000);
         QVERIFY(decisions.filter(QStringLiteral("回滚成功")).isEmpty());
         QVERIFY(shownSerial(c, serial) != before);
-        QCOMPARE(withoutId(replyWithId(c, "w")), kAborted);
+        QCOMPARE(withoutId(replyWithId(c, "w")), kAbortedKept);
+    }
+
+    // The guide's rule on 7: "waitForIdle", then start again. Once the wait
+    // has answered true, the start is taken, the moment after an abort
+    // included.
+    void startAfterWaitForIdleIsTaken_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("abort while marking") << QStringLiteral("job");
+        QTest::newRow("abort with nothing running") << QStringLiteral("idle");
+        QTest::newRow("abort of a loop run") << QStringLiteral("loop");
+    }
+
+    void startAfterWaitForIdleIsTaken()
+    {
+        QFETCH(QString, what);
+        QTemporaryDir records;
+        CardRig card(50000, records.path());
+        QVERIFY(card.connect());
+        RpcTestClient& c = card.rig.client;
+        SequenceTest::addRect(card.rig.document, QRectF(-10, -10, 20, 20));
+        addSerial(card.rig.document, QStringLiteral("local"));
+        const QByteArray start = what == QLatin1String("loop") ? QByteArray(R"({"method":"startMarking","params":{"loop":true}})")
+                                                                 : QByteArray(R"({"method":"startMarking"})");
+        QElapsedTimer clock;
+        QList<int> refused;
+        for (int round = 0; round < 8; ++round) {
+            if (what != QLatin1String("idle")) {
+                const QJsonObject started = QJsonDocument::fromJson(call(c, start)).object();
+                if (started.value("result") != QJsonValue(true))
+                    refused << started.value("errorCode").toInt();
+                clock.start();
+                QVERIFY(spinUntil([&] { return clock.elapsed() >= 20 + round * 30; }, 10000));
+            }
+            QCOMPARE(result(c, R"({"method":"abortMarking"})"), QJsonValue(true));
+            QCOMPARE(result(c, R"({"method":"waitForIdle","params":{"timeout":20000}})"), QJsonValue(true));
+            if (what == QLatin1String("idle")) {
+                const QJsonObject started = QJsonDocument::fromJson(call(c, start)).object();
+                if (started.value("result") != QJsonValue(true))
+                    refused << started.value("errorCode").toInt();
+                QCOMPARE(result(c, R"({"method":"waitForIdle","params":{"timeout":20000}})"), QJsonValue(true));
+            }
+        }
+        QCOMPARE(refused, QList<int>());
+    }
+
+    // A loop run stopped in its third round: the card finished two rounds
+    // and stopped the third; that round's serial comes back, as a single
+    // job's does, on both kinds of card.
+    void loopStoppedMidRoundGivesTheRoundsSerialBack_data()
+    {
+        QTest::addColumn<bool>("stopWord");
+        QTest::newRow("card reporting the end") << false;
+        QTest::newRow("card reporting every stop") << true;
+    }
+
+    void loopStoppedMidRoundGivesTheRoundsSerialBack()
+    {
+        QFETCH(bool, stopWord);
+        QTemporaryDir records;
+        CardRig card(50000, records.path());
+        QVERIFY(card.connect());
+        card.sim.simulator()->setStopReportedAfterEveryStop(stopWord);
+        RpcTestClient& c = card.rig.client;
+        SequenceTest::addRect(card.rig.document, QRectF(-10, -10, 20, 20)); // 160 ms a round
+        const quint64 id = addSerial(card.rig.document, QStringLiteral("local"))->id();
+        QCOMPARE(nextText(c, id), serialName(1));
+        QCOMPARE(result(c, R"({"method":"startMarking","params":{"loop":true}})"), QJsonValue(true));
+        QTRY_COMPARE_WITH_TIMEOUT(int(recordFiles(records.path()).size()), 2, 10000);
+        // The third round is in the card, half of it run.
+        CardSimulator* sim = card.sim.simulator();
+        const qint64 executed = sim->counters().packetsExecuted;
+        QVERIFY(spinUntil([&] { return sim->counters().packetsExecuted >= executed + 4000; }, 10000));
+        QCOMPARE(result(c, R"({"method":"abortMarking"})"), QJsonValue(true));
+        const QJsonObject waited =
+            QJsonDocument::fromJson(call(c, R"({"method":"waitForMarkingFinished","params":{"timeout":20000}})")).object();
+        QCOMPARE(withoutId(waited), kAbortedGivenBack);
+        QTRY_COMPARE_WITH_TIMEOUT(int(recordFiles(records.path()).size()), 3, 10000);
+        const QList<CardJob> jobs = cardJobs(records.path());
+        QCOMPARE(jobs.at(0).end, QStringLiteral("done"));
+        QCOMPARE(jobs.at(1).end, QStringLiteral("done"));
+        QCOMPARE(jobs.at(2).end, QStringLiteral("aborted"));
+        QCOMPARE(nextText(c, id), serialName(3));
+        QCOMPARE(int(events(c, QStringLiteral("markingFinished")).size()), 2);
+        const QList<QByteArray> candidates = candidateMarks(card, records.path(), 3);
+        QCOMPARE(serialOf(jobs.at(0), candidates), 1);
+        QCOMPARE(serialOf(jobs.at(1), candidates), 2);
     }
 
     // How "waitForMarkingFinished", sent while the job runs, is told it
