@@ -11,9 +11,6 @@
 
 namespace {
 constexpr int kAbortGuardMs = 100;
-// The give-up is looked at again at least this often, on the coordinator's
-// own clock.
-constexpr int kGiveUpLookMs = 100;
 } // namespace
 
 void MarkCoordinator::abortAndParkController()
@@ -206,7 +203,8 @@ void MarkCoordinator::settleAbort()
             m_settleTimer->setSingleShot(true);
             connect(m_settleTimer, &QTimer::timeout, this, &MarkCoordinator::settleAbort);
         }
-        m_settleTimer->start(int(std::clamp<qint64>(kVerdictWaitMs - waited, 1, kGiveUpLookMs)));
+        // The give-up, on the coordinator's own clock.
+        m_settleTimer->start(int(std::max<qint64>(kVerdictWaitMs - waited, 1)));
         m_settleLater = true;
         return;
     }
