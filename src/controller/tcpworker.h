@@ -52,9 +52,11 @@ public:
     // How long the thread's end waits for unsent bytes before the socket is
     // aborted; well inside the controller's wait for the thread.
     static constexpr qint64 kCloseDrainMs = 1000;
-    // A status request still unanswered this long is taken as one the card
-    // will never answer: the replies after it answer later requests.
-    static constexpr qint64 kReplyLostMs = 1000;
+    // A card answers a status request well within one heartbeat, so before
+    // each heartbeat nothing should be open. Requests that stayed open at
+    // every heartbeat of this many in a row (nothing unread on the link)
+    // were skipped by the card: the replies after them answer later ones.
+    static constexpr int kLostLookTicks = 10;
     // Packets still in the card's buffer that show a job's end had not run:
     // more than the park of an abort leaves there.
     static constexpr qint32 kUnrunEvidence = 2;
@@ -232,10 +234,12 @@ private:
     quint64 m_jobTaskNo = 0;
     qint64 m_statusRequests = 0;   // status requests written on this connection
     qint64 m_statusReplies = 0;    // status records framed on this connection
-    // Requests not yet answered (number, time written). Replies come in the
-    // order of the requests; one the card skips is dropped after
-    // kReplyLostMs, so a later reply is matched with its own request.
-    std::deque<std::pair<qint64, qint64>> m_openRequests;
+    // Requests not yet answered. Replies come in the order of the requests;
+    // those the card skipped are dropped (kLostLookTicks), so a later reply
+    // is matched with its own request.
+    std::deque<qint64> m_openRequests;
+    qsizetype m_fewestOpen = 0;    // fewest open at a heartbeat of this look
+    int m_lookTicks = 0;
     qint64 m_replyTo = 0;          // the request the record being read answers; 0 unknown
     qint64 m_endRequestMark = 0;   // m_statusRequests when the end was written
     qint32 m_idleFreeNodes = 0;    // largest free-node count of this connection

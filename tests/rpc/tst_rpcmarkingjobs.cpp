@@ -324,6 +324,12 @@ private slots:
         QList<int> offsets{-int(jobMs / 2)};
         for (int ms = -50; ms <= 50; ms += 10)
             offsets << ms;
+        // Where a card that reports every stop looks the same whether or not
+        // the end ran.
+        if (stopWord) {
+            for (int ms = -20; ms <= 5; ms += 3)
+                offsets << ms;
+        }
         int doneByCard = 0;
         int stoppedByCard = 0;
         int abortedAfterTheEnd = 0;
@@ -502,8 +508,8 @@ private slots:
 
         struct Logged
         {
-            quint64 firstTask = 0;
-            quint64 lastTask = 0;
+            qsizetype firstRecord = 0; // the card's records of this part
+            qsizetype endRecord = 0;
             int serial = 0; // "nextText" before the start
             bool loop = false;
             QJsonObject waited;
@@ -532,8 +538,8 @@ private slots:
                 &busy);
             QVERIFY2(started.value("result") == QJsonValue(true), QJsonDocument(started).toJson(QJsonDocument::Compact));
             clock.start();
-            entry.firstTask = coordinator->currentTaskId();
-            QVERIFY(entry.firstTask != 0 && (log.isEmpty() || entry.firstTask > log.last().lastTask));
+            entry.firstRecord = recordsBefore;
+            QVERIFY(coordinator->currentTaskId() != 0);
             if (entry.loop) {
                 // Two rounds whole, the third stopped somewhere in it.
                 QTRY_VERIFY_WITH_TIMEOUT(recordFiles(records.path()).size() >= recordsBefore + 2, 10000);
@@ -550,7 +556,8 @@ private slots:
                                call(c, R"({"method":"waitForMarkingFinished","params":{"timeout":20000}})"))
                                .object();
             entry.waited.remove(QStringLiteral("id"));
-            entry.lastTask = coordinator->currentTaskId();
+            // The card has ended the part's jobs before its word came.
+            entry.endRecord = recordFiles(records.path()).size();
             QVERIFY2(entry.waited.value("result") == QJsonValue(true) || entry.waited.value("errorCode").toInt() == 20,
                      QJsonDocument(entry.waited).toJson(QJsonDocument::Compact));
             log << entry;
@@ -583,17 +590,18 @@ private slots:
         for (qsizetype i = 0; i < log.size(); ++i) {
             const Logged& entry = log.at(i);
             QList<int> ownMarks;
-            for (const CardJob& job : jobs) {
-                if (job.task >= entry.firstTask && job.task <= entry.lastTask && job.end == QLatin1String("done"))
+            for (const CardJob& job : jobs.mid(entry.firstRecord, entry.endRecord - entry.firstRecord)) {
+                if (job.end == QLatin1String("done"))
                     ownMarks << serialOf(job, candidates);
             }
             std::sort(ownMarks.begin(), ownMarks.end());
             QList<int> expected;
             for (int k = 0; k < int(ownMarks.size()); ++k)
                 expected << entry.serial + k;
-            const QString what = QStringLiteral("tasks %1-%2 (%3): ")
-                                     .arg(entry.firstTask)
-                                     .arg(entry.lastTask)
+            const QString what = QStringLiteral("part %1, records %2-%3 (%4): ")
+                                     .arg(i)
+                                     .arg(entry.firstRecord)
+                                     .arg(entry.endRecord)
                                      .arg(QString::fromUtf8(QJsonDocument(entry.waited).toJson(QJsonDocument::Compact)));
             QVERIFY2(ownMarks == expected, qPrintable(what + QStringLiteral("the rounds did not mark the serials in turn")));
             // True only for a part the card finished; a loop is stopped.
