@@ -216,7 +216,7 @@ bool MainWindow::doStartMarking(const MarkOptions& options)
     }
 
     // Busy, the moment after an abort included: the client tries again.
-    const bool wasIdle = !m_coordinator->isBusy() && !m_coordinator->abortGuardActive();
+    const bool wasIdle = !m_coordinator->refusesStartAsBusy();
     // A running loop is one job until it is stopped: no second start.
     if (m_coordinator->realLoopRunning()) {
         m_lastStartErrorCode = 7;

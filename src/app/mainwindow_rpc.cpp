@@ -167,6 +167,12 @@ void MainWindow::connectRpcServerEvents()
                                                               : nullptr;
             return RpcMarkStart::waitOutcome(session);
         });
+        m_rpcServer->setStartBusy([this] {
+            const MarkCoordinator* session = m_coordinator ? m_coordinator
+                                             : m_rpcMarkStart ? m_rpcMarkStart->coordinator()
+                                                              : nullptr;
+            return session && session->refusesStartAsBusy();
+        });
     }
     if (!m_controller)
         return;

@@ -254,6 +254,7 @@ TcpMarkController::TcpMarkController(QObject* parent) : MarkController(parent)
     connect(socketWorker, &TcpWorker::markingStarted, this, &MarkController::markingStarted);
     connect(socketWorker, &TcpWorker::markingFinished, this, &MarkController::markingFinished);
     connect(socketWorker, &TcpWorker::galvaPosChanged, this, &MarkController::galvaPosChanged);
+    connect(socketWorker, &TcpWorker::abortVerdictReached, this, &TcpMarkController::abortVerdictReached);
     connect(this, &MarkController::markingFinished, this, [this] { finalizeMark(); });
 
     m_laserTemplate = LaserFactory::create(0);
@@ -404,16 +405,25 @@ void TcpMarkController::applyDeferredModelChanges()
     }
 }
 
+// On the socket thread. What is told from here is told on the controller's
+// own thread: a receiver there (a window, a panel) may be going away while
+// the socket thread still reads the card.
 void TcpMarkController::onStatus(const StaPack_t& pack)
 {
     QList<float> axes;
     axes.reserve(StaPack_t::kAxisCount);
     for (float v : pack.axisPos)
         axes.append(v);
-    emit axisPositionsUpdated(axes);
-    const quint8 previous = lastLaserInput.exchange(pack.laserInputPort);
-    if (previous != pack.laserInputPort)
-        emit laserInputPortChanged(pack.laserInputPort);
+    const quint8 input = pack.laserInputPort;
+    const bool inputChanged = lastLaserInput.exchange(input) != input;
+    QMetaObject::invokeMethod(
+        this,
+        [this, axes, input, inputChanged] {
+            emit axisPositionsUpdated(axes);
+            if (inputChanged)
+                emit laserInputPortChanged(input);
+        },
+        Qt::QueuedConnection);
 }
 
 bool TcpMarkController::connectToDevice(const QString& host, quint16 port)

@@ -155,6 +155,9 @@ public:
 signals:
     void logMessage(QString msg);
     void axisPositionsUpdated(QList<float> positions);
+    // The card's word on an aborted job is in (or will not come): the
+    // socket worker's task numbers tell what it was.
+    void abortVerdictReached();
 
 protected:
     virtual bool prepareMark();

@@ -287,8 +287,10 @@ bool TcpWorker::flushUrgentPackets()
         afterWritePacket(p);
         lastWrittenPacket = p;
         if (p.cmd == C_GET_STATUS) {
-            ++m_statusRequests;
-            if (abortVerdictPending && m_abortRequestMark == 0)
+            noteRequestWritten();
+            if (abortVerdictPending && m_abortAskMark == 0)
+                m_abortAskMark = m_statusRequests;
+            else if (abortVerdictPending && m_abortRequestMark == 0)
                 m_abortRequestMark = m_statusRequests;
         }
     }
@@ -440,7 +442,7 @@ void TcpWorker::noteHeadWritten(const mc_inp_t& packet)
         // stays unsettled.
         if (batchOpen.exchange(false))
             ++batchesAborted;
-        abortVerdictPending = false;
+        forgetJob();
     }
     const quint64 taskNo = taskNoOf(packet);
     const bool counted = taskNo != 0 && !testFrameRun.load() && !previewRun.load();
@@ -477,7 +479,11 @@ void TcpWorker::forgetJob()
     m_jobEndWritten = false;
     m_jobEndArmed = false;
     m_jobTaskNo = 0;
-    abortVerdictPending = false;
+    m_abortAskMark = 0;
+    m_abortRequestMark = 0;
+    m_abortSawUnrun = false;
+    if (abortVerdictPending.exchange(false))
+        emit abortVerdictReached();
 }
 
 // A job that will not be settled: its open batch counts as aborted.
@@ -489,24 +495,60 @@ void TcpWorker::dropJob()
 }
 
 // The card's answer on an aborted job whose end had been written. Without
-// one (the link went first) the job stays unsettled: its numbers stay used,
-// a gap rather than a serial marked twice.
-void TcpWorker::settleAbortedJob(bool endRan)
+// one (the link went first), or with one that cannot tell, the job stays
+// unsettled: its numbers stay used, a gap rather than a serial marked twice.
+void TcpWorker::settleAbortedJob(Verdict verdict)
 {
+    const bool ran = verdict == Verdict::Ran;
     if (batchOpen.exchange(false)) {
-        if (endRan)
+        if (ran)
             ++batchesConfirmed;
         else
             ++batchesAborted;
     }
-    if (endRan)
+    if (ran)
         executedTaskNo = m_jobTaskNo;
-    if (unsettledTaskNo.load() == m_jobTaskNo)
+    if (verdict != Verdict::Unknown && unsettledTaskNo.load() == m_jobTaskNo)
         unsettledTaskNo = 0;
-    emit logMessage(QStringLiteral("[TCP] [TaskCounter] 中止时任务 %1 的结束指令%2")
-                        .arg(m_jobTaskNo)
-                        .arg(endRan ? QStringLiteral("已执行，序号保留") : QStringLiteral("未执行")));
+    const QString what = ran                             ? QStringLiteral("已执行，序号保留")
+                         : verdict == Verdict::Stopped ? QStringLiteral("未执行")
+                                                         : QStringLiteral("是否执行无法确认，序号保留");
+    emit logMessage(QStringLiteral("[TCP] [TaskCounter] 中止时任务 %1 的结束指令%2").arg(m_jobTaskNo).arg(what));
     forgetJob();
+}
+
+void TcpWorker::noteRequestWritten()
+{
+    ++m_statusRequests;
+    m_openRequests.push_back(m_statusRequests);
+}
+
+// The request a status record answers: the oldest one still open. A
+// record with none open answers one already given up as lost (0: not
+// known which).
+qint64 TcpWorker::answeredRequest()
+{
+    if (m_openRequests.empty())
+        return 0;
+    const qint64 number = m_openRequests.front();
+    m_openRequests.pop_front();
+    return number;
+}
+
+void TcpWorker::forgetLostRequests()
+{
+    // Replies still unread would be counted against later requests.
+    if (!m_socket || m_socket->bytesAvailable() > 0)
+        return;
+    const qsizetype open = qsizetype(m_openRequests.size());
+    m_fewestOpen = m_lookTicks == 0 ? open : std::min(m_fewestOpen, open);
+    if (++m_lookTicks < kLostLookTicks)
+        return;
+    // The oldest ones: replies come in order, so a skipped request is
+    // older than every request answered after it.
+    for (qsizetype i = 0; i < m_fewestOpen && !m_openRequests.empty(); ++i)
+        m_openRequests.pop_front();
+    m_lookTicks = 0;
 }
 
 // ---- connection ----
@@ -580,6 +622,9 @@ void TcpWorker::doConnect(QString host, quint16 port)
     m_lastReceive = -1;
     m_statusRequests = 0;
     m_statusReplies = 0;
+    m_openRequests.clear();
+    m_lookTicks = 0;
+    m_replyTo = 0;
     m_idleFreeNodes = 0;
     forgetJob();
     m_authKeys = AppSettings::instance()->cardAuthKeys();
@@ -725,6 +770,7 @@ void TcpWorker::onHeartbeatTick()
     }
     if (!mayWrite())
         return;
+    forgetLostRequests();
     writeStatusRequest();
 }
 
@@ -735,7 +781,7 @@ bool TcpWorker::writeStatusRequest()
     if (written <= 0)
         return false;
     bytesWritten += written;
-    ++m_statusRequests;
+    noteRequestWritten();
     return true;
 }
 
@@ -781,6 +827,7 @@ void TcpWorker::onSocketReadyRead()
         StaPack_t pack;
         std::memcpy(&pack, rec.constData(), kStatusSize);
         ++m_statusReplies;
+        m_replyTo = answeredRequest();
         if (!m_firstStatusSeen) {
             m_firstStatusSeen = true;
             onFirstStaPackReceived(pack);
@@ -822,29 +869,30 @@ void TcpWorker::handleValidStatus(const StaPack_t& pack)
     if (m_jobActive && !m_jobEndArmed) {
         if (cur != C_MARK_END)
             m_jobEndArmed = true;
-        else if (m_jobEndWritten && m_statusReplies > m_endRequestMark && pack.freeNodes >= m_idleFreeNodes)
+        else if (m_jobEndWritten && m_replyTo > m_endRequestMark && pack.freeNodes >= m_idleFreeNodes)
             m_jobEndArmed = true; // the whole job ran between two polls
     }
     const bool aborted = abortVerdictPending;
     const bool finished = m_jobActive && m_jobEndWritten && m_jobEndArmed && cur == C_MARK_END;
     if (finished && aborted) {
-        settleAbortedJob(true);
+        settleAbortedJob(Verdict::Ran);
     } else if (finished) {
         if (batchOpen.exchange(false))
             ++batchesConfirmed;
         if (m_jobCounted && m_jobTaskNo != 0)
             executedTaskNo = m_jobTaskNo;
         forgetJob();
-    } else if (aborted && m_abortRequestMark != 0 && m_statusReplies >= m_abortRequestMark) {
-        // Replies come in the order of the requests and never more of them,
-        // so this one answers the request behind the stop or a later one
-        // (one went missing on the way): either describes the card after
-        // the stop. A card that stopped the job reports the stop; one that
-        // had run the end before still reports the end.
-        if (cur == C_MARK_END || cur == (C_STOP & kCmdMask))
-            settleAbortedJob(cur == C_MARK_END);
-        else
-            dropJob(); // nothing tells either way
+    } else if (aborted) {
+        // The whole job was written before the request ahead of the stop,
+        // so what the card still holds then is the job's own: its end, the
+        // last of it, had not run, and the stop read next ends the job.
+        if (m_abortAskMark != 0 && m_replyTo >= m_abortAskMark && cur != C_MARK_END
+            && m_idleFreeNodes - pack.freeNodes >= kUnrunEvidence)
+            m_abortSawUnrun = true;
+        // What the card reports after a stop is its own affair; only the
+        // end reported says the end ran.
+        if (m_abortRequestMark != 0 && m_replyTo >= m_abortRequestMark)
+            settleAbortedJob(m_abortSawUnrun ? Verdict::Stopped : Verdict::Unknown);
     }
 
     const quint32 in = pack.inputPorts & 0xFFFFFFu;
@@ -910,10 +958,8 @@ void TcpWorker::doStopMark()
 void TcpWorker::doAbortMark()
 {
     // A job whose end has gone out may have run it already, status not yet
-    // read. The card is asked right behind the stop: its reply describes
-    // the card after the stop, so an end run before the stop shows there
-    // (a stop with nothing left to stop leaves the end reported), and the
-    // job is kept until a reply from after the stop tells.
+    // read. The card is asked right ahead of the stop and right behind it,
+    // and the job is kept until a reply from after the stop has come.
     const bool endMayHaveRun = m_jobActive && m_jobCounted && m_jobTaskNo != 0 && m_jobEndWritten;
     bool askAfterStop = false;
     if (endMayHaveRun && !abortVerdictPending) {
@@ -939,14 +985,19 @@ void TcpWorker::doAbortMark()
     }
     {
         QMutexLocker lock(&mutex);
+        // In one write with the stop: the card reads the three in a row.
+        if (askAfterStop)
+            urgentQueue.push_back(makePacket(C_GET_STATUS));
         urgentQueue.push_back(makePacket(C_STOP));
-        // In the same queue, so it reaches the card after the stop.
         if (askAfterStop)
             urgentQueue.push_back(makePacket(C_GET_STATUS));
     }
     if (askAfterStop) {
         abortVerdictPending = true;
-        m_abortRequestMark = 0; // set when that request is written
+        // Set when those requests are written.
+        m_abortAskMark = 0;
+        m_abortRequestMark = 0;
+        m_abortSawUnrun = false;
     }
     flushBoth();
     emit logMessage(QStringLiteral("[StopGate] doAbortMark: STOP 已入 urgent 队列 （queued=%1, state=%2, bytesToWrite=%3）")

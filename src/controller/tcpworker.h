@@ -52,6 +52,14 @@ public:
     // How long the thread's end waits for unsent bytes before the socket is
     // aborted; well inside the controller's wait for the thread.
     static constexpr qint64 kCloseDrainMs = 1000;
+    // A card answers a status request well within one heartbeat, so before
+    // each heartbeat nothing should be open. Requests that stayed open at
+    // every heartbeat of this many in a row (nothing unread on the link)
+    // were skipped by the card: the replies after them answer later ones.
+    static constexpr int kLostLookTicks = 10;
+    // Packets still in the card's buffer that show a job's end had not run:
+    // more than the park of an abort leaves there.
+    static constexpr qint32 kUnrunEvidence = 2;
 
     // Milliseconds on a monotonic time base.
     using Clock = std::function<qint64()>;
@@ -176,6 +184,9 @@ signals:
     void markingStarted();
     void bufferDrained();
     void rawStaPackReceived(StaPack_t pack);
+    // The card's word on an aborted job has come, or will not come any
+    // more: executedTaskNo and unsettledTaskNo tell which.
+    void abortVerdictReached();
 
 private:
     qint64 now() const;
@@ -190,7 +201,11 @@ private:
     void forgetJob();
     void dropJob();
     bool writeStatusRequest();
-    void settleAbortedJob(bool endRan);
+    enum class Verdict { Ran, Stopped, Unknown };
+    void settleAbortedJob(Verdict verdict);
+    void noteRequestWritten();
+    qint64 answeredRequest();
+    void forgetLostRequests();
     bool beforeWritePacket(mc_inp_t& packet);
     void afterWritePacket(const mc_inp_t& packet);
 
@@ -217,12 +232,24 @@ private:
     bool m_jobEndWritten = false;
     bool m_jobEndArmed = false;
     quint64 m_jobTaskNo = 0;
-    qint64 m_statusRequests = 0;   // heartbeats written on this connection
+    qint64 m_statusRequests = 0;   // status requests written on this connection
     qint64 m_statusReplies = 0;    // status records framed on this connection
+    // Requests not yet answered. Replies come in the order of the requests;
+    // those the card skipped are dropped (kLostLookTicks), so a later reply
+    // is matched with its own request.
+    std::deque<qint64> m_openRequests;
+    qsizetype m_fewestOpen = 0;    // fewest open at a heartbeat of this look
+    int m_lookTicks = 0;
+    qint64 m_replyTo = 0;          // the request the record being read answers; 0 unknown
     qint64 m_endRequestMark = 0;   // m_statusRequests when the end was written
     qint32 m_idleFreeNodes = 0;    // largest free-node count of this connection
-    // An abort reached a job whose end was already written: the reply to
-    // the status request sent just ahead of the stop is the card's last word
-    // on whether that end ran.
-    qint64 m_abortRequestMark = 0; // m_statusRequests after that request
+    // An abort reached a job whose end was already written. Two requests go
+    // with the stop, one right ahead of it and one right behind it. The
+    // card's word is a reply from after the stop: the end ran when a reply
+    // shows it; it did not when the reply to the request ahead of the stop
+    // (or a later one) still shows the job's packets waiting in the card;
+    // otherwise nothing tells and the job's numbers stay used.
+    qint64 m_abortAskMark = 0;     // the request ahead of the stop
+    qint64 m_abortRequestMark = 0; // the request behind it
+    bool m_abortSawUnrun = false;
 };

@@ -78,6 +78,8 @@ MarkCoordinator::MarkCoordinator(MarkDocument* document, MarkController* control
     connect(m_controller, &MarkController::errorOccurred, this, &MarkCoordinator::onControllerError);
     connect(m_controller, &MarkController::markingFinished, this, &MarkCoordinator::onMarkingFinished);
     connect(m_controller, &MarkController::markingStarted, this, &MarkCoordinator::onMarkingStarted);
+    if (TcpMarkController* t = tcp())
+        connect(t, &TcpMarkController::abortVerdictReached, this, &MarkCoordinator::settleAbort);
     connect(m_controller, &MarkController::markingProgressChanged, this, &MarkCoordinator::onMarkingProgress);
     connect(m_controller, &MarkController::markingDataCollected, this, &MarkCoordinator::onDataCollected);
 
@@ -201,7 +203,8 @@ MarkCoordinator::JobOutcome MarkCoordinator::jobOutcome() const
         && (m_jobLinkLost
             || (m_controller && m_controller->connectionState() != MarkController::ConnectionState::Connected)))
         return {JobEnd::LinkLost, QString()};
-    return {m_jobEnd, m_jobEnd == JobEnd::CardError ? m_jobError : QString()};
+    return {m_jobEnd, m_jobEnd == JobEnd::CardError ? m_jobError : QString(),
+            m_jobEnd == JobEnd::Aborted ? m_abortNumbers : AbortNumbers::None};
 }
 
 void MarkCoordinator::noteStartRefused()
@@ -805,6 +808,7 @@ bool MarkCoordinator::requestStart(const MarkOptions& options, TaskOrigin origin
     recordStateEvent(TaskEventType::Started);
     recordStateEvent(TaskEventType::BuildBegin);
     m_jobEnd = JobEnd::Running;
+    m_abortNumbers = AbortNumbers::None;
     m_jobError.clear();
     m_jobLinkLost = false;
     emit sessionStarted(m_currentTaskId, m_processSeq, sessionId(), effective);

@@ -71,10 +71,13 @@ public:
     // How the last job ended, as a client waiting for it is told.
     enum class JobEnd { NoJob = 0, Running = 1, Finished = 2, Aborted = 3, LinkLost = 4, CardError = 5 };
     Q_ENUM(JobEnd)
+    // What became of the serial numbers an aborted job had taken.
+    enum class AbortNumbers { None = 0, GivenBack = 1, Kept = 2 };
     struct JobOutcome
     {
         JobEnd end = JobEnd::NoJob;
         QString detail; // the card's or controller's reason of a CardError
+        AbortNumbers numbers = AbortNumbers::None; // of an Aborted job
     };
 
     struct Snapshot
@@ -152,6 +155,9 @@ public:
     // A job runs, a loop runs (also between its rounds) or an abort is being
     // settled: the document stays as the job took it.
     bool isBusy() const { return m_state != State::Idle || loopActive() || m_settling; }
+    // A start now would be refused as busy, the moment after an abort
+    // included.
+    bool refusesStartAsBusy() const { return isBusy() || m_abortGuard; }
     // A loop of real rounds has started and runs; a red-light preview gives
     // way to a start.
     bool realLoopRunning() const { return loopActive() && m_jobEnd == JobEnd::Running && !optionsRedGuide(); }
@@ -238,7 +244,8 @@ private:
     void readinessCheck(quint64 sessionId, int waitedMs);
     void armAbortGuard();
     void armAbortTimeLimit();
-    void beginSettle(bool rollback);
+    void settleAbortedRound(bool loop);
+    void beginSettle(bool rollback, bool loop);
     void settleAbort();
     qint64 now() const;
     void abortAndParkController();
@@ -308,11 +315,14 @@ private:
     // The aborted job being settled.
     bool m_settling = false;
     bool m_settleRollback = false; // its numbers go back unless the card ran it
+    bool m_settleLoop = false;     // a loop's round: the loop stays stopped
+    bool m_settleLater = false;    // the word was awaited after the session ended
     quint64 m_settleTaskId = 0;
     qint64 m_settleSinceMs = 0;
     QTimer* m_settleTimer = nullptr;
     quint64 m_readyReportedSession = 0; // the session readyForNextSession last told of
     JobEnd m_jobEnd = JobEnd::NoJob;
+    AbortNumbers m_abortNumbers = AbortNumbers::None;
     QString m_jobError;          // the last controller error of the running job
     bool m_jobLinkLost = false;  // the link was down when the job ended
 };

@@ -7,9 +7,10 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 constexpr int kAbortGuardMs = 100;
-constexpr int kVerdictPollMs = 10;
 } // namespace
 
 void MarkCoordinator::abortAndParkController()
@@ -68,12 +69,7 @@ void MarkCoordinator::requestAbortAndPark()
             m_processBar->setRedGuideMode(false);
         clearStatus();
         status(tr("■ 已请求中止打标"), 3000);
-        const bool preview = !m_lastOptions || m_lastOptions->redGuide || m_lastOptions->borderPreview;
-        if (!preview && m_currentTaskId != 0)
-            beginSettle(m_numbering && m_numberingEnabled && tcp());
-        forceReset(FinishReason::Aborted);
-        syncControllerIdle();
-        settleAbort();
+        settleAbortedRound(false);
     } else if (m_state != State::Idle) {
         recordStateEvent(TaskEventType::SendAborted, tr("用户中止"));
         if (m_loopAborted)
@@ -84,8 +80,9 @@ void MarkCoordinator::requestAbortAndPark()
             *m_loopActive = false;
         clearStatus();
         status(tr("■ 已停止循环打标"), 3000);
-        forceReset(FinishReason::Aborted);
-        syncControllerIdle();
+        // A round the card did not finish gives its numbers back, as a
+        // single job does.
+        settleAbortedRound(true);
     } else if (loop) {
         const bool red = optionsRedGuide();
         setLoopFlags(false, true);
@@ -138,8 +135,7 @@ void MarkCoordinator::requestAbort()
             clearStatus();
             status(tr("■ 已请求中止打标"), 3000);
         }
-        forceReset(FinishReason::Aborted);
-        syncControllerIdle();
+        settleAbortedRound(loop);
     } else if (loop) {
         setLoopFlags(false, true);
         leaveLoopDisplay();
@@ -166,12 +162,25 @@ qint64 MarkCoordinator::now() const
     return elapsed.elapsed();
 }
 
+// The session ends now; the numbers of a real job (or loop round) wait for
+// the card's word on whether it ran the job's end.
+void MarkCoordinator::settleAbortedRound(bool loop)
+{
+    const bool preview = !m_lastOptions || m_lastOptions->redGuide || m_lastOptions->borderPreview;
+    if (!preview && m_currentTaskId != 0)
+        beginSettle(m_numbering && m_numberingEnabled && tcp(), loop);
+    forceReset(FinishReason::Aborted);
+    syncControllerIdle();
+    settleAbort();
+}
+
 // The aborted job stays the running one, for the waits and for new starts,
 // until the card has said whether it ran the job's end.
-void MarkCoordinator::beginSettle(bool rollback)
+void MarkCoordinator::beginSettle(bool rollback, bool loop)
 {
     m_settling = true;
     m_settleRollback = rollback;
+    m_settleLoop = loop;
     m_settleTaskId = m_currentTaskId;
     m_settleSinceMs = now();
     if (rollback && tcp()) {
@@ -181,21 +190,26 @@ void MarkCoordinator::beginSettle(bool rollback)
     }
 }
 
+// Run when the link tells that the card's word is in, and by the give-up
+// timer.
 void MarkCoordinator::settleAbort()
 {
     if (!m_settling)
         return;
-    if (abortVerdictPending() && now() - m_settleSinceMs < kVerdictWaitMs) {
+    const qint64 waited = now() - m_settleSinceMs;
+    if (abortVerdictPending() && waited < kVerdictWaitMs) {
         if (!m_settleTimer) {
             m_settleTimer = new QTimer(this);
-            m_settleTimer->setInterval(kVerdictPollMs);
+            m_settleTimer->setSingleShot(true);
             connect(m_settleTimer, &QTimer::timeout, this, &MarkCoordinator::settleAbort);
         }
-        if (!m_settleTimer->isActive())
-            m_settleTimer->start();
+        // The give-up, on the coordinator's own clock.
+        m_settleTimer->start(int(std::max<qint64>(kVerdictWaitMs - waited, 1)));
+        m_settleLater = true;
         return;
     }
-    const bool later = m_settleTimer && m_settleTimer->isActive();
+    const bool later = m_settleLater;
+    m_settleLater = false;
     if (m_settleTimer)
         m_settleTimer->stop();
     m_settling = false;
@@ -209,7 +223,8 @@ void MarkCoordinator::settleAbort()
     // The card never said: the numbers stay used, a gap rather than a
     // serial marked twice.
     const bool unknown = !ran && tcp() && (gaveUp || unsettledTaskNo() == task);
-    const int rounds = m_settleRollback && !ran && !unknown ? m_numbering->pendingAdvanceCount(task - 1) : 0;
+    const int used = m_settleRollback && !ran ? m_numbering->pendingAdvanceCount(task - 1) : 0;
+    const int rounds = unknown ? 0 : used;
     if (tcp())
         debug(QStringLiteral("[Coordinator] [TaskCounter] 回滚检查：dispatched=%1, executed=%2, pending=%3")
                   .arg(dispatched)
@@ -217,13 +232,16 @@ void MarkCoordinator::settleAbort()
                   .arg(rounds));
     if (ran) {
         debug(QStringLiteral("[Coordinator] [TaskCounter] 不回滚：中止前控制卡已执行任务 %1 的结束指令，序号保留").arg(task));
-        // The part is marked whole: the job counts as finished.
-        if (m_jobEnd == JobEnd::Aborted)
+        // The part is marked whole: a single job counts as finished; a loop
+        // stays stopped.
+        if (m_jobEnd == JobEnd::Aborted && !m_settleLoop)
             m_jobEnd = JobEnd::Finished;
         emit jobEndRan();
     } else if (unknown) {
         debug(QStringLiteral("[Coordinator] [TaskCounter] 不回滚：无法确认任务 %1 的结束指令是否已执行，序号保留")
                   .arg(task));
+        if (used > 0)
+            m_abortNumbers = AbortNumbers::Kept;
     } else if (m_settleRollback && rounds == 0) {
         debug(QStringLiteral("[Coordinator] [TaskCounter] 无需回滚"));
     } else if (m_settleRollback) {
@@ -232,6 +250,7 @@ void MarkCoordinator::settleAbort()
                   .arg(ok ? QStringLiteral("成功") : QStringLiteral("失败"))
                   .arg(task - 1)
                   .arg(rounds));
+        m_abortNumbers = ok ? AbortNumbers::GivenBack : AbortNumbers::Kept;
         if (ok)
             status(tr("已回滚 %n 轮跳号", nullptr, rounds), 3000);
     }

@@ -73,7 +73,7 @@ bool RpcMarkStart::start(const MarkOptions& options)
         return false;
     }
     // Busy, the moment after an abort included: the client tries again.
-    const bool wasIdle = !m_coordinator->isBusy() && !m_coordinator->abortGuardActive();
+    const bool wasIdle = !m_coordinator->refusesStartAsBusy();
     if (m_coordinator->realLoopRunning()) {
         m_lastError = {7, tr("上一次打标尚未完全结束，请稍候")};
         return false;
@@ -108,6 +108,15 @@ QJsonObject RpcMarkStart::waitOutcome(const MarkCoordinator* coordinator)
     case MarkCoordinator::JobEnd::Finished:
         return QJsonObject{{QStringLiteral("result"), true}};
     case MarkCoordinator::JobEnd::Aborted:
+        // Whether the part's serial comes again with the next start.
+        switch (outcome.numbers) {
+        case MarkCoordinator::AbortNumbers::GivenBack:
+            return failed(QStringLiteral("marking aborted, serial numbers given back"), kJobAborted);
+        case MarkCoordinator::AbortNumbers::Kept:
+            return failed(QStringLiteral("marking aborted, serial numbers kept"), kJobAborted);
+        case MarkCoordinator::AbortNumbers::None:
+            break;
+        }
         return failed(QStringLiteral("marking aborted"), kJobAborted);
     case MarkCoordinator::JobEnd::LinkLost:
         return failed(QStringLiteral("card link lost"), kJobLinkLost);

@@ -235,6 +235,8 @@ QJsonObject TarvexRpcServer::waitEnding(const QString& method, const QString& po
     const QJsonObject outcome = m_jobOutcome();
     if (outcome.isEmpty() || method == QLatin1String("waitForMarkingFinished"))
         return outcome;
+    if (m_startBusy && m_startBusy())
+        return {};
     return QJsonObject{{QStringLiteral("result"), true}};
 }
 

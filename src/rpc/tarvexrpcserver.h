@@ -64,6 +64,11 @@ public:
     // Unset, the wait ends true once the controller is idle.
     using JobOutcome = std::function<QJsonObject()>;
     void setJobOutcome(JobOutcome outcome) { m_jobOutcome = std::move(outcome); }
+    // True while a start would be refused as busy (7): "waitForIdle" goes
+    // on until it is false, so that a start right after it is taken. Unset,
+    // nothing more is waited for.
+    using StartBusy = std::function<bool()>;
+    void setStartBusy(StartBusy busy) { m_startBusy = std::move(busy); }
     int clientCount() const { return int(m_clients.size()); }
 
 protected:
@@ -96,4 +101,5 @@ private:
     QHash<QTcpSocket*, int> m_openMacros;
     Clock m_clock;
     JobOutcome m_jobOutcome;
+    StartBusy m_startBusy;
 };

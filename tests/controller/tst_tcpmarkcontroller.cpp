@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QSet>
+#include <QThread>
 #include <QtTest>
 #include <cstring>
 #include <memory>
@@ -195,12 +197,19 @@ private slots:
         peer->laserInputPort = 0x12;
         ctl = std::make_unique<TcpMarkController>();
         QCOMPARE(ctl->lastLaserInputPort(), 255);
-        // Both signals come from the socket thread; received queued here.
+        // Both are read on the socket thread and told on the controller's
+        // own: a receiver there that goes away never races the socket
+        // thread.
         int laserInputs = 0;
         QList<float> list;
+        QSet<QThread*> threads;
         QObject receiver;
         connect(ctl.get(), &MarkController::laserInputPortChanged, &receiver, [&](uchar) { ++laserInputs; });
         connect(ctl.get(), &TcpMarkController::axisPositionsUpdated, &receiver, [&](QList<float> a) { list = a; });
+        connect(ctl.get(), &MarkController::laserInputPortChanged, &receiver,
+                [&](uchar) { threads << QThread::currentThread(); }, Qt::DirectConnection);
+        connect(ctl.get(), &TcpMarkController::axisPositionsUpdated, &receiver,
+                [&](QList<float>) { threads << QThread::currentThread(); }, Qt::DirectConnection);
         ctl->connectToDevice(QStringLiteral("127.0.0.1"), peer->port());
         QTRY_COMPARE(ctl->lastLaserInputPort(), 0x12);
         QTRY_COMPARE(laserInputs, 1);
@@ -209,6 +218,7 @@ private slots:
         QTRY_COMPARE(list.size(), 6);
         QCOMPARE(list[5], 5.5f);
         QVERIFY(ctl->controllerFreeNodes() > 0);
+        QCOMPARE(threads, QSet<QThread*>{ctl->thread()});
     }
 
     void canAcceptMoreData()

@@ -409,6 +409,51 @@ private slots:
         QCOMPARE(worker->batchesConfirmed.load(), qint64(0));
     }
 
+    // An abort of a job whose end had gone out is judged from what the card
+    // protocol says of its status only: the end reported means the end
+    // ran; the job's packets still in the card's buffer when it was asked
+    // right ahead of the stop mean it did not; anything else cannot tell,
+    // and the job stays unsettled (its numbers kept). The stop word itself
+    // says nothing: a card may report it after every stop.
+    void abortJudgedFromTheDocumentedFields_data()
+    {
+        QTest::addColumn<quint16>("curCmd");
+        QTest::addColumn<qint32>("freeNodes");
+        QTest::addColumn<QString>("verdict");
+        QTest::newRow("job still in the buffer") << quint16(C_STOP) << 150000 << QStringLiteral("stopped");
+        QTest::newRow("two packets of it left") << quint16(C_VECTOR) << 199998 << QStringLiteral("stopped");
+        QTest::newRow("only its end left") << quint16(C_STOP) << 199999 << QStringLiteral("unknown");
+        QTest::newRow("buffer drained, the stop reported") << quint16(C_STOP) << 200000 << QStringLiteral("unknown");
+        QTest::newRow("end reported") << quint16(C_MARK_END) << 200000 << QStringLiteral("ran");
+    }
+
+    void abortJudgedFromTheDocumentedFields()
+    {
+        QFETCH(quint16, curCmd);
+        QFETCH(qint32, freeNodes);
+        QFETCH(QString, verdict);
+        QVERIFY(connectWorker());
+        QTRY_VERIFY(worker->freeNodesKnown.load());
+        QSignalSpy told(worker.get(), &TcpWorker::abortVerdictReached);
+        peer->freeNodes = 150000;
+        peer->curCmd = C_VECTOR; // job 9 running
+        queueJob(*worker, 9, 3);
+        QTRY_COMPARE(worker->batchesDone.load(), qint64(1));
+        QVERIFY(waitReplies(3));
+        // What the card says when asked ahead of the stop and behind it.
+        peer->curCmd = curCmd;
+        peer->freeNodes = freeNodes;
+        worker->doAbortMark();
+        QVERIFY(worker->abortVerdictPending.load());
+        QCOMPARE(worker->unsettledTaskNo.load(), quint64(9));
+        QTRY_VERIFY(!worker->abortVerdictPending.load());
+        QCOMPARE(told.count(), 1);
+        QCOMPARE(worker->executedTaskNo.load(), verdict == QLatin1String("ran") ? quint64(9) : quint64(0));
+        QCOMPARE(worker->unsettledTaskNo.load(), verdict == QLatin1String("unknown") ? quint64(9) : quint64(0));
+        QCOMPARE(worker->batchesConfirmed.load(), qint64(verdict == QLatin1String("ran") ? 1 : 0));
+        QCOMPARE(worker->batchesAborted.load(), qint64(verdict == QLatin1String("ran") ? 0 : 1));
+    }
+
     void flushFromAnotherThreadRunsOnTheWorkersThread()
     {
         QVERIFY(connectWorker());

@@ -2,8 +2,8 @@
 // card simulator, the simulator's job records taken as the truth: what the
 // card marked whole, how a wait is told a job ended, the red-light preview
 // and the progress events.
-#include "app/mainwindow.h"
-#include "common/rpcwindowrig.h"
+#include "markingjobtest.h"
+
 #include "coordinator/markcoordinator.h"
 #include "document/markdocument.h"
 #include "numbering/namedsourcestore.h"
@@ -24,214 +24,7 @@
 
 #include <memory>
 
-using namespace RpcWindowTest;
-
-namespace {
-
-// One job the card recorded: how it ended and what it marked.
-struct CardJob
-{
-    QString end;     // "done": the end command ran; "aborted": stopped before it
-    QByteArray marks; // the marked segments, in order
-    quint64 task = 0; // the job's task number, as the batch head carried it
-};
-
-QStringList recordFiles(const QString& recordDir)
-{
-    return QDir(recordDir).entryList({QStringLiteral("*.jsonl")}, QDir::Files, QDir::Name);
-}
-
-QList<CardJob> cardJobs(const QString& recordDir, qsizetype from = 0)
-{
-    QList<CardJob> jobs;
-    const QDir dir(recordDir);
-    for (const QString& name : recordFiles(recordDir).mid(from)) {
-        QFile file(dir.filePath(name));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        CardJob job;
-        while (!file.atEnd()) {
-            const QJsonObject line = QJsonDocument::fromJson(file.readLine()).object();
-            const QString type = line.value(QStringLiteral("type")).toString();
-            if (type == QLatin1String("job")) {
-                job.end = line.value(QStringLiteral("end")).toString();
-                job.task = quint64(line.value(QStringLiteral("task")).toInteger());
-            }
-            else if (type == QLatin1String("mark"))
-                job.marks += QJsonDocument(QJsonArray{line.value(QStringLiteral("from")), line.value(QStringLiteral("to"))})
-                                 .toJson(QJsonDocument::Compact);
-        }
-        jobs << job;
-    }
-    return jobs;
-}
-
-std::unique_ptr<MarkText> serialText(const QString& text)
-{
-    auto object = std::make_unique<MarkText>();
-    object->setText(text);
-    object->setFontPixelSize(MarkText::pixelSizeForCapHeightMM(2.0, object->fontSpec().font.family()));
-    return object;
-}
-
-MarkText* addSerial(MarkDocument& doc, const QString& source)
-{
-    NumberingConfig c;
-    c.enabled = true;
-    c.prefix = QStringLiteral("SN");
-    c.padding = 5;
-    c.startValue = 1;
-    c.sourceLogicalId = source;
-    auto text = serialText(QStringLiteral("SN00001"));
-    text->setNumberingConfig(c);
-    MarkText* raw = text.get();
-    doc.addObject(std::move(text));
-    return raw;
-}
-
-QString serialName(int value)
-{
-    return QStringLiteral("SN%1").arg(value, 5, 10, QLatin1Char('0'));
-}
-
-// What the object shows between jobs: the serial the next job marks.
-QString shownSerial(RpcTestClient& client, const MarkObject* object)
-{
-    return result(client, R"({"method":"numberingInfo","params":{"id":)" + QByteArray::number(object->id()) + "}}")
-        .toObject()
-        .value(QStringLiteral("text"))
-        .toString();
-}
-
-// Runs the event loop flat out until the condition holds: the abort times of
-// the scan are finer than a timed wait's steps.
-bool spinUntil(const std::function<bool()>& condition, int limitMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
-    return true;
-}
-
-QJsonObject replyWithId(RpcTestClient& client, const QByteArray& id)
-{
-    for (const QByteArray& line : replies(client)) {
-        const QJsonObject reply = QJsonDocument::fromJson(line).object();
-        if (reply.value(QStringLiteral("id")).toString().toUtf8() == id)
-            return reply;
-    }
-    return {};
-}
-
-QList<QJsonObject> events(RpcTestClient& client, const QString& name)
-{
-    QList<QJsonObject> out;
-    for (const QByteArray& line : client.lines()) {
-        const QJsonObject record = QJsonDocument::fromJson(line).object();
-        if (record.value(QStringLiteral("event")).toString() == name)
-            out << record.value(QStringLiteral("data")).toObject();
-    }
-    return out;
-}
-
-const QJsonObject kAborted{{"result", false}, {"error", "marking aborted"}, {"errorCode", 20}};
-const QJsonObject kLinkLost{{"result", false}, {"error", "card link lost"}, {"errorCode", 21}};
-const QJsonObject kNoJob{{"result", false}, {"error", "no job started"}, {"errorCode", 23}};
-
-QJsonObject withoutId(QJsonObject reply)
-{
-    reply.remove(QStringLiteral("id"));
-    return reply;
-}
-
-QByteArray pathRequest(const char* method, const QString& path)
-{
-    return QJsonDocument(QJsonObject{{"method", QString::fromLatin1(method)}, {"params", QJsonObject{{"path", path}}}})
-        .toJson(QJsonDocument::Compact);
-}
-
-QString nextText(RpcTestClient& client, quint64 id)
-{
-    return result(client, R"({"method":"numberingInfo","params":{"id":)" + QByteArray::number(id) + "}}")
-        .toObject()
-        .value(QStringLiteral("nextText"))
-        .toString();
-}
-
-// Sends until the server takes it: 7 (busy) is the one refusal a client
-// retries; any other ends the wait with that reply.
-QJsonObject untilTaken(RpcTestClient& client, const QByteArray& request, int* busyReplies)
-{
-    QJsonObject reply;
-    for (int attempt = 0; attempt < 5000; ++attempt) {
-        reply = QJsonDocument::fromJson(call(client, request)).object();
-        if (reply.value(QStringLiteral("errorCode")).toInt() != 7)
-            return reply;
-        ++*busyReplies;
-    }
-    return reply;
-}
-
-// What the card marked, told apart by the marks alone: the document is
-// replaced by plain texts of the serial's look, one job per candidate
-// serial; a finished record that contains a candidate's marks marked that
-// serial. Run after the jobs under test: the document is left empty.
-QList<QByteArray> candidateMarks(RpcWindowTest::CardRig& card, const QString& recordDir, int upTo)
-{
-    QList<QByteArray> byValue{QByteArray()}; // index = serial value
-    MarkDocument& doc = card.rig.document;
-    RpcTestClient& c = card.rig.client;
-    card.sim.simulator()->setPacketsPerSecond(0);
-    QList<quint64> ids;
-    for (const auto& object : doc.objects())
-        ids << object->id();
-    doc.executor()->removeObjects(ids);
-    for (int value = 1; value <= upTo; ++value) {
-        const quint64 id = doc.executor()->addObject(serialText(serialName(value)), QStringLiteral("add"));
-        const qsizetype before = recordFiles(recordDir).size();
-        int busy = 0;
-        if (untilTaken(c, R"({"method":"startMarking"})", &busy).value(QStringLiteral("result")) != QJsonValue(true)
-            || result(c, R"({"method":"waitForMarkingFinished","params":{"timeout":20000}})") != QJsonValue(true)
-            || !QTest::qWaitFor([&] { return recordFiles(recordDir).size() == before + 1; }, 10000))
-            return {};
-        byValue << cardJobs(recordDir, before).value(0).marks;
-        doc.executor()->removeObjects({id});
-    }
-    return byValue;
-}
-
-// The one candidate serial whose marks the record holds; -1 for none or
-// more than one.
-int serialOf(const CardJob& job, const QList<QByteArray>& candidates)
-{
-    int found = -1;
-    for (int value = 1; value < candidates.size(); ++value) {
-        if (candidates.at(value).isEmpty() || !job.marks.contains(candidates.at(value)))
-            continue;
-        if (found > 0)
-            return -1;
-        found = value;
-    }
-    return found;
-}
-
-// The serial of every finished job of these records, by task; -1 for one
-// that marks none of the candidates.
-QHash<quint64, int> finishedSerials(const QList<CardJob>& jobs, const QList<QByteArray>& candidates)
-{
-    QHash<quint64, int> serials;
-    for (const CardJob& job : jobs) {
-        if (job.end == QLatin1String("done"))
-            serials.insert(job.task, serialOf(job, candidates));
-    }
-    return serials;
-}
-
-} // namespace
+using namespace MarkingJobTest;
 
 class TestRpcMarkingJobs : public QObject
 {
@@ -243,131 +36,6 @@ private slots:
         prepareSettings();
         QVERIFY(VtsStore::instance()->ensureDir(nullptr));
         QVERIFY(NamedSourceStore::instance()->ensureDir(nullptr));
-    }
-
-    // Aborts from 50 ms before to 50 ms after the moment the card runs the
-    // job's end: whatever the card finished keeps its serial, whatever it
-    // stopped short of gives it back, so no serial is marked whole twice
-    // and none is skipped.
-    void abortAroundTheCardsEndNeverRepeatsASerial_data()
-    {
-        QTest::addColumn<QString>("counter");
-        QTest::newRow("document counter") << QStringLiteral("document");
-        QTest::newRow("named counter") << QStringLiteral("named");
-        QTest::newRow("per-object counter") << QStringLiteral("per-object");
-    }
-
-    void abortAroundTheCardsEndNeverRepeatsASerial()
-    {
-        QFETCH(QString, counter);
-        QTemporaryDir records;
-        CardRig card(50000, records.path());
-        QVERIFY(card.connect());
-        RpcTestClient& c = card.rig.client;
-        MarkDocument& doc = card.rig.document;
-        SequenceTest::addRect(doc, QRectF(-10, -10, 20, 20)); // 8000 packets, 160 ms on this card
-        MarkText* serial = nullptr;
-        if (counter == QLatin1String("named")) {
-            const QString name = QStringLiteral("line-%1").arg(QDateTime::currentMSecsSinceEpoch());
-            QVERIFY(NamedSourceStore::instance()->create(name, true, nullptr));
-            QVERIFY(NumberingSourcePool::instance()->exists(name));
-            serial = addSerial(doc, name);
-        } else {
-            serial = addSerial(doc, QStringLiteral("local"));
-            if (counter == QLatin1String("per-object"))
-                QCOMPARE(result(c, R"({"method":"vtsMigrate"})").toObject().value("migrated").toInt(), 1);
-        }
-        QVERIFY(serial->numberingConfig().sourceLogicalId != QLatin1String("local") || counter == "document");
-        MarkCoordinator* coordinator = card.rig.window.coordinator();
-        QVERIFY(coordinator);
-        int decisions = 0;
-        connect(coordinator, &MarkCoordinator::debugLogMessage, this, [&](const QString& line) {
-            if (line.startsWith(QStringLiteral("[Coordinator] [TaskCounter] 回滚检查")))
-                ++decisions;
-        });
-        QElapsedTimer clock;
-        clock.start();
-        qint64 startedAt = -1;
-        connect(&card.rig.controller, &MarkController::markingStarted, this, [&] { startedAt = clock.elapsed(); });
-        auto endsSeen = [&] { return card.sim.simulator()->counters().jobsEnded; };
-
-        // Whole jobs tell how long the card takes from the first packet
-        // written to its end; the quicker of two, the first carries start-up.
-        qint64 jobMs = -1;
-        for (int whole = 0; whole < 2; ++whole) {
-            const QString before = shownSerial(c, serial);
-            QVERIFY(QTest::qWaitFor([&] { return coordinator->canStartNextSession(); }, 10000));
-            const qint64 endsBefore = endsSeen();
-            startedAt = -1;
-            QCOMPARE(result(c, R"({"method":"startMarking"})"), QJsonValue(true));
-            QVERIFY(spinUntil([&] { return startedAt >= 0; }, 10000));
-            QVERIFY(spinUntil([&] { return endsSeen() > endsBefore; }, 10000));
-            const qint64 ms = clock.elapsed() - startedAt;
-            jobMs = jobMs < 0 ? ms : std::min(jobMs, ms);
-            QCOMPARE(result(c, R"({"method":"waitForMarkingFinished","params":{"timeout":20000}})"), QJsonValue(true));
-            QVERIFY(shownSerial(c, serial) != before);
-        }
-
-        QList<int> offsets{-int(jobMs / 2)};
-        for (int ms = -50; ms <= 50; ms += 10)
-            offsets << ms;
-        int doneByCard = 0;
-        int stoppedByCard = 0;
-        int abortedAfterTheEnd = 0;
-        for (int offset : offsets) {
-            QVERIFY(QTest::qWaitFor(
-                [&] { return coordinator->canStartNextSession() && !coordinator->abortGuardActive(); }, 10000));
-            const QString before = shownSerial(c, serial);
-            const int jobsBefore = int(cardJobs(records.path()).size());
-            const int decisionsBefore = decisions;
-            startedAt = -1;
-            QCOMPARE(result(c, R"({"method":"startMarking"})"), QJsonValue(true));
-            QVERIFY(spinUntil([&] { return startedAt >= 0; }, 10000));
-            QVERIFY(spinUntil([&] { return clock.elapsed() >= startedAt + jobMs + offset; }, 10000));
-            const bool sessionRan = coordinator->state() != MarkCoordinator::State::Idle;
-            QCOMPARE(result(c, R"({"method":"abortMarking"})"), QJsonValue(true));
-            QTRY_COMPARE_WITH_TIMEOUT(int(cardJobs(records.path()).size()), jobsBefore + 1, 10000);
-            if (sessionRan && coordinator->lastFinishReason() == MarkCoordinator::FinishReason::Aborted)
-                QVERIFY2(QTest::qWaitFor([&] { return decisions > decisionsBefore; }, 5000),
-                         qPrintable(QStringLiteral("offset %1 ms: no rollback decision").arg(offset)));
-            const CardJob job = cardJobs(records.path()).last();
-            const QString after = shownSerial(c, serial);
-            // A job the card finished is finished, however late the abort.
-            const QJsonValue waited = result(c, R"({"method":"waitForMarkingFinished","params":{"timeout":20000}})");
-            QVERIFY2(waited == QJsonValue(job.end == QLatin1String("done")),
-                     qPrintable(QStringLiteral("offset %1 ms: card %2, wait %3").arg(offset).arg(job.end).arg(waited.toBool())));
-            if (job.end == QLatin1String("done")) {
-                ++doneByCard;
-                if (coordinator->lastFinishReason() == MarkCoordinator::FinishReason::Aborted)
-                    ++abortedAfterTheEnd;
-                QVERIFY2(after != before, qPrintable(QStringLiteral("offset %1 ms: a finished job gave %2 back")
-                                                         .arg(offset)
-                                                         .arg(before)));
-            } else {
-                ++stoppedByCard;
-                QCOMPARE(job.end, QStringLiteral("aborted"));
-                QVERIFY2(after == before, qPrintable(QStringLiteral("offset %1 ms: a stopped job kept %2 (now %3)")
-                                                         .arg(offset)
-                                                         .arg(before, after)));
-            }
-        }
-        QSet<QByteArray> whole;
-        for (const CardJob& job : cardJobs(records.path())) {
-            if (job.end != QLatin1String("done"))
-                continue;
-            QVERIFY(!job.marks.isEmpty());
-            QVERIFY2(!whole.contains(job.marks), "a serial was marked whole twice");
-            whole.insert(job.marks);
-        }
-        qInfo().noquote() << QStringLiteral("[Scan] %1: %2 aborts, card end ran in %3 (%4 of them after the session was "
-                                            "aborted), stopped short in %5; job %6 ms")
-                                 .arg(counter)
-                                 .arg(offsets.size())
-                                 .arg(doneByCard)
-                                 .arg(abortedAfterTheEnd)
-                                 .arg(stoppedByCard)
-                                 .arg(jobMs);
-        QVERIFY(stoppedByCard > 0); // the early abort at least
     }
 
     // A template whose local counter is migrated to a counter of its own:
@@ -428,148 +96,52 @@ private slots:
         QCOMPARE(marked, (QList<int>{first, first + 1}));
     }
 
-    // A production line as a client runs it: parts aborted 0 to 300 ms
-    // after their start (before and after the card's end), parts started
-    // right after an abort, the template reloaded between parts. What the
-    // card finished carries each serial once and none is skipped; the
-    // client's log (the "nextText" it read, the wait's answer) agrees with
-    // the card's records, and "markingFinished" comes once per finished part.
-    void productionLoopAgreesWithTheCard_data()
-    {
-        QTest::addColumn<QString>("counter");
-        QTest::newRow("per-object counter") << QStringLiteral("per-object");
-        QTest::newRow("named counter") << QStringLiteral("named");
-    }
-
-    void productionLoopAgreesWithTheCard()
-    {
-        QFETCH(QString, counter);
-        QTemporaryDir records;
-        QTemporaryDir files;
-        CardRig card(50000, records.path());
-        QVERIFY(card.connect());
-        RpcTestClient& c = card.rig.client;
-        MarkDocument& doc = card.rig.document;
-        SequenceTest::addRect(doc, QRectF(-10, -10, 20, 20));
-        quint64 id = 0;
-        if (counter == QLatin1String("named")) {
-            const QString name = QStringLiteral("prod-%1").arg(QDateTime::currentMSecsSinceEpoch());
-            QVERIFY(NamedSourceStore::instance()->create(name, true, nullptr));
-            id = addSerial(doc, name)->id();
-        } else {
-            id = addSerial(doc, QStringLiteral("local"))->id();
-            QCOMPARE(result(c, R"({"method":"vtsMigrate"})").toObject().value("migrated").toInt(), 1);
-        }
-        const QString path = files.filePath(QStringLiteral("label.nuv"));
-        QCOMPARE(result(c, pathRequest("saveDocument", path)), QJsonValue(true));
-        // Every part marks the loaded template, the first one too.
-        QCOMPARE(result(c, pathRequest("loadDocument", path)), QJsonValue(true));
-        MarkCoordinator* coordinator = card.rig.window.coordinator();
-
-        struct Logged
-        {
-            quint64 task = 0;
-            QString serial;
-            bool finished = false;
-        };
-        QList<Logged> log;
-        QList<quint64> tasks;
-        int busy = 0;
-        constexpr int kRounds = 30;
-        QElapsedTimer clock;
-        for (int round = 0; round < kRounds; ++round) {
-            // Two rounds in three the client waits for the part and logs it;
-            // the third starts right after the abort before it.
-            const bool logs = round % 3 != 2;
-            if (logs)
-                QCOMPARE(result(c, R"({"method":"waitForIdle","params":{"timeout":20000}})"), QJsonValue(true));
-            if (round % 5 == 4) {
-                const QJsonObject loaded =
-                    untilTaken(c, pathRequest("loadDocument", path), &busy);
-                QCOMPARE(loaded.value("result"), QJsonValue(true));
-            }
-            const QString serial = logs ? nextText(c, id) : QString();
-            const QJsonObject started = untilTaken(c, R"({"method":"startMarking"})", &busy);
-            QVERIFY2(started.value("result") == QJsonValue(true), QJsonDocument(started).toJson(QJsonDocument::Compact));
-            clock.start();
-            const quint64 task = coordinator->currentTaskId();
-            QVERIFY(task != 0 && !tasks.contains(task));
-            tasks << task;
-            if (round % 4 != 3) {
-                const int offset = (round * 97) % 301;
-                QVERIFY(spinUntil([&] { return clock.elapsed() >= offset; }, 10000));
-                QCOMPARE(result(c, R"({"method":"abortMarking"})"), QJsonValue(true));
-            }
-            if (logs) {
-                const QJsonObject waited = QJsonDocument::fromJson(
-                    call(c, R"({"method":"waitForMarkingFinished","params":{"timeout":20000}})")).object();
-                QVERIFY(waited.value("result") == QJsonValue(true) || waited.value("errorCode").toInt() == 20);
-                log << Logged{task, serial, waited.value("result") == QJsonValue(true)};
-            }
-        }
-        QCOMPARE(result(c, R"({"method":"waitForIdle","params":{"timeout":20000}})"), QJsonValue(true));
-        QTRY_VERIFY_WITH_TIMEOUT(card.sim.simulator()->counters().bufferedPackets == 0, 10000);
-        const QList<CardJob> jobs = cardJobs(records.path());
-        const int finishedEvents = int(events(c, QStringLiteral("markingFinished")).size());
-
-        const QList<QByteArray> candidates = candidateMarks(card, records.path(), kRounds + 1);
-        QCOMPARE(candidates.size(), kRounds + 2);
-        const QHash<quint64, int> serials = finishedSerials(jobs, candidates);
-        QList<int> marked = serials.values();
-        std::sort(marked.begin(), marked.end());
-        QList<int> expected;
-        for (int value = 1; value <= int(marked.size()); ++value)
-            expected << value;
-        // Each serial once, none skipped.
-        QCOMPARE(marked, expected);
-        int stopped = 0;
-        for (const CardJob& job : jobs)
-            stopped += job.end == QLatin1String("aborted") ? 1 : 0;
-        for (const Logged& entry : std::as_const(log)) {
-            const bool done = serials.contains(entry.task);
-            QVERIFY2(entry.finished == done, qPrintable(QStringLiteral("task %1: the wait said %2, the card %3")
-                                                            .arg(entry.task)
-                                                            .arg(entry.finished ? "finished" : "aborted",
-                                                                 done ? "finished" : "did not")));
-            if (done)
-                QCOMPARE(entry.serial, serialName(serials.value(entry.task)));
-        }
-        QCOMPARE(finishedEvents, int(serials.size()));
-        qInfo().noquote() << QStringLiteral("[Production] %1: %2 parts, %3 finished by the card, %4 stopped short, "
-                                            "%5 busy replies retried")
-                                 .arg(counter)
-                                 .arg(kRounds)
-                                 .arg(serials.size())
-                                 .arg(stopped)
-                                 .arg(busy);
-    }
-
-    // The card's word on an aborted job whose end had gone out comes from a
-    // status asked behind the stop. Until it comes the job is still the
+    // The card's word on an aborted job whose end had gone out comes from
+    // the statuses asked right ahead of the stop and behind it, however many
+    // replies after the stop are lost. Until it comes the job is still the
     // running one: a new start and document edits are refused with 7 (busy),
     // the waits do not answer. The card ran the end meanwhile: the part is
     // finished and keeps its serial; it stopped the job: the serial comes
-    // back; it never answers: after 3 s the serial stays used (a gap).
+    // back and the wait says so; it never answers: after 3 s the serial
+    // stays used (a gap) and the wait says it was kept.
     void abortSettlesOnTheCardsWordAfterTheStop_data()
     {
+        QTest::addColumn<bool>("stopWord");
         QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("lost");
         QTest::addColumn<QJsonObject>("waited");
         QTest::addColumn<QString>("cardEnd");
         QTest::addColumn<int>("nextSerial");
-        QTest::newRow("card reads the stop while it still runs")
-            << QStringLiteral("paused") << kAborted << QStringLiteral("aborted") << 1;
-        QTest::newRow("card ran the end before it read the stop")
-            << QStringLiteral("paused past the end") << QJsonObject{{"result", true}} << QStringLiteral("done") << 2;
-        QTest::newRow("card never answers") << QStringLiteral("silent") << kAborted << QStringLiteral("aborted") << 2;
-        // The reply to the request behind the stop is lost: the next one,
-        // also from after the stop, decides.
-        QTest::newRow("the reply after the stop lost")
-            << QStringLiteral("one reply lost") << kAborted << QStringLiteral("aborted") << 1;
+        // Both kinds of card: one that reports the stop after every stop,
+        // one that leaves an end run before the stop reported.
+        for (const bool stopWord : {false, true}) {
+            const char* kind = stopWord ? ", card reporting every stop" : "";
+            auto row = [&](const char* name) -> QTestData& {
+                return QTest::newRow(qPrintable(QString::fromLatin1(name) + QLatin1String(kind))) << stopWord;
+            };
+            row("card reads the stop while it still runs")
+                << QStringLiteral("paused") << 0 << kAbortedGivenBack << QStringLiteral("aborted") << 1;
+            row("card ran the end before it read the stop")
+                << QStringLiteral("paused past the end") << 0 << QJsonObject{{"result", true}} << QStringLiteral("done")
+                << 2;
+            row("card never answers") << QStringLiteral("silent") << 0 << kAbortedKept << QStringLiteral("aborted") << 2;
+            // Replies to the requests read after the stop are lost: the next
+            // one, also from after the stop, decides.
+            for (const int lost : {1, 2, 20}) {
+                row(qPrintable(QStringLiteral("%1 replies after the stop lost").arg(lost)))
+                    << QStringLiteral("replies lost") << lost << kAbortedGivenBack << QStringLiteral("aborted") << 1;
+                row(qPrintable(QStringLiteral("%1 replies after the stop lost, the end ran before it").arg(lost)))
+                    << QStringLiteral("replies lost past the end") << lost << QJsonObject{{"result", true}}
+                    << QStringLiteral("done") << 2;
+            }
+        }
     }
 
     void abortSettlesOnTheCardsWordAfterTheStop()
     {
+        QFETCH(bool, stopWord);
         QFETCH(QString, fault);
+        QFETCH(int, lost);
         QFETCH(QJsonObject, waited);
         QFETCH(QString, cardEnd);
         QFETCH(int, nextSerial);
@@ -578,6 +150,7 @@ private slots:
         QVERIFY(card.connect());
         RpcTestClient& c = card.rig.client;
         CardSimulator* sim = card.sim.simulator();
+        sim->setStopReportedAfterEveryStop(stopWord);
         SequenceTest::addRect(card.rig.document, QRectF(-10, -10, 20, 20));
         addSerial(card.rig.document, QStringLiteral("local"));
         MarkCoordinator* coordinator = card.rig.window.coordinator();
@@ -593,8 +166,8 @@ private slots:
             sim->setAnswering(false);
         else
             sim->setReading(false);
-        if (fault == QLatin1String("one reply lost"))
-            sim->loseRepliesAfterStop(1);
+        if (lost > 0)
+            sim->loseRepliesAfterStop(lost);
         QCOMPARE(result(c, R"({"method":"abortMarking"})"), QJsonValue(true));
         QVERIFY(coordinator->settlingAbort());
         const QJsonObject refused = QJsonDocument::fromJson(call(c, R"({"method":"startMarking"})")).object();
@@ -603,7 +176,7 @@ private slots:
         QCOMPARE(withoutId(QJsonDocument::fromJson(call(c, R"({"method":"waitForIdle","params":{"timeout":100}})")).object()),
                  (QJsonObject{{"result", false}, {"error", "wait timeout"}}));
         QVERIFY(replyWithId(c, "w").isEmpty());
-        if (fault == QLatin1String("paused past the end"))
+        if (fault.endsWith(QLatin1String("past the end")))
             QTRY_COMPARE_WITH_TIMEOUT(sim->counters().jobsEnded, atStart.jobsEnded + 1, 10000);
         if (fault == QLatin1String("silent"))
             fakeNow += MarkCoordinator::kVerdictWaitMs;
@@ -701,7 +274,94 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!decisions.filter(QStringLiteral("不回滚")).isEmpty(), 5000);
         QVERIFY(decisions.filter(QStringLiteral("回滚成功")).isEmpty());
         QVERIFY(shownSerial(c, serial) != before);
-        QCOMPARE(withoutId(replyWithId(c, "w")), kAborted);
+        QCOMPARE(withoutId(replyWithId(c, "w")), kAbortedKept);
+    }
+
+    // The guide's rule on 7: "waitForIdle", then start again. Once the wait
+    // has answered true, the start is taken, the moment after an abort
+    // included.
+    void startAfterWaitForIdleIsTaken_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("abort while marking") << QStringLiteral("job");
+        QTest::newRow("abort with nothing running") << QStringLiteral("idle");
+        QTest::newRow("abort of a loop run") << QStringLiteral("loop");
+    }
+
+    void startAfterWaitForIdleIsTaken()
+    {
+        QFETCH(QString, what);
+        QTemporaryDir records;
+        CardRig card(50000, records.path());
+        QVERIFY(card.connect());
+        RpcTestClient& c = card.rig.client;
+        SequenceTest::addRect(card.rig.document, QRectF(-10, -10, 20, 20));
+        addSerial(card.rig.document, QStringLiteral("local"));
+        const QByteArray start = what == QLatin1String("loop") ? QByteArray(R"({"method":"startMarking","params":{"loop":true}})")
+                                                                 : QByteArray(R"({"method":"startMarking"})");
+        QElapsedTimer clock;
+        QList<int> refused;
+        for (int round = 0; round < 8; ++round) {
+            if (what != QLatin1String("idle")) {
+                const QJsonObject started = QJsonDocument::fromJson(call(c, start)).object();
+                if (started.value("result") != QJsonValue(true))
+                    refused << started.value("errorCode").toInt();
+                clock.start();
+                QVERIFY(spinUntil([&] { return clock.elapsed() >= 20 + round * 30; }, 10000));
+            }
+            QCOMPARE(result(c, R"({"method":"abortMarking"})"), QJsonValue(true));
+            QCOMPARE(result(c, R"({"method":"waitForIdle","params":{"timeout":20000}})"), QJsonValue(true));
+            if (what == QLatin1String("idle")) {
+                const QJsonObject started = QJsonDocument::fromJson(call(c, start)).object();
+                if (started.value("result") != QJsonValue(true))
+                    refused << started.value("errorCode").toInt();
+                QCOMPARE(result(c, R"({"method":"waitForIdle","params":{"timeout":20000}})"), QJsonValue(true));
+            }
+        }
+        QCOMPARE(refused, QList<int>());
+    }
+
+    // A loop run stopped in its third round: the card finished two rounds
+    // and stopped the third; that round's serial comes back, as a single
+    // job's does, on both kinds of card.
+    void loopStoppedMidRoundGivesTheRoundsSerialBack_data()
+    {
+        QTest::addColumn<bool>("stopWord");
+        QTest::newRow("card reporting the end") << false;
+        QTest::newRow("card reporting every stop") << true;
+    }
+
+    void loopStoppedMidRoundGivesTheRoundsSerialBack()
+    {
+        QFETCH(bool, stopWord);
+        QTemporaryDir records;
+        CardRig card(50000, records.path());
+        QVERIFY(card.connect());
+        card.sim.simulator()->setStopReportedAfterEveryStop(stopWord);
+        RpcTestClient& c = card.rig.client;
+        SequenceTest::addRect(card.rig.document, QRectF(-10, -10, 20, 20)); // 160 ms a round
+        const quint64 id = addSerial(card.rig.document, QStringLiteral("local"))->id();
+        QCOMPARE(nextText(c, id), serialName(1));
+        QCOMPARE(result(c, R"({"method":"startMarking","params":{"loop":true}})"), QJsonValue(true));
+        QTRY_COMPARE_WITH_TIMEOUT(int(recordFiles(records.path()).size()), 2, 10000);
+        // The third round is in the card, half of it run.
+        CardSimulator* sim = card.sim.simulator();
+        const qint64 executed = sim->counters().packetsExecuted;
+        QVERIFY(spinUntil([&] { return sim->counters().packetsExecuted >= executed + 4000; }, 10000));
+        QCOMPARE(result(c, R"({"method":"abortMarking"})"), QJsonValue(true));
+        const QJsonObject waited =
+            QJsonDocument::fromJson(call(c, R"({"method":"waitForMarkingFinished","params":{"timeout":20000}})")).object();
+        QCOMPARE(withoutId(waited), kAbortedGivenBack);
+        QTRY_COMPARE_WITH_TIMEOUT(int(recordFiles(records.path()).size()), 3, 10000);
+        const QList<CardJob> jobs = cardJobs(records.path());
+        QCOMPARE(jobs.at(0).end, QStringLiteral("done"));
+        QCOMPARE(jobs.at(1).end, QStringLiteral("done"));
+        QCOMPARE(jobs.at(2).end, QStringLiteral("aborted"));
+        QCOMPARE(nextText(c, id), serialName(3));
+        QCOMPARE(int(events(c, QStringLiteral("markingFinished")).size()), 2);
+        const QList<QByteArray> candidates = candidateMarks(card, records.path(), 3);
+        QCOMPARE(serialOf(jobs.at(0), candidates), 1);
+        QCOMPARE(serialOf(jobs.at(1), candidates), 2);
     }
 
     // How "waitForMarkingFinished", sent while the job runs, is told it

@@ -172,22 +172,28 @@ void TestCardSim::curCmdIsEndUntilTheNextJobStarts()
     QVERIFY(rig.peer.waitStatus([](const StaPack_t& r) { return r.curCmd == C_BATCH_HEAD; }));
 }
 
-// The status asked right behind a stop tells the host whether the job's
-// end had run: a stop with nothing left to stop leaves the end reported.
+// What the status asked right behind a stop reports: a stop with nothing
+// left to stop leaves the end reported, unless the card is one that
+// reports every stop.
 void TestCardSim::stopReportsWhetherItStoppedAJob_data()
 {
+    QTest::addColumn<bool>("stopWord");
     QTest::addColumn<bool>("held");
     QTest::addColumn<int>("reported");
-    QTest::newRow("job ran whole") << false << int(C_MARK_END);
-    QTest::newRow("job still running") << true << int(C_STOP);
+    QTest::newRow("job ran whole") << false << false << int(C_MARK_END);
+    QTest::newRow("job still running") << false << true << int(C_STOP);
+    QTest::newRow("job ran whole, card reporting every stop") << true << false << int(C_STOP);
+    QTest::newRow("job still running, card reporting every stop") << true << true << int(C_STOP);
 }
 
 void TestCardSim::stopReportsWhetherItStoppedAJob()
 {
+    QFETCH(bool, stopWord);
     QFETCH(bool, held);
     QFETCH(int, reported);
     Rig rig;
     QVERIFY(start(rig));
+    rig.card()->setStopReportedAfterEveryStop(stopWord);
 
     QVector<mc_inp_t> job{packet(C_MARK_START), batchHead(5)};
     job << straightMark(50, 0, 32768);

@@ -122,6 +122,11 @@ void CardSimulator::loseRepliesAfterStop(int count)
     m_loseAfterStop = count;
 }
 
+void CardSimulator::setStopReportedAfterEveryStop(bool on)
+{
+    m_stopAlwaysReported = on;
+}
+
 void CardSimulator::injectGarbage(int bytes)
 {
     m_garbage += std::max(0, bytes);
@@ -290,8 +295,9 @@ void CardSimulator::runUrgent(const Packet& p)
     if (cmd == C_STOP)
         m_repliesToLose += m_loseAfterStop.exchange(0);
     // A stop with nothing left to stop changes nothing: the card still
-    // reports the command it ran last, the end of a job that had run whole.
-    if (cmd != C_STOP || !m_buffer.empty() || m_recorder.isOpen() || m_wait != Wait::None)
+    // reports the command it ran last, the end of a job that had run whole
+    // (unless this card reports every stop).
+    if (cmd != C_STOP || m_stopAlwaysReported || !m_buffer.empty() || m_recorder.isOpen() || m_wait != Wait::None)
         m_curCmd = cmd;
     switch (cmd) {
     case C_SET_P_LASER_CFG:

@@ -56,6 +56,11 @@ public:
     void setDropAfter(qint64 packets);      // drop a connection after that many packets other than
                                             // status requests; 0 = never
     void setGarbageOnConnect(int bytes);    // garbage before the first status record of each connection
+    // Card kinds (not a fault: the card protocol leaves it open what a card
+    // reports after a stop). Off: a stop with nothing left to stop leaves
+    // the command run last reported, the end of a job that ran whole. On:
+    // every stop is reported as the command run last.
+    void setStopReportedAfterEveryStop(bool on);
 
     // Input lines 0..23, now or after `afterMs` milliseconds.
     void setInputPorts(quint32 bits, int afterMs = 0);
@@ -135,6 +140,7 @@ private:
     std::atomic<quint16> m_port{0};
     std::atomic<bool> m_answering{true};
     std::atomic<int> m_loseAfterStop{0};
+    std::atomic<bool> m_stopAlwaysReported{false};
     int m_repliesToLose = 0; // the link thread's
     std::atomic<int> m_garbage{0};
     std::atomic<int> m_garbageOnConnect{0};

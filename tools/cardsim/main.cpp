@@ -60,11 +60,14 @@ int main(int argc, char** argv)
     const QCommandLineOption dropOpt(QStringLiteral("drop-after"),
                                      QStringLiteral("Fault: drop each connection after that many command packets."),
                                      QStringLiteral("packets"));
+    const QCommandLineOption stopWordOpt(QStringLiteral("report-stop"),
+                                         QStringLiteral("Report the stop command after every stop, a job's end run "
+                                                        "before it included."));
     const QCommandLineOption inputsOpt(QStringLiteral("inputs"),
                                        QStringLiteral("Set the input lines to BITS at MS milliseconds after start (repeatable)."),
                                        QStringLiteral("ms:bits"));
     parser.addOptions({listenOpt, portOpt, bufferOpt, rateOpt, recordOpt, noAnswerOpt, garbageOpt, badAuthOpt,
-                       noReadOpt, dropOpt, inputsOpt});
+                       noReadOpt, dropOpt, stopWordOpt, inputsOpt});
     parser.process(app);
 
     CardSimConfig config;
@@ -94,6 +97,8 @@ int main(int argc, char** argv)
         sim.setBadAuthentication(true);
     if (parser.isSet(noReadOpt))
         sim.setReading(false);
+    if (parser.isSet(stopWordOpt))
+        sim.setStopReportedAfterEveryStop(true);
     if (parser.isSet(dropOpt)) {
         if (!parseCount(parser.value(dropOpt), 1, std::numeric_limits<qint64>::max(), &v))
             return fail(QStringLiteral("packet count out of range: %1").arg(parser.value(dropOpt)));
