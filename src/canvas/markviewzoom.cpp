@@ -235,8 +235,7 @@ bool MarkView::paintMovingLayer(QPainter* painter, MarkScene* ms, const QTransfo
     if (dpr != std::round(dpr))
         return false;
     // A few objects cost little to paint where they are, and so exactly;
-    // the layer's own blending may differ from it by one level at an
-    // antialiased edge.
+    // the layer's antialiased edges may come out a shade apart from that.
     const QList<QGraphicsItem*> moving = ms->movingItems();
     if (moving.size() < kMovingLayerMinItems || !ms->markersAboveMoving())
         return false;
@@ -279,6 +278,8 @@ bool MarkView::paintMovingLayer(QPainter* painter, MarkScene* ms, const QTransfo
         reuse = reuse && (shown.isEmpty() || layer.rect.contains(shown.translated(-offset)));
     }
     if (!reuse) {
+        // Painted where the objects are now.
+        offset = QPoint();
         layer = MovingLayer();
         layer.key = key;
         for (const QGraphicsItem* item : moving) {
