@@ -2,11 +2,15 @@
 // polylines of 12,000 points, the rest plain rectangles. Prints the time to
 // attach the document, to import a batch, to repaint a 1920 x 1080 view of
 // all the items at three zooms, until every fill is ready (with the longest
-// slice), per snap call, and the peak memory. Figures only: nothing is asserted.
+// slice), per snap call, beside the repaints of the shown 1920 x 1080 canvas
+// view the time per move of a mouse drag of 1,000 of the objects through
+// it (the move and the repaint it calls for), and the peak memory. Figures
+// only: nothing is asserted.
 
 #include "canvasbenchobjects.h"
 
 #include "canvas/markscene.h"
+#include "canvas/markview.h"
 #include "commands/commandexecutor.h"
 #include "document/markdocument.h"
 #include "objects/markshape.h"
@@ -17,12 +21,14 @@
 #include <QGraphicsView>
 #include <QImage>
 #include <QPainter>
+#include <QTest>
 #include <QTextStream>
 
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 using namespace CanvasBench;
@@ -109,6 +115,84 @@ int main(int argc, char** argv)
     }
 
     view.setTransform(QTransform::fromScale(4, 4));
+    // The canvas as the main window shows it, driven by the mouse: a press
+    // on a selected object, then moves of a pixel or more with the button
+    // held, each drawn before the next as the event loop does it.
+    {
+        constexpr int kSelected = 1000;
+        constexpr int kMoves = 100;
+        constexpr int kRepaints = 20;
+        MarkView canvas;
+        canvas.setScene(&scene);
+        canvas.setTransform(QTransform::fromScale(4, 4));
+        canvas.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        canvas.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        canvas.setFrameShape(QFrame::NoFrame);
+        canvas.resize(1920, 1080);
+        canvas.show();
+        [[maybe_unused]] const bool exposed = QTest::qWaitForWindowExposed(&canvas);
+        canvas.centerOn(0, 0);
+        const auto settle = [] {
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+        };
+        settle();
+        const auto repaintMs = [&] {
+            canvas.viewport()->repaint();
+            QElapsedTimer t;
+            t.start();
+            for (int i = 0; i < kRepaints; ++i)
+                canvas.viewport()->repaint();
+            return t.nsecsElapsed() / 1e6 / kRepaints;
+        };
+        // The last 1,000 squares (a band at the foot of the view), and
+        // every tenth object (spread over the whole field, 50 hatched).
+        QList<quint64> band;
+        QList<quint64> spread;
+        for (int i = kObjects - kSelected; i < kObjects; ++i)
+            band << doc.objects().at(std::size_t(i))->id();
+        for (int i = 0; i < kObjects; i += kObjects / kSelected)
+            spread << doc.objects().at(std::size_t(i))->id();
+        out << "shown canvas view 1920 x 1080 at 4 px/mm, 1,000 of 10,000 selected:\n";
+        doc.executor()->setSelectedIds({});
+        settle();
+        print("  repaint, none selected", repaintMs(), 3);
+        for (const auto& [name, ids, grip] : {std::tuple{"band", band, kObjects - kSelected + 50},
+                                              std::tuple{"spread", spread, kObjects / 2}}) {
+            doc.executor()->setSelectedIds(ids);
+            settle();
+            const QByteArray repaintLabel = QStringLiteral("  repaint, the %1 selected").arg(QLatin1String(name)).toUtf8();
+            print(repaintLabel.constData(), repaintMs(), 3);
+            const MarkObject* gripped = doc.objects().at(std::size_t(grip)).get();
+            const QPointF start = gripped->position();
+            const QPoint at = canvas.mapFromScene(start + QPointF(0, 1.25)); // its left edge
+            const int builds = canvas.movingLayerBuilds();
+            QTest::mousePress(canvas.viewport(), Qt::LeftButton, {}, at);
+            settle();
+            QElapsedTimer t;
+            t.start();
+            for (int i = 1; i <= kMoves; ++i) {
+                QTest::mouseMove(canvas.viewport(), at + QPoint(i * 3, i % 7));
+                settle();
+            }
+            const double moveMs = t.nsecsElapsed() / 1e6 / kMoves;
+            t.restart();
+            QTest::mouseRelease(canvas.viewport(), Qt::LeftButton, {}, at + QPoint(kMoves * 3, kMoves % 7));
+            settle();
+            const double releaseMs = t.nsecsElapsed() / 1e6;
+            const QByteArray moveLabel = QStringLiteral("  mouse drag of the %1, per move").arg(QLatin1String(name)).toUtf8();
+            print(moveLabel.constData(), moveMs, 3);
+            out << "    moved " << (gripped->position() - start).x() << " mm; layer painted "
+                << canvas.movingLayerBuilds() - builds << " times\n";
+            const QByteArray releaseLabel = QStringLiteral("  release of the %1, drawn").arg(QLatin1String(name)).toUtf8();
+            print(releaseLabel.constData(), releaseMs, 3);
+            doc.executor()->undo();
+            settle();
+        }
+        doc.executor()->setSelectedIds({});
+        canvas.setScene(nullptr);
+    }
+
     timer.restart();
     int snapped = 0;
     for (int i = 0; i < kSnapCalls; ++i) {
