@@ -262,9 +262,10 @@ private slots:
 
     // A drag of hundreds of objects by the mouse shows them where they go
     // on every move, as painting every object there shows them (but for a
-    // shade at the layer's antialiased edges), and after the release
-    // exactly so; the release is one undo step that puts every object at
-    // its start plus the pointer's way.
+    // shade at the layer's antialiased edges), and a repaint after the
+    // release exactly so; the release is one undo step that puts every
+    // object exactly at its start plus the pointer's way, and the undo puts
+    // them back.
     void largeSelectionDrag_data()
     {
         QTest::addColumn<double>("scale");
@@ -319,7 +320,8 @@ private slots:
             QCoreApplication::processEvents();
             const QImage direct = paintedDirectly(c.view);
             const QImage shown = grabViewport(c.view);
-            QVERIFY2(pixelsApart(shown, direct) == 0, qPrintable(QStringLiteral("move %1: %2").arg(i).arg(difference(shown, direct))));
+            QVERIFY2(pixelsApart(shown, direct) == 0,
+                     qPrintable(QStringLiteral("move %1: %2").arg(i).arg(difference(shown, direct))));
         }
         QVERIFY(c.view.movingLayerBuilds() > builds);
         c.releasePx(grip + way);
@@ -328,15 +330,20 @@ private slots:
         QCOMPARE(c.doc.executor()->undoStack()->count(), undoSteps + 1);
         QCOMPARE(c.doc.executor()->undoStack()->text(undoSteps), QStringLiteral("移动 %1 个对象").arg(selected.size()));
         const QPointF offset = c.view.mapToScene(grip + way) - c.view.mapToScene(grip);
-        for (int i = 0; i < selected.size(); ++i)
-            QCOMPARE(c.object(selected.at(i))->position(), starts.at(i) + offset);
+        for (int i = 0; i < selected.size(); ++i) {
+            const QPointF expected = starts.at(i) + offset;
+            const QPointF at = c.object(selected.at(i))->position();
+            QVERIFY2(at.x() == expected.x() && at.y() == expected.y(), qPrintable(QString::number(i)));
+        }
         for (const quint64 id : c.squares) {
             if (!selected.contains(id))
                 QCOMPARE(c.item(id)->pos(), c.object(id)->position());
         }
         c.doc.executor()->undo();
-        for (int i = 0; i < selected.size(); ++i)
-            QCOMPARE(c.object(selected.at(i))->position(), starts.at(i));
+        for (int i = 0; i < selected.size(); ++i) {
+            const QPointF at = c.object(selected.at(i))->position();
+            QVERIFY2(at.x() == starts.at(i).x() && at.y() == starts.at(i).y(), qPrintable(QString::number(i)));
+        }
         QVERIFY(showsAsPaintedDirectly(c.view, QStringLiteral("undone"), false));
     }
 
