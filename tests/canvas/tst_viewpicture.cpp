@@ -326,6 +326,8 @@ private slots:
         QVERIFY(c.view.movingLayerBuilds() > builds);
         c.releasePx(grip + way);
 
+        // Repaints only: a partial repaint of the screen starts the dashes of
+        // the selected outlines where its clip meets them.
         QVERIFY(showsAsPaintedDirectly(c.view, QStringLiteral("released"), false));
         QCOMPARE(c.doc.executor()->undoStack()->count(), undoSteps + 1);
         QCOMPARE(c.doc.executor()->undoStack()->text(undoSteps), QStringLiteral("移动 %1 个对象").arg(selected.size()));
