@@ -112,7 +112,8 @@ void dragRows(MarkView& canvas, MarkDocument& doc)
         QTest::mouseRelease(canvas.viewport(), Qt::LeftButton, {}, at + QPoint(kMoves * 3, kMoves % 7));
         settle();
         const double releaseMs = t.nsecsElapsed() / 1e6;
-        const QByteArray moveLabel = QStringLiteral("  mouse drag of the %1, per move").arg(QLatin1String(name)).toUtf8();
+        const QByteArray moveLabel =
+            QStringLiteral("  mouse drag of the %1, per move").arg(QLatin1String(name)).toUtf8();
         print(moveLabel.constData(), moveMs, 3);
         out << "    moved " << (gripped->position() - start).x() << " mm; layer painted "
             << canvas.movingLayerBuilds() - builds << " times\n";

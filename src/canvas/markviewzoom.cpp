@@ -284,8 +284,10 @@ bool MarkView::paintMovingLayer(QPainter* painter, MarkScene* ms, const QTransfo
         layer.key = key;
         for (const QGraphicsItem* item : moving) {
             layer.positions.insert(item, item->pos());
-            if (item->isVisible())
-                layer.itemsRect |= viewTransform.mapRect(item->sceneBoundingRect()).toAlignedRect().adjusted(-2, -2, 2, 2);
+            if (item->isVisible()) {
+                const QRectF r = viewTransform.mapRect(item->sceneBoundingRect());
+                layer.itemsRect |= r.toAlignedRect().adjusted(-2, -2, 2, 2);
+            }
         }
         // A margin of the viewport around it, so that the drag may go some
         // way before the layer is painted again.

@@ -330,7 +330,8 @@ private slots:
         // the selected outlines where its clip meets them.
         QVERIFY(showsAsPaintedDirectly(c.view, QStringLiteral("released"), false));
         QCOMPARE(c.doc.executor()->undoStack()->count(), undoSteps + 1);
-        QCOMPARE(c.doc.executor()->undoStack()->text(undoSteps), QStringLiteral("移动 %1 个对象").arg(selected.size()));
+        QCOMPARE(c.doc.executor()->undoStack()->text(undoSteps),
+                 QStringLiteral("移动 %1 个对象").arg(selected.size()));
         const QPointF offset = c.view.mapToScene(grip + way) - c.view.mapToScene(grip);
         for (int i = 0; i < selected.size(); ++i) {
             const QPointF expected = starts.at(i) + offset;
