@@ -47,10 +47,10 @@ long peakKiB()
 }
 
 // The shown canvas view at 4 px/mm, driven by the mouse: its repaint with
-// nothing and with 1,000 objects selected, and per move of a drag of those:
-// a press on a selected object, then moves of a few pixels with the button
-// held, each drawn before the next as the event loop does it; the release,
-// drawn. Undone after.
+// nothing and with 1,000 objects selected, and a drag of those: a press on
+// a selected object, then moves of a few pixels with the button held, each
+// drawn before the next as the event loop does it (the first, and the mean
+// of the others); the release, drawn. Undone after.
 void dragRows(MarkView& canvas, MarkDocument& doc)
 {
     constexpr int kSelected = 1000;
@@ -101,19 +101,29 @@ void dragRows(MarkView& canvas, MarkDocument& doc)
         const int builds = canvas.movingLayerBuilds();
         QTest::mousePress(canvas.viewport(), Qt::LeftButton, {}, at);
         settle();
+        // The first move starts the drag: the picture is painted again
+        // without the moving objects, and they are painted into their layer.
         QElapsedTimer t;
         t.start();
-        for (int i = 1; i <= kMoves; ++i) {
-            QTest::mouseMove(canvas.viewport(), at + QPoint(i * 3, i % 7));
+        const int d = QApplication::startDragDistance();
+        QTest::mouseMove(canvas.viewport(), at + QPoint(d, 0));
+        settle();
+        const double firstMs = t.nsecsElapsed() / 1e6;
+        t.restart();
+        for (int i = 2; i <= kMoves; ++i) {
+            QTest::mouseMove(canvas.viewport(), at + QPoint(d + i * 3, i % 7));
             settle();
         }
-        const double moveMs = t.nsecsElapsed() / 1e6 / kMoves;
+        const double moveMs = t.nsecsElapsed() / 1e6 / (kMoves - 1);
         t.restart();
-        QTest::mouseRelease(canvas.viewport(), Qt::LeftButton, {}, at + QPoint(kMoves * 3, kMoves % 7));
+        QTest::mouseRelease(canvas.viewport(), Qt::LeftButton, {}, at + QPoint(d + kMoves * 3, kMoves % 7));
         settle();
         const double releaseMs = t.nsecsElapsed() / 1e6;
         const QByteArray moveLabel =
             QStringLiteral("  mouse drag of the %1, per move").arg(QLatin1String(name)).toUtf8();
+        const QByteArray firstLabel =
+            QStringLiteral("  mouse drag of the %1, first move").arg(QLatin1String(name)).toUtf8();
+        print(firstLabel.constData(), firstMs, 3);
         print(moveLabel.constData(), moveMs, 3);
         out << "    moved " << (gripped->position() - start).x() << " mm; layer painted "
             << canvas.movingLayerBuilds() - builds << " times\n";
