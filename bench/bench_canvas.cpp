@@ -2,11 +2,16 @@
 // polylines of 12,000 points, the rest plain rectangles. Prints the time to
 // attach the document, to import a batch, to repaint a 1920 x 1080 view of
 // all the items at three zooms, until every fill is ready (with the longest
-// slice), per snap call, and the peak memory. Figures only: nothing is asserted.
+// slice), per snap call, beside the repaints of the shown 1920 x 1080 canvas
+// view the time per move of a mouse drag of 1,000 of the objects through
+// it (the move and the repaint it calls for), the same in the main window,
+// and the peak memory. Figures only: nothing is asserted.
 
 #include "canvasbenchobjects.h"
 
+#include "app/mainwindow.h"
 #include "canvas/markscene.h"
+#include "canvas/markview.h"
 #include "commands/commandexecutor.h"
 #include "document/markdocument.h"
 #include "objects/markshape.h"
@@ -17,12 +22,14 @@
 #include <QGraphicsView>
 #include <QImage>
 #include <QPainter>
+#include <QTest>
 #include <QTextStream>
 
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 using namespace CanvasBench;
@@ -37,6 +44,96 @@ long peakKiB()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
+}
+
+// The shown canvas view at 4 px/mm, driven by the mouse: its repaint with
+// nothing and with 1,000 objects selected, and a drag of those: a press on
+// a selected object, then moves of a few pixels with the button held, each
+// drawn before the next as the event loop does it (the first, and the mean
+// of the others); the release, drawn. Undone after.
+void dragRows(MarkView& canvas, MarkDocument& doc)
+{
+    constexpr int kSelected = 1000;
+    constexpr int kMoves = 100;
+    constexpr int kRepaints = 20;
+    [[maybe_unused]] const bool exposed = QTest::qWaitForWindowExposed(canvas.window());
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    };
+    auto* scene = qobject_cast<MarkScene*>(canvas.scene());
+    while (scene && scene->pendingItemCount() > 0)
+        QCoreApplication::processEvents();
+    // After the window's own first fit.
+    QTest::qWait(300);
+    canvas.setTransform(QTransform::fromScale(4, 4));
+    canvas.centerOn(0, 0);
+    settle();
+    const auto repaintMs = [&] {
+        canvas.viewport()->repaint();
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < kRepaints; ++i)
+            canvas.viewport()->repaint();
+        return t.nsecsElapsed() / 1e6 / kRepaints;
+    };
+    // The last 1,000 squares (a band at the foot of the view), and every
+    // tenth object (spread over the whole field, 50 of them hatched).
+    QList<quint64> band;
+    QList<quint64> spread;
+    for (int i = kObjects - kSelected; i < kObjects; ++i)
+        band << doc.objects().at(std::size_t(i))->id();
+    for (int i = 0; i < kObjects; i += kObjects / kSelected)
+        spread << doc.objects().at(std::size_t(i))->id();
+    out << "  viewport " << canvas.viewport()->width() << " x " << canvas.viewport()->height() << "\n";
+    doc.executor()->setSelectedIds({});
+    settle();
+    print("  repaint, none selected", repaintMs(), 3);
+    for (const auto& [name, ids, grip] :
+         {std::tuple{"band", band, kObjects - kSelected + 50}, std::tuple{"spread", spread, kObjects / 2}}) {
+        doc.executor()->setSelectedIds(ids);
+        settle();
+        const QByteArray repaintLabel = QStringLiteral("  repaint, the %1 selected").arg(QLatin1String(name)).toUtf8();
+        print(repaintLabel.constData(), repaintMs(), 3);
+        const MarkObject* gripped = doc.objects().at(std::size_t(grip)).get();
+        const QPointF start = gripped->position();
+        const QPoint at = canvas.mapFromScene(start + QPointF(0, 1.25)); // its left edge
+        const int builds = canvas.movingLayerBuilds();
+        QTest::mousePress(canvas.viewport(), Qt::LeftButton, {}, at);
+        settle();
+        // The first move starts the drag: the picture is painted again
+        // without the moving objects, and they are painted into their layer.
+        QElapsedTimer t;
+        t.start();
+        const int d = QApplication::startDragDistance();
+        QTest::mouseMove(canvas.viewport(), at + QPoint(d, 0));
+        settle();
+        const double firstMs = t.nsecsElapsed() / 1e6;
+        t.restart();
+        for (int i = 2; i <= kMoves; ++i) {
+            QTest::mouseMove(canvas.viewport(), at + QPoint(d + i * 3, i % 7));
+            settle();
+        }
+        const double moveMs = t.nsecsElapsed() / 1e6 / (kMoves - 1);
+        t.restart();
+        QTest::mouseRelease(canvas.viewport(), Qt::LeftButton, {}, at + QPoint(d + kMoves * 3, kMoves % 7));
+        settle();
+        const double releaseMs = t.nsecsElapsed() / 1e6;
+        const QByteArray moveLabel =
+            QStringLiteral("  mouse drag of the %1, per move").arg(QLatin1String(name)).toUtf8();
+        const QByteArray firstLabel =
+            QStringLiteral("  mouse drag of the %1, first move").arg(QLatin1String(name)).toUtf8();
+        print(firstLabel.constData(), firstMs, 3);
+        print(moveLabel.constData(), moveMs, 3);
+        out << "    moved " << (gripped->position() - start).x() << " mm; layer painted "
+            << canvas.movingLayerBuilds() - builds << " times\n";
+        const QByteArray releaseLabel = QStringLiteral("  release of the %1, drawn").arg(QLatin1String(name)).toUtf8();
+        print(releaseLabel.constData(), releaseMs, 3);
+        doc.executor()->undo();
+        settle();
+    }
+    doc.executor()->setSelectedIds({});
+    settle();
 }
 
 } // namespace
@@ -109,6 +206,20 @@ int main(int argc, char** argv)
     }
 
     view.setTransform(QTransform::fromScale(4, 4));
+    // The canvas view alone, as the main window shows it.
+    {
+        MarkView canvas;
+        canvas.setScene(&scene);
+        canvas.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        canvas.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        canvas.setFrameShape(QFrame::NoFrame);
+        canvas.resize(1920, 1080);
+        canvas.show();
+        out << "shown canvas view 1920 x 1080 at 4 px/mm, 1,000 of 10,000 selected:\n";
+        dragRows(canvas, doc);
+        canvas.setScene(nullptr);
+    }
+
     timer.restart();
     int snapped = 0;
     for (int i = 0; i < kSnapCalls; ++i) {
@@ -117,6 +228,20 @@ int main(int argc, char** argv)
     }
     print("snap per call", timer.nsecsElapsed() / 1e6 / kSnapCalls);
     out << "  snapped: " << snapped << " of " << kSnapCalls << "\n";
+    // The same through the main window, 1920 x 1080 with its panels, on a
+    // document of its own.
+    {
+        // Its remote-control server listens on a port of the system's choice.
+        AppSettings::instance()->setRpcListenIp(QStringLiteral("127.0.0.1"));
+        AppSettings::instance()->setRpcListenPort(0);
+        MarkDocument own;
+        fillDocument(own);
+        MainWindow window(&own, nullptr);
+        window.resize(1920, 1080);
+        window.show();
+        out << "main window 1920 x 1080, its canvas at 4 px/mm, 1,000 of 10,000 selected:\n";
+        dragRows(*window.view(), own);
+    }
     out << "peak memory: " << peakKiB() / 1024 << " MiB\n";
     return 0;
 }

@@ -1,6 +1,7 @@
 // Canvas gestures over the objects of the canvas benchmark with 1,000 of
 // them selected, in a shown 1920 x 1080 canvas view at 4 px/mm: the time per
-// move of a selection drag with the view's repaint of what the move changed,
+// move of a selection drag with the view's repaint of what the move changed
+// (a pixel a move, as the mouse goes, and for the band also part of one),
 // beside a full repaint of the view with nothing and with those selected,
 // for a band of objects and for objects spread over the view; per move of a handle rotation;
 // per trim hover on a target crossed by 1,000 lines; the drag's commit, undo
@@ -34,6 +35,8 @@ constexpr int kHoverMoves = 50;
 constexpr int kRepaints = 20;
 constexpr double kZoom = 4.0;      // px/mm
 constexpr double kCloseZoom = 20.0; // px/mm
+constexpr double kStep = 1.0 / kZoom; // mm, a pixel
+constexpr double kPartStep = 0.2;     // mm, 0.8 pixel
 
 void send(QGraphicsScene& scene, QEvent::Type type, const QPointF& p, Qt::MouseButtons held,
           Qt::KeyboardModifiers modifiers = {})
@@ -96,15 +99,16 @@ struct Canvas
     }
     // Shift-press on empty canvas, then the mean time of a move of the
     // selection drag, each move drawn as the view draws it from the damage
-    // the move reported. The button stays down.
-    double dragMoveMs(const QPointF& start)
+    // the move reported. The button stays down. The moves go a whole pixel
+    // at a time, as the mouse's do (kStep), or a part of one.
+    double dragMoveMs(const QPointF& start, double step = kStep)
     {
         send(scene, QEvent::GraphicsSceneMousePress, start, Qt::LeftButton, Qt::ShiftModifier);
         settle();
         QElapsedTimer timer;
         timer.start();
         for (int i = 1; i <= kMoves; ++i) {
-            send(scene, QEvent::GraphicsSceneMouseMove, start + QPointF(i * 0.2, 0), Qt::LeftButton);
+            send(scene, QEvent::GraphicsSceneMouseMove, start + QPointF(i * step, 0), Qt::LeftButton);
             settle();
         }
         return timer.nsecsElapsed() / 1e6 / kMoves;
@@ -136,7 +140,7 @@ int main(int argc, char** argv)
     const double spreadMs = canvas.repaintMs();
     const QPointF start(kField, kField);
     const double spreadDragMs = canvas.dragMoveMs(start);
-    send(scene, QEvent::GraphicsSceneMouseRelease, start + QPointF(kMoves * 0.2, 0), Qt::NoButton);
+    send(scene, QEvent::GraphicsSceneMouseRelease, start + QPointF(kMoves * kStep, 0), Qt::NoButton);
     doc.executor()->undo();
     Canvas::settle();
 
@@ -145,6 +149,10 @@ int main(int argc, char** argv)
         ids << doc.objects().at(std::size_t(i))->id();
     doc.executor()->setSelectedIds(ids);
     const double bandMs = canvas.repaintMs();
+    const double bandPartDragMs = canvas.dragMoveMs(start, kPartStep);
+    send(scene, QEvent::GraphicsSceneMouseRelease, start + QPointF(kMoves * kPartStep, 0), Qt::NoButton);
+    doc.executor()->undo();
+    Canvas::settle();
     const double bandDragMs = canvas.dragMoveMs(start);
 
     out << "1,000 of 10,000 selected, 1920 x 1080 at 4 px/mm:\n";
@@ -153,11 +161,12 @@ int main(int argc, char** argv)
     print("drag move of the spread 1,000 with repaint", spreadDragMs, 3);
     print("repaint, 1,000 in a band selected", bandMs, 3);
     print("drag move of the band with repaint", bandDragMs, 3);
+    print("  the same by 0.8 pixel a move", bandPartDragMs, 3);
     out << "\n";
     print("repaint, none selected, 20 px/mm", canvas.repaintMs(kCloseZoom), 3);
     QElapsedTimer timer;
     timer.start();
-    send(scene, QEvent::GraphicsSceneMouseRelease, start + QPointF(kMoves * 0.2, 0), Qt::NoButton);
+    send(scene, QEvent::GraphicsSceneMouseRelease, start + QPointF(kMoves * kStep, 0), Qt::NoButton);
     print("drag commit", timer.nsecsElapsed() / 1e6, 3);
     timer.restart();
     doc.executor()->undo();

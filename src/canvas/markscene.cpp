@@ -475,17 +475,17 @@ void MarkScene::drawItemsIn(QPainter* painter, const QRectF& rect, const QTransf
         quint64 order;
     };
     std::vector<Live> live;
-    quint64 scanned = 0;
-    for (QGraphicsItem* item : items(Qt::SortOrder(-1))) {
-        ++scanned;
-        if (item->type() != PathItem::Type && !item->parentItem())
-            live.push_back({item, std::numeric_limits<quint64>::max() / 2 + scanned});
-    }
-    if (gesture) {
-        for (QGraphicsItem* item : selectedItems()) {
-            if (item->type() == PathItem::Type && !item->parentItem())
-                live.push_back({item, static_cast<PathItem*>(item)->stackOrder()});
+    if (pass != ItemPass::Moving) {
+        quint64 scanned = 0;
+        for (QGraphicsItem* item : items(Qt::SortOrder(-1))) {
+            ++scanned;
+            if (item->type() != PathItem::Type && !item->parentItem())
+                live.push_back({item, std::numeric_limits<quint64>::max() / 2 + scanned});
         }
+    }
+    if (gesture && pass != ItemPass::Markers) {
+        for (QGraphicsItem* item : movingItems())
+            live.push_back({item, static_cast<PathItem*>(item)->stackOrder()});
     }
     live.erase(std::remove_if(live.begin(), live.end(),
                               [&](const Live& l) {
@@ -510,15 +510,50 @@ void MarkScene::drawItemsIn(QPainter* painter, const QRectF& rect, const QTransf
     QGraphicsScene::drawItems(painter, int(list.size()), list.data(), nullptr, nullptr);
 }
 
+QList<QGraphicsItem*> MarkScene::movingItems() const
+{
+    QList<QGraphicsItem*> moving;
+    if (!isPictureGestureActive())
+        return moving;
+    for (QGraphicsItem* item : selectedItems()) {
+        if (item->type() == PathItem::Type && !item->parentItem())
+            moving.append(item);
+    }
+    return moving;
+}
+
+bool MarkScene::markersAboveMoving() const
+{
+    double top = -std::numeric_limits<double>::infinity();
+    for (const QGraphicsItem* item : movingItems()) {
+        if (item->isVisible())
+            top = std::max(top, item->zValue());
+    }
+    // A marker of the same z already goes after the objects.
+    for (const QGraphicsItem* item : items(Qt::SortOrder(-1))) {
+        if (item->type() != PathItem::Type && !item->parentItem() && item->isVisible() && item->zValue() < top)
+            return false;
+    }
+    return true;
+}
+
 quint64 MarkScene::nextStackOrder()
 {
     return ++m_stackOrderCounter;
 }
 
-void MarkScene::objectPictureChanged(const PathItem* item, const QRectF& sceneRect)
+void MarkScene::objectPictureChanged(const PathItem* item, const QRectF& sceneRect, bool moved)
 {
-    if (pictureGestureNow() && item->isSelected())
+    if (pictureGestureNow() && item->isSelected()) {
+        // The views' pictures of the moving objects hold them as they looked.
+        if (!moved) {
+            for (QGraphicsView* view : views()) {
+                if (auto* markView = qobject_cast<MarkView*>(view))
+                    markView->invalidateMovingLayer();
+            }
+        }
         return;
+    }
     invalidateViewPictures(sceneRect);
 }
 
@@ -544,8 +579,11 @@ void MarkScene::setItemMoveActive(bool active)
 void MarkScene::invalidateViewPictures(const QRectF& sceneRect)
 {
     for (QGraphicsView* view : views()) {
-        if (auto* markView = qobject_cast<MarkView*>(view))
+        if (auto* markView = qobject_cast<MarkView*>(view)) {
             markView->invalidatePicture(sceneRect);
+            if (sceneRect.isNull())
+                markView->invalidateMovingLayer();
+        }
     }
 }
 

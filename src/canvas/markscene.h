@@ -116,9 +116,18 @@ public:
     // Which items a paint takes: all of them; those a view keeps in its
     // cached picture (the objects that no gesture is changing); or those
     // painted over that picture on every repaint (the tools' markers and
-    // the objects a gesture moves).
-    enum class ItemPass { All, Picture, Live };
+    // the objects a gesture moves); or of those only the moving objects, or
+    // only the markers.
+    enum class ItemPass { All, Picture, Live, Moving, Markers };
     void drawItemsIn(QPainter* painter, const QRectF& rect, const QTransform& deviceTransform, ItemPass pass);
+    // The gesture only moves the selected objects, all by one offset: a
+    // view may paint them once and copy that picture along.
+    bool isTranslationGestureActive() const { return m_dragging || m_itemMoveActive; }
+    // The objects a gesture changes (the selected object items).
+    QList<QGraphicsItem*> movingItems() const;
+    // Every shown marker stacks above every moving object, so that the
+    // markers may be painted after them as a pass of their own.
+    bool markersAboveMoving() const;
     // A gesture is changing the selected objects on every move: they are
     // painted live, and only changes to the others reach the cached pictures.
     bool isPictureGestureActive() const
@@ -133,7 +142,8 @@ public:
     }
     // An object's item changed its picture over the scene rectangle (a null
     // one: anywhere); the views drop that part of their cached pictures.
-    void objectPictureChanged(const PathItem* item, const QRectF& sceneRect);
+    // A move only (moved) leaves the look of a moving object alone.
+    void objectPictureChanged(const PathItem* item, const QRectF& sceneRect, bool moved = false);
     // An item moves the selection itself (the base item drag).
     void setItemMoveActive(bool active);
     // Counts the object items into the scene: equal z stacks in that order.

@@ -4,6 +4,7 @@
 #include "objects/barcodegenerator.h"
 
 #include <QGraphicsView>
+#include <QHash>
 #include <QList>
 #include <QPainterPath>
 #include <QImage>
@@ -51,6 +52,9 @@ public:
     static constexpr double kZoomStep = 1.2;
     static constexpr double kWheelStep = 1.15;
     static constexpr int kMarkOrderIntervalMs = 250;
+    // From this many objects on, a drag paints them once and moves that
+    // picture of them.
+    static constexpr int kMovingLayerMinItems = 50;
 
     explicit MarkView(QWidget* parent = nullptr);
     ~MarkView() override;
@@ -94,6 +98,12 @@ public:
     // repaints copy it; this drops the part of it over the scene rectangle
     // (a null one: all of it).
     void invalidatePicture(const QRectF& sceneRect);
+    // Drops the picture of the objects a gesture moves: they changed more
+    // than their place.
+    void invalidateMovingLayer();
+    // How many times a gesture's moving objects were painted into their
+    // own picture since the view was made.
+    int movingLayerBuilds() const { return m_movingLayerBuilds; }
     // Off paints every object on every repaint, as a reference for the
     // cached picture.
     static void setPictureCacheEnabled(bool enabled);
@@ -218,6 +228,24 @@ private:
     PictureKey m_pictureKey;
     // Viewport pixels of the picture still to be painted again.
     QRect m_pictureDirty;
+
+    // Paints the objects a drag moves from their own picture, made once and
+    // put down at the drag's offset; false when they are to be painted live
+    // (not a drag, an offset of part of a pixel, markers below them).
+    bool paintMovingLayer(QPainter* painter, MarkScene* ms, const QTransform& viewTransform);
+    struct MovingLayer
+    {
+        QImage image;
+        // Viewport rectangle of the image, and of all the moving objects,
+        // when it was painted.
+        QRect rect;
+        QRect itemsRect;
+        PictureKey key;
+        QHash<const QGraphicsItem*, QPointF> positions;
+        bool valid = false;
+    };
+    MovingLayer m_movingLayer;
+    int m_movingLayerBuilds = 0;
 
     QPixmap m_frozenSnapshot;
     double m_zoomFactor = 1.0;

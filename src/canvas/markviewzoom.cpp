@@ -2,9 +2,12 @@
 #include "canvas/markview.h"
 #include "settings/appsettings.h"
 
+#include <QGraphicsItem>
 #include <QPainter>
 #include <QRubberBand>
 #include <QWheelEvent>
+
+#include <cmath>
 
 namespace {
 
@@ -174,8 +177,10 @@ void MarkView::paintEvent(QPaintEvent* event)
         QPainter painter(viewport());
         painter.setRenderHints(renderHints());
         painter.drawImage(QPointF(0, 0), m_picture);
+        const bool layered = paintMovingLayer(&painter, ms, viewTransform);
         painter.setWorldTransform(viewTransform);
-        ms->drawItemsIn(&painter, exposedScene, viewTransform, MarkScene::ItemPass::Live);
+        ms->drawItemsIn(&painter, exposedScene, viewTransform,
+                        layered ? MarkScene::ItemPass::Markers : MarkScene::ItemPass::Live);
         painter.setWorldTransform(viewTransform);
         painter.setOpacity(1.0);
         drawForeground(&painter, exposedScene);
@@ -219,6 +224,100 @@ void MarkView::updatePicture(MarkScene* ms, const QTransform& viewTransform)
     ms->drawItemsIn(&painter, areaScene, viewTransform, MarkScene::ItemPass::Picture);
 }
 
+bool MarkView::paintMovingLayer(QPainter* painter, MarkScene* ms, const QTransform& viewTransform)
+{
+    MovingLayer& layer = m_movingLayer;
+    if (!ms->isTranslationGestureActive()) {
+        layer = MovingLayer();
+        return false;
+    }
+    const qreal dpr = viewport()->devicePixelRatioF();
+    if (dpr != std::round(dpr))
+        return false;
+    // A few objects cost little to paint where they are, and so exactly;
+    // the layer's antialiased edges may come out a shade apart from that.
+    const QList<QGraphicsItem*> moving = ms->movingItems();
+    if (moving.size() < kMovingLayerMinItems || !ms->markersAboveMoving())
+        return false;
+    const QSize size = viewport()->size();
+    const PictureKey key{viewTransform, size, dpr, ms->pictureLook(), ms->currentViewScale()};
+    const QRect all(QPoint(0, 0), size);
+    // Every moving object has gone the same way since the layer was
+    // painted, by whole device pixels, and stays within what it holds.
+    QPoint offset;
+    bool reuse = layer.valid && layer.key == key && layer.positions.size() == moving.size();
+    if (reuse) {
+        QPointF moved;
+        bool first = true;
+        for (const QGraphicsItem* item : moving) {
+            const auto it = layer.positions.constFind(item);
+            if (it == layer.positions.constEnd()) {
+                reuse = false;
+                break;
+            }
+            const QPointF d = item->pos() - *it;
+            if (first) {
+                moved = d;
+                first = false;
+            } else if (d != moved) {
+                reuse = false;
+                break;
+            }
+        }
+        // Viewport pixels; whole ones are whole device pixels too at a
+        // whole device pixel ratio.
+        const QPointF px = viewTransform.map(moved) - viewTransform.map(QPointF(0, 0));
+        offset = px.toPoint();
+        constexpr double kWholePixel = 1e-6;
+        if (reuse && (std::abs(px.x() - offset.x()) > kWholePixel || std::abs(px.y() - offset.y()) > kWholePixel)) {
+            // Painted live where the drag put them; the layer stays for the
+            // next whole-pixel offset.
+            return false;
+        }
+        const QRect shown = layer.itemsRect.translated(offset) & all;
+        reuse = reuse && (shown.isEmpty() || layer.rect.contains(shown.translated(-offset)));
+    }
+    if (!reuse) {
+        // Painted where the objects are now.
+        offset = QPoint();
+        layer = MovingLayer();
+        layer.key = key;
+        for (const QGraphicsItem* item : moving) {
+            layer.positions.insert(item, item->pos());
+            if (item->isVisible()) {
+                const QRectF r = viewTransform.mapRect(item->sceneBoundingRect());
+                layer.itemsRect |= r.toAlignedRect().adjusted(-2, -2, 2, 2);
+            }
+        }
+        // A margin of the viewport around it, so that the drag may go some
+        // way before the layer is painted again.
+        const int mx = size.width() / 4;
+        const int my = size.height() / 4;
+        layer.rect = layer.itemsRect & all.adjusted(-mx, -my, mx, my);
+        layer.valid = true;
+        ++m_movingLayerBuilds;
+        if (!layer.rect.isEmpty()) {
+            layer.image = QImage((QSizeF(layer.rect.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+            layer.image.setDevicePixelRatio(dpr);
+            layer.image.fill(Qt::transparent);
+            QPainter p(&layer.image);
+            p.setRenderHints(renderHints());
+            const QTransform t = viewTransform * QTransform::fromTranslate(-layer.rect.left(), -layer.rect.top());
+            p.setWorldTransform(t);
+            const QRectF area = mapToScene(layer.rect.adjusted(-2, -2, 2, 2)).boundingRect();
+            ms->drawItemsIn(&p, area, t, MarkScene::ItemPass::Moving);
+        }
+    }
+    if (!layer.image.isNull())
+        painter->drawImage(QPointF(layer.rect.topLeft() + offset), layer.image);
+    return true;
+}
+
+void MarkView::invalidateMovingLayer()
+{
+    m_movingLayer.valid = false;
+}
+
 void MarkView::invalidatePicture(const QRectF& sceneRect)
 {
     if (m_picture.isNull())
@@ -238,6 +337,7 @@ void MarkView::hideEvent(QHideEvent* event)
     // A hidden canvas keeps no viewport-sized picture.
     m_picture = QImage();
     m_pictureDirty = QRect();
+    m_movingLayer = MovingLayer();
     QGraphicsView::hideEvent(event);
 }
 

@@ -550,6 +550,9 @@ QVariant PathItem::itemChange(GraphicsItemChange change, const QVariant& value)
     // Where the item was drawn before the change and where it is after.
     case ItemPositionChange:
     case ItemPositionHasChanged:
+        if (MarkScene* ms = markScene())
+            ms->objectPictureChanged(this, sceneBoundingRect(), true);
+        break;
     case ItemTransformChange:
     case ItemTransformHasChanged:
     case ItemRotationChange:

@@ -4,6 +4,7 @@
 #include "viewfixture.h"
 
 #include <QScrollBar>
+#include <QUndoStack>
 #include <QtTest>
 
 using namespace CanvasTest;
@@ -93,6 +94,55 @@ bool showsAsPaintedDirectly(MarkView& view, const QString& step, bool screen = t
     }
     return grabViewport(view) == settled;
 }
+
+// Pixels of two pictures further apart than a few levels of a colour
+// channel: the layer a large drag moves is blended once more, and its
+// antialiased edges come out a shade apart from painting each object on
+// the picture.
+int pixelsApart(const QImage& a, const QImage& b)
+{
+    constexpr int kLevels = 4;
+    if (a.size() != b.size())
+        return a.width() * a.height() + 1;
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) > kLevels || std::abs(qGreen(p) - qGreen(q)) > kLevels
+                || std::abs(qBlue(p) - qBlue(q)) > kLevels)
+                ++n;
+        }
+    }
+    return n;
+}
+
+// A 30 x 30 grid of 3 mm squares on a 4 mm pitch, every seventh hatched,
+// on two layers.
+struct GridCanvas : ViewCanvas
+{
+    static constexpr int kSide = 30;
+    QList<quint64> squares;
+
+    explicit GridCanvas(double scale)
+    {
+        doc.executor()->setLayerColor(1, QColor(255, 0, 0));
+        doc.executor()->setLayerColor(2, QColor(0, 0, 255));
+        for (int i = 0; i < kSide * kSide; ++i) {
+            const QPointF at(-58 + i % kSide * 4.0, -58 + i / kSide * 4.0);
+            squares << addRect(doc, 3, 3, at, quint64(i % 2 + 1));
+            if (i % 7 == 0) {
+                MarkObject* hatched = object(squares.last());
+                hatched->setFillParams(0, hatch(0.3, 0.0, 2));
+                hatched->rebuildGeometryCache();
+                doc.notifyObjectChanged(hatched->id());
+            }
+        }
+        view.setTransform(QTransform::fromScale(scale, scale));
+        view.centerOn(0, 0);
+        QTRY_VERIFY(scene->fillQueue().isEmpty());
+    }
+};
 
 } // namespace
 
@@ -208,6 +258,96 @@ private slots:
                 || step == QLatin1String("resize");
             QVERIFY(showsAsPaintedDirectly(c.view, step, !viewMoved));
         }
+    }
+
+    // A drag of hundreds of objects by the mouse shows them where they go
+    // on every move, as painting every object there shows them (but for a
+    // shade at the layer's antialiased edges), and a repaint after the
+    // release exactly so; the release is one undo step that puts every
+    // object exactly at its start plus the pointer's way, and the undo puts
+    // them back.
+    void largeSelectionDrag_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QPoint>("way"); // pixels
+        QTest::addColumn<int>("steps");
+        QTest::newRow("band at 4 px/mm") << 4.0 << "band" << QPoint(24, 16) << 3;
+        QTest::newRow("spread at 4 px/mm") << 4.0 << "spread" << QPoint(-17, 31) << 4;
+        QTest::newRow("spread at 1.5 px/mm") << 1.5 << "spread" << QPoint(13, -7) << 3;
+        QTest::newRow("spread at 7 px/mm") << 7.0 << "spread" << QPoint(40, 9) << 3;
+        // Far enough for objects outside the layer to come into view.
+        QTest::newRow("beyond the layer at 10 px/mm") << 10.0 << "spread" << QPoint(-300, 0) << 10;
+    }
+    void largeSelectionDrag()
+    {
+        QFETCH(double, scale);
+        QFETCH(QString, which);
+        QFETCH(QPoint, way);
+        QFETCH(int, steps);
+        GridCanvas c(scale);
+        QList<quint64> selected;
+        for (int i = 0; i < c.squares.size(); ++i) {
+            const bool take = which == QLatin1String("band") ? (i / GridCanvas::kSide) % 10 < 4 : i % 3 == 0;
+            if (take)
+                selected << c.squares.at(i);
+        }
+        QVERIFY(selected.size() >= MarkView::kMovingLayerMinItems);
+        // Stacked above the rest, as a drag shows the objects it moves.
+        for (const quint64 id : selected) {
+            c.object(id)->setZOrder(1);
+            c.doc.notifyObjectChanged(id);
+        }
+        c.select(selected);
+        QVERIFY(showsAsPaintedDirectly(c.view, QStringLiteral("selected"), false));
+        QList<QPointF> starts;
+        for (const quint64 id : selected)
+            starts << c.object(id)->position();
+        const int undoSteps = c.doc.executor()->undoStack()->count();
+        const int builds = c.view.movingLayerBuilds();
+
+        // The grip: the left edge of the selected square nearest the centre.
+        quint64 gripId = selected.first();
+        for (const quint64 id : selected) {
+            if (c.object(id)->position().manhattanLength() < c.object(gripId)->position().manhattanLength())
+                gripId = id;
+        }
+        const QPoint grip = c.px(c.object(gripId)->position() - QPointF(1.5, 0));
+        c.pressPx(grip);
+        for (int i = 1; i <= steps; ++i) {
+            c.movePx(grip + way * i / steps);
+            // Drawn before the next move, as the event loop does it.
+            QCoreApplication::processEvents();
+            const QImage direct = paintedDirectly(c.view);
+            const QImage shown = grabViewport(c.view);
+            QVERIFY2(pixelsApart(shown, direct) == 0,
+                     qPrintable(QStringLiteral("move %1: %2").arg(i).arg(difference(shown, direct))));
+        }
+        QVERIFY(c.view.movingLayerBuilds() > builds);
+        c.releasePx(grip + way);
+
+        // Repaints only: a partial repaint of the screen starts the dashes of
+        // the selected outlines where its clip meets them.
+        QVERIFY(showsAsPaintedDirectly(c.view, QStringLiteral("released"), false));
+        QCOMPARE(c.doc.executor()->undoStack()->count(), undoSteps + 1);
+        QCOMPARE(c.doc.executor()->undoStack()->text(undoSteps),
+                 QStringLiteral("移动 %1 个对象").arg(selected.size()));
+        const QPointF offset = c.view.mapToScene(grip + way) - c.view.mapToScene(grip);
+        for (int i = 0; i < selected.size(); ++i) {
+            const QPointF expected = starts.at(i) + offset;
+            const QPointF at = c.object(selected.at(i))->position();
+            QVERIFY2(at.x() == expected.x() && at.y() == expected.y(), qPrintable(QString::number(i)));
+        }
+        for (const quint64 id : c.squares) {
+            if (!selected.contains(id))
+                QCOMPARE(c.item(id)->pos(), c.object(id)->position());
+        }
+        c.doc.executor()->undo();
+        for (int i = 0; i < selected.size(); ++i) {
+            const QPointF at = c.object(selected.at(i))->position();
+            QVERIFY2(at.x() == starts.at(i).x() && at.y() == starts.at(i).y(), qPrintable(QString::number(i)));
+        }
+        QVERIFY(showsAsPaintedDirectly(c.view, QStringLiteral("undone"), false));
     }
 
     // A hidden canvas keeps no picture; shown again it paints the objects
