@@ -15,6 +15,7 @@
 
 using RpcMethods::setError;
 using RpcMethods::setResult;
+using K = RpcParams::Kind;
 
 namespace {
 
@@ -35,8 +36,11 @@ QJsonArray idArray(const QList<quint64>& ids)
 }
 
 // The executor refuses a slot outside 0..255 silently; the client is told.
+// A slot of the wrong kind ("3") is told as such, not as slot -1.
 bool readLayer(const QJsonObject& p, QJsonObject& reply, quint64* layer)
 {
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"layer", K::Integer}}))
+        return false;
     int slot = 0;
     if (!RpcMethods::readLayerSlot(p, 0, &slot, reply))
         return false;
@@ -48,7 +52,7 @@ bool readLayer(const QJsonObject& p, QJsonObject& reply, quint64* layer)
 
 void setObjectPosition(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
-    if (RpcMethods::refuseWrongKinds(p, reply, {"x", "y"}))
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"id", K::Id}, {"x", K::Number}, {"y", K::Number}}))
         return;
     if (CommandExecutor* e = executorOf(c))
         e->setPosition(RpcParams::id(p), QPointF(RpcParams::number(p, QStringLiteral("x")),
@@ -58,7 +62,7 @@ void setObjectPosition(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void setObjectRotation(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
-    if (RpcMethods::refuseWrongKinds(p, reply, {"deg"}))
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"id", K::Id}, {"deg", K::Number}}))
         return;
     if (CommandExecutor* e = executorOf(c))
         e->setRotation(RpcParams::id(p), RpcParams::number(p, QStringLiteral("deg")));
@@ -67,7 +71,7 @@ void setObjectRotation(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void setObjectScale(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
-    if (RpcMethods::refuseWrongKinds(p, reply, {"s"}))
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"id", K::Id}, {"s", K::Number}}))
         return;
     // A factor of 0 or below would make the object's transform singular.
     const double s = RpcParams::number(p, QStringLiteral("s"));
@@ -87,7 +91,7 @@ void setObjectScale(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void setObjectVisible(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
-    if (RpcMethods::refuseWrongKinds(p, reply, {}, {}, {"v"}))
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"id", K::Id}, {"v", K::Switch}}))
         return;
     if (CommandExecutor* e = executorOf(c))
         e->setVisible(RpcParams::id(p), RpcParams::boolean(p, QStringLiteral("v")));
@@ -96,6 +100,8 @@ void setObjectVisible(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void setObjectName(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"id", K::Id}, {"name", K::String}}))
+        return;
     if (CommandExecutor* e = executorOf(c))
         e->setName(RpcParams::id(p), RpcParams::string(p, QStringLiteral("name")));
     setResult(reply, true);
@@ -104,7 +110,7 @@ void setObjectName(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 void setObjectLayerId(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
     quint64 layer = 0;
-    if (!readLayer(p, reply, &layer))
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"id", K::Id}}) || !readLayer(p, reply, &layer))
         return;
     if (CommandExecutor* e = executorOf(c))
         e->setLayerId(RpcParams::id(p), layer);
@@ -114,7 +120,7 @@ void setObjectLayerId(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 void setBitmapLayer(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
     quint64 layer = 0;
-    if (!readLayer(p, reply, &layer))
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"id", K::Id}}) || !readLayer(p, reply, &layer))
         return;
     if (CommandExecutor* e = executorOf(c))
         e->setBitmapLayer(RpcParams::id(p), layer);
@@ -198,7 +204,7 @@ void layerObjectCount(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 void setObjectsLayer(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
     quint64 layer = 0;
-    if (!readLayer(p, reply, &layer))
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"ids", K::IdList}}) || !readLayer(p, reply, &layer))
         return;
     const QList<quint64> ids = RpcParams::idList(p, QStringLiteral("ids"));
     if (ids.isEmpty()) {
@@ -223,6 +229,8 @@ const MarkGroup* groupOf(const RpcContext& c, quint64 id)
 
 void groupObjects(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"ids", K::IdList}, {"layer", K::Integer}}))
+        return;
     const QList<quint64> ids = RpcParams::idList(p, QStringLiteral("ids"));
     if (ids.size() < 2) {
         setError(reply, QStringLiteral("Need at least 2 ids"), kParamError);
@@ -244,6 +252,8 @@ void groupObjects(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void ungroupObject(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"id", K::Id}}))
+        return;
     const quint64 id = RpcParams::id(p);
     if (!groupOf(c, id)) {
         setError(reply, QStringLiteral("Object is not a group: %1").arg(id), kParamError);
@@ -263,6 +273,9 @@ void groupChildren(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void selectObjects(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    // A list of the wrong kind would clear the selection and select nothing.
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"ids", K::IdList}}))
+        return;
     if (c.clearSelection)
         c.clearSelection();
     int count = 0;
@@ -304,6 +317,8 @@ void alignObjects(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
         {QStringLiteral("vcenter"), CommandExecutor::AlignVCenter},
         {QStringLiteral("bottom"), CommandExecutor::AlignBottom},
     };
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"ids", K::IdList}, {"mode", K::String}}))
+        return;
     const QList<quint64> ids = RpcParams::idList(p, QStringLiteral("ids"));
     const QString word = RpcParams::string(p, QStringLiteral("mode")).toLower();
     const auto mode = kModes.constFind(word);
@@ -318,6 +333,9 @@ void alignObjects(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void distributeObjects(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    // A "spacing" of the wrong kind would read as the empty one, centres.
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"ids", K::IdList}, {"mode", K::String}, {"spacing", K::String}}))
+        return;
     const QList<quint64> ids = RpcParams::idList(p, QStringLiteral("ids"));
     const QString modeWord = RpcParams::string(p, QStringLiteral("mode")).toLower();
     const QString spacingWord = RpcParams::string(p, QStringLiteral("spacing")).toLower();
@@ -343,7 +361,9 @@ void distributeObjects(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void arrayObjects(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
-    if (RpcMethods::refuseWrongKinds(p, reply, {"dx", "dy"}, {"cols", "rows"}))
+    if (RpcMethods::refuseWrongKeys(p, reply,
+                                    {{"ids", K::IdList}, {"cols", K::Integer}, {"rows", K::Integer},
+                                     {"dx", K::Number}, {"dy", K::Number}}))
         return;
     QList<quint64> ids;
     if (CommandExecutor* e = executorOf(c))
@@ -356,9 +376,10 @@ void arrayObjects(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void arrayRadial(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
-    if (RpcMethods::refuseWrongKinds(p, reply, {"totalAngle", "cx", "cy"}, {"count"}))
+    if (RpcMethods::refuseWrongKeys(p, reply,
+                                    {{"ids", K::IdList}, {"count", K::Integer}, {"cx", K::Number}, {"cy", K::Number},
+                                     {"totalAngle", K::Number}, {"rotate", K::Switch}}))
         return;
-    // Only JSON false turns the rotation of the copies off.
     const bool rotate = RpcParams::boolean(p, QStringLiteral("rotate"), true);
     const double totalAngle = RpcParams::number(p, QStringLiteral("totalAngle"), 360.0);
     const QPointF centre(RpcParams::number(p, QStringLiteral("cx")), RpcParams::number(p, QStringLiteral("cy")));

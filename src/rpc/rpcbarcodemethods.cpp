@@ -19,6 +19,7 @@
 
 using RpcMethods::setError;
 using RpcMethods::setResult;
+using K = RpcParams::Kind;
 
 namespace {
 
@@ -74,6 +75,10 @@ void barcodeHrtInfo(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void setBarcodeProps(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    // "isBitmap": "no" would turn bitmap mode on.
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"id", K::Id}, {"props", K::Object}})
+        || RpcMethods::refuseWrongKind(barcodePropsWrongKind(RpcParams::object(p, QStringLiteral("props"))), reply))
+        return;
     const QVariantMap props = RpcParams::object(p, QStringLiteral("props")).toVariantMap();
     const MarkBarcode* b = barcodeOf(c, p);
     CommandExecutor* e = executorOf(c);
@@ -104,7 +109,7 @@ void withBarcode(RpcContext& c, const QJsonObject& p, QJsonObject& reply, Action
 
 void setBarcodeDotStyle(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
-    if (RpcMethods::refuseWrongKinds(p, reply, {}, {"style"}))
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"id", K::Id}, {"style", K::Integer}}))
         return;
     withBarcode(c, p, reply, [&](CommandExecutor& e, quint64 id) {
         e.setBarcodeDotStyle(id, RpcParams::integer(p, QStringLiteral("style")));
@@ -113,7 +118,7 @@ void setBarcodeDotStyle(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void setBarcodeDotSizePercent(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
-    if (RpcMethods::refuseWrongKinds(p, reply, {"percent"}))
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"id", K::Id}, {"percent", K::Number}}))
         return;
     withBarcode(c, p, reply, [&](CommandExecutor& e, quint64 id) {
         e.setBarcodeDotSizePercent(id, RpcParams::number(p, QStringLiteral("percent")));
@@ -122,7 +127,7 @@ void setBarcodeDotSizePercent(RpcContext& c, const QJsonObject& p, QJsonObject& 
 
 void setBarcodeHrtMode(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
-    if (RpcMethods::refuseWrongKinds(p, reply, {}, {"mode"}))
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"id", K::Id}, {"mode", K::Integer}}))
         return;
     withBarcode(c, p, reply, [&](CommandExecutor& e, quint64 id) {
         e.setBarcodeHrtMode(id, RpcParams::integer(p, QStringLiteral("mode")) & MarkBarcode::HrtBoth);
@@ -131,7 +136,7 @@ void setBarcodeHrtMode(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void setBarcodeBarHeightMM(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
-    if (RpcMethods::refuseWrongKinds(p, reply, {"mm"}))
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"id", K::Id}, {"mm", K::Number}}))
         return;
     // The executor leaves matrix symbols and missing objects alone.
     if (CommandExecutor* e = executorOf(c))
@@ -141,7 +146,9 @@ void setBarcodeBarHeightMM(RpcContext& c, const QJsonObject& p, QJsonObject& rep
 
 void setBarcodeParams(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
-    if (RpcMethods::refuseWrongKinds(p, reply, {}, {"type", "scale"}, {"showHrt", "isBitmap"}))
+    if (RpcMethods::refuseWrongKeys(p, reply,
+                                    {{"id", K::Id}, {"text", K::String}, {"type", K::Integer}, {"scale", K::Integer},
+                                     {"showHrt", K::Switch}, {"isBitmap", K::Switch}}))
         return;
     MarkBarcode* b = barcodeOf(c, p);
     if (!b) {
@@ -163,7 +170,8 @@ void setBarcodeParams(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void setHrtFill(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
-    if (RpcMethods::refuseWrongKinds(p, reply, {}, {"group"})
+    if (RpcMethods::refuseWrongKeys(p, reply,
+                                    {{"id", K::Id}, {"group", K::Integer}, {"params", K::Object}, {"layer", K::Integer}})
         || RpcMethods::refuseWrongKind(fillJsonWrongKind(RpcParams::object(p, QStringLiteral("params"))), reply))
         return;
     const MarkBarcode* b = barcodeOf(c, p);
@@ -189,7 +197,11 @@ void setHrtFill(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void addBarcode(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
-    if (RpcMethods::refuseWrongKinds(p, reply, {"dotSizePercent", "cx", "cy"}, {"type", "dotStyle"}, {"isBitmap"}))
+    if (RpcMethods::refuseWrongKeys(p, reply,
+                                    {{"text", K::String}, {"type", K::Integer}, {"isBitmap", K::Switch},
+                                     {"dotStyle", K::Integer}, {"dotSizePercent", K::Number}, {"props", K::Object},
+                                     {"cx", K::Number}, {"cy", K::Number}})
+        || RpcMethods::refuseWrongKind(barcodePropsWrongKind(RpcParams::object(p, QStringLiteral("props"))), reply))
         return;
     const QString text = RpcParams::string(p, QStringLiteral("text"));
     if (RpcMethods::refuseLongText(text, reply))

@@ -51,15 +51,13 @@ void vtsRebuild(RpcContext& c, const QJsonObject&, QJsonObject& reply)
 
 void vtsSetNext(RpcContext&, const QJsonObject& p, QJsonObject& reply)
 {
-    // Counter ids are texts: a number names none.
+    // Counter ids are texts: a number is refused, not looked up as "".
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"id", RpcParams::Kind::String}, {"next", RpcParams::Kind::Int64}}))
+        return;
     const QString id = RpcParams::string(p, QStringLiteral("id"));
     VtsSource* source = VtsStore::instance()->byId(id);
     if (!source) {
         setError(reply, QStringLiteral("vts source not found: ") + id, kParamError);
-        return;
-    }
-    if (p.contains(QStringLiteral("next")) && !RpcParams::isInt64(p.value(QStringLiteral("next")))) {
-        RpcMethods::refuseWrongKind(QStringLiteral("next"), reply);
         return;
     }
     source->next = RpcParams::int64(p, QStringLiteral("next"));

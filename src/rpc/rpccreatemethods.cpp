@@ -15,6 +15,7 @@
 
 using RpcMethods::setError;
 using RpcMethods::setResult;
+using K = RpcParams::Kind;
 
 namespace {
 
@@ -40,10 +41,12 @@ QPointF centre(const QJsonObject& p)
     return readPoint(p, QStringLiteral("cx"), QStringLiteral("cy"));
 }
 
-// "points": elements that are not objects count as (0, 0). False (with the
-// error set) when the list is longer than a shape may take.
+// "points": a list of {"x", "y"} objects. False (with the error set) when
+// it or a point is of the wrong kind, or longer than a shape may take.
 bool readPoints(const QJsonObject& p, QJsonObject& reply, QList<QPointF>* points)
 {
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"points", K::Array}}))
+        return false;
     const QJsonArray array = RpcParams::array(p, QStringLiteral("points"));
     if (array.size() > kMaxPoints) {
         setError(reply, QStringLiteral("too many points"), kRangeError);
@@ -51,7 +54,7 @@ bool readPoints(const QJsonObject& p, QJsonObject& reply, QList<QPointF>* points
     }
     points->reserve(array.size());
     for (const QJsonValue& v : array) {
-        if (!RpcParams::wrongKind(v.toObject(), {"x", "y"}).isEmpty()) {
+        if (!v.isObject() || !RpcParams::wrongKind(v.toObject(), {{"x", K::Number}, {"y", K::Number}}).isEmpty()) {
             RpcMethods::refuseWrongKind(QStringLiteral("points"), reply);
             return false;
         }
@@ -62,7 +65,7 @@ bool readPoints(const QJsonObject& p, QJsonObject& reply, QList<QPointF>* points
 
 void addRect(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
-    if (RpcMethods::refuseWrongKinds(p, reply, {"w", "h", "radius", "cx", "cy"}))
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"w", K::Number}, {"h", K::Number}, {"radius", K::Number}, {"cx", K::Number}, {"cy", K::Number}}))
         return;
     const double w = RpcParams::number(p, QStringLiteral("w"));
     const double h = RpcParams::number(p, QStringLiteral("h"));
@@ -76,7 +79,7 @@ void addRect(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void addEllipse(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
-    if (RpcMethods::refuseWrongKinds(p, reply, {"rx", "ry", "cx", "cy"}))
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"rx", K::Number}, {"ry", K::Number}, {"cx", K::Number}, {"cy", K::Number}}))
         return;
     const double rx = RpcParams::number(p, QStringLiteral("rx"));
     const double ry = RpcParams::number(p, QStringLiteral("ry"));
@@ -87,7 +90,7 @@ void addEllipse(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void addLine(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
-    if (RpcMethods::refuseWrongKinds(p, reply, {"x1", "y1", "x2", "y2"}))
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"x1", K::Number}, {"y1", K::Number}, {"x2", K::Number}, {"y2", K::Number}}))
         return;
     const QPointF a = readPoint(p, QStringLiteral("x1"), QStringLiteral("y1"));
     const QPointF b = readPoint(p, QStringLiteral("x2"), QStringLiteral("y2"));
@@ -122,7 +125,7 @@ void addPolygon(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void addArc(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
-    if (RpcMethods::refuseWrongKinds(p, reply, {"rx", "ry", "startDeg", "spanDeg", "cx", "cy"}))
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"rx", K::Number}, {"ry", K::Number}, {"startDeg", K::Number}, {"spanDeg", K::Number}, {"cx", K::Number}, {"cy", K::Number}}))
         return;
     const double rx = RpcParams::number(p, QStringLiteral("rx"), 10.0);
     const double ry = RpcParams::number(p, QStringLiteral("ry"), rx);
@@ -139,7 +142,7 @@ void addArc(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void addBezier(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
-    if (RpcMethods::refuseWrongKinds(p, reply, {}, {}, {"closed"}))
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"closed", K::Switch}}))
         return;
     QList<QPointF> points;
     if (!readPoints(p, reply, &points))

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 
 using RpcMethods::setResult;
+using K = RpcParams::Kind;
 
 namespace {
 
@@ -38,7 +39,7 @@ bool isFilePath(const QString& path, bool mayBeNew)
 
 void connectToDevice(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
-    if (RpcMethods::refuseWrongKinds(p, reply, {}, {"port"}))
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"host", K::String}, {"port", K::Integer}}))
         return;
     const QString host = RpcParams::string(p, QStringLiteral("host"));
     const quint16 port = quint16(RpcParams::integer(p, QStringLiteral("port")));
@@ -54,7 +55,7 @@ void disconnectFromDevice(RpcContext& c, const QJsonObject&, QJsonObject& reply)
 
 void setMarkAreaSize(RpcContext&, const QJsonObject& p, QJsonObject& reply)
 {
-    if (RpcMethods::refuseWrongKinds(p, reply, {"w", "h"}))
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"w", K::Number}, {"h", K::Number}}))
         return;
     AppSettings::instance()->setMarkAreaSize(RpcParams::number(p, QStringLiteral("w")),
                                              RpcParams::number(p, QStringLiteral("h")));
@@ -69,6 +70,8 @@ void markAreaSize(RpcContext&, const QJsonObject&, QJsonObject& reply)
 
 void setCurrentLayer(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"layer", K::Integer}}))
+        return;
     if (c.document)
         c.document->setCurrentLayer(RpcParams::layer(p, 0)); // ignores a slot outside 0..255
     setResult(reply, true);
@@ -89,7 +92,7 @@ void getDocumentParams(RpcContext& c, const QJsonObject&, QJsonObject& reply)
 
 void setDocumentParams(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
-    if (RpcMethods::refuseWrongKinds(p, reply, {"endTcUs"}))
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"endTcUs", K::Number}}))
         return;
     if (c.document) {
         DocumentMarkParams params = c.document->documentParams();
@@ -102,6 +105,8 @@ void setDocumentParams(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void loadDocument(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"path", K::String}}))
+        return;
     const QString path = RpcParams::string(p, QStringLiteral("path"));
     const bool loaded = c.document && isFilePath(path, false) && c.document->loadFromFile(path);
     if (loaded && c.numbering)
@@ -111,6 +116,8 @@ void loadDocument(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void saveDocument(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"path", K::String}}))
+        return;
     const QString path = RpcParams::string(p, QStringLiteral("path"));
     const bool saved = c.document && isFilePath(path, true) && c.document->saveToFile(path);
     if (saved) {
@@ -147,7 +154,7 @@ void RpcMethods::addDeviceMethods(RpcMethodTable& t)
     t.insert(QStringLiteral("setMarkAreaSize"), setMarkAreaSize);
     t.insertFree(QStringLiteral("markAreaSize"), markAreaSize);
     t.insertFree(QStringLiteral("setLaserType"), [](RpcContext&, const QJsonObject& p, QJsonObject& r) {
-        if (RpcMethods::refuseWrongKinds(p, r, {}, {"type"}))
+        if (RpcMethods::refuseWrongKeys(p, r, {{"type", K::Integer}}))
             return;
         AppSettings::instance()->setLaserType(RpcParams::integer(p, QStringLiteral("type")));
         setResult(r, true);

@@ -14,12 +14,10 @@ QSet<QString> RpcMethodTable::changingMethods() const
     return names;
 }
 
-bool RpcMethods::refuseWrongKinds(const QJsonObject& params, QJsonObject& reply,
-                                  std::initializer_list<const char*> numbers,
-                                  std::initializer_list<const char*> integers,
-                                  std::initializer_list<const char*> switches)
+bool RpcMethods::refuseWrongKeys(const QJsonObject& params, QJsonObject& reply,
+                                 std::initializer_list<RpcParams::KeyKind> keys)
 {
-    return refuseWrongKind(RpcParams::wrongKind(params, numbers, integers, switches), reply);
+    return refuseWrongKind(RpcParams::wrongKind(params, keys), reply);
 }
 
 bool RpcMethods::refuseWrongKind(const QString& key, QJsonObject& reply)

@@ -11,6 +11,7 @@
 #include <QPointF>
 
 using RpcMethods::setResult;
+using K = RpcParams::Kind;
 
 namespace {
 
@@ -35,21 +36,21 @@ bool enableOf(const QJsonObject& p)
 
 void setDrawOutline(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
-    if (RpcMethods::refuseWrongKinds(p, reply, {}, {}, {"enable"}))
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"id", K::Id}, {"enable", K::Switch}}))
         return;
     withExecutor(c, reply, [&](CommandExecutor& e) { e.setDrawOutline(RpcParams::id(p), enableOf(p)); });
 }
 
 void setFillFirst(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
-    if (RpcMethods::refuseWrongKinds(p, reply, {}, {}, {"enable"}))
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"id", K::Id}, {"enable", K::Switch}}))
         return;
     withExecutor(c, reply, [&](CommandExecutor& e) { e.setFillFirst(RpcParams::id(p), enableOf(p)); });
 }
 
 void setFillParams(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
-    if (RpcMethods::refuseWrongKinds(p, reply, {}, {"group"})
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"id", K::Id}, {"group", K::Integer}, {"params", K::Object}})
         || RpcMethods::refuseWrongKind(fillJsonWrongKind(RpcParams::object(p, QStringLiteral("params"))), reply))
         return;
     const FillParams fill = fillParamsFromJson(RpcParams::object(p, QStringLiteral("params")));
@@ -60,18 +61,22 @@ void setFillParams(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void removeObject(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"id", K::Id}}))
+        return;
     withExecutor(c, reply, [&](CommandExecutor& e) { e.removeObject(RpcParams::id(p)); });
 }
 
 void removeObjects(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"ids", K::IdList}}))
+        return;
     const QList<quint64> ids = RpcParams::idList(p, QStringLiteral("ids"));
     withExecutor(c, reply, [&](CommandExecutor& e) { e.removeObjects(ids); });
 }
 
 void duplicateObjects(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
-    if (RpcMethods::refuseWrongKinds(p, reply, {"ox", "oy"}))
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"ids", K::IdList}, {"ox", K::Number}, {"oy", K::Number}}))
         return;
     const QList<quint64> ids = RpcParams::idList(p, QStringLiteral("ids"));
     const double oy = RpcParams::number(p, QStringLiteral("oy"));
@@ -113,6 +118,8 @@ void clearUndoHistory(RpcContext& c, const QJsonObject&, QJsonObject& reply)
 
 void beginMacro(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"name", K::String}}))
+        return;
     withExecutor(c, reply, [&](CommandExecutor& e) { e.beginMacro(RpcParams::string(p, QStringLiteral("name"))); });
 }
 

@@ -18,6 +18,7 @@
 #include <memory>
 
 using RpcMethods::setResult;
+using K = RpcParams::Kind;
 
 namespace {
 
@@ -28,11 +29,23 @@ QString pathOf(const QJsonObject& p)
     return RpcParams::string(p, QStringLiteral("path"));
 }
 
-// A present key is on only when it is JSON true; an absent one takes the default.
-bool flagIfPresent(const QJsonObject& options, const QString& key, bool fallback)
+// Every key of the options at its kind: "preservePosition": "true" read as
+// false would move the design to the origin.
+QString importOptionsWrongKind(const QJsonObject& o)
 {
-    const auto it = options.constFind(key);
-    return it == options.constEnd() ? fallback : it.value() == QJsonValue(true);
+    const QString key = RpcParams::wrongKind(
+        o, {{"mode", K::Integer}, {"circleAsEllipse", K::Switch}, {"mapLayerToLayer", K::Switch},
+            {"startLayer", K::Integer}, {"defaultLayerId", K::String}, {"substituteMissingFont", K::Switch},
+            {"filterFillLines", K::Switch}, {"targetCenterX", K::Number}, {"targetCenterY", K::Number},
+            {"preservePosition", K::Switch}});
+    if (!key.isEmpty())
+        return key;
+    // Only a string of decimal digits: a JSON number cannot carry every
+    // 64-bit value exactly.
+    const auto layer = o.constFind(QLatin1String("defaultLayerId"));
+    if (layer != o.constEnd() && !RpcParams::isKind(layer.value(), K::Id))
+        return QStringLiteral("defaultLayerId");
+    return QString();
 }
 
 ImportOptions importOptionsFromJson(const QJsonObject& o)
@@ -40,22 +53,21 @@ ImportOptions importOptionsFromJson(const QJsonObject& o)
     ImportOptions options;
     options.mode = ImportOptions::Mode(RpcParams::integer(o, QStringLiteral("mode")));
     options.circleAsEllipse = RpcParams::boolean(o, QStringLiteral("circleAsEllipse"));
-    options.mapLayerToLayer = flagIfPresent(o, QStringLiteral("mapLayerToLayer"), true);
+    options.mapLayerToLayer = RpcParams::boolean(o, QStringLiteral("mapLayerToLayer"), true);
     options.startLayer = RpcParams::integer(o, QStringLiteral("startLayer"));
-    // Only a string: a JSON number cannot carry every 64-bit value exactly.
-    const QJsonValue layer = o.value(QStringLiteral("defaultLayerId"));
-    options.defaultLayerId = layer.isString() ? RpcParams::id(layer) : 0;
-    options.substituteMissingFont = flagIfPresent(o, QStringLiteral("substituteMissingFont"), true);
-    options.filterFillLines = flagIfPresent(o, QStringLiteral("filterFillLines"), false);
+    options.defaultLayerId = RpcParams::id(o, QStringLiteral("defaultLayerId"));
+    options.substituteMissingFont = RpcParams::boolean(o, QStringLiteral("substituteMissingFont"), true);
+    options.filterFillLines = RpcParams::boolean(o, QStringLiteral("filterFillLines"));
     options.targetCenterX = RpcParams::number(o, QStringLiteral("targetCenterX"));
     options.targetCenterY = RpcParams::number(o, QStringLiteral("targetCenterY"));
-    options.preservePosition = flagIfPresent(o, QStringLiteral("preservePosition"), true);
+    options.preservePosition = RpcParams::boolean(o, QStringLiteral("preservePosition"), true);
     return options;
 }
 
 void importImage(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
-    if (RpcMethods::refuseWrongKinds(p, reply, {"cx", "cy", "width"}))
+    if (RpcMethods::refuseWrongKeys(p, reply,
+                                    {{"path", K::String}, {"cx", K::Number}, {"cy", K::Number}, {"width", K::Number}}))
         return;
     const QString path = pathOf(p);
     auto image = std::make_unique<MarkImage>();
@@ -106,8 +118,8 @@ void setCadReply(const ImportTask::Outcome& outcome, QJsonObject& reply)
 
 void importCad(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
-    if (RpcMethods::refuseWrongKinds(RpcParams::object(p, QStringLiteral("options")), reply,
-                                     {"targetCenterX", "targetCenterY"}, {"mode", "startLayer"}))
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"path", K::String}, {"options", K::Object}})
+        || RpcMethods::refuseWrongKind(importOptionsWrongKind(RpcParams::object(p, QStringLiteral("options"))), reply))
         return;
     const QString path = pathOf(p);
     const ImportOptions options = importOptionsFromJson(RpcParams::object(p, QStringLiteral("options")));

@@ -102,12 +102,13 @@ void applyLaserJson(const QJsonObject& json, LaserParams& params)
 
 QString laserJsonWrongKind(const QJsonObject& json)
 {
+    using K = RpcParams::Kind;
     for (const LaserNumberKey& k : kLaserNumbers) {
-        const QString key = RpcParams::wrongKind(json, {k.key});
+        const QString key = RpcParams::wrongKind(json, {{k.key, K::Number}});
         if (!key.isEmpty())
             return key;
     }
-    return RpcParams::wrongKind(json, {}, {"repeatCount"}, {"simpleMode", "useLayer0"});
+    return RpcParams::wrongKind(json, {{"repeatCount", K::Integer}, {"simpleMode", K::Switch}, {"useLayer0", K::Switch}});
 }
 
 QJsonObject fillParamsToJson(const FillParams& params)
@@ -145,9 +146,11 @@ FillParams fillParamsFromJson(const QJsonObject& json)
 
 QString fillJsonWrongKind(const QJsonObject& json)
 {
-    return RpcParams::wrongKind(json, {"spacing", "angle", "inset"},
-                                {"type", "direction", "fillLayer", "repeatCount", "align"},
-                                {"walkEdge", "drawOutline"});
+    using K = RpcParams::Kind;
+    return RpcParams::wrongKind(json, {{"type", K::Integer}, {"spacing", K::Number}, {"angle", K::Number},
+                                       {"inset", K::Number}, {"direction", K::Integer}, {"align", K::Integer},
+                                       {"fillLayer", K::Integer}, {"repeatCount", K::Integer},
+                                       {"drawOutline", K::Switch}, {"walkEdge", K::Switch}});
 }
 
 QJsonObject numberingToJson(const NumberingConfig& config)
@@ -195,15 +198,41 @@ void applyNumberingJson(const QJsonObject& json, NumberingConfig& config)
 
 QString numberingJsonWrongKind(const QJsonObject& json)
 {
-    for (const QLatin1String key : {kSource, kFormat, kPrefix, kSuffix}) {
-        if (json.contains(key) && !json.value(key).isString())
-            return key;
-    }
-    for (const QLatin1String key : {kStartValue, kStep, kCurrentValue}) {
-        if (json.contains(key) && !RpcParams::isInt64(json.value(key)))
-            return key;
-    }
-    return RpcParams::wrongKind(json, {}, {"padding"}, {"enabled"});
+    using K = RpcParams::Kind;
+    return RpcParams::wrongKind(json, {{"source", K::String},
+                                       {"format", K::String},
+                                       {"prefix", K::String},
+                                       {"suffix", K::String},
+                                       {"startValue", K::Int64},
+                                       {"step", K::Int64},
+                                       {"currentValue", K::Int64},
+                                       {"padding", K::Integer},
+                                       {"enabled", K::Switch}});
+}
+
+QString barcodePropsWrongKind(const QJsonObject& props)
+{
+    using K = RpcParams::Kind;
+    const QString key = RpcParams::wrongKind(
+        props, {{"text", K::String},           {"symbology", K::Integer},        {"scale", K::Integer},
+                {"isBitmap", K::Switch},       {"dotStyle", K::Integer},         {"dotSizePercent", K::Number},
+                {"moduleWidthMM", K::Number},  {"barHeightMM", K::Number},       {"oneDFixedWidth", K::Switch},
+                {"oneDTotalWidthMM", K::Number}, {"twoDFixedLongSide", K::Switch}, {"longSideMM", K::Number},
+                {"dotSpacingH", K::Number},    {"dotSpacingV", K::Number},       {"bidirectional", K::Switch},
+                {"verticalScan", K::Switch},   {"scanOptimize", K::Switch},      {"sourceLongSidePx", K::Integer},
+                {"hrtSmallText", K::Switch},   {"hrtBoldText", K::Switch},       {"hrtEanGuard", K::Switch},
+                {"hrtTextGap", K::Number},     {"hrtMode", K::Integer},          {"numbering", K::Object}});
+    if (!key.isEmpty())
+        return key;
+    return RpcParams::wrongKind(props.value(QLatin1String("numbering")).toObject(),
+                                {{"enabled", K::Switch},
+                                 {"source", K::String},
+                                 {"format", K::String},
+                                 {"prefix", K::String},
+                                 {"suffix", K::String},
+                                 {"padding", K::Integer},
+                                 {"start", K::Int64},
+                                 {"step", K::Int64}});
 }
 
 QJsonObject barcodeInfoJson(const MarkBarcode& b)

@@ -47,6 +47,10 @@ void applyNumberingJson(const QJsonObject& json, NumberingConfig& config);
 // whole number or a decimal string, as the 64-bit reader does.
 QString numberingJsonWrongKind(const QJsonObject& json);
 
+// As laserJsonWrongKind, for a barcode's property map and its "numbering"
+// ("start" and "step" take a decimal string too).
+QString barcodePropsWrongKind(const QJsonObject& props);
+
 // A barcode's read-back: forty keys, "numbering" with "start", "step" and
 // "current" beside its texts, "bounds" of the world path at the call.
 QJsonObject barcodeInfoJson(const MarkBarcode& barcode);

@@ -13,16 +13,11 @@
 
 using RpcMethods::setError;
 using RpcMethods::setResult;
+using K = RpcParams::Kind;
 
 namespace {
 
 constexpr int kParamError = 15;
-
-// A JSON number or a string of decimal digits; anything else 0.
-quint32 colorWord(const QJsonValue& value)
-{
-    return quint32(value.toVariant().toUInt());
-}
 
 void layerColor(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
@@ -33,7 +28,16 @@ void layerColor(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void setLayerColor(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
-    const QColor color = QColor::fromRgba(colorWord(p.value(QStringLiteral("color"))));
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"layer", K::Integer}}))
+        return;
+    // Without a colour there is nothing to set: read as 0 it would make the
+    // slot fully transparent.
+    quint32 word = 0;
+    if (!RpcParams::colorWord(p.value(QStringLiteral("color")), &word)) {
+        RpcMethods::refuseWrongKind(QStringLiteral("color"), reply);
+        return;
+    }
+    const QColor color = QColor::fromRgba(word);
     const int layer = RpcParams::layer(p, 0); // the executor ignores a slot outside 0..255
     if (c.document && c.document->executor())
         c.document->executor()->setLayerColor(layer, color);
@@ -51,7 +55,8 @@ void layerLaserParams(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 void setLayerLaserParams(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
     int layer = 0;
-    if (!RpcMethods::readLayerSlot(p, -1, &layer, reply)) // the laser methods need a real slot
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"layer", K::Integer}})
+        || !RpcMethods::readLayerSlot(p, -1, &layer, reply)) // the laser methods need a real slot
         return;
     if (RpcMethods::refuseWrongKind(laserJsonWrongKind(p), reply))
         return;

@@ -8,11 +8,20 @@
 #include "coordinator/markcoordinator.h"
 
 using RpcMethods::setResult;
+using K = RpcParams::Kind;
 
 namespace {
 
 void startMarking(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    // "redGuide": "true" read as false would fire the laser for a preview.
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"loop", K::Switch}, {"redGuide", K::Switch}})) {
+        setResult(reply, false);
+        // No job was started: a wait that follows must not answer the last one.
+        if (c.coordinator)
+            c.coordinator->noteStartRefused();
+        return;
+    }
     // Every visible object, never only the selection.
     MarkOptions options;
     options.redGuide = RpcParams::boolean(p, QStringLiteral("redGuide"));
@@ -32,7 +41,7 @@ void startMarking(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void setOutputPort(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
-    if (RpcMethods::refuseWrongKinds(p, reply, {}, {"pwm", "port"}, {"on"}))
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"pwm", K::Integer}, {"port", K::Integer}, {"on", K::Switch}}))
         return;
     const int pwm = RpcParams::integer(p, QStringLiteral("pwm"));
     const bool on = RpcParams::boolean(p, QStringLiteral("on"));
@@ -42,7 +51,7 @@ void setOutputPort(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void setOutputPorts(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
-    if (RpcMethods::refuseWrongKinds(p, reply, {}, {"pwm15", "pwm14", "mask"}))
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"pwm15", K::Integer}, {"pwm14", K::Integer}, {"mask", K::Integer}}))
         return;
     const int pwm15 = RpcParams::integer(p, QStringLiteral("pwm15"));
     const int pwm14 = RpcParams::integer(p, QStringLiteral("pwm14"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rpc/rpccontext.h"
+#include "rpc/rpcparams.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -72,12 +73,11 @@ bool readLayerSlot(const QJsonObject& params, int missing, int* layer, QJsonObje
 // Content longer than a text keeps, for a text or a barcode: the error reply
 // (code 4) and true; false when it fits.
 bool refuseLongText(const QString& text, QJsonObject& reply);
-// A setter's keys of the wrong kind (see RpcParams::wrongKind): the error
-// reply "Invalid parameter: <key>" (code 4) and true, so that nothing
-// changes; a string "90" is never read as 0. False when all are right.
-bool refuseWrongKinds(const QJsonObject& params, QJsonObject& reply, std::initializer_list<const char*> numbers,
-                      std::initializer_list<const char*> integers = {},
-                      std::initializer_list<const char*> switches = {});
+// A setter's keys of the wrong kind (see RpcParams::Kind): the error reply
+// "Invalid parameter: <key>" (code 4) and true, so that nothing changes; a
+// string "90" is never read as 0. False when all are right. The methods
+// that change something check every key they read before they act.
+bool refuseWrongKeys(const QJsonObject& params, QJsonObject& reply, std::initializer_list<RpcParams::KeyKind> keys);
 // The same reply for a key found otherwise (empty: false, nothing set).
 bool refuseWrongKind(const QString& key, QJsonObject& reply);
 // Numbering settings the counters cannot run with, for a text or a barcode:

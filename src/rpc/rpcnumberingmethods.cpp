@@ -15,6 +15,7 @@
 
 using RpcMethods::setError;
 using RpcMethods::setResult;
+using K = RpcParams::Kind;
 
 namespace {
 
@@ -50,6 +51,8 @@ void numberingInfo(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void setNumbering(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"id", K::Id}}))
+        return;
     const quint64 id = RpcParams::id(p);
     const NumberingConfig* current = NumberedObjects::configOf(objectOf(c, id));
     if (!current) {
@@ -74,6 +77,9 @@ void setNumbering(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void numberingReset(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    // A list of the wrong kind would read as none, which means every counter.
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"ids", K::IdList}}))
+        return;
     const QList<quint64> ids = idsOf(p);
     if (ids.isEmpty()) {
         if (c.numbering)
@@ -90,6 +96,8 @@ void numberingReset(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void numberingAdvance(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"ids", K::IdList}}))
+        return;
     const QList<quint64> list = idsOf(p);
     const QSet<quint64> ids(list.cbegin(), list.cend());
     int advanced = 0;

@@ -163,26 +163,75 @@ QJsonArray array(const QJsonObject& params, const QString& key)
     return params.value(key).toArray();
 }
 
-QString wrongKind(const QJsonObject& params, std::initializer_list<const char*> numbers,
-                  std::initializer_list<const char*> integers, std::initializer_list<const char*> switches)
+bool colorWord(const QJsonValue& value, quint32* out)
 {
-    const auto firstWrong = [&params](std::initializer_list<const char*> keys, auto isRightKind) {
-        for (const char* key : keys) {
-            const auto it = params.constFind(QLatin1String(key));
-            if (it != params.constEnd() && !isRightKind(it.value()))
-                return QString::fromLatin1(key);
+    qint64 word = 0;
+    if (wholeNumber(value, &word)) {
+        // a whole number as it is
+    } else if (value.isString() && decimalDigits(value.toString())) {
+        bool ok = false;
+        word = value.toString().toLongLong(&ok);
+        if (!ok)
+            return false;
+    } else {
+        return false;
+    }
+    if (word < 0 || word > qint64(std::numeric_limits<quint32>::max()))
+        return false;
+    *out = quint32(word);
+    return true;
+}
+
+bool isKind(const QJsonValue& value, Kind kind)
+{
+    qint64 whole = 0;
+    switch (kind) {
+    case Kind::Number:
+        return value.isDouble();
+    case Kind::Integer: {
+        int n = 0;
+        return isInteger(value, &n);
+    }
+    case Kind::Switch:
+        return value.isBool();
+    case Kind::String:
+        return value.isString();
+    case Kind::Id:
+        return wholeNumber(value, &whole) || (value.isString() && decimalDigits(value.toString()));
+    case Kind::IdList: {
+        if (!value.isArray())
+            return false;
+        const QJsonArray list = value.toArray();
+        for (const QJsonValue& element : list) {
+            if (!isKind(element, Kind::Id))
+                return false;
         }
-        return QString();
-    };
-    QString key = firstWrong(numbers, [](const QJsonValue& v) { return v.isDouble(); });
-    if (key.isEmpty())
-        key = firstWrong(integers, [](const QJsonValue& v) {
-            int whole = 0;
-            return isInteger(v, &whole);
-        });
-    if (key.isEmpty())
-        key = firstWrong(switches, [](const QJsonValue& v) { return v.isBool(); });
-    return key;
+        return true;
+    }
+    case Kind::Int64:
+        return isInt64(value) && !value.isBool();
+    case Kind::Color: {
+        quint32 word = 0;
+        return colorWord(value, &word);
+    }
+    case Kind::Word:
+        return value.isDouble() || value.isString();
+    case Kind::Object:
+        return value.isObject();
+    case Kind::Array:
+        return value.isArray();
+    }
+    return false;
+}
+
+QString wrongKind(const QJsonObject& params, std::initializer_list<KeyKind> keys)
+{
+    for (const KeyKind& k : keys) {
+        const auto it = params.constFind(QLatin1String(k.key));
+        if (it != params.constEnd() && !isKind(it.value(), k.kind))
+            return QString::fromLatin1(k.key);
+    }
+    return QString();
 }
 
 } // namespace RpcParams

@@ -38,11 +38,34 @@ QString string(const QJsonObject& params, const QString& key, const QString& fal
 QJsonObject object(const QJsonObject& params, const QString& key);
 QJsonArray array(const QJsonObject& params, const QString& key);
 
-// The first of the keys that is present with a value of another kind than
-// its list asks for (numbers: any JSON number; integers: as `integer`
-// reads; switches: JSON true or false); empty when there is none. Absent
-// keys pass: they keep the method's default.
-QString wrongKind(const QJsonObject& params, std::initializer_list<const char*> numbers,
-                  std::initializer_list<const char*> integers = {}, std::initializer_list<const char*> switches = {});
+// What a method that changes something takes for a key. A present value of
+// another kind is refused rather than read as the default: "true" is no
+// switch, 5 no text, "5" no list of ids.
+enum class Kind {
+    Number,  // any JSON number
+    Integer, // as `integer` reads
+    Switch,  // JSON true or false
+    String,  // a JSON string
+    Id,      // a whole JSON number or a string of decimal digits
+    IdList,  // a JSON array of ids
+    Int64,   // as `int64` reads: a whole number or a decimal string
+    Color,   // a 32-bit ARGB word: a whole number or decimal string in 0..2^32-1
+    Word,    // a number or a string, its value checked by the method (modes)
+    Object,  // a JSON object
+    Array,   // a JSON array
+};
+
+struct KeyKind
+{
+    const char* key;
+    Kind kind;
+};
+
+bool isKind(const QJsonValue& value, Kind kind);
+// The first present key whose value is not of its kind, in the order given;
+// empty when none. Absent keys pass: they keep the method's default.
+QString wrongKind(const QJsonObject& params, std::initializer_list<KeyKind> keys);
+// A colour word as `Kind::Color` takes it; false for anything else.
+bool colorWord(const QJsonValue& value, quint32* out);
 
 } // namespace RpcParams

@@ -164,10 +164,12 @@ bool applyTextLayoutJson(MarkText& text, const QJsonObject& params, QString* err
     };
 
     // A string "2" would otherwise be read as 0 and set.
-    const QString wrong = RpcParams::wrongKind(params,
-                                               {"charSpacing", "lineSpacing", "arcDiameter", "arcBaseAngle",
-                                                "arcTotalAngle"},
-                                               {}, {"strictBaselineAlign", "perCharFill", "arcLimitAngle"});
+    using K = RpcParams::Kind;
+    const QString wrong = RpcParams::wrongKind(
+        params, {{"charSpacing", K::Number}, {"charSpacingMode", K::Word}, {"lineSpacing", K::Number},
+                 {"layoutMode", K::Word}, {"textAlign", K::Integer}, {"strictBaselineAlign", K::Switch},
+                 {"perCharFill", K::Switch}, {"arcDiameter", K::Number}, {"arcBaseAngle", K::Number},
+                 {"arcTotalAngle", K::Number}, {"arcLimitAngle", K::Switch}});
     if (!wrong.isEmpty()) {
         setError(error, QStringLiteral("Invalid parameter: %1").arg(wrong));
         return false;
@@ -259,6 +261,18 @@ QFont textJsonSystemFont(const QJsonObject& font, const QString& defaultFamily)
 
 bool makeTextFontSpec(const QJsonObject& params, FontSpec* out, QString* error, int* errorCode)
 {
+    // {"pixelSize": "200"} would make a text of the default size.
+    using K = RpcParams::Kind;
+    QString wrong = RpcParams::wrongKind(params, {{"font", K::Object}, {"sizeMM", K::Number}, {"sizeMode", K::String},
+                                                  {"fontSpec", K::Object}, {"isShx", K::Switch},
+                                                  {"shxPath", K::String}, {"isNuv", K::Switch},
+                                                  {"nuvPath", K::String}});
+    if (wrong.isEmpty())
+        wrong = RpcParams::wrongKind(RpcParams::object(params, QStringLiteral("font")),
+                                     {{"family", K::String}, {"pixelSize", K::Number}, {"bold", K::Switch},
+                                      {"italic", K::Switch}});
+    if (!wrong.isEmpty())
+        return fail(error, errorCode, QStringLiteral("Invalid parameter: %1").arg(wrong), kInvalidArgument);
     const QJsonObject font = RpcParams::object(params, QStringLiteral("font"));
     const QJsonValue familyValue = font.value(QLatin1String("family"));
     const QString family = familyValue.isString() ? familyValue.toString() : QStringLiteral("Arial");

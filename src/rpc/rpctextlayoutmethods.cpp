@@ -14,6 +14,7 @@
 
 using RpcMethods::setError;
 using RpcMethods::setResult;
+using K = RpcParams::Kind;
 
 namespace {
 
@@ -24,6 +25,9 @@ constexpr int kParamError = 15;
 // when the id names no text.
 MarkText* textFor(const RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    // An id of the wrong kind (true) would name object 1.
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"id", K::Id}}))
+        return nullptr;
     const quint64 id = RpcParams::id(p);
     auto* text = c.document ? dynamic_cast<MarkText*>(c.document->findById(id)) : nullptr;
     if (!text)
@@ -58,7 +62,7 @@ void setTextCharSpacing(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
     const MarkText* text = textFor(c, p, reply);
     if (!text)
         return;
-    if (RpcMethods::refuseWrongKinds(p, reply, {"mm"}))
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"mm", K::Number}, {"mode", K::Word}}))
         return;
     const double mm = RpcParams::number(p, QStringLiteral("mm"));
     if (!std::isfinite(mm)) {
@@ -80,7 +84,7 @@ void setTextCharSpacingMode(RpcContext& c, const QJsonObject& p, QJsonObject& re
 {
     const MarkText* text = textFor(c, p, reply);
     MarkText::CharSpacingMode mode;
-    if (!text || !readSpacingMode(p, reply, &mode))
+    if (!text || RpcMethods::refuseWrongKeys(p, reply, {{"mode", K::Word}}) || !readSpacingMode(p, reply, &mode))
         return;
     apply(c, text, reply, [&](CommandExecutor& e, quint64 id) { e.setTextCharSpacingMode(id, mode); });
 }
@@ -90,7 +94,7 @@ void setTextLineSpacing(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
     const MarkText* text = textFor(c, p, reply);
     if (!text)
         return;
-    if (RpcMethods::refuseWrongKinds(p, reply, {"mm"}))
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"mm", K::Number}}))
         return;
     const double mm = RpcParams::number(p, QStringLiteral("mm"));
     if (!std::isfinite(mm) || mm < 0.0) {
@@ -105,6 +109,8 @@ void setTextLayoutMode(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
     const MarkText* text = textFor(c, p, reply);
     if (!text)
         return;
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"mode", K::Word}}))
+        return;
     MarkText::LayoutMode mode;
     if (!textJsonLayoutMode(p.value(QLatin1String("mode")), &mode)) {
         refuse(reply, "mode must be horizontal|vertical|arc|0|1|2");
@@ -118,7 +124,7 @@ void setTextAlign(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
     const MarkText* text = textFor(c, p, reply);
     if (!text)
         return;
-    if (RpcMethods::refuseWrongKinds(p, reply, {}, {"align"}))
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"align", K::Integer}}))
         return;
     const int align = RpcParams::integer(p, QStringLiteral("align"), -1);
     if (align < 0 || align > 2) {
@@ -133,7 +139,9 @@ void setTextArc(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
     const MarkText* text = textFor(c, p, reply);
     if (!text)
         return;
-    if (RpcMethods::refuseWrongKinds(p, reply, {"diameter", "baseAngle", "totalAngle"}, {}, {"limitAngle"}))
+    if (RpcMethods::refuseWrongKeys(p, reply,
+                                    {{"diameter", K::Number}, {"baseAngle", K::Number}, {"totalAngle", K::Number},
+                                     {"limitAngle", K::Switch}}))
         return;
     const bool hasDiameter = p.contains(QLatin1String("diameter"));
     const bool hasBase = p.contains(QLatin1String("baseAngle"));
@@ -168,14 +176,14 @@ bool enableOf(const QJsonObject& p)
 void setTextStrictBaseline(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
     const MarkText* text = textFor(c, p, reply);
-    if (text && !RpcMethods::refuseWrongKinds(p, reply, {}, {}, {"enable"}))
+    if (text && !RpcMethods::refuseWrongKeys(p, reply, {{"enable", K::Switch}}))
         apply(c, text, reply, [&](CommandExecutor& e, quint64 id) { e.setTextStrictBaselineAlign(id, enableOf(p)); });
 }
 
 void setTextPerCharFill(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
     const MarkText* text = textFor(c, p, reply);
-    if (text && !RpcMethods::refuseWrongKinds(p, reply, {}, {}, {"enable"}))
+    if (text && !RpcMethods::refuseWrongKeys(p, reply, {{"enable", K::Switch}}))
         apply(c, text, reply, [&](CommandExecutor& e, quint64 id) { e.setTextPerCharFill(id, enableOf(p)); });
 }
 
@@ -199,7 +207,7 @@ void measureText(RpcContext&, const QJsonObject& p, QJsonObject& reply)
 
 void addText(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
-    if (RpcMethods::refuseWrongKinds(p, reply, {"cx", "cy"}))
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"text", K::String}, {"cx", K::Number}, {"cy", K::Number}}))
         return;
     const QString content = RpcParams::string(p, QStringLiteral("text"));
     if (RpcMethods::refuseLongText(content, reply))

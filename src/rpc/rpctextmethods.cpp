@@ -14,6 +14,7 @@
 
 using RpcMethods::setError;
 using RpcMethods::setResult;
+using K = RpcParams::Kind;
 
 namespace {
 
@@ -61,6 +62,9 @@ bool checkPixelSize(double px, QJsonObject& reply)
 
 void setText(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    // A serial sent as a number would empty the text.
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"id", K::Id}, {"text", K::String}}))
+        return;
     const QString text = RpcParams::string(p, QStringLiteral("text"));
     // Refused whole rather than cut, whatever the id names.
     if (RpcMethods::refuseLongText(text, reply))
@@ -78,11 +82,21 @@ void textContent(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
     setResult(reply, content);
 }
 
+// A font that is no object would give the default size; its keys are
+// held to their kinds as well.
+bool refuseFont(const QJsonObject& p, QJsonObject& reply, K pixelSize)
+{
+    return RpcMethods::refuseWrongKeys(p, reply, {{"id", K::Id}, {"font", K::Object}})
+        || RpcMethods::refuseWrongKeys(RpcParams::object(p, QStringLiteral("font")), reply,
+                                       {{"family", K::String}, {"pixelSize", pixelSize}, {"bold", K::Switch},
+                                        {"italic", K::Switch}});
+}
+
 void setFont(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
-    const QJsonObject fontJson = RpcParams::object(p, QStringLiteral("font"));
-    if (RpcMethods::refuseWrongKinds(fontJson, reply, {"pixelSize"}, {}, {"bold", "italic"}))
+    if (refuseFont(p, reply, K::Integer))
         return;
+    const QJsonObject fontJson = RpcParams::object(p, QStringLiteral("font"));
     const int px = RpcParams::integer(fontJson, QStringLiteral("pixelSize"));
     if (!checkPixelSize(px, reply))
         return;
@@ -94,9 +108,9 @@ void setFont(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void setTextFontSystem(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
-    const QJsonObject fontJson = RpcParams::object(p, QStringLiteral("font"));
-    if (RpcMethods::refuseWrongKinds(fontJson, reply, {"pixelSize"}, {}, {"bold", "italic"}))
+    if (refuseFont(p, reply, K::Number))
         return;
+    const QJsonObject fontJson = RpcParams::object(p, QStringLiteral("font"));
     const double size = std::round(RpcParams::number(fontJson, QStringLiteral("pixelSize"),
                                                      FontSpec::kDefaultPixelSize));
     if (!checkPixelSize(size, reply))
@@ -108,7 +122,9 @@ void setTextFontSystem(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void setTextFontFile(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
-    if (RpcMethods::refuseWrongKinds(p, reply, {}, {"kind", "pixelSize"}))
+    if (RpcMethods::refuseWrongKeys(p, reply,
+                                    {{"id", K::Id}, {"kind", K::Integer}, {"path", K::String},
+                                     {"pixelSize", K::Integer}}))
         return;
     const int kind = RpcParams::integer(p, QStringLiteral("kind"));
     if (kind != FontSpec::kShx && kind != FontSpec::kNuv) {
@@ -133,7 +149,7 @@ void setTextFontFile(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void setTextPixelSize(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
-    if (RpcMethods::refuseWrongKinds(p, reply, {}, {"px"}))
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"id", K::Id}, {"px", K::Integer}}))
         return;
     const int px = RpcParams::integer(p, QStringLiteral("px"));
     if (!checkPixelSize(px, reply))
@@ -143,12 +159,14 @@ void setTextPixelSize(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void setTextCapHeight(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"id", K::Id}}))
+        return;
     MarkText* text = textOf(c, p);
     if (!text) {
         setError(reply, QStringLiteral("Object is not a text: %1").arg(RpcParams::id(p)), kParamError);
         return;
     }
-    if (RpcMethods::refuseWrongKinds(p, reply, {"mm"}))
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"mm", K::Number}}))
         return;
     const double mm = RpcParams::number(p, QStringLiteral("mm"));
     if (!std::isfinite(mm) || mm <= 0.0) {
@@ -188,7 +206,7 @@ void textPixelSize(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void setTextIsBitmap(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
-    if (RpcMethods::refuseWrongKinds(p, reply, {}, {}, {"enable"}))
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"id", K::Id}, {"enable", K::Switch}}))
         return;
     if (!objectOf(c, p)) {
         setResult(reply, false);
@@ -206,7 +224,7 @@ void textIsBitmap(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 
 void setTextLongSide(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
-    if (RpcMethods::refuseWrongKinds(p, reply, {"mm"}))
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"id", K::Id}, {"mm", K::Number}}))
         return;
     const double mm = RpcParams::number(p, QStringLiteral("mm"));
     withExecutor(c, reply, [&](CommandExecutor& e) {
@@ -224,7 +242,7 @@ void textLongSide(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 // Straight on the barcode: no undo step, the edit lock not consulted.
 void setBarcodeIsBitmap(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
 {
-    if (RpcMethods::refuseWrongKinds(p, reply, {}, {}, {"enable"}))
+    if (RpcMethods::refuseWrongKeys(p, reply, {{"id", K::Id}, {"enable", K::Switch}}))
         return;
     MarkBarcode* barcode = barcodeOf(c, p);
     if (!barcode) {

@@ -373,7 +373,10 @@ private slots:
         const QByteArray ok(R"({"id":1,"result":true})");
         QTest::newRow("vertical, centres") << QByteArray(R"({"ids":[1,2,3],"mode":"vertical"})") << ok << 10.0;
         QTest::newRow("VERTICAL, Center") << QByteArray(R"({"ids":[1,2,3],"mode":"VERTICAL","spacing":"Center"})") << ok << 10.0;
-        QTest::newRow("spacing not a string") << QByteArray(R"({"ids":[1,2,3],"mode":"vertical","spacing":3})") << ok << 10.0;
+        // Once read as the empty spacing, centres, and distributed.
+        QTest::newRow("spacing not a string") << QByteArray(R"({"ids":[1,2,3],"mode":"vertical","spacing":3})")
+                                              << QByteArray(R"({"error":"Invalid parameter: spacing","errorCode":4,"id":1})")
+                                              << 3.0;
         QTest::newRow("horizontal") << QByteArray(R"({"ids":[1,2,3],"mode":"horizontal"})") << ok << 3.0;
         QTest::newRow("gap") << QByteArray(R"({"ids":[1,2,3],"mode":"vertical","spacing":"gap"})") << invalid << 3.0;
         QTest::newRow("bad mode, good spacing") << QByteArray(R"({"ids":[1,2,3],"mode":"diagonal","spacing":"edge"})") << invalid << 3.0;
@@ -401,7 +404,8 @@ private slots:
         QTest::addColumn<bool>("rotated");
         QTest::newRow("4 at 360") << QByteArray(R"("count":4)") << QList<double>{0, 90, 180, -90} << true;
         QTest::newRow("4 at 180") << QByteArray(R"("count":4,"totalAngle":180)") << QList<double>{0, 60, 120, 180} << true;
-        QTest::newRow("rotate 0 is not false") << QByteArray(R"("count":2,"rotate":0)") << QList<double>{0, 180} << true;
+        // Once read as true and rotated: a switch of the wrong kind makes nothing.
+        QTest::newRow("rotate 0 refused") << QByteArray(R"("count":2,"rotate":0)") << QList<double>{} << false;
         QTest::newRow("rotate false") << QByteArray(R"("count":2,"rotate":false)") << QList<double>{0, 180} << false;
         QTest::newRow("count 1") << QByteArray(R"("count":1)") << QList<double>{} << false;
         QTest::newRow("count 1001") << QByteArray(R"("count":1001)") << QList<double>{} << false;

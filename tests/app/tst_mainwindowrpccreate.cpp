@@ -195,12 +195,13 @@ private slots:
         QCOMPARE(shape->bezierClosed(), closed);
     }
 
-    void pointElementsThatAreNoObjectsCountAsOrigin()
+    // A point that is no object was once taken as the origin: refused, and
+    // nothing is added.
+    void pointElementsThatAreNoObjectsAreRefused()
     {
         CreateRig rig;
-        MarkShape* shape = rig.add("addPolyline", R"({"points":[7,{"x":10,"y":4}]})");
-        QVERIFY(shape);
-        QVERIFY(near(shape->worldBounds(), QRectF(-5, -2, 10, 4)));
+        QVERIFY(!rig.add("addPolyline", R"({"points":[7,{"x":10,"y":4}]})"));
+        QVERIFY(rig.document.objects().empty());
     }
 
     void tooManyPointsAddNothing_data()

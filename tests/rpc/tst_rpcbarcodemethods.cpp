@@ -175,8 +175,6 @@ private slots:
                                                      << QStringLiteral("sourceLongSidePx") << 64.0;
         QTest::newRow("text gap above the range") << QByteArray(R"({"hrtTextGap":20})") << QStringLiteral("hrtTextGap")
                                                   << 10.0;
-        QTest::newRow("scale as a string of digits") << QByteArray(R"({"scale":"3"})") << QStringLiteral("scale")
-                                                     << 3.0;
         QTest::newRow("scale 0 ignored") << QByteArray(R"({"scale":0})") << QStringLiteral("scale") << 2.0;
         QTest::newRow("dot style above 1") << QByteArray(R"({"dotStyle":4})") << QStringLiteral("dotStyle") << 1.0;
     }
@@ -199,7 +197,6 @@ private slots:
         QTest::addColumn<QString>("state");
         QTest::newRow("empty") << QByteArray(R"("props":{})") << QString();
         QTest::newRow("absent") << QByteArray(R"("other":1)") << QString();
-        QTest::newRow("not an object") << QByteArray(R"("props":[1])") << QString();
         QTest::newRow("locked barcode") << QByteArray(R"("props":{"scale":5})") << QStringLiteral("locked");
         QTest::newRow("document not editable") << QByteArray(R"("props":{"scale":5})")
                                                << QStringLiteral("not editable");
@@ -223,6 +220,57 @@ private slots:
         QCOMPARE(rig.answer("setBarcodeProps", rig.idParams(b, props)), QJsonValue(false));
         QCOMPARE(b->barcodeScale(), 2);
         QCOMPARE(rig.undoCount(), 1);
+    }
+
+    // A property of the wrong kind was once applied ("isBitmap": "no"
+    // turned bitmap mode on, "dotSizePercent": "50" was set): the map is
+    // refused whole and the barcode keeps every value.
+    void propsOfTheWrongKindAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("params");
+        QTest::addColumn<QString>("key");
+        const struct
+        {
+            const char* row;
+            const char* method;
+            const char* params;
+            const char* key;
+        } rows[] = {
+            {"bitmap as no", "setBarcodeProps", R"("props":{"isBitmap":"no"})", "isBitmap"},
+            {"dot size as text", "setBarcodeProps", R"("props":{"dotSizePercent":"50"})", "dotSizePercent"},
+            {"bar height as text", "setBarcodeProps", R"("props":{"barHeightMM":"3"})", "barHeightMM"},
+            {"scale as a string of digits", "setBarcodeProps", R"("props":{"scale":"3"})", "scale"},
+            {"scale a fraction", "setBarcodeProps", R"("props":{"scale":2.5})", "scale"},
+            {"text as a number", "setBarcodeProps", R"("props":{"text":42})", "text"},
+            {"wrong one after right ones", "setBarcodeProps", R"("props":{"scale":4,"hrtMode":"1"})", "hrtMode"},
+            {"numbering start as a switch", "setBarcodeProps", R"("props":{"numbering":{"start":true}})", "start"},
+            {"numbering not an object", "setBarcodeProps", R"("props":{"numbering":5})", "numbering"},
+            {"props not an object", "setBarcodeProps", R"("props":[1])", "props"},
+            {"text as a number", "setBarcodeText", R"("text":12345678)", "text"},
+            {"text null", "setBarcodeText", R"("text":null)", "text"},
+            {"old setter's text as a number", "setBarcodeParams", R"("text":5,"type":20)", "text"},
+        };
+        for (const auto& r : rows)
+            QTest::addRow("%s: %s", r.method, r.row)
+                << QByteArray(r.method) << QByteArray(r.params) << QString::fromLatin1(r.key);
+    }
+
+    void propsOfTheWrongKindAreRefused()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, params);
+        QFETCH(QString, key);
+        BarcodeRig rig;
+        MarkBarcode* b = rig.add();
+        QVERIFY(b);
+        const QJsonObject before = rig.info(b);
+        const int undoBefore = rig.undoCount();
+        const QJsonObject reply = rig.reply(method, rig.idParams(b, params));
+        QCOMPARE(reply.value("error").toString(), QStringLiteral("Invalid parameter: ") + key);
+        QCOMPARE(reply.value("errorCode").toInt(), 4);
+        QCOMPARE(rig.info(b), before);
+        QCOMPARE(rig.undoCount(), undoBefore);
     }
 
     void propsAreOneUndoStep()

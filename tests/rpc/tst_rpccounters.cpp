@@ -169,8 +169,9 @@ private slots:
     {
         QTest::addColumn<QByteArray>("params");
         QTest::addColumn<QByteArray>("reply");
+        // A number is no counter id: refused as such, not looked up as "".
         QTest::newRow("number id") << QByteArray(R"({"id":1,"next":5})")
-                                   << QByteArray(R"({"error":"vts source not found: ","errorCode":15})");
+                                   << QByteArray(R"({"error":"Invalid parameter: id","errorCode":4})");
         QTest::newRow("no id") << QByteArray(R"({"next":5})")
                                << QByteArray(R"({"error":"vts source not found: ","errorCode":15})");
         QTest::newRow("unknown id") << QByteArray(R"({"id":"nope","next":5})")

@@ -280,8 +280,11 @@ private slots:
             QVERIFY(makePath(dir, kind, QStringLiteral("x.png"), &path, &fifo));
             params = "{\"path\":" + quoted(path) + "}";
         }
-        QCOMPARE(call(rig.client, R"({"id":1,"method":"importImage","params":)" + params + "}"),
-                 QByteArray(R"({"id":1,"result":0})"));
+        // A path of the wrong kind is told as such, not looked up as "".
+        const QByteArray answer = kind == QLatin1String("number")
+            ? QByteArray(R"({"error":"Invalid parameter: path","errorCode":4,"id":1})")
+            : QByteArray(R"({"id":1,"result":0})");
+        QCOMPARE(call(rig.client, R"({"id":1,"method":"importImage","params":)" + params + "}"), answer);
         QVERIFY(rig.document.objects().empty());
         QCOMPARE(rig.undoCount(), 0);
     }
@@ -293,7 +296,6 @@ private slots:
         QTest::addColumn<QString>("expected");
         const QString d = defaults();
         QTest::newRow("no options") << QByteArray() << d;
-        QTest::newRow("options not an object") << QByteArray("[1,2]") << d;
         QTest::newRow("empty object") << QByteArray("{}") << d;
         QTest::newRow("every key") << QByteArray(R"({"mode":2,"circleAsEllipse":true,"mapLayerToLayer":false,)"
                                                  R"("startLayer":5,"defaultLayerId":"7","substituteMissingFont":false,)"
@@ -301,25 +303,12 @@ private slots:
                                                  R"("preservePosition":false})")
                                    << QStringLiteral(
                                           "mode=2 circle=1 map=0 start=5 layer=7 subst=0 filter=1 cx=1.5 cy=-2 keep=0 undo=");
-        QTest::newRow("defaultLayerId as a number") << QByteArray(R"({"defaultLayerId":3})") << d;
         QTest::newRow("defaultLayerId as a string")
             << QByteArray(R"({"defaultLayerId":"3"})") << QString(d).replace("layer=0", "layer=3");
         QTest::newRow("defaultLayerId of 64 bits")
             << QByteArray(R"({"defaultLayerId":"18446744073709551615"})")
             << QString(d).replace("layer=0", "layer=18446744073709551615");
         QTest::newRow("defaultLayerId past 64 bits") << QByteArray(R"({"defaultLayerId":"18446744073709551616"})") << d;
-        QTest::newRow("defaultLayerId signed") << QByteArray(R"({"defaultLayerId":"-3"})") << d;
-        QTest::newRow("defaultLayerId with a blank") << QByteArray(R"({"defaultLayerId":" 3"})") << d;
-        QTest::newRow("defaultLayerId with letters") << QByteArray(R"({"defaultLayerId":"3a"})") << d;
-        // A present switch is on only when it is JSON true.
-        QTest::newRow("filterFillLines yes") << QByteArray(R"({"filterFillLines":"yes"})") << d;
-        QTest::newRow("preservePosition yes")
-            << QByteArray(R"({"preservePosition":"yes"})") << QString(d).replace("keep=1", "keep=0");
-        QTest::newRow("mapLayerToLayer 1") << QByteArray(R"({"mapLayerToLayer":1})")
-                                           << QString(d).replace("map=1", "map=0");
-        QTest::newRow("substituteMissingFont null")
-            << QByteArray(R"({"substituteMissingFont":null})") << QString(d).replace("subst=1", "subst=0");
-        QTest::newRow("circleAsEllipse yes keeps its default") << QByteArray(R"({"circleAsEllipse":"yes"})") << d;
         QTest::newRow("mode passed on unchanged") << QByteArray(R"({"mode":7})")
                                                   << QString(d).replace("mode=0", "mode=7");
     }
@@ -353,6 +342,29 @@ private slots:
         QTest::newRow("cad centre as text") << QByteArray("importCad")
                                             << QByteArray(R"("options":{"targetCenterX":"3","targetCenterY":true})")
                                             << "targetCenterX";
+        // A switch of the wrong kind was read as off ("preservePosition":
+        // "true" moved the drawing to the origin and answered success).
+        const struct
+        {
+            const char* row;
+            const char* params;
+            const char* key;
+        } refused[] = {
+            {"cad options not an object", R"("options":[1,2])", "options"},
+            {"cad keep position as text", R"("options":{"preservePosition":"true"})", "preservePosition"},
+            {"cad keep position as yes", R"("options":{"preservePosition":"yes"})", "preservePosition"},
+            {"cad fill filter as text", R"("options":{"filterFillLines":"yes"})", "filterFillLines"},
+            {"cad layer mapping as 1", R"("options":{"mapLayerToLayer":1})", "mapLayerToLayer"},
+            {"cad font substitute null", R"("options":{"substituteMissingFont":null})", "substituteMissingFont"},
+            {"cad circles as text", R"("options":{"circleAsEllipse":"yes"})", "circleAsEllipse"},
+            {"cad circles as 1", R"("options":{"mode":2,"circleAsEllipse":1})", "circleAsEllipse"},
+            {"cad default layer as a number", R"("options":{"defaultLayerId":3})", "defaultLayerId"},
+            {"cad default layer signed", R"("options":{"defaultLayerId":"-3"})", "defaultLayerId"},
+            {"cad default layer with a blank", R"("options":{"defaultLayerId":" 3"})", "defaultLayerId"},
+            {"cad default layer with letters", R"("options":{"defaultLayerId":"3a"})", "defaultLayerId"},
+        };
+        for (const auto& r : refused)
+            QTest::newRow(r.row) << QByteArray("importCad") << QByteArray(r.params) << QString::fromLatin1(r.key);
     }
     void wrongKindsRefusedBeforeAnyRead()
     {
@@ -380,7 +392,6 @@ private slots:
         QTest::addColumn<QByteArray>("options");
         QTest::addColumn<QList<quint64>>("layers");
         QTest::newRow("whole file, no options") << QByteArray() << QList<quint64>{0};
-        QTest::newRow("whole file, defaultLayerId 3") << QByteArray(R"({"defaultLayerId":3})") << QList<quint64>{0};
         QTest::newRow("whole file, defaultLayerId \"3\"")
             << QByteArray(R"({"defaultLayerId":"3"})") << QList<quint64>{3};
         QTest::newRow("whole file ignores the mapping")
@@ -389,8 +400,6 @@ private slots:
             << QByteArray(R"({"mode":1,"startLayer":10,"defaultLayerId":"4"})") << QList<quint64>{10, 11, 12};
         QTest::newRow("per layer, mapping clamped") << QByteArray(R"({"mode":1,"startLayer":254})")
                                                     << QList<quint64>{254, 255, 255};
-        QTest::newRow("per layer, mapping not JSON true")
-            << QByteArray(R"({"mode":1,"mapLayerToLayer":"yes","defaultLayerId":"4"})") << QList<quint64>{4, 4, 4};
         QTest::newRow("per element") << QByteArray(R"({"mode":2,"startLayer":1})")
                                      << QList<quint64>{1, 1, 1, 1, 2, 3, 3, 3, 3, 3, 3};
     }
@@ -423,8 +432,6 @@ private slots:
         QTest::newRow("preservePosition absent") << QByteArray(R"({"targetCenterX":50,"targetCenterY":-20})") << true;
         QTest::newRow("preservePosition false")
             << QByteArray(R"({"preservePosition":false,"targetCenterX":50,"targetCenterY":-20})") << false;
-        QTest::newRow("preservePosition yes")
-            << QByteArray(R"({"preservePosition":"yes","targetCenterX":50,"targetCenterY":-20})") << false;
     }
     void cadKeepsOrMovesThePosition()
     {
@@ -474,7 +481,6 @@ private slots:
         QTest::addColumn<bool>("ellipse");
         QTest::newRow("default") << QByteArray(R"({"mode":2})") << false;
         QTest::newRow("true") << QByteArray(R"({"mode":2,"circleAsEllipse":true})") << true;
-        QTest::newRow("1 is not true") << QByteArray(R"({"mode":2,"circleAsEllipse":1})") << false;
     }
     void cadCircleAsEllipse()
     {

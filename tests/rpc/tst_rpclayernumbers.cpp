@@ -100,6 +100,7 @@ QString after(const QStringList& changes)
 }
 
 const QJsonValue kNoCheck = QJsonValue(QJsonValue::Undefined);
+const char* const kWrongLayer = "Invalid parameter: layer";
 
 } // namespace
 
@@ -121,7 +122,7 @@ private slots:
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<QByteArray>("params");   // "@v" stands for the layer
         QTest::addColumn<QByteArray>("value");
-        QTest::addColumn<bool>("refused");        // "Invalid layer: -1", 15
+        QTest::addColumn<QString>("refused");     // the error, empty when answered
         QTest::addColumn<QString>("pick");         // a member of the result, or the result itself
         QTest::addColumn<QJsonValue>("result");
         QTest::addColumn<QString>("state");
@@ -130,37 +131,40 @@ private slots:
         {
             const char* name;
             QByteArray params;
-            bool refusesNoSlot;          // answers a value outside 0..255 with the error
+            const char* noSlot;          // the error for a layer of the wrong kind; empty: answered
             QString pick;
             QJsonValue onSlot3;          // the answer for layer 3
             QJsonValue onNoSlot;         // the answer otherwise (when not refused)
             QStringList changesOnSlot3;  // what layer 3 changes
         };
         const QList<Method> methods = {
-            {"layerLaserParams", R"({"layer":@v})", true, "power", 33, kNoCheck, {}},
-            {"setLayerLaserParams", R"({"layer":@v,"power":44})", true, "", true, kNoCheck, {"p3=44"}},
-            {"setObjectLayerId", R"({"id":1,"layer":@v})", true, "", true, kNoCheck, {"a=3/0"}},
-            {"setBitmapLayer", R"({"id":1,"layer":@v})", true, "", true, kNoCheck, {"a=0/3"}},
-            {"setObjectsLayer", R"({"ids":[1,2],"layer":@v})", true, "", 2, kNoCheck, {"a=3/0", "b=3/0"}},
-            {"groupObjects", R"({"ids":[1,2],"layer":@v})", true, "", kNoCheck, kNoCheck, {"groups=3"}},
-            {"setHrtFill", R"({"id":4,"group":0,"params":{"type":1,"spacing":0.5},"layer":@v})", true, "", true,
-             kNoCheck, {"hrt=3", "fill=0.5"}},
-            // These answer a slot outside 0..255 without an error.
-            {"layerColor", R"({"layer":@v})", false, "", qint64(0xffff0000), qint64(0xff0000ff), {}},
-            {"setLayerColor", R"({"layer":@v,"color":4294967295})", false, "", true, true, {"c3=ffffffff"}},
-            {"setCurrentLayer", R"({"layer":@v})", false, "", true, true, {"cur=3"}},
-            {"layerObjectCount", R"({"layer":@v})", false, "", 1, 0, {}},
+            // A query without a real slot has nothing to read.
+            {"layerLaserParams", R"({"layer":@v})", "Invalid layer: -1", "power", 33, kNoCheck, {}},
+            // The setters refuse a layer of the wrong kind as such ("3"
+            // was once answered "Invalid layer: -1", or true and ignored).
+            {"setLayerLaserParams", R"({"layer":@v,"power":44})", kWrongLayer, "", true, kNoCheck, {"p3=44"}},
+            {"setObjectLayerId", R"({"id":1,"layer":@v})", kWrongLayer, "", true, kNoCheck, {"a=3/0"}},
+            {"setBitmapLayer", R"({"id":1,"layer":@v})", kWrongLayer, "", true, kNoCheck, {"a=0/3"}},
+            {"setObjectsLayer", R"({"ids":[1,2],"layer":@v})", kWrongLayer, "", 2, kNoCheck, {"a=3/0", "b=3/0"}},
+            {"groupObjects", R"({"ids":[1,2],"layer":@v})", kWrongLayer, "", kNoCheck, kNoCheck, {"groups=3"}},
+            {"setHrtFill", R"({"id":4,"group":0,"params":{"type":1,"spacing":0.5},"layer":@v})", kWrongLayer, "",
+             true, kNoCheck, {"hrt=3", "fill=0.5"}},
+            {"setLayerColor", R"({"layer":@v,"color":4294967295})", kWrongLayer, "", true, kNoCheck, {"c3=ffffffff"}},
+            {"setCurrentLayer", R"({"layer":@v})", kWrongLayer, "", true, kNoCheck, {"cur=3"}},
+            // The queries read a slot outside 0..255 without an error.
+            {"layerColor", R"({"layer":@v})", "", "", qint64(0xffff0000), qint64(0xff0000ff), {}},
+            {"layerObjectCount", R"({"layer":@v})", "", "", 1, 0, {}},
         };
         const QList<QByteArray> noSlot = {R"("3")", "true", "3.5", "null"};
         for (const Method& m : methods) {
             for (const QByteArray& value : {QByteArray("3"), QByteArray("3.0")}) {
                 QTest::addRow("%s %s", m.name, value.constData())
-                    << QByteArray(m.name) << m.params << value << false << m.pick << m.onSlot3
+                    << QByteArray(m.name) << m.params << value << QString() << m.pick << m.onSlot3
                     << after(m.changesOnSlot3);
             }
             for (const QByteArray& value : noSlot) {
                 QTest::addRow("%s %s", m.name, value.constData())
-                    << QByteArray(m.name) << m.params << value << m.refusesNoSlot << QString() << m.onNoSlot
+                    << QByteArray(m.name) << m.params << value << QString::fromUtf8(m.noSlot) << QString() << m.onNoSlot
                     << kBefore;
             }
         }
@@ -171,16 +175,16 @@ private slots:
         QFETCH(QByteArray, method);
         QFETCH(QByteArray, params);
         QFETCH(QByteArray, value);
-        QFETCH(bool, refused);
+        QFETCH(QString, refused);
         QFETCH(QString, pick);
         QFETCH(QJsonValue, result);
         QFETCH(QString, state);
         Scene scene;
         QCOMPARE(scene.state(), kBefore);
         const QJsonObject reply = scene.ask(method, params.replace("@v", value));
-        if (refused) {
-            QCOMPARE(reply.value("error").toString(), QStringLiteral("Invalid layer: -1"));
-            QCOMPARE(reply.value("errorCode").toInt(), 15);
+        if (!refused.isEmpty()) {
+            QCOMPARE(reply.value("error").toString(), refused);
+            QCOMPARE(reply.value("errorCode").toInt(), refused == QLatin1String(kWrongLayer) ? 4 : 15);
             QVERIFY(!reply.contains("result"));
         } else {
             QVERIFY2(!reply.contains("error"), qPrintable(reply.value("error").toString()));
@@ -195,14 +199,17 @@ private slots:
             QCOMPARE(scene.rig.undoCount(), 0);
     }
 
-    // Ids keep their reading: a digit string or true names an object.
+    // Ids keep their reading of a digit string; a switch names no object
+    // (true once named object 1).
     void idsStillReadDigitStrings()
     {
         Scene scene;
         QCOMPARE(scene.ask("setObjectLayerId", R"({"id":"1","layer":2})").value("result"), QJsonValue(true));
         QCOMPARE(scene.a->layerId(), quint64(2));
-        QCOMPARE(scene.ask("setBitmapLayer", R"({"id":true,"layer":5})").value("result"), QJsonValue(true));
-        QCOMPARE(scene.a->bitmapLayer(), quint64(5));
+        const quint64 bitmapLayer = scene.a->bitmapLayer();
+        QCOMPARE(scene.ask("setBitmapLayer", R"({"id":true,"layer":5})").value("error"),
+                 QJsonValue(QStringLiteral("Invalid parameter: id")));
+        QCOMPARE(scene.a->bitmapLayer(), bitmapLayer);
     }
 };
 

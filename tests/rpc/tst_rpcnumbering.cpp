@@ -230,7 +230,39 @@ private slots:
         QTest::newRow("as strings") << QByteArray(R"({"ids":["1"]})") << 1;
         QTest::newRow("no ids") << QByteArray("{}") << -1;
         QTest::newRow("empty list") << QByteArray(R"({"ids":[]})") << -1;
-        QTest::newRow("not a list") << QByteArray(R"({"ids":1})") << -1;
+    }
+
+    // A list of the wrong kind was once read as none, which means every
+    // counter: refused, and no counter moves.
+    void countersKeepTheirValueForIdsOfTheWrongKind_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("ids");
+        for (const char* method : {"numberingReset", "numberingAdvance"}) {
+            QTest::addRow("%s not a list", method) << QByteArray(method) << QByteArray("1");
+            QTest::addRow("%s a string", method) << QByteArray(method) << QByteArray(R"("1")");
+            QTest::addRow("%s null", method) << QByteArray(method) << QByteArray("null");
+            QTest::addRow("%s an object", method) << QByteArray(method) << QByteArray("{}");
+            QTest::addRow("%s an element a switch", method) << QByteArray(method) << QByteArray("[true]");
+        }
+    }
+
+    void countersKeepTheirValueForIdsOfTheWrongKind()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, ids);
+        Rig rig;
+        MarkText* t = addText(rig.document, QStringLiteral("A"), serial(10));
+        NumberingConfig moved = t->numberingConfig();
+        moved.currentValue = 15;
+        moved.currentValueSet = true;
+        t->setNumberingConfig(moved);
+        const QJsonObject reply = QJsonDocument::fromJson(
+            call(rig.client, R"({"method":")" + method + R"(","params":{"ids":)" + ids + "}}")).object();
+        QCOMPARE(reply.value("error").toString(), QStringLiteral("Invalid parameter: ids"));
+        QCOMPARE(reply.value("errorCode").toInt(), 4);
+        QCOMPARE(t->numberingConfig().currentValue, 15);
+        QCOMPARE(t->text(), QStringLiteral("A"));
     }
 
     void resetCountsTheIdsGiven()

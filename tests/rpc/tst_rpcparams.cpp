@@ -123,6 +123,67 @@ private slots:
         QCOMPARE(RpcParams::string(p, QStringLiteral("v")), text);
     }
 
+    // The edges of the kinds the changing methods hold their keys to: what
+    // a 32-bit colour word, a 64-bit counter value and an id take.
+    void kindEdges_data()
+    {
+        using K = RpcParams::Kind;
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("taken");
+        const struct
+        {
+            const char* row;
+            K kind;
+            const char* json;
+            bool taken;
+        } rows[] = {
+            {"colour, largest word", K::Color, "4294967295", true},
+            {"colour, past 32 bits", K::Color, "4294967296", false},
+            {"colour, negative", K::Color, "-1", false},
+            {"colour, fraction", K::Color, "1.5", false},
+            {"colour, decimal string", K::Color, R"("4278190335")", true},
+            {"colour, string past 32 bits", K::Color, R"("4294967296")", false},
+            {"colour, hex string", K::Color, "\"#ff0000\"", false},
+            {"colour, switch", K::Color, "true", false},
+            {"counter, negative string", K::Int64, R"("-5")", true},
+            {"counter, switch", K::Int64, "true", false},
+            {"counter, word", K::Int64, R"("x")", false},
+            {"id, decimal string", K::Id, R"("12")", true},
+            {"id, signed string", K::Id, R"("-1")", false},
+            {"id, switch", K::Id, "true", false},
+            {"id, fraction", K::Id, "2.5", false},
+            {"ids, empty", K::IdList, "[]", true},
+            {"ids, with a string id", K::IdList, R"([1,"2"])", true},
+            {"ids, with null", K::IdList, "[1,null]", false},
+            {"ids, a number", K::IdList, "5", false},
+            {"integer, past 32 bits", K::Integer, "2147483648", false},
+            {"word, string", K::Word, R"("bounds")", true},
+            {"word, switch", K::Word, "false", false},
+        };
+        for (const auto& r : rows)
+            QTest::newRow(r.row) << int(r.kind) << QByteArray(r.json) << r.taken;
+    }
+
+    void kindEdges()
+    {
+        QFETCH(int, kind);
+        QFETCH(QByteArray, json);
+        QFETCH(bool, taken);
+        const QJsonObject p = params(json);
+        QCOMPARE(RpcParams::isKind(p.value(QStringLiteral("v")), RpcParams::Kind(kind)), taken);
+        QCOMPARE(RpcParams::wrongKind(p, {{"v", RpcParams::Kind(kind)}}), taken ? QString() : QStringLiteral("v"));
+    }
+
+    void colourWordKeepsItsBits()
+    {
+        quint32 word = 0;
+        QVERIFY(RpcParams::colorWord(QJsonValue(4278190335.0), &word));
+        QCOMPARE(word, 0xff0000ffu);
+        QVERIFY(RpcParams::colorWord(QJsonValue(QStringLiteral("4294967295")), &word));
+        QCOMPARE(word, 0xffffffffu);
+    }
+
     void idListKeepsOrderAndDuplicates()
     {
         QCOMPARE(RpcParams::idList(params(R"([3,"1",3,null,2.5])"), QStringLiteral("v")),

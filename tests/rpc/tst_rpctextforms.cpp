@@ -114,7 +114,7 @@ private slots:
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QString>("error"); // empty: accepted
         QTest::newRow("none") << QByteArray("{}") << "";
-        QTest::newRow("align as string") << QByteArray(R"({"textAlign":"1"})") << "textAlign must be 0|1|2";
+        QTest::newRow("align as string") << QByteArray(R"({"textAlign":"1"})") << "Invalid parameter: textAlign";
         QTest::newRow("align 3") << QByteArray(R"({"textAlign":3})") << "textAlign must be 0|1|2";
         QTest::newRow("align 2") << QByteArray(R"({"textAlign":2})") << "";
         QTest::newRow("line spacing 0") << QByteArray(R"({"lineSpacing":0})") << "";
@@ -124,7 +124,7 @@ private slots:
         QTest::newRow("arc diameter null") << QByteArray(R"({"arcDiameter":null})") << "Invalid parameter: arcDiameter";
         QTest::newRow("arc diameter 50") << QByteArray(R"({"arcDiameter":50})") << "";
         QTest::newRow("layout 2.5") << QByteArray(R"({"layoutMode":2.5})") << "layoutMode must be horizontal|vertical|arc|0|1|2";
-        QTest::newRow("layout true") << QByteArray(R"({"layoutMode":true})") << "layoutMode must be horizontal|vertical|arc|0|1|2";
+        QTest::newRow("layout true") << QByteArray(R"({"layoutMode":true})") << "Invalid parameter: layoutMode";
         QTest::newRow("spacing mode -1") << QByteArray(R"({"charSpacingMode":-1})") << "charSpacingMode must be advance|bounds|0|1";
         QTest::newRow("string char spacing") << QByteArray(R"({"charSpacing":"x"})") << "Invalid parameter: charSpacing";
         QTest::newRow("number as a switch") << QByteArray(R"({"perCharFill":1})") << "Invalid parameter: perCharFill";
@@ -208,16 +208,16 @@ private slots:
         QTest::newRow("7.5 rounds up") << QByteArray(R"({"font":{"pixelSize":7.5}})") << 8 << 0 << "";
         QTest::newRow("0.2 becomes 1") << QByteArray(R"({"font":{"pixelSize":0.2}})") << 1 << 0 << "";
         QTest::newRow("negative becomes 1") << QByteArray(R"({"font":{"pixelSize":-40}})") << 1 << 0 << "";
-        QTest::newRow("string size is the default") << QByteArray(R"({"font":{"pixelSize":"7"}})") << 32 << 0 << "";
-        QTest::newRow("font not an object") << QByteArray(R"({"font":[1,2]})") << 32 << 0 << "";
+        QTest::newRow("string size refused") << QByteArray(R"({"font":{"pixelSize":"7"}})") << 0 << 4 << "Invalid parameter: pixelSize";
+        QTest::newRow("font not an object") << QByteArray(R"({"font":[1,2]})") << 0 << 4 << "Invalid parameter: font";
         QTest::newRow("sizeMM 7") << QByteArray(R"({"font":{"pixelSize":50},"sizeMM":7})") << 7 << 0 << "";
         QTest::newRow("sizeMM em height") << QByteArray(R"({"sizeMM":7.4,"sizeMode":" EmHeight "})") << 7 << 0 << "";
         QTest::newRow("sizeMM 0") << QByteArray(R"({"sizeMM":0})") << 0 << 4 << "sizeMM must be > 0";
         QTest::newRow("sizeMM negative") << QByteArray(R"({"sizeMM":-2})") << 0 << 4 << "sizeMM must be > 0";
-        QTest::newRow("sizeMM as string") << QByteArray(R"({"sizeMM":"7"})") << 0 << 4 << "sizeMM must be > 0";
+        QTest::newRow("sizeMM as string") << QByteArray(R"({"sizeMM":"7"})") << 0 << 4 << "Invalid parameter: sizeMM";
         QTest::newRow("sizeMM 0 beside a fontSpec") << QByteArray(R"({"sizeMM":0,"fontSpec":{"kind":"system"}})") << 0 << 4 << "sizeMM must be > 0";
         QTest::newRow("unknown size mode") << QByteArray(R"({"sizeMM":7,"sizeMode":"pt"})") << 0 << 4 << "sizeMode must be em|cap";
-        QTest::newRow("size mode not a string is em") << QByteArray(R"({"sizeMM":7,"sizeMode":1})") << 7 << 0 << "";
+        QTest::newRow("size mode not a string") << QByteArray(R"({"sizeMM":7,"sizeMode":1})") << 0 << 4 << "Invalid parameter: sizeMode";
         QTest::newRow("tiny sizeMM becomes 1") << QByteArray(R"({"sizeMM":0.01})") << 1 << 0 << "";
         // Sizes are doubles on the wire; past the cap they are refused
         // instead of overflowing the conversion to a pixel size.
@@ -228,8 +228,8 @@ private slots:
         QTest::newRow("huge fontSpec size") << QByteArray(R"({"fontSpec":{"kind":"shx","file":"a.shx","pixelSize":1000000000}})") << 0 << 4 << "pixelSize must be <= 100000";
         QTest::newRow("fontSpec keeps its size") << QByteArray(R"({"font":{"pixelSize":1e12},"fontSpec":{"kind":"shx","file":"a.shx","pixelSize":20}})") << 20 << 0 << "";
         QTest::newRow("fontSpec with sizeMM") << QByteArray(R"({"sizeMM":9,"fontSpec":{"kind":"shx","file":"a.shx","pixelSize":20}})") << 9 << 0 << "";
-        QTest::newRow("fontSpec not an object") << QByteArray(R"({"fontSpec":5})") << 32 << 0 << "";
-        QTest::newRow("isShx string is not true") << QByteArray(R"({"isShx":"true","shxPath":"/nonexistent/a.shx"})") << 32 << 0 << "";
+        QTest::newRow("fontSpec not an object") << QByteArray(R"({"fontSpec":5})") << 0 << 4 << "Invalid parameter: fontSpec";
+        QTest::newRow("isShx as a string") << QByteArray(R"({"isShx":"true","shxPath":"/nonexistent/a.shx"})") << 0 << 4 << "Invalid parameter: isShx";
         QTest::newRow("missing shx file") << QByteArray(R"({"isShx":true,"shxPath":"/nonexistent/a.shx"})") << 0 << 9 << "字库文件不存在：/nonexistent/a.shx";
         QTest::newRow("missing stroke font") << QByteArray(R"({"isNuv":true})") << 0 << 9 << "字库文件不存在：";
     }
@@ -281,10 +281,14 @@ private slots:
         QCOMPARE(spec.font.family(), QStringLiteral("DejaVu Sans"));
         QCOMPARE(spec.font.weight(), QFont::Bold);
         QVERIFY(spec.font.italic());
-        QVERIFY(makeTextFontSpec(parse(R"({"font":{"bold":1,"italic":"yes"}})"), &spec, &error, &code));
+        QVERIFY(makeTextFontSpec(parse(R"({"font":{"pixelSize":12}})"), &spec, &error, &code));
         QCOMPARE(spec.font.family(), QStringLiteral("Arial"));
         QCOMPARE(spec.font.weight(), QFont::Normal);
         QVERIFY(!spec.font.italic());
+        // Switches of the wrong kind were once read as off.
+        QVERIFY(!makeTextFontSpec(parse(R"({"font":{"bold":1,"italic":"yes"}})"), &spec, &error, &code));
+        QCOMPARE(error, QStringLiteral("Invalid parameter: bold"));
+        QCOMPARE(code, 4);
     }
 
     void fontChoiceLibraryFiles_data()

@@ -85,7 +85,7 @@ private slots:
                                                  << "mode must be advance|bounds|0|1";
         QTest::newRow("spacing with mode null") << QByteArray("setTextCharSpacing")
                                                 << QByteArray(R"({"id":@id,"mm":0.3,"mode":null})")
-                                                << "mode must be advance|bounds|0|1";
+                                                << "Invalid parameter: mode";
         QTest::newRow("spacing mode absent") << QByteArray("setTextCharSpacingMode") << QByteArray(R"({"id":@id})")
                                              << "mode must be advance|bounds|0|1";
         QTest::newRow("spacing mode 2") << QByteArray("setTextCharSpacingMode") << QByteArray(R"({"id":@id,"mode":2})")
@@ -289,14 +289,15 @@ private slots:
     void addTextSizes_data()
     {
         QTest::addColumn<QByteArray>("params");
-        QTest::addColumn<int>("pixelSize"); // -1: the cap-height size of DejaVu at 7 mm
+        QTest::addColumn<int>("pixelSize"); // -1: the cap-height size of DejaVu at 7 mm; 0: refused
         QTest::newRow("pixelSize 7.5") << QByteArray(R"({"font":{"pixelSize":7.5}})") << 8;
         QTest::newRow("pixelSize 0.2") << QByteArray(R"({"font":{"pixelSize":0.2}})") << 1;
         QTest::newRow("sizeMM 7") << QByteArray(R"({"sizeMM":7})") << 7;
         QTest::newRow("sizeMM 7 cap") << QByteArray(R"({"sizeMM":7,"sizeMode":"Cap","font":{"family":"@family"}})")
                                       << -1;
-        QTest::newRow("isShx string is no shx") << QByteArray(R"({"isShx":"true","shxPath":"/nonexistent/a.shx"})")
-                                                << 32;
+        // Once read as off and answered with a new text of the default size.
+        QTest::newRow("isShx as a string") << QByteArray(R"({"isShx":"true","shxPath":"/nonexistent/a.shx"})") << 0;
+        QTest::newRow("pixelSize as a string") << QByteArray(R"({"font":{"pixelSize":"200"}})") << 0;
     }
 
     void addTextSizes()
@@ -308,6 +309,12 @@ private slots:
             pixelSize = capPixelSize(7, family);
         TextRig rig;
         const QJsonObject reply = rig.ask("addText", params.replace("@family", family.toUtf8()));
+        if (pixelSize == 0) {
+            QVERIFY(errorOf(reply).startsWith(QStringLiteral("Invalid parameter: ")));
+            QCOMPARE(codeOf(reply), 4);
+            QVERIFY(rig.document.objects().empty());
+            return;
+        }
         const MarkText* text = rig.text(quint64(reply.value("result").toInteger()));
         QVERIFY(text);
         QCOMPARE(text->fontSpec().kind, FontSpec::kSystem);

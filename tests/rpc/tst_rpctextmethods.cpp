@@ -64,9 +64,12 @@ private slots:
     {
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<QByteArray>("font");
-        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<int>("pixelSize"); // 0: refused, the text keeps its font
         QTest::newRow("setFont fraction is no integer") << QByteArray("setFont")
-                                                       << QByteArray(R"({"family":"Arial","pixelSize":7.5})") << 32;
+                                                       << QByteArray(R"({"family":"Arial","pixelSize":7.5})") << 0;
+        // Once answered true with the text at the default size.
+        QTest::newRow("setFont font not an object") << QByteArray("setFont") << QByteArray(R"("24")") << 0;
+        QTest::newRow("system font not an object") << QByteArray("setTextFontSystem") << QByteArray("24") << 0;
         QTest::newRow("setFont 12") << QByteArray("setFont") << QByteArray(R"({"pixelSize":12})") << 12;
         QTest::newRow("setFont 0") << QByteArray("setFont") << QByteArray(R"({"pixelSize":0})") << 32;
         QTest::newRow("setFont negative") << QByteArray("setFont") << QByteArray(R"({"pixelSize":-5})") << 32;
@@ -89,7 +92,14 @@ private slots:
         // Starts in another family and size, so that every row changes it.
         const quint64 id = rig.addText(put(R"({"text":"AB","font":{"family":"@f","pixelSize":10}})", "@f",
                                            TextTest::dejaVuFamily().toUtf8()));
-        QCOMPARE(rig.ask(method, R"({"id":@id,"font":)" + font + "}", id).value("result"), QJsonValue(true));
+        const QJsonObject reply = rig.ask(method, R"({"id":@id,"font":)" + font + "}", id);
+        if (pixelSize == 0) {
+            QVERIFY(errorOf(reply).startsWith(QStringLiteral("Invalid parameter: ")));
+            QCOMPARE(rig.text(id)->fontSpec().font.pixelSize(), 10);
+            QVERIFY(rig.undoTexts().isEmpty());
+            return;
+        }
+        QCOMPARE(reply.value("result"), QJsonValue(true));
         QCOMPARE(rig.text(id)->fontSpec().kind, FontSpec::kSystem);
         QCOMPARE(rig.text(id)->fontSpec().font.pixelSize(), pixelSize);
         QCOMPARE(rig.ask("textPixelSize", R"({"id":@id})", id).value("result").toInt(), pixelSize);

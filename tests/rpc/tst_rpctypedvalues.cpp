@@ -1,6 +1,9 @@
 #include "common/rpcwindowrig.h"
+#include "coordinator/markcoordinator.h"
 #include "document/markparams.h"
+#include "sequence/sequencetesthelpers.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -115,6 +118,34 @@ private slots:
              R"({"path":"/nonexistent.dxf","options":{"targetCenterX":"5"}})", "targetCenterX"},
             {"import mode as a string", "importCad", R"({"path":"/nonexistent.dxf","options":{"mode":"1"}})",
              "mode"},
+            // Each of these was once taken as a default and answered as done.
+            {"barcode bitmap as no", "setBarcodeProps", R"({"id":@B,"props":{"isBitmap":"no"}})", "isBitmap"},
+            {"barcode dot size as a string", "setBarcodeProps", R"({"id":@B,"props":{"dotSizePercent":"50"}})",
+             "dotSizePercent"},
+            {"barcode bar height as a string", "setBarcodeProps", R"({"id":@B,"props":{"barHeightMM":"3"}})",
+             "barHeightMM"},
+            {"new barcode bitmap as no", "addBarcode", R"({"text":"1","type":20,"props":{"isBitmap":"no"}})",
+             "isBitmap"},
+            {"layer colour as a word", "setLayerColor", R"({"layer":5,"color":"red"})", "color"},
+            {"layer colour null", "setLayerColor", R"({"layer":5,"color":null})", "color"},
+            {"layer colour missing", "setLayerColor", R"({"layer":5})", "color"},
+            {"layer colour negative", "setLayerColor", R"({"layer":5,"color":-1})", "color"},
+            {"import keeps position as a string", "importCad",
+             R"({"path":"/nonexistent.dxf","options":{"preservePosition":"true"}})", "preservePosition"},
+            {"new text size as a string", "addText", R"({"text":"A","font":{"pixelSize":"200"}})", "pixelSize"},
+            {"font not an object", "setFont", R"({"id":@T,"font":"24"})", "font"},
+            {"system font not an object", "setTextFontSystem", R"({"id":@T,"font":24})", "font"},
+            {"text as a number", "setText", R"({"id":@T,"text":42})", "text"},
+            {"text as an array", "setText", R"({"id":@T,"text":["SN"]})", "text"},
+            {"text null", "setText", R"({"id":@T,"text":null})", "text"},
+            {"barcode text as a number", "setBarcodeText", R"({"id":@B,"text":12345678})", "text"},
+            {"new text as a number", "addText", R"({"text":42})", "text"},
+            {"advance ids as a string", "numberingAdvance", R"({"ids":"@T"})", "ids"},
+            {"current layer as a string", "setCurrentLayer", R"({"layer":"3"})", "layer"},
+            {"object layer as a string", "setObjectLayerId", R"({"id":@R,"layer":"3"})", "layer"},
+            {"bitmap layer as a string", "setBitmapLayer", R"({"id":@R,"layer":"3"})", "layer"},
+            {"objects layer as a string", "setObjectsLayer", R"({"ids":[@R],"layer":"3"})", "layer"},
+            {"group layer as a string", "groupObjects", R"({"ids":[@R,@T],"layer":"3"})", "layer"},
         };
         for (const auto& r : rows)
             QTest::newRow(r.row) << QByteArray(r.method) << QByteArray(r.params) << QString::fromLatin1(r.key);
@@ -153,6 +184,113 @@ private slots:
         };
         const double at30 = leftAt("30");
         QCOMPARE(leftAt("40") - at30, 10.0);
+    }
+
+    // What the named cases do with the right kinds, so that the refusals
+    // above are the kinds' and not the values'.
+    void namedCasesApplyWithTheRightKind()
+    {
+        QCOMPARE(ask("setBarcodeProps", withIds(R"({"id":@B,"props":{"isBitmap":false,"dotSizePercent":50}})"))
+                     .value("result"),
+                 QJsonValue(true));
+        const QJsonObject info = ask("barcodeInfo", withIds(R"({"id":@B})")).value("result").toObject();
+        QCOMPARE(info.value("isBitmap"), QJsonValue(false));
+        QCOMPARE(info.value("dotSizePercent").toDouble(), 50.0);
+        QCOMPARE(ask("setLayerColor", R"({"layer":6,"color":"4278190335"})").value("result"), QJsonValue(true));
+        QCOMPARE(ask("layerColor", R"({"layer":6})").value("result").toInteger(), qint64(4278190335));
+        QCOMPARE(ask("setCurrentLayer", R"({"layer":3})").value("result"), QJsonValue(true));
+        QCOMPARE(ask("currentLayer", "{}").value("result").toInt(), 3);
+        QCOMPARE(ask("setCurrentLayer", R"({"layer":0})").value("result"), QJsonValue(true));
+    }
+
+    // "redGuide": "true" once started a real marking job. A start, a port
+    // command or a connection of the wrong kind reaches no card: the
+    // simulator records no job and takes no output command, the link stays,
+    // and a wait after a refused start says that no job was started.
+    void cardMethodsOfTheWrongKindTouchNoCard_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("params");
+        QTest::addColumn<QString>("key");
+        const struct
+        {
+            const char* row;
+            const char* method;
+            const char* params;
+            const char* key;
+        } rows[] = {
+            {"red guide as a string", "startMarking", R"({"redGuide":"true"})", "redGuide"},
+            {"red guide as 1", "startMarking", R"({"redGuide":1})", "redGuide"},
+            {"red guide null", "startMarking", R"({"redGuide":null})", "redGuide"},
+            {"red guide false as a string", "startMarking", R"({"redGuide":"false"})", "redGuide"},
+            {"loop as a string", "startMarking", R"({"loop":"true"})", "loop"},
+            {"loop as an object", "startMarking", R"({"loop":{}})", "loop"},
+            {"loop right, red guide wrong", "startMarking", R"({"loop":false,"redGuide":[true]})", "redGuide"},
+            {"port as a string", "setOutputPort", R"({"port":"3","on":true})", "port"},
+            {"port switch as a string", "setOutputPort", R"({"port":3,"on":"true"})", "on"},
+            {"port duty as a string", "setOutputPort", R"({"port":14,"on":true,"pwm":"50"})", "pwm"},
+            {"port mask as a string", "setOutputPorts", R"({"mask":"8"})", "mask"},
+            {"port duty null", "setOutputPorts", R"({"mask":8,"pwm14":null})", "pwm14"},
+            {"card port as a string", "connectToDevice", R"({"host":"127.0.0.1","port":"1"})", "port"},
+            {"card host as a number", "connectToDevice", R"({"host":5,"port":1})", "host"},
+        };
+        for (const auto& r : rows)
+            QTest::newRow(r.row) << QByteArray(r.method) << QByteArray(r.params) << QString::fromLatin1(r.key);
+    }
+
+    void cardMethodsOfTheWrongKindTouchNoCard()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, params);
+        QFETCH(QString, key);
+        QTemporaryDir records;
+        CardRig card(20000, records.path());
+        QVERIFY(card.connect());
+        RpcTestClient& c = card.rig.client;
+        SequenceTest::addRect(card.rig.document, QRectF(-10, -10, 20, 20));
+        const CardSimulator::Counters before = card.sim.simulator()->counters();
+
+        const QJsonObject reply = QJsonDocument::fromJson(
+                                      call(c, R"({"method":")" + method + R"(","params":)" + params + "}"))
+                                      .object();
+        QCOMPARE(reply.value("error").toString(), QStringLiteral("Invalid parameter: ") + key);
+        QCOMPARE(reply.value("errorCode").toInt(), 4);
+        if (method == "startMarking") {
+            QCOMPARE(reply.value("result"), QJsonValue(false));
+            const QJsonObject wait = QJsonDocument::fromJson(
+                                         call(c, R"({"method":"waitForMarkingFinished","params":{"timeout":5000}})"))
+                                         .object();
+            QCOMPARE(wait.value("errorCode").toInt(), 23);
+        }
+        QCOMPARE(result(c, R"({"method":"connectionState"})").toInt(), 2);
+
+        // A right port command behind it: once the card has it, any command
+        // sent before it would have arrived too.
+        QCOMPARE(result(c, R"({"method":"setOutputPort","params":{"port":5,"on":true}})"), QJsonValue(true));
+        QTRY_COMPARE(card.sim.simulator()->counters().outputPorts, quint16(1u << 5));
+        QCOMPARE(card.sim.simulator()->counters().outputCommands, before.outputCommands + 1);
+        // And a right start: taken at once, the only job the card records.
+        QCOMPARE(result(c, R"({"method":"startMarking"})"), QJsonValue(true));
+        QCOMPARE(result(c, R"({"method":"waitForMarkingFinished","params":{"timeout":20000}})"), QJsonValue(true));
+        QTRY_COMPARE(QDir(records.path()).entryList({QStringLiteral("*.jsonl")}, QDir::Files).size(), 1);
+        const CardSimulator::Counters after = card.sim.simulator()->counters();
+        QCOMPARE(after.jobsEnded, before.jobsEnded + 1);
+        QCOMPARE(after.connections, before.connections);
+    }
+
+    // The right kinds still start and stop: a red-light preview for true.
+    void redGuideOfTheRightKindStartsThePreview()
+    {
+        QTemporaryDir records;
+        CardRig card(20000, records.path());
+        QVERIFY(card.connect());
+        RpcTestClient& c = card.rig.client;
+        SequenceTest::addRect(card.rig.document, QRectF(-10, -10, 20, 20));
+        QCOMPARE(result(c, R"({"method":"startMarking","params":{"redGuide":true,"loop":false}})"), QJsonValue(true));
+        QTRY_VERIFY(card.rig.window.coordinator()->loopActive());
+        QCOMPARE(result(c, R"({"method":"abortMarking"})"), QJsonValue(true));
+        QCOMPARE(result(c, R"({"method":"waitForIdle","params":{"timeout":10000}})"), QJsonValue(true));
+        QVERIFY(!card.rig.window.coordinator()->loopActive());
     }
 
     // Methods that only read take a wrong kind as absent, as before.
