@@ -723,6 +723,9 @@ bool breaksWithoutBlanks(char32_t c)
 
 bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
 
+// A run's text as it is outlined: a hard space only keeps words together.
+QString drawnRunText(QString s) { return s.replace(kHardSpace, QLatin1Char(' ')); }
+
 // The break points of a paragraph's text (indices of the first character of
 // each piece after the first).
 QList<qsizetype> breakPoints(const QString& s)
@@ -757,6 +760,9 @@ QList<RunLine> wrappedParagraph(const RunLine& paragraph, double boxWidth)
         all += r.text;
     }
     runStart.append(all.size());
+    // Measured as drawn, hard spaces as blanks: a paragraph that fits then
+    // finds its runs laid out already.
+    const QString drawn = drawnRunText(all);
     const auto runScale = [&](int run) { return outlineScale(paragraph.at(run).height) * paragraph.at(run).width; };
     // The advance of [begin, end) of the paragraph, run by run.
     const auto width = [&](qsizetype begin, qsizetype end) {
@@ -764,7 +770,7 @@ QList<RunLine> wrappedParagraph(const RunLine& paragraph, double boxWidth)
         for (int r = 0; r < paragraph.size(); ++r) {
             const qsizetype b = std::max(begin, runStart.at(r)), e = std::min(end, runStart.at(r + 1));
             if (b < e)
-                w += ReaderPaths::laidOutText(all.mid(b, e - b)).advance * runScale(r);
+                w += ReaderPaths::laidOutText(drawn.mid(b, e - b)).advance * runScale(r);
         }
         return w;
     };
@@ -859,7 +865,7 @@ bool layOutMText(const MTextBlock& block, ReaderPaths::PointBudget& budget, Text
         ReaderPaths::BoundsUnion ink;
         for (const TextRun& r : lines.at(i)) {
             const double s = r.height == h ? text->scale : outlineScale(r.height);
-            if (!addRun(QString(r.text).replace(kHardSpace, QLatin1Char(' ')),
+            if (!addRun(drawnRunText(r.text),
                         QTransform::fromScale(s * r.width, s) * slant * QTransform::fromTranslate(x, step * steps),
                         budget, text, &count))
                 return false;
