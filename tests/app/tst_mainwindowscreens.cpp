@@ -184,8 +184,6 @@ QStringList hiddenToolBarControls(MainWindow& window, int* controls)
             QString name = action->objectName().isEmpty() ? action->text() : action->objectName();
             if (name.isEmpty() && w)
                 name = w->objectName();
-            if (qEnvironmentVariableIsSet("TARVEX_PROBE") && w)
-                qInfo() << bar->objectName() << name << w->geometry() << w->minimumSizeHint() << w->sizeHint() << w->minimumSize();
             if (!w || !w->isVisible()) {
                 hidden << bar->objectName() + QStringLiteral(": \"%1\" not shown").arg(name);
                 continue;
