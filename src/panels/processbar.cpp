@@ -18,6 +18,7 @@ namespace {
 
 constexpr int kTickMs = 100;
 constexpr int kProgressWidth = 200;
+constexpr int kRowSpacing = 4;
 constexpr int kStackSpacing = 2;
 
 const char* const kBarStyle = "QToolBar { background: #f0f4f8; border-top: 1px solid #d0d7de;            "
@@ -149,7 +150,7 @@ void ProcessBar::setupUi()
     progressBox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     progressLayout = new QBoxLayout(QBoxLayout::LeftToRight, progressBox);
     progressLayout->setContentsMargins(0, 0, 0, 0);
-    progressLayout->setSpacing(4);
+    progressLayout->setSpacing(kRowSpacing);
 
     progressBar = new QProgressBar(progressBox);
     progressBar->setObjectName(QStringLiteral("progressBar"));
@@ -560,25 +561,23 @@ void ProcessBar::fitProgressBox()
     // though it had all the room it wants.
     const int room = (isVisible() || testAttribute(Qt::WA_Resized)) ? width() - others : QWIDGETSIZE_MAX;
     const int timeWidth = qMax(timeLabel->minimumWidth(), timeLabel->minimumSizeHint().width());
-    const int rowSpacing = 4;
-    const bool sideBySide = room >= progressMinWidth + rowSpacing + timeWidth;
+    const bool sideBySide = room >= progressMinWidth + kRowSpacing + timeWidth;
     int progressWidth = kProgressWidth;
     int boxWidth = 0;
     int boxHeight = 0;
     if (sideBySide) {
-        progressWidth = qBound(progressMinWidth, room - rowSpacing - timeWidth, kProgressWidth);
-        boxWidth = progressWidth + rowSpacing + timeWidth;
+        progressWidth = qBound(progressMinWidth, room - kRowSpacing - timeWidth, kProgressWidth);
+        boxWidth = progressWidth + kRowSpacing + timeWidth;
     } else {
         progressWidth = qBound(progressMinWidth, qMax(room, timeWidth), kProgressWidth);
         boxWidth = qMax(progressWidth, timeWidth);
-        progressWidth = qMin(boxWidth, kProgressWidth);
         boxHeight = progressBar->height() + kStackSpacing + timeLabel->sizeHint().height();
     }
     const QBoxLayout::Direction direction = sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
     bool changed = false;
     if (progressLayout->direction() != direction) {
         progressLayout->setDirection(direction);
-        progressLayout->setSpacing(sideBySide ? rowSpacing : kStackSpacing);
+        progressLayout->setSpacing(sideBySide ? kRowSpacing : kStackSpacing);
         changed = true;
     }
     if (progressBar->minimumWidth() != progressWidth || progressBar->maximumWidth() != progressWidth) {
