@@ -5,16 +5,21 @@
 #include "settings/appsettings.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QSizePolicy>
 #include <QTimer>
 
 namespace {
 
 constexpr int kTickMs = 100;
+constexpr int kProgressWidth = 200;
+constexpr int kRowSpacing = 4;
+constexpr int kStackSpacing = 2;
 
 const char* const kBarStyle = "QToolBar { background: #f0f4f8; border-top: 1px solid #d0d7de;            "
                               "padding: 3px; spacing: 4px; }QToolButton { padding: 4px 12px; font-weight: bold; "
@@ -140,22 +145,24 @@ void ProcessBar::setupUi()
     spacer->setMinimumWidth(20);
     addWidget(spacer);
 
-    progressBar = new QProgressBar(this);
+    progressBox = new QWidget(this);
+    progressBox->setObjectName(QStringLiteral("progressBox"));
+    progressBox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    progressLayout = new QBoxLayout(QBoxLayout::LeftToRight, progressBox);
+    progressLayout->setContentsMargins(0, 0, 0, 0);
+    progressLayout->setSpacing(kRowSpacing);
+
+    progressBar = new QProgressBar(progressBox);
     progressBar->setObjectName(QStringLiteral("progressBar"));
     progressBar->setRange(0, 100);
     progressBar->setValue(0);
-    // 200 px where the bar has room; where it has not (a wider language at
-    // a small screen), it gives way down to its longest text, so that the
-    // labels beside it keep theirs.
-    progressBar->setFixedHeight(18);
-    progressBar->setMaximumWidth(200);
-    progressBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    progressBar->setFixedSize(kProgressWidth, 18);
     progressBar->setTextVisible(true);
     progressBar->setFormat(QStringLiteral("%p%"));
     progressBar->setAlignment(Qt::AlignCenter);
     progressBar->setToolTip(tr("打标进度（发送 + 等待）"));
     progressBar->setStyleSheet(QString::fromLatin1(kProgressNormal));
-    addWidget(progressBar);
+    progressLayout->addWidget(progressBar);
     {
         QFont bold = progressBar->font(); // the red-light style's text is bold
         bold.setBold(true);
@@ -164,20 +171,22 @@ void ProcessBar::setupUi()
         for (const QString& text : {tr("准备中..."), tr("已中止"), tr("红光预览")})
             widest = qMax(widest, metrics.horizontalAdvance(text));
         // Its border and a little air on both sides.
-        progressBar->setMinimumWidth(qMin(200, widest + 16));
+        progressMinWidth = qMin(kProgressWidth, widest + 16);
     }
 
-    timeLabel = new QLabel(QStringLiteral("--:--.-"), this);
+    timeLabel = new QLabel(QStringLiteral("--:--.-"), progressBox);
     timeLabel->setObjectName(QStringLiteral("timeLabel"));
     timeLabel->setMinimumWidth(100);
     timeLabel->setAlignment(Qt::AlignCenter);
     timeLabel->setStyleSheet(QString::fromLatin1(kTimeNormal));
     timeLabel->setToolTip(tr("打标时间"));
-    addWidget(timeLabel);
+    progressLayout->addWidget(timeLabel);
     // Every state's text, with a time of the usual width.
     const QString time = formatMsDuration(0);
     fitLabelWidth(timeLabel, {QStringLiteral("--:--.-"), time, tr("%1 / 完成").arg(time),
                               tr("%1 / 已中止").arg(time), tr("循环中...")});
+    addWidget(progressBox);
+    fitProgressBox();
 
     refreshButtons();
 }
@@ -510,10 +519,81 @@ void ProcessBar::setTimeText(const QString& text)
     timeLabel->setText(text);
     // A job of 100 minutes and more has a longer time than the one sized for.
     fitLabelWidth(timeLabel, {text});
+    fitProgressBox();
 }
 
 void ProcessBar::setAreaText(const QString& text)
 {
     areaLabel->setText(text);
     fitLabelWidth(areaLabel, {text});
+    fitProgressBox();
+}
+
+void ProcessBar::resizeEvent(QResizeEvent* event)
+{
+    QToolBar::resizeEvent(event);
+    fitProgressBox();
+}
+
+// A tool bar short of room hides its last controls behind its extension
+// button, where the operator neither sees the time nor the progress. So the
+// progress bar is 200 px where the row has room, gives way down to its
+// longest text where it has not, and where even that is too wide (a wider
+// language on a small screen) the time label goes under it.
+void ProcessBar::fitProgressBox()
+{
+    if (!progressBox || !progressLayout)
+        return;
+    QLayout* bar = layout();
+    const int spacing = bar ? qMax(bar->spacing(), 0) : 0;
+    const QMargins margins = bar ? bar->contentsMargins() : QMargins();
+    int others = margins.left() + margins.right();
+    int items = 0;
+    for (QAction* action : actions()) {
+        QWidget* w = widgetForAction(action);
+        if (!w || w == progressBox || !action->isVisible())
+            continue;
+        others += qMax(qMax(w->sizeHint().width(), w->minimumSizeHint().width()), w->minimumWidth());
+        ++items;
+    }
+    others += items * spacing; // the last of them is followed by the box
+    // Before the bar has a width of its own (not shown yet), it is laid out as
+    // though it had all the room it wants.
+    const int room = (isVisible() || testAttribute(Qt::WA_Resized)) ? width() - others : QWIDGETSIZE_MAX;
+    const int timeWidth = qMax(timeLabel->minimumWidth(), timeLabel->minimumSizeHint().width());
+    const bool sideBySide = room >= progressMinWidth + kRowSpacing + timeWidth;
+    int progressWidth = kProgressWidth;
+    int boxWidth = 0;
+    int boxHeight = 0;
+    if (sideBySide) {
+        progressWidth = qBound(progressMinWidth, room - kRowSpacing - timeWidth, kProgressWidth);
+        boxWidth = progressWidth + kRowSpacing + timeWidth;
+    } else {
+        progressWidth = qBound(progressMinWidth, qMax(room, timeWidth), kProgressWidth);
+        boxWidth = qMax(progressWidth, timeWidth);
+        boxHeight = progressBar->height() + kStackSpacing + timeLabel->sizeHint().height();
+    }
+    const QBoxLayout::Direction direction = sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    bool changed = false;
+    if (progressLayout->direction() != direction) {
+        progressLayout->setDirection(direction);
+        progressLayout->setSpacing(sideBySide ? kRowSpacing : kStackSpacing);
+        changed = true;
+    }
+    if (progressBar->minimumWidth() != progressWidth || progressBar->maximumWidth() != progressWidth) {
+        progressBar->setFixedWidth(progressWidth);
+        changed = true;
+    }
+    if (progressBox->minimumWidth() != boxWidth || progressBox->maximumWidth() != boxWidth) {
+        progressBox->setFixedWidth(boxWidth);
+        changed = true;
+    }
+    if (progressBox->minimumHeight() != boxHeight) {
+        progressBox->setMinimumHeight(boxHeight);
+        changed = true;
+    }
+    // A box the bar has put behind its extension button tells the bar of no
+    // change of its own size, so the bar is asked to lay out again.
+    if (changed && bar)
+        bar->invalidate();
 }

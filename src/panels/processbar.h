@@ -12,7 +12,9 @@ class MarkDocument;
 class QAction;
 class QCheckBox;
 class QLabel;
+class QBoxLayout;
 class QProgressBar;
+class QResizeEvent;
 class QTimer;
 
 // The bottom tool bar from which a job is started and stopped: mark-area
@@ -50,6 +52,9 @@ public:
     // An empty clock restores the monotonic one.
     void setClock(Clock clock);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 signals:
     void startMarkRequested();
     void abortMarkRequested();
@@ -75,6 +80,7 @@ private:
     void setBarValueIfHigher(int value);
     void setTimeText(const QString& text);
     void setAreaText(const QString& text);
+    void fitProgressBox();
 
     MarkController* controller = nullptr;
     MarkDocument* document = nullptr;
@@ -82,6 +88,11 @@ private:
     QAction* abortAction = nullptr;
     QProgressBar* progressBar = nullptr;
     QLabel* timeLabel = nullptr;
+    // The progress bar and the time label, side by side or one above the
+    // other where the bar is short of room.
+    QWidget* progressBox = nullptr;
+    QBoxLayout* progressLayout = nullptr;
+    int progressMinWidth = 0;
     QLabel* areaLabel = nullptr;
     QCheckBox* loopCheck = nullptr;
     QCheckBox* selectCheck = nullptr;

@@ -23,6 +23,7 @@
 #include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QtTest>
 
 #include <memory>
@@ -161,6 +162,47 @@ QStringList sidewaysCut(QScrollArea* area)
     return cut;
 }
 
+// Every control of the window's tool bars that the operator cannot see
+// whole: a bar short of room hides its last ones behind its extension
+// button, where they are neither seen nor reached with one click.
+QStringList hiddenToolBarControls(MainWindow& window, int* controls)
+{
+    QStringList hidden;
+    *controls = 0;
+    for (QToolBar* bar : window.findChildren<QToolBar*>()) {
+        if (!bar->isVisible())
+            continue;
+        for (QWidget* w : bar->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (w->objectName() == QLatin1String("qt_toolbar_ext_button") && w->isVisible())
+                hidden << bar->objectName() + QStringLiteral(": the extension button is shown");
+        }
+        for (QAction* action : bar->actions()) {
+            if (action->isSeparator() || !action->isVisible())
+                continue;
+            ++*controls;
+            QWidget* w = bar->widgetForAction(action);
+            QString name = action->objectName().isEmpty() ? action->text() : action->objectName();
+            if (name.isEmpty() && w)
+                name = w->objectName();
+            if (!w || !w->isVisible()) {
+                hidden << bar->objectName() + QStringLiteral(": \"%1\" not shown").arg(name);
+                continue;
+            }
+            const QRect r(w->mapTo(bar, QPoint(0, 0)), w->size());
+            if (!bar->rect().contains(r) || w->width() < w->minimumSizeHint().width())
+                hidden << bar->objectName()
+                              + QStringLiteral(": \"%1\" at %2,%3 %4x%5 in %6x%7")
+                                    .arg(name)
+                                    .arg(r.x())
+                                    .arg(r.y())
+                                    .arg(r.width())
+                                    .arg(r.height())
+                                    .arg(bar->width())
+                                    .arg(bar->height());
+        }
+    }
+    return hidden;
+}
 
 using AppTest::Window;
 
@@ -345,6 +387,35 @@ private slots:
         settle(*w.window);
         const QStringList cut = sidewaysCut(area);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    }
+    // Every tool bar shows all its controls whole, in both languages, in
+    // the window as it opens and maximized: none behind an extension button.
+    void toolBarsShowEveryControl_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("maximized");
+        for (const char* language : {"zh_CN", "en_US"}) {
+            QTest::addRow("%s", language) << QString::fromLatin1(language) << false;
+            QTest::addRow("%s, maximized", language) << QString::fromLatin1(language) << true;
+        }
+    }
+    void toolBarsShowEveryControl()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, maximized);
+        const LanguageTexts texts(language);
+        QVERIFY(texts.ready());
+        Window w;
+        if (maximized)
+            w.window->showMaximized();
+        else
+            w.window->show();
+        settle(*w.window);
+        int controls = 0;
+        const QStringList hidden = hiddenToolBarControls(*w.window, &controls);
+        qInfo() << "[Screens]" << controls << "tool-bar controls; window" << w.window->size();
+        QVERIFY(controls > 40);
+        QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(QLatin1Char('\n'))));
     }
 };
 

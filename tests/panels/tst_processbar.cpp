@@ -43,6 +43,32 @@ struct Rig
     QCheckBox* box(const char* name) const { return bar->findChild<QCheckBox*>(QLatin1String(name)); }
     QProgressBar* progress() const { return bar->findChild<QProgressBar*>(QStringLiteral("progressBar")); }
     QLabel* time() const { return bar->findChild<QLabel*>(QStringLiteral("timeLabel")); }
+    // The controls the operator cannot see whole in the bar, and the
+    // extension button when it shows.
+    QStringList hiddenControls() const
+    {
+        QStringList hidden;
+        const QWidget* more = bar->findChild<QWidget*>(QStringLiteral("qt_toolbar_ext_button"));
+        if (more && more->isVisible())
+            hidden << QStringLiteral("extension button");
+        QList<QWidget*> shown;
+        for (QAction* a : bar->actions()) {
+            if (QWidget* w = bar->widgetForAction(a); w && !a->isSeparator())
+                shown << w;
+        }
+        shown << progress() << time();
+        for (QWidget* w : shown) {
+            const QRect r(w->mapTo(bar, QPoint(0, 0)), w->size());
+            if (!w->isVisible() || !bar->contentsRect().contains(r) || w->width() < w->minimumSizeHint().width())
+                hidden << QStringLiteral("%1 at %2,%3 %4x%5")
+                              .arg(w->objectName())
+                              .arg(r.x())
+                              .arg(r.y())
+                              .arg(r.width())
+                              .arg(r.height());
+        }
+        return hidden;
+    }
     void addObject()
     {
         auto o = std::make_unique<TestObject>();
@@ -431,20 +457,29 @@ private slots:
     }
 
     // The bar's labels show their whole text in both languages and every
-    // state, in a window as wide as the operator's screen.
+    // state, and no control hides behind the bar's extension button, in a
+    // window as wide as the operator's screen and as it opens there (and,
+    // in Chinese, at the window's narrowest).
     void labelsFitTheirTextsInEveryState_data()
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("state");
-        for (const char* language : {"zh_CN", "en_US"}) {
-            for (const char* state : {"idle", "preparing", "marking", "finished", "aborted", "red light"})
-                QTest::addRow("%s, %s", language, state) << QString::fromLatin1(language) << QString::fromLatin1(state);
+        QTest::addColumn<int>("width");
+        for (const int width : {1366, 1256, 1024}) {
+            for (const char* language : {"zh_CN", "en_US"}) {
+                if (width < 1256 && language != QLatin1String("zh_CN"))
+                    continue;
+                for (const char* state : {"idle", "preparing", "marking", "finished", "aborted", "red light"})
+                    QTest::addRow("%d, %s, %s", width, language, state)
+                        << QString::fromLatin1(language) << QString::fromLatin1(state) << width;
+            }
         }
     }
     void labelsFitTheirTextsInEveryState()
     {
         QFETCH(QString, language);
         QFETCH(QString, state);
+        QFETCH(int, width);
         const LanguageTexts shownIn(language);
         QVERIFY(shownIn.ready());
         Rig rig;
@@ -452,7 +487,7 @@ private slots:
         Session session(rig);
         connect(rig.bar, &ProcessBar::abortMarkRequested, &session.coordinator,
                 &MarkCoordinator::requestAbortAndPark);
-        rig.window.resize(1366, 200);
+        rig.window.resize(width, 200);
         rig.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
         if (state != QLatin1String("idle")) {
@@ -479,6 +514,7 @@ private slots:
                      qPrintable(QStringLiteral("%1 \"%2\": %3 px in %4").arg(label->objectName(), label->text())
                                     .arg(need).arg(label->contentsRect().width())));
         }
+        QTRY_COMPARE(rig.hiddenControls(), QStringList());
         QProgressBar* bar = rig.progress();
         QFont barFont = bar->font();
         barFont.setBold(state == QLatin1String("red light"));
@@ -486,6 +522,31 @@ private slots:
         QVERIFY2(need <= bar->contentsRect().width(),
                  qPrintable(QStringLiteral("progress \"%1\": %2 px in %3").arg(bar->text()).arg(need)
                                 .arg(bar->contentsRect().width())));
+    }
+
+    // Narrowed and widened again, the bar gives the progress bar its 200 px
+    // and the time label its place beside it once more.
+    void widenedBarPutsTheTimeBesideTheProgress()
+    {
+        const LanguageTexts shownIn(QStringLiteral("en_US"));
+        QVERIFY(shownIn.ready());
+        Rig rig;
+        rig.window.resize(1600, 200);
+        rig.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&rig.window));
+        const auto beside = [&rig] {
+            return rig.time()->mapTo(rig.bar, QPoint(0, 0)).x() > rig.progress()->mapTo(rig.bar, QPoint(0, 0)).x()
+                   && rig.time()->mapTo(rig.bar, QPoint(0, 0)).y() < rig.progress()->mapTo(rig.bar, QPoint(0, 0)).y() + 18;
+        };
+        QTRY_VERIFY(beside());
+        QCOMPARE(rig.progress()->width(), 200);
+        rig.window.resize(1256, 200);
+        QTRY_VERIFY(!beside());
+        QTRY_COMPARE(rig.hiddenControls(), QStringList());
+        rig.window.resize(1600, 200);
+        QTRY_VERIFY(beside());
+        QTRY_COMPARE(rig.progress()->width(), 200);
+        QTRY_COMPARE(rig.hiddenControls(), QStringList());
     }
 
     void markAreaLabelRoundsTheSizes()
