@@ -9,6 +9,8 @@
 #include "document/markgroup.h"
 #include "document/markobject.h"
 #include "document/markparams.h"
+#include "numbering/numberinground.h"
+#include "numbering/vtsstore.h"
 #include "objects/markbarcode.h"
 #include "objects/markshape.h"
 #include "objects/marktext.h"
@@ -109,6 +111,9 @@ void CommandExecutor::endMacro()
 
 bool CommandExecutor::undo()
 {
+    const NumberingRound::EditScope rounds(m_document);
+    // An object that comes back is itself, not a copy: it keeps its counter.
+    const VtsStore::JoiningAdd joining;
     DocumentEditLock lock(m_document);
     if (!lock) {
         qWarning() << "[CommandExecutor] 文档已锁定，拒绝撤销";
@@ -123,6 +128,9 @@ bool CommandExecutor::undo()
 
 bool CommandExecutor::redo()
 {
+    const NumberingRound::EditScope rounds(m_document);
+    // An object that comes back is itself, not a copy: it keeps its counter.
+    const VtsStore::JoiningAdd joining;
     DocumentEditLock lock(m_document);
     if (!lock) {
         qWarning() << "[CommandExecutor] 文档已锁定，拒绝撤销";
@@ -291,6 +299,7 @@ quint64 CommandExecutor::addObject(std::unique_ptr<MarkObject> object, const QSt
 
 int CommandExecutor::removeObjects(const QList<quint64>& ids)
 {
+    const NumberingRound::EditScope rounds(m_document);
     DocumentEditLock lock(m_document);
     if (!lock)
         return 0;

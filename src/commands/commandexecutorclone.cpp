@@ -9,6 +9,7 @@
 #include "document/markdocument.h"
 #include "document/markgroup.h"
 #include "document/markobject.h"
+#include "numbering/numberinground.h"
 #include "objects/markbarcode.h"
 #include "objects/marktext.h"
 #include "objects/textbarcodelink.h"
@@ -486,6 +487,7 @@ QList<quint64> CommandExecutor::pasteObjects(const std::vector<std::unique_ptr<M
 
 bool CommandExecutor::convertObjectsToEditableShapes(const QList<quint64>& ids)
 {
+    const NumberingRound::EditScope rounds(m_document);
     DocumentEditLock lock(m_document);
     if (!lock)
         return false;

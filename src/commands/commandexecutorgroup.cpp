@@ -7,11 +7,13 @@
 #include "document/markdocument.h"
 #include "document/markgroup.h"
 #include "document/markobject.h"
+#include "numbering/numberinground.h"
 
 #include <QUndoStack>
 
 quint64 CommandExecutor::groupObjects(const QList<quint64>& ids, quint64 layerId)
 {
+    const NumberingRound::EditScope rounds(m_document);
     DocumentEditLock lock(m_document);
     if (!lock || ids.size() < 2)
         return 0;
@@ -33,6 +35,7 @@ quint64 CommandExecutor::groupObjects(const QList<quint64>& ids, quint64 layerId
 
 bool CommandExecutor::ungroupObject(quint64 id)
 {
+    const NumberingRound::EditScope rounds(m_document);
     DocumentEditLock lock(m_document);
     if (!lock || !dynamic_cast<MarkGroup*>(m_document->findById(id)))
         return false;

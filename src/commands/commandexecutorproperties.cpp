@@ -9,6 +9,7 @@
 #include "document/markgroup.h"
 #include "document/markobject.h"
 #include "document/markparams.h"
+#include "numbering/numberinground.h"
 
 #include <QSet>
 
@@ -72,6 +73,7 @@ bool CommandExecutor::setPosition(quint64 id, const QPointF& position)
 
 bool CommandExecutor::setVisible(quint64 id, bool visible)
 {
+    const NumberingRound::EditScope rounds(m_document);
     DocumentEditLock lock(m_document);
     MarkObject* object = lock ? findObj(id) : nullptr;
     if (!object || object->isVisible() == visible)

@@ -8,6 +8,7 @@
 #include "document/markdocument.h"
 #include "document/markobject.h"
 #include "document/pathutils.h"
+#include "numbering/numberinground.h"
 #include "objects/markshape.h"
 #include "settings/appsettings.h"
 
@@ -40,6 +41,7 @@ QPointF centreOf(const QRectF& r)
 
 bool CommandExecutor::trimObject(quint64 id, const QPainterPath& cutPath)
 {
+    const NumberingRound::EditScope rounds(m_document);
     DocumentEditLock lock(m_document);
     if (!lock)
         return false;

@@ -9,6 +9,7 @@
 #include "document/markdocument.h"
 #include "document/markgroup.h"
 #include "document/markobject.h"
+#include "numbering/numberinground.h"
 #include "objects/markshape.h"
 #include "settings/appsettings.h"
 
@@ -41,6 +42,7 @@ int firstNonFiniteElement(const QPainterPath& path)
 
 quint64 CommandExecutor::weldObjects(const QList<quint64>& ids)
 {
+    const NumberingRound::EditScope rounds(m_document);
     DocumentEditLock lock(m_document);
     if (!lock || ids.size() < 2)
         return 0;

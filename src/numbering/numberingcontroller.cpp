@@ -63,9 +63,7 @@ bool countsInObject(const QString& key, const std::shared_ptr<INumberSource>& so
 void startAtStartValue(MarkDocument* doc, MarkObject* object, NumberingConfig config)
 {
     NumberingRound::writeText(doc, object, Numbering::formatText(config, config.startValue, {}));
-    config.currentValue = Numbering::advancedBy(config.startValue, config.step);
-    config.currentValueSet = true;
-    storeConfig(object, config);
+    storeConfig(object, Numbering::atStartValue(config));
 }
 
 NumberingRequest requestFor(const NumberingController::Group& group)
@@ -334,16 +332,14 @@ void NumberingController::resetOne(MarkDocument* doc, quint64 id)
         return;
     MarkObject* object = doc->findById(id);
     const NumberingConfig* current = configOf(object);
-    if (!current || !current->enabled || Numbering::localValue(*current) == current->startValue)
+    if (!current || !current->enabled || !current->isValid())
         return;
-    // One step past the start the object shows the start value, which the
-    // next job marks: moving the counter back would hand it out once more.
-    if (Numbering::shownValue(*current) == current->startValue)
+    const QString key = sourceKey(current->sourceLogicalId);
+    if (!countsInObject(key, NumberingSourcePool::instance()->getSource(key)))
         return;
-    NumberingConfig config = *current;
-    config.currentValue = config.startValue;
-    config.currentValueSet = true;
-    storeConfig(object, config);
+    // The text shows the start value at once and the counter stands one step
+    // on, so the next job marks the start value and only once.
+    startAtStartValue(doc, object, *current);
 }
 
 void NumberingController::resetAll(MarkDocument* doc)

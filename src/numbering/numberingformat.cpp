@@ -196,6 +196,13 @@ qint64 shownValue(const NumberingConfig& cfg)
     return value;
 }
 
+NumberingConfig atStartValue(NumberingConfig cfg)
+{
+    cfg.currentValue = advancedBy(cfg.startValue, cfg.step);
+    cfg.currentValueSet = true;
+    return cfg;
+}
+
 QString sourceErrorText(const QString& logicalId)
 {
     const QString id = logicalId.trimmed();

@@ -37,6 +37,10 @@ bool hasLocalPosition(const NumberingConfig& cfg);
 // text itself may still be the one set before numbering was switched on,
 // until that job or a round writes it.
 qint64 shownValue(const NumberingConfig& cfg);
+// The settings of an object counting in its own currentValue once it shows
+// its start value: the next job marks the start value and its round hands
+// out the one after it. Every reset and every first showing takes this.
+NumberingConfig atStartValue(NumberingConfig cfg);
 
 // What an object shows in place of a value its source cannot give:
 // "ERROR!", or the source's id before it.

@@ -175,3 +175,54 @@ void NumberingRound::showAfterChange(MarkDocument* doc, const QHash<quint64, Num
     for (const QString& key : std::as_const(sharedKeys))
         showNextTexts(doc, key, false);
 }
+
+NumberingRound::Layout NumberingRound::layoutOf(MarkDocument* doc)
+{
+    Layout layout;
+    if (!doc)
+        return layout;
+    for (const auto& owned : doc->objects()) {
+        const MarkObject* object = owned.get();
+        if (!object || object->type() == MarkObjectType::Group)
+            continue;
+        const NumberingConfig* config = NumberedObjects::configOf(object);
+        if (!config)
+            continue;
+        layout.configs.insert(object->id(), *config);
+        const QString key = sourceKey(config->sourceLogicalId);
+        if (takesPart(object) && !countsInObject(key))
+            layout.shared[key].append(object->id());
+    }
+    return layout;
+}
+
+NumberingRound::EditScope::EditScope(MarkDocument* doc)
+    : m_doc(doc)
+    , m_before(layoutOf(doc))
+{
+}
+
+NumberingRound::EditScope::~EditScope()
+{
+    if (!m_doc || !m_doc->executor())
+        return;
+    const Layout now = layoutOf(m_doc);
+    QHash<quint64, NumberingConfig> changed;
+    for (auto it = now.configs.cbegin(); it != now.configs.cend(); ++it) {
+        const auto was = m_before.configs.constFind(it.key());
+        if (was != m_before.configs.cend() && !(*was == *it))
+            changed.insert(it.key(), *was);
+    }
+    showAfterChange(m_doc, changed);
+    // A round that lost, gained or reordered objects hands each of the rest
+    // another value.
+    QStringList keys = now.shared.keys();
+    for (const QString& key : m_before.shared.keys()) {
+        if (!keys.contains(key))
+            keys.append(key);
+    }
+    for (const QString& key : std::as_const(keys)) {
+        if (m_before.shared.value(key) != now.shared.value(key))
+            showNextTexts(m_doc, key, false);
+    }
+}

@@ -59,4 +59,30 @@ void showNextTexts(MarkDocument* doc, const QString& key, bool showError);
 // and "nextText" never part.
 void showAfterChange(MarkDocument* doc, const QHash<quint64, NumberingConfig>& before);
 
+// The rounds as an edit finds them: each numbered object's settings and, per
+// shared counter, the objects its round takes in their order.
+struct Layout
+{
+    QHash<quint64, NumberingConfig> configs;
+    QHash<QString, QList<quint64>> shared;
+};
+Layout layoutOf(MarkDocument* doc);
+
+// Held over an edit that may remove, hide, restore or reorder numbered
+// objects or change their settings (an undo or redo among them): when it
+// ends, every object whose place in a shared round or whose settings moved
+// shows what its next job marks.
+class EditScope
+{
+public:
+    explicit EditScope(MarkDocument* doc);
+    ~EditScope();
+    EditScope(const EditScope&) = delete;
+    EditScope& operator=(const EditScope&) = delete;
+
+private:
+    MarkDocument* m_doc;
+    Layout m_before;
+};
+
 } // namespace NumberingRound

@@ -1041,8 +1041,7 @@ void NumberingSettingsDialog::onReset()
         r.currentValueSet = false;
         if (own) {
             const QString text = Numbering::formatText(r, f.startValue, {});
-            r.currentValue = Numbering::advancedBy(f.startValue, f.step);
-            r.currentValueSet = true;
+            r = Numbering::atStartValue(r);
             if (r.enabled)
                 writeText(id, text);
         } else {

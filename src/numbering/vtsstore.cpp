@@ -443,7 +443,7 @@ int VtsStore::rebuildMissing(MarkDocument* doc, QList<QString>* errors)
 
 VtsSource* VtsStore::adoptCopiedObject(MarkDocument* doc, quint64 objectId)
 {
-    if (!doc)
+    if (!doc || m_joining > 0)
         return nullptr;
     MarkObject* object = doc->findById(objectId);
     const NumberingConfig* current = configOf(object);

@@ -70,8 +70,22 @@ public:
     // counter could not be made (logged; the copy keeps the old counter).
     VtsSource* adoptCopiedObject(MarkDocument* doc, quint64 objectId);
 
+    // Held while objects are added that join the counter their settings name
+    // (a new barcode a client puts on another object's counter): no copy, so
+    // no counter of their own, which would mark the other's serials again.
+    class JoiningAdd
+    {
+    public:
+        JoiningAdd() { ++VtsStore::instance()->m_joining; }
+        ~JoiningAdd() { --VtsStore::instance()->m_joining; }
+        JoiningAdd(const JoiningAdd&) = delete;
+        JoiningAdd& operator=(const JoiningAdd&) = delete;
+    };
+
 private:
     VtsStore() = default;
+
+    int m_joining = 0;
 
     // The counter's owner document is doc's file; a counter without one
     // counts only when made in this process (older files never recorded it).

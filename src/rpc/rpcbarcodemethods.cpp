@@ -10,6 +10,7 @@
 #include "commands/commandexecutor.h"
 #include "document/markdocument.h"
 #include "numbering/numberinground.h"
+#include "numbering/vtsstore.h"
 #include "objects/markbarcode.h"
 #include "objects/marktext.h"
 
@@ -224,7 +225,12 @@ void addBarcode(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
     }
 
     const QPointF position(RpcParams::number(p, QStringLiteral("cx")), RpcParams::number(p, QStringLiteral("cy")));
-    const quint64 id = rpcAddObject(c, std::move(barcode), position, QStringLiteral("RPC 添加条码"));
+    quint64 id = 0;
+    {
+        // A counter its props name is joined, as "setBarcodeProps" joins it.
+        const VtsStore::JoiningAdd joining;
+        id = rpcAddObject(c, std::move(barcode), position, QStringLiteral("RPC 添加条码"));
+    }
     if (id != 0 && (customRequest & MarkBarcode::HrtCustomText))
         c.document->executor()->setBarcodeHrtMode(id, customRequest);
     // Numbered from the start: it shows what its first job marks.

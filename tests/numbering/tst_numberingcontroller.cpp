@@ -192,7 +192,8 @@ private slots:
         QCOMPARE(controller.pendingAdvanceCount(1), 100);
     }
 
-    void resetMovesOnlyTheCounter()
+    // The text shows at once what the next job marks: the start value.
+    void resetShowsTheStartValue()
     {
         MarkDocument doc;
         const quint64 id = addText(doc, numbered(QStringLiteral("local"), 10, 1));
@@ -201,10 +202,11 @@ private slots:
         controller.advance(&doc, {}, 1, 0);
         QCOMPARE(shown(doc, id), QStringLiteral("11"));
         controller.resetOne(&doc, id);
-        QCOMPARE(shown(doc, id), QStringLiteral("11"));
-        controller.advance(&doc, {}, 2, 0);
         QCOMPARE(shown(doc, id), QStringLiteral("10"));
-        QCOMPARE(configOf(doc, id).currentValue, qint64(11));
+        QCOMPARE(Numbering::shownValue(configOf(doc, id)), qint64(10));
+        controller.advance(&doc, {}, 2, 0);
+        QCOMPARE(shown(doc, id), QStringLiteral("11"));
+        QCOMPARE(configOf(doc, id).currentValue, qint64(12));
     }
 
     // A reset right after a load would hand the start value out twice: once
@@ -214,7 +216,8 @@ private slots:
         QTest::addColumn<int>("roundsBefore");
         QTest::addColumn<QStringList>("marked");
         QTest::newRow("right after a load") << 0 << QStringList{"10", "11", "12"};
-        QTest::newRow("after a round") << 1 << QStringList{"11", "10", "11"};
+        QTest::newRow("after a round") << 1 << QStringList{"10", "11", "12"};
+        QTest::newRow("after two rounds") << 2 << QStringList{"10", "11", "12"};
     }
 
     void resetKeepsAStartNotYetMarked()

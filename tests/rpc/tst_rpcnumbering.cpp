@@ -276,7 +276,11 @@ private slots:
         moved.currentValueSet = true;
         t->setNumberingConfig(moved);
         QCOMPARE(result(rig.client, R"({"method":"numberingReset","params":)" + params + "}"), QJsonValue(answer));
-        QCOMPARE(t->numberingConfig().currentValue, 10);
+        // It shows the start value, which the next job marks, and counts on
+        // from the one after it.
+        QCOMPARE(t->text(), QStringLiteral("SN-00010"));
+        QCOMPARE(info(rig.client, t).value("nextText").toString(), QStringLiteral("SN-00010"));
+        QCOMPARE(t->numberingConfig().currentValue, 11);
         QCOMPARE(rig.undoCount(), 0);
     }
 
@@ -294,7 +298,7 @@ private slots:
         QCOMPARE(result(rig.client, R"({"method":"numberingReset","params":{"ids":[)" + idOf(b) + "]}}"),
                  QJsonValue(1));
         QCOMPARE(a->numberingConfig().currentValue, 15);
-        QCOMPARE(b->numberingConfig().currentValue, 10);
+        QCOMPARE(b->numberingConfig().currentValue, 11);
     }
 
     void advanceTakesOnlyTheIdsGiven()

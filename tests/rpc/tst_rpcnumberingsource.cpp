@@ -12,12 +12,17 @@
 #include "numbering/namedsourcestore.h"
 #include "numbering/vtsstore.h"
 #include "objects/marktext.h"
+#include "panels/graphiclistpanel.h"
+#include "panels/graphiclistpanel_p.h"
 
 #include <QDateTime>
+#include <QApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QtTest>
 
 using namespace RpcWindowTest;
@@ -63,6 +68,15 @@ QString namedCounter(qint64 next)
     return counter->save(nullptr) ? name : QString();
 }
 
+const QJsonObject kSerialLook{{"enabled", true}, {"source", "local"}, {"prefix", "SN"}, {"padding", 4}, {"step", 1}};
+
+QJsonObject localFrom(int start)
+{
+    QJsonObject p = kSerialLook;
+    p.insert(QStringLiteral("startValue"), start);
+    return p;
+}
+
 struct Line
 {
     explicit Line(const QString& recordDir)
@@ -88,9 +102,12 @@ struct Line
                            .toInteger());
     }
     // Modules filled solid, as a part is marked to be read.
-    quint64 addBarcode(const QString& text, int type, double cx)
+    quint64 addBarcode(const QString& text, int type, double cx, const QJsonObject& props = {})
     {
-        const quint64 id = quint64(result("addBarcode", {{"text", text}, {"type", type}, {"cx", cx}, {"cy", -15}}).toInteger());
+        QJsonObject params{{"text", text}, {"type", type}, {"cx", cx}, {"cy", -15}};
+        if (!props.isEmpty())
+            params.insert(QStringLiteral("props"), props);
+        const quint64 id = quint64(result("addBarcode", params).toInteger());
         if (id == 0
             || result("setFillParams", {{"id", qint64(id)},
                                         {"group", 0},
@@ -140,17 +157,64 @@ struct Line
         return out;
     }
 
+    // One job: what "numberingInfo" said and the text showed before it for
+    // each object, and what the card marked on the text and the two codes
+    // ("?" where nothing of it was marked, as for an object that is gone).
+    struct Job
+    {
+        QStringList said;
+        QStringList shown;
+        QStringList marked;
+    };
+    Job job(quint64 text, const QList<quint64>& ids)
+    {
+        Job out;
+        for (const quint64 id : ids) {
+            const QJsonObject info = this->info(id);
+            out.said << info.value("nextText").toString(QStringLiteral("?"));
+            out.shown << info.value("text").toString(QStringLiteral("?"));
+        }
+        const QString record = mark();
+        out.marked = record.isEmpty() ? QStringList{QStringLiteral("no job")} : marked(record, text, true);
+        return out;
+    }
+
+    // A text on `counter` (a named one, or the text's own per-object one
+    // when empty) and a QR code and a Code 128 on it, all from SN0001.
+    QList<quint64> sharedThree(QString* counter)
+    {
+        const quint64 text = addText(serial(1), 25);
+        if (text == 0 || !setNumbering(text, localFrom(1)))
+            return {};
+        if (counter->isEmpty()) {
+            if (result("vtsMigrate").toObject().value("migrated").toInt() != 1)
+                return {};
+            *counter = info(text).value("source").toString();
+        } else if (!setNumbering(text, {{"source", *counter}})) {
+            return {};
+        }
+        QList<quint64> ids{text};
+        for (const auto& [type, cx] : {std::pair{58, -22.0}, std::pair{20, 22.0}}) {
+            const quint64 id = addBarcode(serial(1), type, cx);
+            if (id == 0 || !setNumbering(id, localFrom(1)) || !setNumbering(id, {{"source", *counter}}))
+                return {};
+            ids << id;
+        }
+        return ids;
+    }
+
     CardRig card;
     QString records;
 };
 
-const QJsonObject kSerialLook{{"enabled", true}, {"source", "local"}, {"prefix", "SN"}, {"padding", 4}, {"step", 1}};
-
-QJsonObject localFrom(int start)
+// The said and shown texts of the objects a job marks: those where the card
+// marked something.
+QStringList where(const QStringList& values, const QStringList& marked)
 {
-    QJsonObject p = kSerialLook;
-    p.insert(QStringLiteral("startValue"), start);
-    return p;
+    QStringList out;
+    for (int i = 0; i < values.size() && i < marked.size(); ++i)
+        out << (marked.at(i) == QLatin1String("?") ? QStringLiteral("?") : values.at(i));
+    return out;
 }
 
 } // namespace
@@ -290,6 +354,205 @@ private slots:
         QCOMPARE(info.value("text").toString(), shown);
         QCOMPARE(info.value("nextText").toString(), serial(7));
         QCOMPARE(NamedSourceStore::instance()->byName(counter)->next(), qint64(300));
+    }
+    // A client adds codes whose properties name the text's counter: they
+    // join it, as "setBarcodeProps" with the same properties does, and each
+    // object of a round marks a serial of its own.
+    void addedBarcodeJoinsTheCounter_data()
+    {
+        QTest::addColumn<bool>("perObject");
+        QTest::newRow("the text's per-object counter") << true;
+        QTest::newRow("a named counter") << false;
+    }
+
+    void addedBarcodeJoinsTheCounter()
+    {
+        QFETCH(bool, perObject);
+        QTemporaryDir records;
+        Line line(records.path());
+        QVERIFY(line.card.connect());
+        const quint64 text = line.addText(serial(1), 25);
+        QVERIFY(text != 0);
+        QVERIFY(line.setNumbering(text, localFrom(1)));
+        QString counter;
+        if (perObject) {
+            QCOMPARE(line.result("vtsMigrate").toObject().value("migrated").toInt(), 1);
+            counter = line.info(text).value("source").toString();
+        } else {
+            counter = namedCounter(1);
+            QVERIFY(line.setNumbering(text, {{"source", counter}}));
+        }
+        QJsonObject numbering = localFrom(1);
+        numbering.insert(QStringLiteral("source"), counter);
+        QList<quint64> ids{text};
+        for (const auto& [type, cx] : {std::pair{58, -22.0}, std::pair{20, 22.0}}) {
+            const quint64 id = line.addBarcode(QStringLiteral("X"), type, cx, {{"numbering", numbering}});
+            QVERIFY(id != 0);
+            QCOMPARE(line.info(id).value("source").toString(), counter);
+            ids << id;
+        }
+        for (const QStringList& expected : {serials({1, 2, 3}), serials({4, 5, 6})}) {
+            const Line::Job job = line.job(text, ids);
+            QCOMPARE(job.marked, expected);
+            QCOMPARE(job.said, expected);
+            QCOMPARE(job.shown, expected);
+        }
+    }
+
+    // An object of a shared counter goes, hides, comes back or moves in the
+    // marking order: every other object's value moves with it, and the texts
+    // show it before the next job.
+    void editOnASharedCounter_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<bool>("perObject");
+        QTest::addColumn<QStringList>("second");
+        for (const bool perObject : {false, true}) {
+            const char* kind = perObject ? "per-object counter" : "named counter";
+            QTest::addRow("%s: the QR code removed", kind) << "remove" << perObject
+                                                           << QStringList{serial(4), "?", serial(5)};
+            QTest::addRow("%s: the QR code hidden", kind) << "hide" << perObject
+                                                          << QStringList{serial(4), "?", serial(5)};
+            // Back at the end of the document's list, so last in the round.
+            QTest::addRow("%s: the QR code removed and the removal undone", kind)
+                << "remove undone" << perObject << serials({4, 6, 5});
+            // The marking order is not the round's order: nothing moves.
+            QTest::addRow("%s: the text dragged to the end of the object list", kind)
+                << "reorder" << perObject << serials({4, 5, 6});
+        }
+    }
+
+    void editOnASharedCounter()
+    {
+        QFETCH(QString, edit);
+        QFETCH(bool, perObject);
+        QFETCH(QStringList, second);
+        QTemporaryDir records;
+        Line line(records.path());
+        QVERIFY(line.card.connect());
+        QString counter = perObject ? QString() : namedCounter(1);
+        const QList<quint64> ids = line.sharedThree(&counter);
+        QCOMPARE(ids.size(), 3);
+        const quint64 text = ids.first();
+        const quint64 qr = ids.at(1);
+        QCOMPARE(line.job(text, ids).marked, serials({1, 2, 3}));
+
+        if (edit == QLatin1String("remove") || edit == QLatin1String("remove undone")) {
+            QCOMPARE(line.result("removeObject", {{"id", qint64(qr)}}), QJsonValue(true));
+            if (edit == QLatin1String("remove undone"))
+                QCOMPARE(line.result("undo"), QJsonValue(true));
+        } else if (edit == QLatin1String("hide")) {
+            QCOMPARE(line.result("setObjectVisible", {{"id", qint64(qr)}, {"v", false}}), QJsonValue(true));
+        } else {
+            // The operator drags the text's row below the last one.
+            auto* panel = line.card.rig.window.findChild<GraphicListPanel*>();
+            QVERIFY(panel);
+            QTreeWidget* tree = panel->tree();
+            QTRY_COMPARE(tree->topLevelItemCount(), 3);
+            const auto rowOf = [&](quint64 id) {
+                for (int r = 0; r < tree->topLevelItemCount(); ++r)
+                    if (tree->topLevelItem(r)->data(0, Qt::UserRole).toULongLong() == id)
+                        return r;
+                return -1;
+            };
+            QCOMPARE(rowOf(text), 0);
+            const auto mouse = [&](QEvent::Type type, const QPoint& p, Qt::MouseButtons held) {
+                QMouseEvent event(type, QPointF(p), QPointF(tree->viewport()->mapToGlobal(p)), Qt::LeftButton, held,
+                                  Qt::NoModifier);
+                QApplication::sendEvent(tree->viewport(), &event);
+            };
+            const QRect first = tree->visualItemRect(tree->topLevelItem(0));
+            const QRect last = tree->visualItemRect(tree->topLevelItem(2));
+            const QPoint from = first.center();
+            const QPoint to(last.center().x(), last.bottom() + last.height() / 2);
+            mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+            mouse(QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+            mouse(QEvent::MouseMove, to, Qt::LeftButton);
+            mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
+            QTRY_COMPARE(rowOf(text), 2);
+        }
+        const Line::Job job = line.job(text, ids);
+        QCOMPARE(job.marked, second);
+        QCOMPARE(where(job.said, job.marked), second);
+        QCOMPARE(where(job.shown, job.marked), second);
+    }
+
+    // A numbering change undone, or undone and redone: the text shows what
+    // the settings then in force mark next, not the text the step recorded.
+    void undoAndRedoShowTheNextText_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("redo");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("a prefix, undone") << "prefix" << false << serial(2);
+        QTest::newRow("a prefix, undone and redone") << "prefix" << true << QStringLiteral("LT0002");
+        QTest::newRow("to a named counter, undone") << "named" << false << serial(2);
+        QTest::newRow("to a named counter, undone and redone") << "named" << true << serial(500);
+    }
+
+    void undoAndRedoShowTheNextText()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, redo);
+        QFETCH(QString, second);
+        QTemporaryDir records;
+        Line line(records.path());
+        QVERIFY(line.card.connect());
+        const quint64 text = line.addText(serial(1), 25);
+        QVERIFY(line.setNumbering(text, localFrom(1)));
+        QCOMPARE(line.job(text, {text}).marked.first(), serial(1));
+        // Another step on top, so that the change below is a step of its own
+        // and not merged into the quick edits before it.
+        QVERIFY(line.addText(QStringLiteral("X"), -40) != 0);
+        if (change == QLatin1String("prefix")) {
+            QVERIFY(line.setNumbering(text, {{"prefix", "LT"}}));
+        } else {
+            const QString counter = namedCounter(500);
+            QVERIFY(line.setNumbering(text, {{"source", counter}}));
+        }
+        QCOMPARE(line.result("undo"), QJsonValue(true));
+        if (redo)
+            QCOMPARE(line.result("redo"), QJsonValue(true));
+        const Line::Job job = line.job(text, {text});
+        QCOMPARE(job.marked.first(), second);
+        QCOMPARE(job.said, QStringList{second});
+        QCOMPARE(job.shown, QStringList{second});
+    }
+
+    // After "numberingReset" the text and "nextText" show the start value,
+    // and the card marks it once, then the values after it.
+    void resetMarksTheStartValueOnce_data()
+    {
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("the text listed") << true;
+        QTest::newRow("every object") << false;
+    }
+
+    void resetMarksTheStartValueOnce()
+    {
+        QFETCH(bool, listed);
+        QTemporaryDir records;
+        Line line(records.path());
+        QVERIFY(line.card.connect());
+        const quint64 text = line.addText(serial(10), 25);
+        QVERIFY(line.setNumbering(text, localFrom(10)));
+        QList<QStringList> said;
+        QList<QStringList> shown;
+        QList<QString> marked;
+        for (int job = 0; job < 4; ++job) {
+            if (job == 2) {
+                const QJsonObject params = listed ? QJsonObject{{"ids", QJsonArray{qint64(text)}}} : QJsonObject{};
+                QCOMPARE(line.result("numberingReset", params), QJsonValue(listed ? 1 : -1));
+            }
+            const Line::Job done = line.job(text, {text});
+            said << done.said;
+            shown << done.shown;
+            marked << done.marked.first();
+        }
+        const QList<QStringList> expected{serials({10}), serials({11}), serials({10}), serials({11})};
+        QCOMPARE(marked, (QList<QString>{serial(10), serial(11), serial(10), serial(11)}));
+        QCOMPARE(said, expected);
+        QCOMPARE(shown, expected);
     }
 };
 

@@ -304,10 +304,11 @@ private slots:
         QTest::addColumn<QList<qint64>>("currentAfter"); // of the two texts
         for (Mode mode : kModes) {
             const char* m = SdkModes::modeName(mode);
-            QTest::addRow("%s: all", m) << mode << "" << -1 << QList<qint64>{10, 20};
+            // A reset text shows its start value and counts on from the next.
+            QTest::addRow("%s: all", m) << mode << "" << -1 << QList<qint64>{11, 21};
             QTest::addRow("%s: unknown and repeated ids are counted", m)
                 << mode << "5 5 99" << 3 << QList<qint64>{17, 27};
-            QTest::addRow("%s: one text", m) << mode << "first" << 1 << QList<qint64>{10, 27};
+            QTest::addRow("%s: one text", m) << mode << "first" << 1 << QList<qint64>{11, 27};
         }
     }
 
