@@ -291,6 +291,8 @@ private:
     QMetaObject::Connection m_buildEstimatedConnection;
     State m_state = State::Idle;
     quint64 m_currentTaskId = 0;
+    // The highest task number handed out.
+    quint64 m_lastTaskId = 0;
     quint64 m_processSeq = 0;
     quint64 m_processSeqCounter = 0;
     FinishReason m_lastFinishReason = FinishReason::Completed;
