@@ -171,7 +171,7 @@ void MainWindow::connectRpcServerEvents()
             const MarkCoordinator* session = m_coordinator ? m_coordinator
                                              : m_rpcMarkStart ? m_rpcMarkStart->coordinator()
                                                               : nullptr;
-            return session && session->refusesStartAsBusy();
+            return MarkCoordinator::startRefusedAsBusy(m_controller, session);
         });
     }
     if (!m_controller)

@@ -354,8 +354,12 @@ quint64 MarkCoordinator::allocateTaskId()
     if (m_document && m_document->executor()) {
         // A loaded document counts its jobs from 0 again; the card link
         // tells its jobs apart by number, so a number is never used twice.
-        m_document->executor()->raiseTaskCount(std::max(dispatchedTaskNo(), executedTaskNo()));
+        // The link knows only the numbers it wrote: a job aborted before its
+        // first packet went out is known here alone.
+        const quint64 floor = std::max({dispatchedTaskNo(), executedTaskNo(), m_lastTaskId});
+        m_document->executor()->raiseTaskCount(floor);
         m_document->executor()->incrementTaskCount();
+        m_lastTaskId = std::max(m_lastTaskId, m_document->taskCount());
         return m_document->taskCount();
     }
     return 0;

@@ -158,6 +158,13 @@ public:
     // A start now would be refused as busy, the moment after an abort
     // included.
     bool refusesStartAsBusy() const { return isBusy() || m_abortGuard; }
+    // The same for whoever starts the job, with or without a session: what
+    // the waits for idle wait out, so that a start right after is taken.
+    static bool startRefusedAsBusy(const MarkController* controller, const MarkCoordinator* session)
+    {
+        return (controller && controller->operationState() != MarkController::OperationState::Idle)
+            || (session && session->refusesStartAsBusy());
+    }
     // A loop of real rounds has started and runs; a red-light preview gives
     // way to a start.
     bool realLoopRunning() const { return loopActive() && m_jobEnd == JobEnd::Running && !optionsRedGuide(); }
@@ -291,6 +298,8 @@ private:
     QMetaObject::Connection m_buildEstimatedConnection;
     State m_state = State::Idle;
     quint64 m_currentTaskId = 0;
+    // The highest task number handed out.
+    quint64 m_lastTaskId = 0;
     quint64 m_processSeq = 0;
     quint64 m_processSeqCounter = 0;
     FinishReason m_lastFinishReason = FinishReason::Completed;

@@ -78,6 +78,9 @@ public:
 
     // The local refusal without a controller link; true when there is one.
     bool requireController();
+    // Why a start now would be refused as busy; empty when it would be
+    // taken. waitForIdle waits until it is empty.
+    QString startBusyReason() const;
     // The document's executor, or null without a document.
     CommandExecutor* executor() const;
     // Ends a local wait: success clears the last error, the limit records a

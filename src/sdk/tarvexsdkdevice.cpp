@@ -51,6 +51,15 @@ bool TarvexSDKPrivate::requireController()
     return false;
 }
 
+QString TarvexSDKPrivate::startBusyReason() const
+{
+    if (MarkCoordinator::startRefusedAsBusy(controller, nullptr))
+        return QStringLiteral("控制器忙");
+    if (document && !document->isEditable())
+        return QStringLiteral("文档已锁定");
+    return {};
+}
+
 bool TarvexSDKPrivate::endWait(bool ok, bool timedOut, const QString& timeoutText)
 {
     if (ok)
@@ -222,12 +231,8 @@ bool TarvexSDK::startMarking(const MarkOptions& options)
         setError(ErrorCode::NotConnected, QStringLiteral("控制器未连接"));
         return false;
     }
-    if (d->controller->operationState() != MarkController::OperationState::Idle) {
-        setError(ErrorCode::Busy, QStringLiteral("控制器忙"));
-        return false;
-    }
-    if (!d->document->isEditable()) {
-        setError(ErrorCode::Busy, QStringLiteral("文档已锁定"));
+    if (const QString busy = d->startBusyReason(); !busy.isEmpty()) {
+        setError(ErrorCode::Busy, busy);
         return false;
     }
     d->document->setEditable(false);
@@ -359,17 +364,21 @@ bool TarvexSDK::waitForIdle(int timeoutMs)
         return TarvexSDKPrivate::resultBool(d->callWait(QStringLiteral("waitForIdle"), timeoutMs));
     if (!d->requireController())
         return false;
-    if (d->controller->operationState() == MarkController::OperationState::Idle) {
+    // Idle means a start now is taken, as on the RPC line.
+    if (d->startBusyReason().isEmpty()) {
         clearError();
         return true;
     }
     bool ok = false;
     const bool timedOut = runLoop(timeoutMs, &ok, [this](auto finish) {
-        return QList<QMetaObject::Connection>{
-            connect(this, &TarvexSDK::operationStateChanged, this, [finish](OperationState s) {
-                if (s == OperationState::Idle)
-                    finish(true);
-            })};
+        auto check = [this, finish] {
+            if (d->startBusyReason().isEmpty())
+                finish(true);
+        };
+        QList<QMetaObject::Connection> connections{connect(this, &TarvexSDK::operationStateChanged, this, check)};
+        if (d->document)
+            connections << connect(d->document, &MarkDocument::editableChanged, this, check);
+        return connections;
     });
     return d->endWait(ok, timedOut, QStringLiteral("等待空闲超时（%1 ms）").arg(timeoutMs));
 }

@@ -452,6 +452,61 @@ private slots:
         QVERIFY(!card.rig.window.coordinator()->loopActive());
     }
 
+    // A start aborted in the same breath, before its first packet reached
+    // the card, then a reload, which counts the document's jobs from 0
+    // again: every job still gets a task number of its own, above every
+    // number handed out before, on the link and on the card.
+    void taskNumbersRiseAcrossEarlyAbortsAndReloads_data()
+    {
+        QTest::addColumn<bool>("loop");
+        QTest::newRow("single job") << false;
+        QTest::newRow("loop run") << true;
+    }
+
+    void taskNumbersRiseAcrossEarlyAbortsAndReloads()
+    {
+        QFETCH(bool, loop);
+        QTemporaryDir records;
+        QTemporaryDir files;
+        CardRig card(0, records.path());
+        QVERIFY(card.connect());
+        RpcTestClient& c = card.rig.client;
+        addSerial(card.rig.document, QStringLiteral("local"));
+        const QString path = files.filePath(QStringLiteral("label.nuv"));
+        QCOMPARE(result(c, pathRequest("saveDocument", path)), QJsonValue(true));
+        QList<quint64> handedOut;
+        const QMetaObject::Connection spy = connect(card.rig.window.coordinator(), &MarkCoordinator::sessionStarted,
+                                                    this, [&](qulonglong task) { handedOut << task; });
+        const QByteArray start = loop ? QByteArray(R"({"method":"startMarking","params":{"loop":true}})")
+                                      : QByteArray(R"({"method":"startMarking"})");
+        int unseen = 0;
+        for (int round = 0; round < 12; ++round) {
+            const qsizetype seen = recordFiles(records.path()).size();
+            const int before = int(replies(c).size());
+            c.send(start + "\n" R"({"method":"abortMarking"})" "\n");
+            QVERIFY(QTest::qWaitFor([&] { return replies(c).size() >= before + 2; }, 10000));
+            QCOMPARE(QJsonDocument::fromJson(replies(c).at(before)).object().value("result"), QJsonValue(true));
+            QCOMPARE(result(c, R"({"method":"waitForIdle","params":{"timeout":20000}})"), QJsonValue(true));
+            unseen += recordFiles(records.path()).size() == seen ? 1 : 0;
+            QCOMPARE(result(c, pathRequest("loadDocument", path)), QJsonValue(true));
+            // A whole job between: the card's last task is known to the link.
+            if (round % 3 == 2) {
+                QCOMPARE(result(c, R"({"method":"startMarking"})"), QJsonValue(true));
+                QCOMPARE(result(c, R"({"method":"waitForMarkingFinished","params":{"timeout":20000}})"), QJsonValue(true));
+                QCOMPARE(result(c, pathRequest("loadDocument", path)), QJsonValue(true));
+            }
+        }
+        disconnect(spy);
+        qInfo() << "[TaskNo]" << unseen << "of 12 aborted starts left no card record; numbers" << handedOut;
+        QCOMPARE(int(handedOut.size()), 16);
+        for (qsizetype i = 1; i < handedOut.size(); ++i)
+            QVERIFY2(handedOut.at(i) > handedOut.at(i - 1), qPrintable(QStringLiteral("job %1").arg(i)));
+        const QList<CardJob> jobs = cardJobs(records.path());
+        QVERIFY(jobs.size() >= 4);
+        for (qsizetype i = 1; i < jobs.size(); ++i)
+            QVERIFY2(jobs.at(i).task > jobs.at(i - 1).task, qPrintable(QStringLiteral("card job %1").arg(i)));
+    }
+
     // A job still building sends progress before its size is known: the
     // events carry no "total" then, never 0.
     void progressNeverCarriesTotalZero()

@@ -9,6 +9,7 @@
 #include "sequence/sequencetesthelpers.h"
 #include "settings/appsettings.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUndoStack>
@@ -204,6 +205,72 @@ private slots:
         QCOMPARE(sdk.lastError(), QString("等待打标完成超时（500 ms）"));
         sdk.abortMarking();
         QVERIFY(sdk.waitForIdle(5000));
+    }
+
+    // Once waitForIdle has answered true after an abort, the next start is
+    // taken, never refused as busy, however early in the job the abort came.
+    void startAfterWaitForIdleIsTaken_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<int>("rects");
+        QTest::newRow("abort while marking") << true << 1;
+        QTest::newRow("abort while building") << true << 40;
+        QTest::newRow("abort with nothing running") << false << 1;
+    }
+
+    void startAfterWaitForIdleIsTaken()
+    {
+        QFETCH(bool, running);
+        QFETCH(int, rects);
+        CardSimThread sim(simConfig(50000));
+        QVERIFY(sim.start());
+        TarvexSDK sdk;
+        QVERIFY(connectToCard(sdk, sim));
+        for (int i = 0; i < rects; ++i)
+            SequenceTest::addRect(*TarvexSdkTestAccess::document(sdk), QRectF(-10 + 0.01 * i, -10, 20, 20));
+        QStringList refused;
+        QElapsedTimer clock;
+        for (int round = 0; round < 8; ++round) {
+            if (running) {
+                if (!sdk.startMarking())
+                    refused << sdk.lastError();
+                clock.start();
+                QVERIFY(QTest::qWaitFor([&] { return clock.elapsed() >= round * 20; }, 10000));
+            }
+            sdk.abortMarking();
+            QVERIFY2(sdk.waitForIdle(10000), qPrintable(sdk.lastError()));
+            if (!running) {
+                if (!sdk.startMarking())
+                    refused << sdk.lastError();
+                QVERIFY(sdk.waitForIdle(10000));
+            }
+        }
+        sdk.abortMarking();
+        QCOMPARE(refused, QStringList());
+    }
+
+    // A job stopped behind the SDK leaves the controller idle and the
+    // document held: a start is refused as busy, so waitForIdle does not
+    // answer true until the SDK's own abort gives the document back.
+    void waitForIdleWaitsForTheDocumentAStartNeeds()
+    {
+        CardSimThread sim(simConfig(50000));
+        QVERIFY(sim.start());
+        TarvexSDK sdk;
+        QVERIFY(connectToCard(sdk, sim));
+        SequenceTest::addRect(*TarvexSdkTestAccess::document(sdk), QRectF(-10, -10, 20, 20));
+        QVERIFY(sdk.startMarking());
+        TarvexSdkTestAccess::controller(sdk)->abort();
+        QTRY_COMPARE_WITH_TIMEOUT(sdk.operationState(), TarvexSDK::OperationState::Idle, 5000);
+        QVERIFY(!sdk.waitForIdle(300));
+        QCOMPARE(sdk.lastErrorCode(), Code::Timeout);
+        QVERIFY(!sdk.startMarking());
+        QCOMPARE(sdk.lastErrorCode(), Code::Busy);
+        QCOMPARE(sdk.lastError(), QString("文档已锁定"));
+        sdk.abortMarking();
+        QVERIFY(sdk.waitForIdle(5000));
+        QVERIFY2(sdk.startMarking(), qPrintable(sdk.lastError()));
+        sdk.abortMarking();
     }
 
     void startWhoseBuildNeverReportsGivesTheDocumentBack_data()
