@@ -45,8 +45,7 @@ private slots:
         QTest::newRow("document counter, card reporting every stop") << QStringLiteral("document") << true << 0;
         QTest::newRow("named counter, card reporting every stop") << QStringLiteral("named") << true << 0;
         QTest::newRow("per-object counter, replies 150 ms late") << QStringLiteral("per-object") << false << 150;
-        QTest::newRow("named counter, card reporting every stop, replies 150 ms late")
-            << QStringLiteral("named") << true << 150;
+        QTest::newRow("named counter, replies 150 ms late") << QStringLiteral("named") << false << 150;
     }
 
     void abortAroundTheCardsEndNeverRepeatsASerial()
