@@ -480,6 +480,11 @@ void MarkCoordinator::forceReset(FinishReason reason)
     if (m_state == State::Idle)
         return;
     const State from = m_state;
+    // A job that failed before anything was sent leaves no end for the card
+    // to report: nothing else would bring the controller back to idle.
+    if ((from == State::Preparing || from == State::Building)
+        && (reason == FinishReason::BuildFailed || reason == FinishReason::ControllerError))
+        syncControllerIdle();
     m_state = State::Idle;
     m_lastFinishReason = reason;
     ++m_finishedCount;
