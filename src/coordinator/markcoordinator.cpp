@@ -351,18 +351,25 @@ quint64 MarkCoordinator::allocateTaskId()
 {
     if (m_taskIdAllocator)
         return m_taskIdAllocator();
-    if (m_document && m_document->executor()) {
-        // A loaded document counts its jobs from 0 again; the card link
-        // tells its jobs apart by number, so a number is never used twice.
-        // The link knows only the numbers it wrote: a job aborted before its
-        // first packet went out is known here alone.
-        const quint64 floor = std::max({dispatchedTaskNo(), executedTaskNo(), m_lastTaskId});
-        m_document->executor()->raiseTaskCount(floor);
-        m_document->executor()->incrementTaskCount();
-        m_lastTaskId = std::max(m_lastTaskId, m_document->taskCount());
-        return m_document->taskCount();
-    }
-    return 0;
+    return nextTaskId(m_document, m_controller, &m_lastTaskId);
+}
+
+quint64 MarkCoordinator::nextTaskId(MarkDocument* document, MarkController* controller, quint64* lastTaskId)
+{
+    if (!document || !document->executor())
+        return 0;
+    // A loaded document counts its jobs from 0 again; the card link tells
+    // its jobs apart by number, so a number is never used twice. The link
+    // knows only the numbers it wrote: a job aborted before its first packet
+    // went out is known here alone.
+    auto* t = qobject_cast<TcpMarkController*>(controller);
+    const TcpWorker* w = t ? t->worker() : nullptr;
+    const quint64 floor = std::max({w ? w->dispatchedTaskNo.load() : quint64(0),
+                                    w ? w->executedTaskNo.load() : quint64(0), *lastTaskId});
+    document->executor()->raiseTaskCount(floor);
+    document->executor()->incrementTaskCount();
+    *lastTaskId = std::max(*lastTaskId, document->taskCount());
+    return document->taskCount();
 }
 
 // ---- small helpers ---------------------------------------------------------
@@ -480,6 +487,11 @@ void MarkCoordinator::forceReset(FinishReason reason)
     if (m_state == State::Idle)
         return;
     const State from = m_state;
+    // A job that failed before anything was sent leaves no end for the card
+    // to report: nothing else would bring the controller back to idle.
+    if ((from == State::Preparing || from == State::Building)
+        && (reason == FinishReason::BuildFailed || reason == FinishReason::ControllerError))
+        syncControllerIdle();
     m_state = State::Idle;
     m_lastFinishReason = reason;
     ++m_finishedCount;

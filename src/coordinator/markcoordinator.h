@@ -202,6 +202,14 @@ public:
 
     virtual quint64 allocateTaskId();
 
+public:
+    // The next task number of a real job on this document and link, never
+    // below one the link or `lastTaskId` already used; `lastTaskId` follows.
+    // 0 without a document.
+    static quint64 nextTaskId(MarkDocument* document, MarkController* controller, quint64* lastTaskId);
+
+protected:
+
 signals:
     void statusMessage(QString text, int timeoutMs);
     void warningRequested(QString title, QString message);

@@ -75,6 +75,8 @@ public:
     // Gives the document back after a local start whose build will never
     // report, and disarms the start's single-shot handler.
     void releaseStartLock();
+    // The last task number a local job took, as the window's session keeps it.
+    quint64 lastTaskId = 0;
 
     // The local refusal without a controller link; true when there is one.
     bool requireController();

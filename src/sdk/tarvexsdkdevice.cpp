@@ -235,6 +235,9 @@ bool TarvexSDK::startMarking(const MarkOptions& options)
         setError(ErrorCode::Busy, busy);
         return false;
     }
+    // The card tells jobs apart by their task number: every real job a new one.
+    if (!options.redGuide && !options.borderPreview)
+        MarkCoordinator::nextTaskId(d->document, d->controller, &d->lastTaskId);
     d->document->setEditable(false);
     if (!d->controller->startMarkingAsync(d->document, options)) {
         d->document->setEditable(true);

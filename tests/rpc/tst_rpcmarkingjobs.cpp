@@ -4,6 +4,7 @@
 // and the progress events.
 #include "markingjobtest.h"
 
+#include "common/testobjects.h"
 #include "coordinator/markcoordinator.h"
 #include "document/markdocument.h"
 #include "numbering/namedsourcestore.h"
@@ -505,6 +506,58 @@ private slots:
         QVERIFY(jobs.size() >= 4);
         for (qsizetype i = 1; i < jobs.size(); ++i)
             QVERIFY2(jobs.at(i).task > jobs.at(i - 1).task, qPrintable(QStringLiteral("card job %1").arg(i)));
+    }
+
+    // A job that passes the checks but builds nothing to mark ends there:
+    // the wait answers with the reason at once, the controller is idle again
+    // and the next real job is taken and marked.
+    void emptyBuildEndsTheJob_data()
+    {
+        QTest::addColumn<bool>("emptyText");
+        QTest::newRow("outline without a path") << false;
+        QTest::newRow("empty text") << true;
+    }
+
+    void emptyBuildEndsTheJob()
+    {
+        QFETCH(bool, emptyText);
+        QTemporaryDir records;
+        CardRig card(0, records.path());
+        QVERIFY(card.connect());
+        RpcTestClient& c = card.rig.client;
+        MarkDocument& doc = card.rig.document;
+        if (emptyText)
+            doc.addObject(serialText(QString()));
+        else
+            doc.addObject(std::make_unique<TestObject>());
+        const QJsonObject started = QJsonDocument::fromJson(call(c, R"({"method":"startMarking"})")).object();
+        const QJsonObject waited = withoutId(
+            QJsonDocument::fromJson(call(c, R"({"method":"waitForMarkingFinished","params":{"timeout":20000}})"))
+                .object());
+        qInfo() << "[EmptyBuild] start" << QJsonDocument(started).toJson(QJsonDocument::Compact) << "wait"
+                << QJsonDocument(waited).toJson(QJsonDocument::Compact);
+        QCOMPARE(waited.value("result"), QJsonValue(false));
+        QVERIFY2(waited.value("error").toString() != QLatin1String("wait timeout"),
+                 QJsonDocument(waited).toJson(QJsonDocument::Compact));
+        // The build runs after the reply: the start is taken, the wait tells why it ended.
+        QCOMPARE(started.value("result"), QJsonValue(true));
+        QCOMPARE(waited.value("errorCode").toInt(), 22);
+        QVERIFY(waited.value("error").toString().contains(QStringLiteral("未产生任何打标段")));
+        QCOMPARE(result(c, R"({"method":"operationState"})"), QJsonValue(0));
+        QCOMPARE(recordFiles(records.path()).size(), 0);
+
+        QList<quint64> ids;
+        for (const auto& object : doc.objects())
+            ids << object->id();
+        doc.executor()->removeObjects(ids);
+        doc.executor()->addObject(serialText(QStringLiteral("AB1")), QStringLiteral("add"));
+        QVERIFY(QTest::qWaitFor([&] { return card.rig.window.coordinator()->canStartNextSession(); }, 10000));
+        QCOMPARE(result(c, R"({"method":"startMarking"})"), QJsonValue(true));
+        QCOMPARE(result(c, R"({"method":"waitForMarkingFinished","params":{"timeout":20000}})"), QJsonValue(true));
+        QTRY_COMPARE_WITH_TIMEOUT(recordFiles(records.path()).size(), 1, 10000);
+        const CardJob job = cardJobs(records.path()).value(0);
+        QCOMPARE(job.end, QStringLiteral("done"));
+        QVERIFY(!job.marks.isEmpty());
     }
 
     // A job still building sends progress before its size is known: the

@@ -9,7 +9,11 @@
 #include "sequence/sequencetesthelpers.h"
 #include "settings/appsettings.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUndoStack>
@@ -186,6 +190,41 @@ private slots:
         QVERIFY(sdk.waitForIdle(5000));
         QCOMPARE(started.count(), 1);
         QCOMPARE(sim.simulator()->counters().jobsEnded, qint64(1));
+    }
+
+    // The card tells jobs apart by their task number: every job a new one,
+    // rising, as the window numbers its jobs.
+    void jobsCarryRisingTaskNumbers()
+    {
+        QTemporaryDir records;
+        CardSimConfig config = simConfig();
+        config.recordDir = records.path();
+        CardSimThread sim(config);
+        QVERIFY(sim.start());
+        TarvexSDK sdk;
+        QVERIFY(connectToCard(sdk, sim));
+        MarkDocument* doc = TarvexSdkTestAccess::document(sdk);
+        SequenceTest::addRect(*doc, QRectF(-5, -5, 10, 10));
+        for (int job = 0; job < 3; ++job) {
+            QVERIFY(sdk.waitForIdle(5000));
+            QVERIFY2(sdk.startMarking(), qPrintable(sdk.lastError()));
+            QVERIFY(sdk.waitForMarkingFinished(10000));
+        }
+        const QDir dir(records.path());
+        QTRY_COMPARE_WITH_TIMEOUT(dir.entryList({QStringLiteral("*.jsonl")}, QDir::Files).size(), 3, 5000);
+        QList<quint64> tasks;
+        for (const QString& name : dir.entryList({QStringLiteral("*.jsonl")}, QDir::Files, QDir::Name)) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            while (!file.atEnd()) {
+                const QJsonObject line = QJsonDocument::fromJson(file.readLine()).object();
+                if (line.value(QStringLiteral("type")).toString() == QLatin1String("job"))
+                    tasks << quint64(line.value(QStringLiteral("task")).toInteger());
+            }
+        }
+        QCOMPARE(tasks.size(), 3);
+        QVERIFY2(tasks.at(0) > 0 && tasks.at(0) < tasks.at(1) && tasks.at(1) < tasks.at(2),
+                 qPrintable(QStringLiteral("%1 %2 %3").arg(tasks.at(0)).arg(tasks.at(1)).arg(tasks.at(2))));
     }
 
     void startWhileRunningIsBusy()
