@@ -989,7 +989,7 @@ QStringList notApplied(const Context& ctx, bool sheetNotApplied)
         lines << QStringLiteral("SVG 文件中有 %1 个图形全部或部分位于页面（viewBox 或 width × height）之外，已按原位置导入")
                      .arg(ctx.offPage);
     if (ctx.images > 0)
-        lines << QCoreApplication::translate("SvgParser", "SVG 文件中有 %1 个图片（<image>）未导入").arg(ctx.images);
+        lines << QCoreApplication::translate("SvgParser", "SVG 文件中有 %n 个图片（<image>）未导入", nullptr, ctx.images);
     const int unusedMarkers = ctx.fragments.markerCount - int(ctx.usedMarkers.size());
     if (unusedMarkers > 0)
         lines << QStringLiteral("SVG 文件中有 %1 个标记（<marker>）未被任何图形使用，未导入").arg(unusedMarkers);
@@ -1062,8 +1062,8 @@ ReaderResult SvgParser::parseContent(const QByteArray& data)
         g.layerNames.append(e.layerName);
     }
     if (g.elements.isEmpty() && ctx.images > 0)
-        return failure(QCoreApplication::translate("SvgParser", "SVG 文件中无可导入的图形：其中的 %1 个图片（<image>）不导入")
-                           .arg(ctx.images));
+        return failure(QCoreApplication::translate("SvgParser", "SVG 文件中无可导入的图形：其中的 %n 个图片（<image>）不导入",
+                                                   nullptr, ctx.images));
     if (g.elements.isEmpty())
         return failure(QStringLiteral("SVG 文件中无可导入的图形"));
     g.format = QStringLiteral("SVG");

@@ -8862,13 +8862,19 @@ Check the hardware, or click &quot;Refresh&quot; to list the ports again</transl
 </context>
 <context>
     <name>SvgParser</name>
-    <message>
-        <source>SVG 文件中有 %1 个图片（&lt;image&gt;）未导入</source>
-        <translation>%1 images (&lt;image&gt;) of the SVG file were not imported</translation>
+    <message numerus="yes">
+        <source>SVG 文件中有 %n 个图片（&lt;image&gt;）未导入</source>
+        <translation>
+            <numerusform>%n image (&lt;image&gt;) of the SVG file was not imported</numerusform>
+            <numerusform>%n images (&lt;image&gt;) of the SVG file were not imported</numerusform>
+        </translation>
     </message>
-    <message>
-        <source>SVG 文件中无可导入的图形：其中的 %1 个图片（&lt;image&gt;）不导入</source>
-        <translation>No importable shapes in the SVG file: its %1 images (&lt;image&gt;) are not imported</translation>
+    <message numerus="yes">
+        <source>SVG 文件中无可导入的图形：其中的 %n 个图片（&lt;image&gt;）不导入</source>
+        <translation>
+            <numerusform>No importable shapes in the SVG file: its %n image (&lt;image&gt;) is not imported</numerusform>
+            <numerusform>No importable shapes in the SVG file: its %n images (&lt;image&gt;) are not imported</numerusform>
+        </translation>
     </message>
 </context>
 <context>
