@@ -122,4 +122,26 @@ struct CardRig
     Rig rig;
 };
 
+// A request holding a value of the wrong kind, and the key its refusal names:
+// the rows of the refusal tables, in the columns method, params and key.
+struct RefusalRow
+{
+    const char* row;
+    const char* method;
+    const char* params;
+    const char* key;
+};
+
+inline void addRefusalColumns()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("params");
+    QTest::addColumn<QString>("key");
+}
+
+inline void addRefusalRow(const char* name, const RefusalRow& r)
+{
+    QTest::newRow(name) << QByteArray(r.method) << QByteArray(r.params) << QString::fromLatin1(r.key);
+}
+
 } // namespace RpcWindowTest

@@ -227,16 +227,8 @@ private slots:
     // refused whole and the barcode keeps every value.
     void propsOfTheWrongKindAreRefused_data()
     {
-        QTest::addColumn<QByteArray>("method");
-        QTest::addColumn<QByteArray>("params");
-        QTest::addColumn<QString>("key");
-        const struct
-        {
-            const char* row;
-            const char* method;
-            const char* params;
-            const char* key;
-        } rows[] = {
+        addRefusalColumns();
+        const RefusalRow rows[] = {
             {"bitmap as no", "setBarcodeProps", R"("props":{"isBitmap":"no"})", "isBitmap"},
             {"dot size as text", "setBarcodeProps", R"("props":{"dotSizePercent":"50"})", "dotSizePercent"},
             {"bar height as text", "setBarcodeProps", R"("props":{"barHeightMM":"3"})", "barHeightMM"},
@@ -252,8 +244,7 @@ private slots:
             {"old setter's text as a number", "setBarcodeParams", R"("text":5,"type":20)", "text"},
         };
         for (const auto& r : rows)
-            QTest::addRow("%s: %s", r.method, r.row)
-                << QByteArray(r.method) << QByteArray(r.params) << QString::fromLatin1(r.key);
+            addRefusalRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(r.method), QLatin1String(r.row))), r);
     }
 
     void propsOfTheWrongKindAreRefused()

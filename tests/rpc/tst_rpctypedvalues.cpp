@@ -70,17 +70,8 @@ private slots:
 
     void wrongKindIsRefusedAndChangesNothing_data()
     {
-        QTest::addColumn<QByteArray>("method");
-        QTest::addColumn<QByteArray>("params");
-        QTest::addColumn<QString>("key");
-
-        const struct
-        {
-            const char* row;
-            const char* method;
-            const char* params;
-            const char* key;
-        } rows[] = {
+        addRefusalColumns();
+        const RefusalRow rows[] = {
             {"laser power as a string", "setLayerLaserParams", R"({"layer":5,"power":"90"})", "power"},
             {"laser speed null", "setLayerLaserParams", R"({"layer":5,"power":70,"speed":null})", "speed"},
             {"laser repeat count a fraction", "setLayerLaserParams", R"({"layer":5,"repeatCount":1.5})",
@@ -148,7 +139,7 @@ private slots:
             {"group layer as a string", "groupObjects", R"({"ids":[@R,@T],"layer":"3"})", "layer"},
         };
         for (const auto& r : rows)
-            QTest::newRow(r.row) << QByteArray(r.method) << QByteArray(r.params) << QString::fromLatin1(r.key);
+            addRefusalRow(r.row, r);
     }
 
     void wrongKindIsRefusedAndChangesNothing()
@@ -209,16 +200,7 @@ private slots:
     // and a wait after a refused start says that no job was started.
     void cardMethodsOfTheWrongKindTouchNoCard_data()
     {
-        QTest::addColumn<QByteArray>("method");
-        QTest::addColumn<QByteArray>("params");
-        QTest::addColumn<QString>("key");
-        const struct
-        {
-            const char* row;
-            const char* method;
-            const char* params;
-            const char* key;
-        } rows[] = {
+        addRefusalColumns();        const RefusalRow rows[] = {
             {"red guide as a string", "startMarking", R"({"redGuide":"true"})", "redGuide"},
             {"red guide as 1", "startMarking", R"({"redGuide":1})", "redGuide"},
             {"red guide null", "startMarking", R"({"redGuide":null})", "redGuide"},
@@ -235,7 +217,7 @@ private slots:
             {"card host as a number", "connectToDevice", R"({"host":5,"port":1})", "host"},
         };
         for (const auto& r : rows)
-            QTest::newRow(r.row) << QByteArray(r.method) << QByteArray(r.params) << QString::fromLatin1(r.key);
+            addRefusalRow(r.row, r);
     }
 
     void cardMethodsOfTheWrongKindTouchNoCard()
