@@ -520,7 +520,7 @@ void TcpWorker::settleAbortedJob(Verdict verdict)
 void TcpWorker::noteRequestWritten()
 {
     ++m_statusRequests;
-    m_openRequests.push_back({m_statusRequests, now()});
+    m_openRequests.push_back(m_statusRequests);
 }
 
 // The request a status record answers: the oldest one still open. A
@@ -530,7 +530,7 @@ qint64 TcpWorker::answeredRequest()
 {
     if (m_openRequests.empty())
         return 0;
-    const qint64 number = m_openRequests.front().number;
+    const qint64 number = m_openRequests.front();
     m_openRequests.pop_front();
     return number;
 }
@@ -540,11 +540,15 @@ void TcpWorker::forgetLostRequests()
     // Replies still unread would be counted against later requests.
     if (!m_socket || m_socket->bytesAvailable() > 0)
         return;
+    const qsizetype open = qsizetype(m_openRequests.size());
+    m_fewestOpen = m_lookTicks == 0 ? open : std::min(m_fewestOpen, open);
+    if (++m_lookTicks < kLostLookTicks)
+        return;
     // The oldest ones: replies come in order, so a skipped request is
     // older than every request answered after it.
-    const qint64 t = now();
-    while (!m_openRequests.empty() && t - m_openRequests.front().writtenAt >= kReplyLostMs)
+    for (qsizetype i = 0; i < m_fewestOpen && !m_openRequests.empty(); ++i)
         m_openRequests.pop_front();
+    m_lookTicks = 0;
 }
 
 // ---- connection ----
@@ -619,6 +623,7 @@ void TcpWorker::doConnect(QString host, quint16 port)
     m_statusRequests = 0;
     m_statusReplies = 0;
     m_openRequests.clear();
+    m_lookTicks = 0;
     m_replyTo = 0;
     m_idleFreeNodes = 0;
     forgetJob();

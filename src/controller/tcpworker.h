@@ -52,12 +52,11 @@ public:
     // How long the thread's end waits for unsent bytes before the socket is
     // aborted; well inside the controller's wait for the thread.
     static constexpr qint64 kCloseDrainMs = 1000;
-    // A status request still unanswered this long after it was written was
-    // skipped by the card: the replies after it answer later ones. Well
-    // above what a busy host or card delays a reply by; a reply merely late
-    // and counted as skipped would be taken for a later request's, one from
-    // before a stop for one from after it.
-    static constexpr qint64 kReplyLostMs = 1000;
+    // A card answers a status request well within one heartbeat, so before
+    // each heartbeat nothing should be open. Requests that stayed open at
+    // every heartbeat of this many in a row (nothing unread on the link)
+    // were skipped by the card: the replies after them answer later ones.
+    static constexpr int kLostLookTicks = 10;
     // Packets still in the card's buffer that show a job's end had not run:
     // more than the park of an abort leaves there.
     static constexpr qint32 kUnrunEvidence = 2;
@@ -235,17 +234,12 @@ private:
     quint64 m_jobTaskNo = 0;
     qint64 m_statusRequests = 0;   // status requests written on this connection
     qint64 m_statusReplies = 0;    // status records framed on this connection
-    // Requests not yet answered, with when each was written. Replies come in
-    // the order of the requests, so a reply is matched with the oldest open
-    // one: never a later request than its own, which is what lets a reply
-    // prove it came after a stop. Those the card skipped are dropped
-    // (kReplyLostMs), so later replies catch up with their own requests.
-    struct OpenRequest
-    {
-        qint64 number;
-        qint64 writtenAt;
-    };
-    std::deque<OpenRequest> m_openRequests;
+    // Requests not yet answered. Replies come in the order of the requests;
+    // those the card skipped are dropped (kLostLookTicks), so a later reply
+    // is matched with its own request.
+    std::deque<qint64> m_openRequests;
+    qsizetype m_fewestOpen = 0;    // fewest open at a heartbeat of this look
+    int m_lookTicks = 0;
     qint64 m_replyTo = 0;          // the request the record being read answers; 0 unknown
     qint64 m_endRequestMark = 0;   // m_statusRequests when the end was written
     qint32 m_idleFreeNodes = 0;    // largest free-node count of this connection
