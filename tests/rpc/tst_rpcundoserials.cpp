@@ -279,10 +279,14 @@ private slots:
         QJsonObject now = info(c, id);
         QCOMPARE(now.value("nextText").toString() + suffix, next);
         QCOMPARE(now.value("text").toString(), now.value("nextText").toString());
+        // Serials used between the undo and the redo stay used too.
+        QVERIFY(advance());
+        const QString afterUndo = nextText(c, id);
+        QVERIFY(afterUndo + suffix != next);
         QCOMPARE(result(c, R"({"method":"redo"})"), QJsonValue(true));
         now = info(c, id);
-        QCOMPARE(now.value("nextText").toString(), next);
-        QCOMPARE(now.value("text").toString(), next);
+        QCOMPARE(now.value("nextText").toString(), afterUndo + suffix);
+        QCOMPARE(now.value("text").toString(), afterUndo + suffix);
     }
 
     // An undo taken before any serial was used takes back a jump of the
