@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QAction>
 #include <QKeySequence>
 #include <QSet>
 #include <QTemporaryDir>
@@ -101,6 +102,7 @@ private slots:
                 << "duplicate" << saved;
             QTest::newRow(qPrintable(QStringLiteral("arrayObjects, undo, redo%1").arg(tail))) << "array" << saved;
             QTest::newRow(qPrintable(QStringLiteral("removeObjects, undo%1").arg(tail))) << "remove" << saved;
+            QTest::newRow(qPrintable(QStringLiteral("转多段线, Ctrl+Z%1").arg(tail))) << "convert" << saved;
         }
     }
 
@@ -139,7 +141,8 @@ private slots:
         } else if (road == QLatin1String("duplicate")) {
             QCOMPARE(result(c, R"({"method":"duplicateObjects","params":{"ids":)" + ids + "}}").toArray().size(), 1);
         }
-        if (road != QLatin1String("remove")) {
+        const bool takesOriginal = road == QLatin1String("remove") || road == QLatin1String("convert");
+        if (!takesOriginal) {
             QCOMPARE(doc.objects().size(), size_t(2));
             subject = otherId(doc, original);
             QVERIFY(sourceOf(doc, subject) != sourceOf(doc, original));
@@ -149,10 +152,21 @@ private slots:
         const QString shownBefore = info(c, subject).value("nextText").toString();
         QVERIFY(!shownBefore.isEmpty());
 
-        if (road == QLatin1String("remove")) {
+        if (takesOriginal) {
             QVERIFY(save());
-            QCOMPARE(result(c, R"({"method":"removeObjects","params":{"ids":)" + ids + "}}"), QJsonValue(true));
-            QVERIFY(doc.objects().empty());
+            if (road == QLatin1String("remove")) {
+                QCOMPARE(result(c, R"({"method":"removeObjects","params":{"ids":)" + ids + "}}"), QJsonValue(true));
+            } else {
+                QCOMPARE(result(c, R"({"method":"selectObjects","params":{"ids":)" + ids + "}}"), QJsonValue(1));
+                QAction* convert = nullptr;
+                for (QAction* action : rig.window.findChildren<QAction*>()) {
+                    if (action->text() == QStringLiteral("转多段线(&P)"))
+                        convert = action;
+                }
+                QVERIFY(convert);
+                convert->trigger();
+            }
+            QVERIFY(!doc.findById(original));
             if (saved)
                 QVERIFY(save());
             QTest::keySequence(&rig.window, QKeySequence::Undo);
