@@ -11,8 +11,6 @@
 
 #include <QStringList>
 
-#include <algorithm>
-
 namespace {
 
 std::shared_ptr<INumberSource> runningSource(const QString& key)
@@ -198,12 +196,8 @@ NumberingConfig NumberingRound::restoredConfig(quint64 objectId, const Numbering
             return target; // another counter's serials are not this one's
         reached = own->next;
     }
-    const qint64 wanted = Numbering::shownValue(target);
-    const qint64 next = target.step > 0 ? std::max(wanted, reached) : std::min(wanted, reached);
-    if (next == wanted)
-        return target;
     NumberingConfig kept = target;
-    kept.currentValue = Numbering::advancedBy(next, target.step);
+    kept.currentValue = Numbering::advancedBy(reached, target.step);
     kept.currentValueSet = true;
     return kept;
 }

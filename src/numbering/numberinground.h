@@ -60,14 +60,14 @@ void showNextTexts(MarkDocument* doc, const QString& key, bool showError);
 void showAfterChange(MarkDocument* doc, const QHash<quint64, NumberingConfig>& before);
 
 // The settings an undo or redo gives an object: `target`, the settings it
-// restores, on a counter position no nearer than the one marking reached
-// since (`now`, the object's settings before the restore), so that a serial
-// once marked is not marked again. `left` holds the settings the step had
-// left (null when unknown): while the object still has that position, no
-// job took a serial since and `target` comes back whole, its own position
-// edits (a jump, a reset) taken back too. A counter of the object's own in
-// its file, which an undo leaves alone, counts as reached as well when the
-// restore brings the object back to counting in its settings.
+// restores, but on the counter position the object has now (`now`, its
+// settings before the restore), which jobs may have moved on since the step:
+// a serial once marked is not marked again. `left` holds the settings the
+// step had left (null when unknown): while the object still has that
+// position, no job took a serial since and `target` comes back whole, its
+// own position edits (a jump, a reset) taken back too. A counter of the
+// object's own in its file, which an undo leaves alone, holds the position
+// when the restore brings the object back to counting in its settings.
 NumberingConfig restoredConfig(quint64 objectId, const NumberingConfig& now, const NumberingConfig& target,
                                const NumberingConfig* left);
 

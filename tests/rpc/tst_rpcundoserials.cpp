@@ -322,6 +322,26 @@ private slots:
         QCOMPARE(nextText(c, id), serialName(500));
     }
 
+    // A reset by hand is no undo step: undoing an earlier edit leaves the
+    // counter at the start it was reset to.
+    void undoLeavesAResetMadeSince()
+    {
+        Rig rig;
+        RpcTestClient& c = rig.client;
+        const quint64 id = addSerial(rig.document, QStringLiteral("local"))->id();
+        for (int round = 0; round < 3; ++round)
+            QCOMPARE(result(c, R"({"method":"numberingAdvance"})").toObject().value("advanced").toInt(), 1);
+        QCOMPARE(nextText(c, id), serialName(3));
+        QCOMPARE(result(c, idParams("setObjectName", id, R"(,"name":"lot")")), QJsonValue(true));
+        QCOMPARE(result(c, R"({"method":"numberingReset","params":{"ids":[)" + QByteArray::number(id) + "]}}"),
+                 QJsonValue(1));
+        QCOMPARE(nextText(c, id), serialName(1));
+        QCOMPARE(result(c, R"({"method":"undo"})"), QJsonValue(true));
+        QCOMPARE(rig.document.findById(id)->name(), QString());
+        QCOMPARE(nextText(c, id), serialName(1));
+        QCOMPARE(info(c, id).value("text").toString(), serialName(1));
+    }
+
     // A numbering change never joins an edit next to it on the undo stack,
     // however quick; other quick edits of one object still join.
     void numberingChangeIsAnUndoStepOfItsOwn_data()
