@@ -14,12 +14,10 @@
 #include "objects/marktext.h"
 #include "sequence/sequencetesthelpers.h"
 
-#include <QDir>
+#include <QAction>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QAction>
 #include <QKeySequence>
-#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
