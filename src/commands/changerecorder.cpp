@@ -62,7 +62,10 @@ bool ChangeRecorder::commit()
     }
     if (after.isEmpty())
         return false;
-    m_stack->push(new StateChangeCommand(m_document, std::move(before), std::move(after), m_text));
+    auto* command = new StateChangeCommand(m_document, std::move(before), std::move(after), m_text);
+    if (m_apart)
+        command->keepApart();
+    m_stack->push(command);
     return true;
 }
 

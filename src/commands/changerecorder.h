@@ -26,6 +26,8 @@ public:
     // recorded with it.
     void record(quint64 id);
     void record(const QList<quint64>& ids);
+    // The step joins no neighbour on the stack (StateChangeCommand::keepApart).
+    void keepApart() { m_apart = true; }
     // True when a step was pushed. Works once.
     bool commit();
     void abort();
@@ -38,4 +40,5 @@ private:
     QString m_text;
     QHash<quint64, ObjectState> m_recorded;
     bool m_committed = false;
+    bool m_apart = false;
 };

@@ -143,6 +143,28 @@ bool CommandExecutor::redo()
     return true;
 }
 
+namespace {
+
+void collectHeld(const QUndoCommand* command, QList<const MarkObject*>& held)
+{
+    if (const auto* add = dynamic_cast<const AddObjectCommand*>(command); add && add->heldObject())
+        held.append(add->heldObject());
+    else if (const auto* remove = dynamic_cast<const RemoveObjectCommand*>(command); remove && remove->heldObject())
+        held.append(remove->heldObject());
+    for (int i = 0; i < command->childCount(); ++i)
+        collectHeld(command->child(i), held);
+}
+
+} // namespace
+
+QList<const MarkObject*> CommandExecutor::heldObjects() const
+{
+    QList<const MarkObject*> held;
+    for (int i = 0; i < m_undoStack->count(); ++i)
+        collectHeld(m_undoStack->command(i), held);
+    return held;
+}
+
 // ---- queries -------------------------------------------------------------------
 
 MarkObject* CommandExecutor::findObj(quint64 id) const

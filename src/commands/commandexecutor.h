@@ -68,6 +68,9 @@ public:
     // step was undone (redone).
     bool undo();
     bool redo();
+    // The objects out of the document that an undo or redo can bring back
+    // (removed ones, added ones undone), owned by their steps.
+    QList<const MarkObject*> heldObjects() const;
 
     // ---- queries (no guard) ------------------------------------------------------
     // The object, or null when it is missing or locked.
@@ -378,6 +381,8 @@ private:
     // Records the object (and its dependents), runs the change, commits; true
     // when a step was pushed.
     bool recordEdit(quint64 id, const QString& text, const std::function<void()>& change);
+    // The same as a step that joins no neighbour.
+    bool recordOwnStep(quint64 id, const QString& text, const std::function<void()>& change);
     // The unlocked text, optionally only in bitmap mode; the caller holds the lock.
     MarkText* findText(quint64 id, bool bitmapOnly = false) const;
     MarkBarcode* findBarcode(quint64 id, bool bitmapOnly = false) const;

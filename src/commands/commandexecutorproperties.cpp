@@ -51,6 +51,15 @@ bool CommandExecutor::recordEdit(quint64 id, const QString& text, const std::fun
     return recorder.commit();
 }
 
+bool CommandExecutor::recordOwnStep(quint64 id, const QString& text, const std::function<void()>& change)
+{
+    ChangeRecorder recorder(m_document, m_undoStack, text);
+    recorder.keepApart();
+    recorder.record(id);
+    change();
+    return recorder.commit();
+}
+
 bool CommandExecutor::editObject(quint64 id, const QString& undoText,
                                  const std::function<void(MarkObject*)>& change)
 {

@@ -84,6 +84,8 @@ bool CommandExecutor::setTextPixelSize(quint64 id, int pixelSize)
     return recordEdit(id, tr("修改字号"), [&] { t->setFontSpec(spec); });
 }
 
+// Its own undo step: one undo takes back the settings, never an edit made
+// just before or after them.
 bool CommandExecutor::setNumberingConfig(quint64 id, const NumberingConfig& config)
 {
     DocumentEditLock lock(m_document);
@@ -91,12 +93,12 @@ bool CommandExecutor::setNumberingConfig(quint64 id, const NumberingConfig& conf
     if (auto* t = dynamic_cast<MarkText*>(object)) {
         if (t->numberingConfig() == config)
             return false;
-        return recordEdit(id, tr("修改跳号配置"), [&] { t->setNumberingConfig(config); });
+        return recordOwnStep(id, tr("修改跳号配置"), [&] { t->setNumberingConfig(config); });
     }
     if (auto* b = dynamic_cast<MarkBarcode*>(object)) {
         if (b->numberingConfig() == config)
             return false;
-        return recordEdit(id, tr("修改跳号配置"), [&] { b->setNumberingConfig(config); });
+        return recordOwnStep(id, tr("修改跳号配置"), [&] { b->setNumberingConfig(config); });
     }
     return false;
 }

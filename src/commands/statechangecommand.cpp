@@ -1,6 +1,7 @@
 #include "commands/statechangecommand.h"
 
 #include "commands/commandexecutor.h"
+#include "commands/staterestore.h"
 #include "document/markdocument.h"
 #include "document/markobject.h"
 #include "objects/markbarcode.h"
@@ -36,15 +37,15 @@ qint64 StateChangeCommand::mergeClockNow(const MarkDocument* document)
 
 void StateChangeCommand::undo()
 {
-    apply(m_before);
+    apply(m_before, m_after);
 }
 
 void StateChangeCommand::redo()
 {
-    apply(m_after);
+    apply(m_after, m_before);
 }
 
-void StateChangeCommand::apply(const StateMap& states) const
+void StateChangeCommand::apply(const StateMap& states, const StateMap& left) const
 {
     MarkDocument* doc = document();
     if (!doc)
@@ -57,7 +58,8 @@ void StateChangeCommand::apply(const StateMap& states) const
         auto* barcode = dynamic_cast<MarkBarcode*>(object);
         const QString content = barcode ? barcode->text() : QString();
         const int hrtMode = barcode ? int(barcode->hrtMode()) : 0;
-        object->restoreState(it.value());
+        const auto was = left.constFind(it.key());
+        StateRestore::restoreKeepingCounter(object, it.value(), was != left.cend() ? &*was : nullptr);
         doc->notifyObjectChanged(it.key());
         // A snapshot restores the barcode's members directly; its linked text
         // shows the content and must be laid out again.
@@ -73,7 +75,7 @@ void StateChangeCommand::apply(const StateMap& states) const
 bool StateChangeCommand::mergeWith(const QUndoCommand* other)
 {
     const auto* next = dynamic_cast<const StateChangeCommand*>(other);
-    if (!next)
+    if (!next || m_apart || next->m_apart)
         return false;
     if (std::llabs(next->m_time - m_time) > kMergeWindowMs)
         return false;

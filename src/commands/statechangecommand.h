@@ -27,6 +27,10 @@ public:
     int id() const override { return kCommandId; }
     bool mergeWith(const QUndoCommand* other) override;
 
+    // A step that neither joins the one before it nor takes in the next (a
+    // change of numbering settings: one undo must not take back a move too).
+    void keepApart() { m_apart = true; }
+
     const StateMap& beforeStates() const { return m_before; }
     const StateMap& afterStates() const { return m_after; }
     qint64 timeMs() const { return m_time; }
@@ -36,9 +40,12 @@ public:
     static qint64 mergeClockNow(const MarkDocument* document);
 
 private:
-    void apply(const StateMap& states) const;
+    // `left` holds the states the step had left, to tell whether anything
+    // moved an object's counter since.
+    void apply(const StateMap& states, const StateMap& left) const;
 
     StateMap m_before;
     StateMap m_after;
     qint64 m_time;
+    bool m_apart = false;
 };

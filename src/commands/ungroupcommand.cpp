@@ -1,5 +1,6 @@
 #include "commands/ungroupcommand.h"
 
+#include "commands/staterestore.h"
 #include "document/markdocument.h"
 #include "document/markgroup.h"
 #include "document/markobject.h"
@@ -102,7 +103,7 @@ void UngroupCommand::redo()
             MarkObject* child = doc->findById(c.id);
             if (!child)
                 continue;
-            child->restoreState(c.after);
+            StateRestore::restoreKeepingCounter(child, c.after, &c.before);
             child->setParentGroupId(0);
             doc->notifyObjectChanged(c.id);
         }
@@ -140,7 +141,7 @@ void UngroupCommand::undo()
             MarkObject* child = doc->findById(c.id);
             if (!child)
                 continue;
-            child->restoreState(c.before);
+            StateRestore::restoreKeepingCounter(child, c.before, &c.after);
             child->setParentGroupId(backup.groupId);
             doc->notifyObjectChanged(c.id);
         }

@@ -5,6 +5,7 @@
 #include "numbering/numberedobjects.h"
 #include "numbering/numberingformat.h"
 #include "numbering/numbersourcepool.h"
+#include "numbering/vtssource.h"
 #include "objects/markbarcode.h"
 #include "objects/marktext.h"
 
@@ -176,6 +177,54 @@ void NumberingRound::showAfterChange(MarkDocument* doc, const QHash<quint64, Num
         showNextTexts(doc, key, false);
 }
 
+NumberingConfig NumberingRound::restoredConfig(quint64 objectId, const NumberingConfig& now,
+                                               const NumberingConfig& target, const NumberingConfig* left)
+{
+    if (!countsInObject(sourceKey(target.sourceLogicalId)))
+        return target; // the position lives in the source, which undo does not touch
+    if (left && left->currentValue == now.currentValue && left->currentValueSet == now.currentValueSet)
+        return target;
+    qint64 reached = 0;
+    if (countsInObject(sourceKey(now.sourceLogicalId))) {
+        if (!Numbering::hasLocalPosition(now))
+            return target;
+        reached = Numbering::shownValue(now);
+    } else {
+        const std::shared_ptr<INumberSource> source = NumberingSourcePool::instance()->getSource(now.sourceLogicalId);
+        const auto* own = dynamic_cast<const VtsSource*>(source.get());
+        if (!own || own->objectId != objectId)
+            return target; // another counter's serials are not this one's
+        reached = own->next;
+    }
+    NumberingConfig kept = target;
+    kept.currentValue = Numbering::advancedBy(reached, target.step);
+    kept.currentValueSet = true;
+    return kept;
+}
+
+void NumberingRound::showAgain(MarkDocument* doc, const QList<quint64>& ids)
+{
+    if (!doc || !doc->executor())
+        return;
+    QStringList sharedKeys;
+    for (const quint64 id : ids) {
+        const MarkObject* object = doc->findById(id);
+        const NumberingConfig* config = NumberedObjects::configOf(object);
+        if (!config || !config->enabled || !config->isValid() || object->type() == MarkObjectType::Group)
+            continue;
+        const auto* text = dynamic_cast<const MarkText*>(object);
+        if (text && text->sourceBarcodeId() != 0)
+            continue; // shows its barcode's content
+        const QString key = sourceKey(config->sourceLogicalId);
+        if (countsInObject(key))
+            writeText(doc, object, Numbering::formatText(*config, Numbering::shownValue(*config), {}));
+        else if (!sharedKeys.contains(key))
+            sharedKeys.append(key);
+    }
+    for (const QString& key : std::as_const(sharedKeys))
+        showNextTexts(doc, key, false);
+}
+
 NumberingRound::Layout NumberingRound::layoutOf(MarkDocument* doc)
 {
     Layout layout;
@@ -189,6 +238,11 @@ NumberingRound::Layout NumberingRound::layoutOf(MarkDocument* doc)
         if (!config)
             continue;
         layout.configs.insert(object->id(), *config);
+        if (config->enabled) {
+            const auto* text = dynamic_cast<const MarkText*>(object);
+            const auto* barcode = dynamic_cast<const MarkBarcode*>(object);
+            layout.texts.insert(object->id(), text ? text->text() : barcode ? barcode->text() : QString());
+        }
         const QString key = sourceKey(config->sourceLogicalId);
         if (takesPart(object) && !countsInObject(key))
             layout.shared[key].append(object->id());
@@ -214,6 +268,15 @@ NumberingRound::EditScope::~EditScope()
             changed.insert(it.key(), *was);
     }
     showAfterChange(m_doc, changed);
+    // Settings as they were but another text (an undo restored an older
+    // one): shown again, so that the text is what the next job marks.
+    QList<quint64> stale;
+    for (auto it = now.texts.cbegin(); it != now.texts.cend(); ++it) {
+        const auto was = m_before.texts.constFind(it.key());
+        if (was != m_before.texts.cend() && *was != *it && !changed.contains(it.key()))
+            stale.append(it.key());
+    }
+    showAgain(m_doc, stale);
     // A round that lost, gained or reordered objects hands each of the rest
     // another value.
     QStringList keys = now.shared.keys();

@@ -59,12 +59,30 @@ void showNextTexts(MarkDocument* doc, const QString& key, bool showError);
 // and "nextText" never part.
 void showAfterChange(MarkDocument* doc, const QHash<quint64, NumberingConfig>& before);
 
+// The settings an undo or redo gives an object: `target`, the settings it
+// restores, but on the counter position the object has now (`now`, its
+// settings before the restore), which jobs may have moved on since the step:
+// a serial once marked is not marked again. `left` holds the settings the
+// step had left (null when unknown): while the object still has that
+// position, no job took a serial since and `target` comes back whole, its
+// own position edits (a jump, a reset) taken back too. A counter of the
+// object's own in its file, which an undo leaves alone, holds the position
+// when the restore brings the object back to counting in its settings.
+NumberingConfig restoredConfig(quint64 objectId, const NumberingConfig& now, const NumberingConfig& target,
+                               const NumberingConfig* left);
+
+// Shows again on each of these objects the text of its next round (an undo
+// brought back the text of an older one).
+void showAgain(MarkDocument* doc, const QList<quint64>& ids);
+
 // The rounds as an edit finds them: each numbered object's settings and, per
 // shared counter, the objects its round takes in their order.
 struct Layout
 {
     QHash<quint64, NumberingConfig> configs;
     QHash<QString, QList<quint64>> shared;
+    // What each numbered object shows.
+    QHash<quint64, QString> texts;
 };
 Layout layoutOf(MarkDocument* doc);
 

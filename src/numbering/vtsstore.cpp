@@ -16,6 +16,8 @@
 #include <QJsonObject>
 #include <QUuid>
 
+#include <utility>
+
 using NumberedObjects::configOf;
 
 namespace {
@@ -176,19 +178,31 @@ void VtsStore::saveAll(MarkDocument* doc)
             if (const NumberingConfig* config = configOf(object.get()))
                 named.insert(config->sourceLogicalId);
         }
+        // The history outlives the save: what an undo or redo can bring back
+        // must find its counter (and its position) again at the next save.
+        QSet<QString> held;
+        if (const CommandExecutor* executor = doc->executor()) {
+            for (const MarkObject* object : executor->heldObjects()) {
+                if (const NumberingConfig* config = configOf(object))
+                    held.insert(config->sourceLogicalId);
+            }
+        }
         // Deleted objects whose counters only this document could name: the
-        // saved file no longer holds them, so no undo brings them back.
-        const QSet<QString> letGo = m_letGo;
+        // saved file no longer holds them, nor can the history bring them back.
+        const QSet<QString> letGo = std::exchange(m_letGo, {});
         for (const QString& id : letGo) {
             const VtsSource* source = byId(id);
             if (!source || named.contains(id))
                 continue;
+            if (held.contains(id)) {
+                m_letGo.insert(id);
+                continue;
+            }
             const bool madeForThisFile = source->ownerDoc == doc->filePath()
                 || (source->ownerDoc.isEmpty() && m_madeHere.contains(id));
             if (madeForThisFile && !present.contains(source->objectId))
                 removeSource(id);
         }
-        m_letGo.clear();
         // Only what the saved file names: an owner id alone may be another
         // document's object.
         for (const QString& id : std::as_const(named)) {

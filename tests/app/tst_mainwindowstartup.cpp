@@ -234,8 +234,13 @@ private slots:
         const QString counterId = counter->id;
         const QString path = counter->filePath;
         QCOMPARE(doc.executor()->removeObject(id), 1);
-        // Kept for undo until the document is saved without the object.
+        // Kept for undo until the document is saved without the object and
+        // no undo step can bring it back.
         QVERIFY(store()->byId(counterId));
+        store()->saveAll(&doc);
+        QVERIFY(store()->byId(counterId));
+        QVERIFY(QFile::exists(path));
+        doc.executor()->clearHistory();
         store()->saveAll(&doc);
         QVERIFY(!store()->byId(counterId));
         QVERIFY(!QFile::exists(path));

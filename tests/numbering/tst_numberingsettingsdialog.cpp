@@ -772,6 +772,28 @@ private slots:
             QCOMPARE(configOf(doc, id).prefix, QString());
     }
 
+    // Apply is an undo step of its own: a move just before it or just
+    // after it, within the time quick edits of one object join, stays.
+    void applyJoinsNoNeighbouringEdit()
+    {
+        MarkDocument doc;
+        doc.executor()->setMergeClock([] { return qint64(1000); });
+        const quint64 id = addText(doc, positioned(numbered("local", 1, 1, "{prefix}{n:raw}"), 8));
+        QVERIFY(doc.executor()->setPosition(id, QPointF(5, 3)));
+        Dialog dlg(&doc, {id});
+        child<QLineEdit>(&dlg, "prefixEdit")->setText("Q");
+        RecordingPrompts prompts;
+        apply(dlg);
+        QVERIFY(doc.executor()->setPosition(id, QPointF(6, 3)));
+        QCOMPARE(doc.executor()->undoStack()->count(), 3);
+        QVERIFY(doc.executor()->undo());
+        QCOMPARE(doc.findById(id)->position(), QPointF(5, 3));
+        QCOMPARE(configOf(doc, id).prefix, QStringLiteral("Q"));
+        QVERIFY(doc.executor()->undo());
+        QCOMPARE(doc.findById(id)->position(), QPointF(5, 3));
+        QCOMPARE(configOf(doc, id).prefix, QString());
+    }
+
     void jobInProgressRefusesEveryWrite_data()
     {
         QTest::addColumn<QString>("button");

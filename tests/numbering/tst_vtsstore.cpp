@@ -655,9 +655,13 @@ private slots:
         QVERIFY(!store()->byObject(id, &reopened));
         QCOMPARE(store()->pruneOrphans(&reopened), 0);
 
-        // Saved without the object: only its own counter goes.
+        // Saved without the object, which no undo can bring back any more:
+        // only its own counter goes.
         const QString aPath = a->filePath;
         const QString aId = a->id;
+        store()->saveAll(&first);
+        QVERIFY(QFile::exists(aPath));
+        first.executor()->clearHistory();
         store()->saveAll(&first);
         QVERIFY(!QFile::exists(aPath));
         QVERIFY(!store()->byId(aId));
