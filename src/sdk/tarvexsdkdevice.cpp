@@ -241,9 +241,13 @@ bool TarvexSDK::startMarking(const MarkOptions& options)
     d->document->setEditable(false);
     if (!d->controller->startMarkingAsync(d->document, options)) {
         d->document->setEditable(true);
-        setError(ErrorCode::Internal, QStringLiteral("startMarkingAsync 拒绝"));
+        if (d->controller->lastStartRefusal() == MarkController::StartRefusal::NothingToMark)
+            setError(ErrorCode::NoMarkableContent, QStringLiteral("文档没有可打标内容"));
+        else
+            setError(ErrorCode::Internal, QStringLiteral("startMarkingAsync 拒绝"));
         return false;
     }
+    d->lastJobFailure.clear();
     // Connected after the phase handler of the constructor, so it runs second.
     d->buildFinishedOnce = connect(d->controller, &MarkController::markingBuildFinished, this, [this] {
         d->releaseStartLock();
@@ -349,6 +353,11 @@ bool TarvexSDK::waitForMarkingFinished(int timeoutMs)
     if (!d->requireController())
         return false;
     if (d->controller->operationState() == MarkController::OperationState::Idle) {
+        // The last job ended without marking: its wait must not say it finished.
+        if (!d->lastJobFailure.isEmpty()) {
+            setError(ErrorCode::Internal, d->lastJobFailure);
+            return false;
+        }
         clearError();
         return true;
     }
