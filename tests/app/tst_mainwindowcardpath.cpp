@@ -807,7 +807,7 @@ private slots:
     {
         QTest::addColumn<QString>("road");
         QTest::addColumn<QString>("kind");
-        for (const char* road : {"F2", "button", "F2, loop", "F1"}) {
+        for (const char* road : {"F2", "button", "F2, loop", "F1", "F1, border"}) {
             for (const QString& kind : NothingToMark::kinds()) {
                 QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(road), kind)))
                     << QString::fromLatin1(road) << kind;
@@ -823,7 +823,8 @@ private slots:
         QVERIFY(card.open(false));
         MainWindow& window = *card.window;
         CardSimulator* sim = card.sim.simulator();
-        if (road == QLatin1String("F1") && kind == QLatin1String("layer off"))
+        const bool preview = road.startsWith(QLatin1String("F1"));
+        if (preview && kind == QLatin1String("layer off"))
             NothingToMark::switchLayerOff(card.doc, 0); // a preview marks with layer 0's parameters
         NothingToMark::fill(card.doc, kind);
         MarkCoordinator* coordinator = window.coordinator();
@@ -835,13 +836,15 @@ private slots:
 
         QCheckBox* loop = window.processBar()->findChild<QCheckBox*>(QStringLiteral("loopCheck"));
         loop->setChecked(road == QLatin1String("F2, loop"));
+        window.processBar()->findChild<QCheckBox*>(QStringLiteral("borderCheck"))
+            ->setChecked(road == QLatin1String("F1, border"));
         if (road.startsWith(QLatin1String("F2")))
             QTest::keyClick(&window, Qt::Key_F2);
-        else if (road == QLatin1String("F1"))
+        else if (preview)
             QTest::keyClick(&window, Qt::Key_F1);
         else
             QTest::mouseClick(window.processBar()->widgetForAction(start), Qt::LeftButton);
-        const QString title = road == QLatin1String("F1") ? QStringLiteral("红光预览") : QStringLiteral("开始打标");
+        const QString title = preview ? QStringLiteral("红光预览") : QStringLiteral("开始打标");
         QCOMPARE(prompts.calls, QStringList{QStringLiteral("message1|%1|文档没有可打标内容").arg(title)});
         QCOMPARE(started.count(), 0);
         QCOMPARE(coordinator->state(), MarkCoordinator::State::Idle);
@@ -855,7 +858,7 @@ private slots:
         QCOMPARE(sim->counters().packetsExecuted, before.packetsExecuted);
         QVERIFY(recordLines(card.records.path()).isEmpty());
 
-        if (road == QLatin1String("F1") && kind == QLatin1String("layer off"))
+        if (preview && kind == QLatin1String("layer off"))
             card.doc.setParams(0, MarkParams());
         auto shape = std::make_unique<MarkShape>();
         shape->setRect(QRectF(-10, -10, 20, 20));
