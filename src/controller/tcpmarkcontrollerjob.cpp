@@ -19,6 +19,10 @@
 
 namespace {
 
+// The build's slices on the window's thread, until its first segment: short,
+// so a start holds the window up no longer than the first object takes.
+constexpr int kFirstSegmentSliceMs = 1;
+
 mc_inp_t commandPacket(quint16 cmd, quint16 cdn, quint64 payload = 0)
 {
     mc_inp_t p{};
@@ -170,7 +174,7 @@ bool TcpMarkController::startMarkingAsync(MarkDocument* doc, const MarkOptions& 
     std::shared_ptr<MarkSequence::ChunkedBuilder> builder =
         AsyncBuildWorker::makeBuilder(bundle, options, m_galvo.get());
     try {
-        if (!builder->invalidBundle && !builder->buildFirstSegment(AsyncBuildWorker::kSliceMs)) {
+        if (!builder->invalidBundle && !builder->buildFirstSegment(kFirstSegmentSliceMs)) {
             emit logMessage(QStringLiteral("[TCP] ⚠ 构建未产生任何打标段，取消打标"));
             setStartRefusal(StartRefusal::NothingToMark);
             setOperationState(OperationState::Idle);
