@@ -78,7 +78,7 @@ public:
     // The last task number a local job took, as the window's session keeps it.
     quint64 lastTaskId = 0;
     // Why the last local job ended without marking (its build failed);
-    // empty once a start is taken.
+    // emptied by the next start.
     QString lastJobFailure;
 
     // The local refusal without a controller link; true when there is one.

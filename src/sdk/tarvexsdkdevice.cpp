@@ -222,6 +222,8 @@ bool TarvexSDK::startMarking(const MarkOptions& options)
         setError(ErrorCode::Internal, QStringLiteral("controller 或 document 为空"));
         return false;
     }
+    // A wait after this start is about this start, whether it is taken or not.
+    d->lastJobFailure.clear();
     // As the application refuses it: the card would flatten such a part.
     if (MarkCoordinator::objectsOutsideMarkArea(*d->document, options) > 0) {
         setError(ErrorCode::OutsideMarkArea, QStringLiteral("objects outside the mark area"));
@@ -247,7 +249,6 @@ bool TarvexSDK::startMarking(const MarkOptions& options)
             setError(ErrorCode::Internal, QStringLiteral("startMarkingAsync 拒绝"));
         return false;
     }
-    d->lastJobFailure.clear();
     // Connected after the phase handler of the constructor, so it runs second.
     d->buildFinishedOnce = connect(d->controller, &MarkController::markingBuildFinished, this, [this] {
         d->releaseStartLock();
