@@ -3,7 +3,7 @@
 // drained by a second thread, and once end to end through the TCP controller
 // to a card simulator that runs packets as fast as it can. Prints packets per
 // second and their ratio to the link's 100 000 packets/s (one per 10 us),
-// and when the job's time estimate was known.
+// when the start call returned and when the job's time estimate was known.
 // Then one 80 mm line at 0.5 mm/s (16,000,000 steps in one segment) built
 // against a queue that a card drains in steps of 300 packets: prints
 // the deepest the queue got and the process's peak memory growth, beside
@@ -227,6 +227,9 @@ int main(int argc, char** argv)
             out << "job refused\n";
             return 0;
         }
+        // The snapshot and the build up to the job's first segment run on the
+        // calling thread.
+        out << "start call returned after " << t.elapsed() << " ms\n";
         limit.start(600000);
         loop.exec();
         report(out, "end to end", packets, t.elapsed());

@@ -49,6 +49,14 @@ void clearKeyboardFocus()
         focus->clearFocus();
 }
 
+// The coordinator shows no box for a start that runs in a loop or quietly;
+// a document with nothing to mark is still told as a single start tells it.
+void tellNothingToMark(QWidget* parent, int refusalCode, const QString& title, const QString& text)
+{
+    if (refusalCode == RpcMarkStart::refusalFor(MarkCoordinator::RejectReason::NoMarkableContent, {}).code)
+        Prompts::instance().information(parent, title, text);
+}
+
 } // namespace
 
 void MainWindow::debugLog(const QString& line)
@@ -277,9 +285,13 @@ void MainWindow::ansystartMarking()
     }
     m_loopActive = options.loop;
     m_loopAborted = false;
+    m_lastStartErrorCode = 0;
+    m_lastStartErrorText.clear();
     if (!m_coordinator->requestStartReplacingRedGuide(options, TaskOrigin::User, false)) {
         m_loopActive = false;
         m_loopAborted = false;
+        if (options.loop)
+            tellNothingToMark(this, m_lastStartErrorCode, tr("开始打标"), m_lastStartErrorText);
     }
 }
 
@@ -320,4 +332,5 @@ void MainWindow::onRedGuideRequested()
         m_processBar->setRedGuideMode(false);
         m_processBar->setLoopActive(false);
     }
+    tellNothingToMark(this, m_lastStartErrorCode, tr("红光预览"), m_lastStartErrorText);
 }

@@ -6,6 +6,7 @@ MarkController::~MarkController() = default;
 
 bool MarkController::startMarkingAsync(MarkDocument*, const MarkOptions&)
 {
+    setStartRefusal(StartRefusal::None);
     return false;
 }
 

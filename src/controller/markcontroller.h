@@ -27,8 +27,14 @@ public:
     enum class OperationState { Idle = 0, Busy = 1, Paused = 2, Stopping = 3 };
     Q_ENUM(OperationState)
 
+    // Why the last startMarkingAsync refused its job, where the caller
+    // answers it otherwise than a controller fault.
+    enum class StartRefusal { None = 0, NothingToMark = 1 };
+
     explicit MarkController(QObject* parent = nullptr);
     ~MarkController() override;
+
+    StartRefusal lastStartRefusal() const { return m_startRefusal; }
 
     virtual bool connectToDevice(const QString& host, quint16 port) = 0;
     virtual void disconnectFromDevice() = 0;
@@ -81,4 +87,11 @@ signals:
     void markingBuildFailed(QString reason);
     void markingDataCollected();
     void laserInputPortChanged(uchar value);
+
+protected:
+    // Every startMarkingAsync sets it, None for a job it takes.
+    void setStartRefusal(StartRefusal refusal) { m_startRefusal = refusal; }
+
+private:
+    StartRefusal m_startRefusal = StartRefusal::None;
 };

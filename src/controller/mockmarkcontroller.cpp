@@ -147,6 +147,7 @@ void MockMarkController::progressTick()
 
 bool MockMarkController::startMarkingAsync(MarkDocument* doc, const MarkOptions& options)
 {
+    setStartRefusal(StartRefusal::None);
     if (!doc)
         return false;
     if (m_conn != ConnectionState::Connected) {
@@ -189,6 +190,7 @@ bool MockMarkController::startMarkingAsync(MarkDocument* doc, const MarkOptions&
     emit logMessage(QStringLiteral("[Mock] build 完成：%1 ms，%2 段").arg(m_buildClock.elapsed()).arg(seq.segments.size()));
     if (seq.segments.isEmpty()) {
         emit logMessage(QStringLiteral("[Mock] 文档为空"));
+        setStartRefusal(StartRefusal::NothingToMark);
         return false;
     }
     if (!startMarking(seq))

@@ -19,6 +19,10 @@
 
 namespace {
 
+// The build's slices on the window's thread, until its first segment: short,
+// so a start holds the window up no longer than the first object takes.
+constexpr int kFirstSegmentSliceMs = 1;
+
 mc_inp_t commandPacket(quint16 cmd, quint16 cdn, quint64 payload = 0)
 {
     mc_inp_t p{};
@@ -132,6 +136,7 @@ bool TcpMarkController::readyToStart()
 
 bool TcpMarkController::startMarkingAsync(MarkDocument* doc, const MarkOptions& options)
 {
+    setStartRefusal(StartRefusal::None);
     if (!doc || !socketWorker)
         return false;
     if (!readyToStart())
@@ -159,8 +164,25 @@ bool TcpMarkController::startMarkingAsync(MarkDocument* doc, const MarkOptions& 
     }
     if (bundle.snapshots.isEmpty()) {
         emit logMessage(QStringLiteral("[TCP] ⚠ 快照为空（无可打标对象），取消打标"));
+        setStartRefusal(StartRefusal::NothingToMark);
         setOperationState(OperationState::Idle);
         return false;
+    }
+    // Built here as far as its first segment, before anything goes to the
+    // card: whether a job marks anything is the build's own answer, and the
+    // build thread goes on from there.
+    std::shared_ptr<MarkSequence::ChunkedBuilder> builder =
+        AsyncBuildWorker::makeBuilder(bundle, options, m_galvo.get());
+    try {
+        if (!builder->invalidBundle && !builder->buildFirstSegment(kFirstSegmentSliceMs)) {
+            emit logMessage(QStringLiteral("[TCP] ⚠ 构建未产生任何打标段，取消打标"));
+            setStartRefusal(StartRefusal::NothingToMark);
+            setOperationState(OperationState::Idle);
+            return false;
+        }
+    } catch (const std::exception&) {
+        // The build thread builds it again from the bundle and reports the failure.
+        builder.reset();
     }
     const bool preview = options.redGuide || options.borderPreview;
     const quint64 taskNo = preview ? 0 : doc->taskCount();
@@ -195,12 +217,16 @@ bool TcpMarkController::startMarkingAsync(MarkDocument* doc, const MarkOptions& 
         std::shared_ptr<const Galvo> head(GalvoFactory::copyOf(*m_galvo));
         BitmapToVectorHook* w = buildWorker;
         TcpWorker* sw = socketWorker;
-        auto shared = std::make_shared<MarkSequence::SnapshotBundle>(std::move(bundle));
+        auto shared = std::make_shared<MarkSequence::SnapshotBundle>(builder ? MarkSequence::SnapshotBundle()
+                                                                             : std::move(bundle));
         QMetaObject::invokeMethod(
             w,
-            [w, doc, options, laser, head, sw, generation, shared, taskNo] {
+            [w, doc, options, laser, head, sw, generation, shared, builder, taskNo] {
                 w->setJob(doc, options, laser, head.get(), sw, generation);
-                w->setPendingBundle(std::move(*shared));
+                if (builder)
+                    w->setPendingBuilder(builder);
+                else
+                    w->setPendingBundle(std::move(*shared));
                 w->setTaskNumber(taskNo);
             },
             Qt::QueuedConnection);
@@ -217,7 +243,10 @@ bool TcpMarkController::startMarkingAsync(MarkDocument* doc, const MarkOptions& 
     connect(buildWorker, &AsyncBuildWorker::finished, this, &TcpMarkController::onBuildFinished);
     connect(buildWorker, &AsyncBuildWorker::failed, this, &TcpMarkController::onBuildFailed);
     connect(buildWorker, &AsyncBuildWorker::estimated, this, &TcpMarkController::onBuildEstimated);
-    buildWorker->setPendingBundle(std::move(bundle));
+    if (builder)
+        buildWorker->setPendingBuilder(std::move(builder));
+    else
+        buildWorker->setPendingBundle(std::move(bundle));
     buildWorker->setTaskNumber(taskNo);
     emit logMessage(QStringLiteral("[TCP] ▶ 开始分片构建打标（独立线程（首次创建））"));
     buildThread->start();

@@ -651,16 +651,8 @@ bool MarkCoordinator::preCheck(const MarkOptions& opts, RejectReason* reason, QS
         return fail(RejectReason::BuildWorkerBusy, tr("上一次打标正在清理"));
     if (!m_document->isEditable())
         return fail(RejectReason::DocumentLocked, tr("文档已锁定"));
-
-    bool markable = false;
-    for (const auto& o : m_document->objects()) {
-        if (objectTakesPart(o.get(), opts) && isMarkable(o.get())) {
-            markable = true;
-            break;
-        }
-    }
-    if (!markable)
-        return fail(RejectReason::NoMarkableContent, tr("文档没有可打标内容"));
+    // Whether the job marks anything is the build's answer, given when the
+    // controller takes the job (requestStart).
     if (!opts.markOutsideArea) {
         if (const int outside = objectsOutsideMarkArea(opts); outside > 0)
             return fail(RejectReason::ObjectsOutsideMarkArea, tr("%n 个对象有部分超出打标区域", nullptr, outside));
@@ -696,6 +688,23 @@ bool MarkCoordinator::preCheck(const MarkOptions& opts, RejectReason* reason, QS
         return fail(RejectReason::InvalidOptions,
                     tr("以下跳号数据源未就绪：%1").arg(notRunning.join(QStringLiteral(", "))));
     return true;
+}
+
+void MarkCoordinator::reportStartRejected(RejectReason reason, const QString& detail, bool silent)
+{
+    debug(QStringLiteral("[Coordinator] requestStart preCheck 失败：reject=%1 detail=%2").arg(int(reason)).arg(detail));
+    if (!loopActive()) {
+        status(detail, 3000);
+        if (!silent) {
+            if (reason == RejectReason::NotConnected || reason == RejectReason::DocumentLocked
+                || reason == RejectReason::ImportRunning || reason == RejectReason::ObjectsOutsideMarkArea)
+                emit warningRequested(tr("开始打标"), detail);
+            else if (reason == RejectReason::NoMarkableContent)
+                emit informationRequested(tr("开始打标"), detail);
+        }
+    }
+    recordStateEvent(TaskEventType::StartRejected, detail);
+    emit startRejected(sessionId(), reason, detail);
 }
 
 bool MarkCoordinator::requestStart(const MarkOptions& options, TaskOrigin origin, bool silent)
@@ -734,19 +743,7 @@ bool MarkCoordinator::requestStart(const MarkOptions& options, TaskOrigin origin
     RejectReason reason = RejectReason::InvalidOptions;
     QString detail;
     if (!preCheck(effective, &reason, &detail)) {
-        debug(QStringLiteral("[Coordinator] requestStart preCheck 失败：reject=%1 detail=%2").arg(int(reason)).arg(detail));
-        if (!loopActive()) {
-            status(detail, 3000);
-            if (!silent) {
-                if (reason == RejectReason::NotConnected || reason == RejectReason::DocumentLocked
-                    || reason == RejectReason::ImportRunning || reason == RejectReason::ObjectsOutsideMarkArea)
-                    emit warningRequested(tr("开始打标"), detail);
-                else if (reason == RejectReason::NoMarkableContent)
-                    emit informationRequested(tr("开始打标"), detail);
-            }
-        }
-        recordStateEvent(TaskEventType::StartRejected, detail);
-        emit startRejected(sessionId(), reason, detail);
+        reportStartRejected(reason, detail, silent);
         return false;
     }
 
@@ -813,7 +810,13 @@ bool MarkCoordinator::requestStart(const MarkOptions& options, TaskOrigin origin
     }
 
     if (!m_controller->startMarkingAsync(m_document, effective)) {
+        const bool nothingToMark =
+            m_controller->lastStartRefusal() == MarkController::StartRefusal::NothingToMark;
         forceReset(FinishReason::PreCheckFailed);
+        if (nothingToMark) {
+            reportStartRejected(RejectReason::NoMarkableContent, tr("文档没有可打标内容"), silent);
+            return false;
+        }
         if (silent)
             status(tr("无法开始打标（控制器状态异常）"), 2000);
         else

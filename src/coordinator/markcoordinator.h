@@ -267,6 +267,8 @@ private:
     void syncControllerIdle();
     void unlockView();
     void status(const QString& text, int timeoutMs);
+    // A refused start as the user and the callers are told of it.
+    void reportStartRejected(RejectReason reason, const QString& detail, bool silent);
     void clearStatus();
     void debug(const QString& line);
     bool optionsRedGuide() const;

@@ -147,7 +147,15 @@ TarvexSDK::TarvexSDK(QObject* parent)
         emit markingPhaseChanged(MarkingPhase::Finishing);
         emit markingBuildFinished(totalMs, totalPackets);
     });
-    connect(c, &MarkController::markingBuildFailed, this, &TarvexSDK::markingBuildFailed);
+    connect(c, &MarkController::markingBuildFailed, this, [this](const QString& reason) {
+        // Nothing runs on the card after a failed build and no end will be
+        // reported: the link is handed back as the window's session does, or
+        // every later start would be refused as busy.
+        d->lastJobFailure = reason.isEmpty() ? QStringLiteral("构建失败") : reason;
+        if (auto* tcp = qobject_cast<TcpMarkController*>(d->controller))
+            tcp->syncOperationIdleFromCoordinator();
+        emit markingBuildFailed(reason);
+    });
     connect(c, &MarkController::ioStateChanged, this, &TarvexSDK::ioStateChanged);
     connect(c, &MarkController::galvaPosChanged, this, &TarvexSDK::galvaPosChanged);
     connect(c, &MarkController::controllerLaserTypeChanged, this,

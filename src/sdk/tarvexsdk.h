@@ -51,6 +51,8 @@ public:
         Unsupported = 9,
         Internal = 10,
         Timeout = 11,
+        // A start refused: the document gives nothing to mark.
+        NoMarkableContent = 12,
         // A start refused: objects reach beyond the mark area.
         OutsideMarkArea = 17,
     };

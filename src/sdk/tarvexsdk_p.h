@@ -77,6 +77,9 @@ public:
     void releaseStartLock();
     // The last task number a local job took, as the window's session keeps it.
     quint64 lastTaskId = 0;
+    // Why the last local job ended without marking (its build failed);
+    // emptied by the next start.
+    QString lastJobFailure;
 
     // The local refusal without a controller link; true when there is one.
     bool requireController();

@@ -222,6 +222,8 @@ bool TarvexSDK::startMarking(const MarkOptions& options)
         setError(ErrorCode::Internal, QStringLiteral("controller 或 document 为空"));
         return false;
     }
+    // A wait after this start is about this start, whether it is taken or not.
+    d->lastJobFailure.clear();
     // As the application refuses it: the card would flatten such a part.
     if (MarkCoordinator::objectsOutsideMarkArea(*d->document, options) > 0) {
         setError(ErrorCode::OutsideMarkArea, QStringLiteral("objects outside the mark area"));
@@ -241,7 +243,10 @@ bool TarvexSDK::startMarking(const MarkOptions& options)
     d->document->setEditable(false);
     if (!d->controller->startMarkingAsync(d->document, options)) {
         d->document->setEditable(true);
-        setError(ErrorCode::Internal, QStringLiteral("startMarkingAsync 拒绝"));
+        if (d->controller->lastStartRefusal() == MarkController::StartRefusal::NothingToMark)
+            setError(ErrorCode::NoMarkableContent, QStringLiteral("文档没有可打标内容"));
+        else
+            setError(ErrorCode::Internal, QStringLiteral("startMarkingAsync 拒绝"));
         return false;
     }
     // Connected after the phase handler of the constructor, so it runs second.
@@ -349,6 +354,11 @@ bool TarvexSDK::waitForMarkingFinished(int timeoutMs)
     if (!d->requireController())
         return false;
     if (d->controller->operationState() == MarkController::OperationState::Idle) {
+        // The last job ended without marking: its wait must not say it finished.
+        if (!d->lastJobFailure.isEmpty()) {
+            setError(ErrorCode::Internal, d->lastJobFailure);
+            return false;
+        }
         clearError();
         return true;
     }

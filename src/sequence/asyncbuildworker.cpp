@@ -68,6 +68,7 @@ void AsyncBuildWorker::resetPen()
 void AsyncBuildWorker::setPendingBundle(MarkSequence::SnapshotBundle bundle)
 {
     m_bundle = std::move(bundle);
+    m_pendingBuilder.reset();
 }
 
 void AsyncBuildWorker::requestAbort()
@@ -185,33 +186,49 @@ mc_laser_op_t AsyncBuildWorker::onRapidPacket(const mc_laser_op_t& op, int, int,
     return op;
 }
 
+void AsyncBuildWorker::setPendingBuilder(std::shared_ptr<MarkSequence::ChunkedBuilder> builder)
+{
+    m_pendingBuilder = std::move(builder);
+    // The builder holds its own copy; an older bundle would only hold memory.
+    m_bundle = MarkSequence::SnapshotBundle();
+}
+
+std::shared_ptr<MarkSequence::ChunkedBuilder>
+AsyncBuildWorker::makeBuilder(const MarkSequence::SnapshotBundle& bundle, const MarkOptions& options, const Galvo* galvo)
+{
+    MarkSequence::ChunkedBuilderOptions bo;
+    bo.filterIds = options.filterIds;
+    bo.borderPreview = options.borderPreview;
+    bo.redGuide = options.redGuide || options.borderPreview;
+    bo.docTransform = options.docTransform;
+    bo.startPos = galvo ? QPointF(galvo->parkX, galvo->parkY) : QPointF(0, 0);
+    auto builder = std::make_shared<MarkSequence::ChunkedBuilder>(bundle, bo);
+    if (galvo) {
+        builder->fieldWidthMm = galvo->fieldSizeX;
+        builder->fieldHeightMm = galvo->fieldSizeY;
+        builder->galvoSyncs = std::clamp(galvo->syncs, 1, 100);
+    }
+    return builder;
+}
+
 void AsyncBuildWorker::doBuild()
 {
     const quint64 gen = m_generation;
-    if (!m_bundle.ok) {
+    std::shared_ptr<MarkSequence::ChunkedBuilder> made = std::move(m_pendingBuilder);
+    if (!made && !m_bundle.ok) {
         emit failed(gen, QStringLiteral("快照未就绪：%1").arg(m_bundle.error));
         return;
     }
     try {
-        MarkSequence::ChunkedBuilderOptions bo;
-        bo.filterIds = m_options.filterIds;
-        bo.borderPreview = m_options.borderPreview;
-        bo.redGuide = m_options.redGuide;
-        bo.docTransform = m_options.docTransform;
-        bo.startPos = m_galvo ? QPointF(m_galvo->parkX, m_galvo->parkY) : QPointF(0, 0);
-
-        MarkSequence::ChunkedBuilder builder(m_bundle, bo);
+        if (!made)
+            made = makeBuilder(m_bundle, m_options, m_galvo.get());
+        MarkSequence::ChunkedBuilder& builder = *made;
         const auto unusable = [&builder] {
             return builder.error.isEmpty() ? QStringLiteral("构建失败：快照数据无效") : builder.error;
         };
         if (builder.invalidBundle) {
             emit failed(gen, unusable());
             return;
-        }
-        if (m_galvo) {
-            builder.fieldWidthMm = m_galvo->fieldSizeX;
-            builder.fieldHeightMm = m_galvo->fieldSizeY;
-            builder.galvoSyncs = std::clamp(m_galvo->syncs, 1, 100);
         }
         resetPen();
         m_failure.clear();

@@ -51,6 +51,13 @@ public:
     void setJob(MarkDocument* doc, const MarkOptions& options, Laser* laser, const Galvo* galvo,
                 TcpWorker* worker, quint64 generation = 0);
     void setPendingBundle(MarkSequence::SnapshotBundle bundle);
+    // The job's builder as the build thread runs it: the options' previews,
+    // the head's park point, field and sync count.
+    static std::shared_ptr<MarkSequence::ChunkedBuilder>
+    makeBuilder(const MarkSequence::SnapshotBundle& bundle, const MarkOptions& options, const Galvo* galvo);
+    // A builder made by makeBuilder and already run on another thread: the
+    // next build goes on from where it stopped, instead of from the bundle.
+    void setPendingBuilder(std::shared_ptr<MarkSequence::ChunkedBuilder> builder);
     // Written into the end packet; 0 for previews.
     void setTaskNumber(quint64 taskNo) { m_taskNo = taskNo; }
     quint64 taskNumber() const { return m_taskNo; }
@@ -132,6 +139,7 @@ private:
     int m_bitmapLayer = -1;
     mc_laser_op_t m_lastOp{};
     MarkSequence::SnapshotBundle m_bundle;
+    std::shared_ptr<MarkSequence::ChunkedBuilder> m_pendingBuilder;
     quint64 m_taskNo = 0;
     quint64 m_generation = 0;
     QString m_failure; // set when the running build must fail

@@ -133,6 +133,13 @@ bool ChunkedBuilder::processChunk(int budgetMs)
     return !atEnd();
 }
 
+bool ChunkedBuilder::buildFirstSegment(int budgetMs)
+{
+    while (sequence.segments.isEmpty() && processChunk(budgetMs)) {
+    }
+    return !sequence.segments.isEmpty();
+}
+
 void ChunkedBuilder::restartSlice()
 {
     m_timer.restart();

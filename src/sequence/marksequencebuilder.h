@@ -109,6 +109,10 @@ public:
 
     // Builds for about budgetMs (below 1 means 1); true while work remains.
     bool processChunk(int budgetMs);
+    // Builds slice by slice until the sequence holds a segment or the job is
+    // over; false when it is over with none: the job has nothing to mark.
+    // Building goes on from there as if it had been one run of slices.
+    bool buildFirstSegment(int budgetMs);
     bool atEnd() const;
     // Computes the times and returns a copy of the sequence.
     Sequence finalize();

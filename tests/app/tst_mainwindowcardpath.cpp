@@ -5,6 +5,7 @@
 #include "cardsimthread.h"
 #include "commands/commandexecutor.h"
 #include "common/cardsimrecords.h"
+#include "common/nothingtomark.h"
 #include "common/recordingprompts.h"
 #include "common/rpctestclient.h"
 #include "rpc/tarvexrpcserver.h"
@@ -797,6 +798,78 @@ private slots:
         QCOMPARE(bar->value(), 100);
         QCOMPARE(time->text(), QStringLiteral("%1 / 完成").arg(ProcessBar::formatMsDuration(expected / 2 + expected / 4)));
         QVERIFY(prompts.calls.filter(QStringLiteral("message")).isEmpty());
+    }
+
+    // The operator's starts on a document whose build gives nothing to mark:
+    // F2, the start button and F1 say so in a box, nothing goes to the card,
+    // and the next start with something to mark is taken.
+    void startWithNothingToMarkTellsTheOperator_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("kind");
+        for (const char* road : {"F2", "button", "F2, loop", "F1", "F1, border"}) {
+            for (const QString& kind : NothingToMark::kinds()) {
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(road), kind)))
+                    << QString::fromLatin1(road) << kind;
+            }
+        }
+    }
+    void startWithNothingToMarkTellsTheOperator()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, kind);
+        RecordingPrompts prompts;
+        CardWindow card;
+        QVERIFY(card.open(false));
+        MainWindow& window = *card.window;
+        CardSimulator* sim = card.sim.simulator();
+        const bool preview = road.startsWith(QLatin1String("F1"));
+        if (preview && kind == QLatin1String("layer off"))
+            NothingToMark::switchLayerOff(card.doc, 0); // a preview marks with layer 0's parameters
+        NothingToMark::fill(card.doc, kind);
+        MarkCoordinator* coordinator = window.coordinator();
+        QSignalSpy started(coordinator, &MarkCoordinator::sessionStarted);
+        const CardSimulator::Counters before = sim->counters();
+        QAction* start = window.processBar()->findChild<QAction*>(QStringLiteral("startAction"));
+        QAction* red = window.processBar()->findChild<QAction*>(QStringLiteral("redGuideAction"));
+        QTRY_VERIFY(start->isEnabled() && red->isEnabled());
+
+        QCheckBox* loop = window.processBar()->findChild<QCheckBox*>(QStringLiteral("loopCheck"));
+        loop->setChecked(road == QLatin1String("F2, loop"));
+        window.processBar()->findChild<QCheckBox*>(QStringLiteral("borderCheck"))
+            ->setChecked(road == QLatin1String("F1, border"));
+        if (road.startsWith(QLatin1String("F2")))
+            QTest::keyClick(&window, Qt::Key_F2);
+        else if (preview)
+            QTest::keyClick(&window, Qt::Key_F1);
+        else
+            QTest::mouseClick(window.processBar()->widgetForAction(start), Qt::LeftButton);
+        const QString title = preview ? QStringLiteral("红光预览") : QStringLiteral("开始打标");
+        QCOMPARE(prompts.calls, QStringList{QStringLiteral("message1|%1|文档没有可打标内容").arg(title)});
+        QCOMPARE(started.count(), 0);
+        QCOMPARE(coordinator->state(), MarkCoordinator::State::Idle);
+        QVERIFY(!window.loopActive());
+        QVERIFY(!window.redGuideNudge()->isPreviewActive());
+        QCOMPARE(card.tcp.operationState(), MarkController::OperationState::Idle);
+        // Status replies after the refusal: what was written before them has
+        // reached the card, and nothing was.
+        QVERIFY(QTest::qWaitFor([&] { return sim->counters().statusReplies >= before.statusReplies + 3; }, 5000));
+        QCOMPARE(sim->counters().curCmd, before.curCmd);
+        QCOMPARE(sim->counters().packetsExecuted, before.packetsExecuted);
+        QVERIFY(recordLines(card.records.path()).isEmpty());
+
+        if (preview && kind == QLatin1String("layer off"))
+            card.doc.setParams(0, MarkParams());
+        auto shape = std::make_unique<MarkShape>();
+        shape->setRect(QRectF(-10, -10, 20, 20));
+        card.doc.executor()->addObject(std::move(shape), QStringLiteral("add"));
+        sim->setPacketsPerSecond(0);
+        loop->setChecked(false);
+        QTRY_VERIFY(start->isEnabled());
+        QTest::keyClick(&window, Qt::Key_F2);
+        QTRY_VERIFY_WITH_TIMEOUT(sim->counters().jobsEnded > before.jobsEnded, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(coordinator->lastFinishReason(), MarkCoordinator::FinishReason::Completed, 10000);
+        QCOMPARE(prompts.calls.size(), 1);
     }
 };
 

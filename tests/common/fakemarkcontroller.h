@@ -26,7 +26,8 @@ public:
     {
         ++startCalls;
         startedOptions.append(options);
-        if (!acceptStart)
+        setStartRefusal(nothingToMark ? StartRefusal::NothingToMark : StartRefusal::None);
+        if (!acceptStart || nothingToMark)
             return false;
         setOperation(OperationState::Busy);
         emit markingDataCollected();
@@ -71,6 +72,9 @@ public:
     ConnectionState conn = ConnectionState::Connected;
     OperationState op = OperationState::Idle;
     bool acceptStart = true;
+    // The start is refused as a real link refuses a job whose build gives
+    // nothing to mark.
+    bool nothingToMark = false;
     bool idleOnAbort = true;
     uint inputPort = 0;
     int startCalls = 0;

@@ -213,33 +213,50 @@ private slots:
                  1);
     }
 
+    // A job refused at its start leaves the link idle and the card
+    // untouched; one whose build gives nothing to mark says so.
     void refusedSnapshotLeavesTheControllerIdle_data()
     {
-        QTest::addColumn<bool>("lockedElsewhere");
-        QTest::newRow("empty") << false;
-        QTest::newRow("locked") << true;
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<bool>("nothingToMark");
+        QTest::newRow("empty") << "empty" << true;
+        QTest::newRow("locked") << "locked" << false;
+        QTest::newRow("outline without a path") << "no path" << true;
+        QTest::newRow("layer off") << "layer off" << true;
     }
 
     void refusedSnapshotLeavesTheControllerIdle()
     {
-        QFETCH(bool, lockedElsewhere);
+        QFETCH(QString, setup);
+        QFETCH(bool, nothingToMark);
         QVERIFY(connectPeer());
         MarkDocument doc;
-        if (lockedElsewhere) {
+        if (setup == QLatin1String("locked")) {
             SequenceTest::addRect(doc, QRectF(0, 0, 5, 5));
             std::thread([&doc] { doc.tryLock(); }).join();
+        } else if (setup == QLatin1String("no path")) {
+            doc.addObject(std::make_unique<TestObject>());
+        } else if (setup == QLatin1String("layer off")) {
+            SequenceTest::setLayer(doc, 2, SequenceTest::withRepeat(0));
+            SequenceTest::addRect(doc, QRectF(0, 0, 5, 5), 2);
         }
         QSignalSpy states(mc.get(), &MarkController::operationStateChanged);
         QSignalSpy collected(mc.get(), &MarkController::markingDataCollected);
         QVERIFY(!mc->startMarkingAsync(&doc, MarkOptions()));
+        QCOMPARE(mc->lastStartRefusal() == MarkController::StartRefusal::NothingToMark, nothingToMark);
         QCOMPARE(mc->operationState(), MarkController::OperationState::Idle);
         QVERIFY(!states.isEmpty());
         QCOMPARE(states.last().at(0).value<MarkController::OperationState>(), MarkController::OperationState::Idle);
         QVERIFY(collected.isEmpty());
+        // Status requests written after the refusal: nothing went before them.
+        const qsizetype seen = peer->packets.size();
+        QTRY_VERIFY(peer->packets.size() >= seen + 3);
+        QVERIFY(jobPackets().isEmpty());
         // And the next start is accepted.
         MarkDocument next;
         SequenceTest::addRect(next, QRectF(0, 0, 5, 5));
         QVERIFY(mc->startMarkingAsync(&next, MarkOptions()));
+        QVERIFY(mc->lastStartRefusal() == MarkController::StartRefusal::None);
     }
 
     void abortWithParkSendsStopStartAndParkOnly()

@@ -9,6 +9,8 @@
 #include "document/markdocument.h"
 #include "numbering/numberingcontroller.h"
 #include "numbering/numberingtesthelpers.h"
+#include "numbering/numbersourcepool.h"
+#include "objects/markio.h"
 #include "objects/marktext.h"
 #include "settings/appsettings.h"
 
@@ -222,8 +224,6 @@ private slots:
         QTest::newRow("not connected") << "disconnected" << false << false << int(Reject::NotConnected) << "控制器未连接" << "warning";
         QTest::newRow("busy") << "busy" << false << false << int(Reject::ControllerBusy) << "控制器忙" << "";
         QTest::newRow("locked") << "locked" << false << false << int(Reject::DocumentLocked) << "文档已锁定" << "warning";
-        QTest::newRow("invisible") << "invisible" << false << false << int(Reject::NoMarkableContent) << "文档没有可打标内容" << "information";
-        QTest::newRow("layer repeat 0") << "repeat0" << false << false << int(Reject::NoMarkableContent) << "文档没有可打标内容" << "information";
         QTest::newRow("silent") << "disconnected" << true << false << int(Reject::NotConnected) << "控制器未连接" << "";
         QTest::newRow("loop") << "disconnected" << false << true << int(Reject::NotConnected) << "控制器未连接" << "";
     }
@@ -242,14 +242,6 @@ private slots:
             rig.fake.op = Op::Busy;
         else if (setup == "locked")
             rig.doc.setEditable(false);
-        else if (setup == "invisible")
-            rig.doc.findById(rig.objectId)->setVisible(false);
-        else if (setup == "repeat0") {
-            MarkParams block;
-            block.marker = MarkParams::kMarkerSet;
-            block.laser.repeatCount = 0;
-            rig.doc.setParams(0, block);
-        }
         QSignalSpy rejected(rig.coordinator.get(), &MarkCoordinator::startRejected);
         QSignalSpy warnings(rig.coordinator.get(), &MarkCoordinator::warningRequested);
         QSignalSpy infos(rig.coordinator.get(), &MarkCoordinator::informationRequested);
@@ -266,6 +258,60 @@ private slots:
         QCOMPARE(rig.journalTypes().last(), TaskEventType::StartRejected);
         QCOMPARE(rig.fake.startCalls, 0);
         QCOMPARE(rig->sessionId(), 0ull);
+    }
+
+    // Whether a job marks anything is the build's answer, given when the
+    // controller takes the job: its refusal is told as the pre-check's are,
+    // and the session it opened ends at once with nothing locked.
+    void nothingToMarkIsToldAsAPreCheckRefusal_data()
+    {
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<bool>("loop");
+        QTest::newRow("from the user") << false << false;
+        QTest::newRow("silent") << true << false;
+        QTest::newRow("loop") << false << true;
+    }
+    void nothingToMarkIsToldAsAPreCheckRefusal()
+    {
+        QFETCH(bool, silent);
+        QFETCH(bool, loop);
+        AppSettings::instance()->setLockUiDuringMark(true);
+        Rig rig;
+        NumberingController numbering;
+        rig.useNumbering(numbering);
+        rig.fake.nothingToMark = true;
+        QSignalSpy rejected(rig.coordinator.get(), &MarkCoordinator::startRejected);
+        QSignalSpy started(rig.coordinator.get(), &MarkCoordinator::sessionStarted);
+        QSignalSpy finished(rig.coordinator.get(), &MarkCoordinator::sessionFinished);
+        QSignalSpy warnings(rig.coordinator.get(), &MarkCoordinator::warningRequested);
+        QSignalSpy infos(rig.coordinator.get(), &MarkCoordinator::informationRequested);
+        MarkOptions opts;
+        opts.loop = loop;
+        rig.loopActive = loop;
+        QVERIFY(!rig->requestStart(opts, TaskOrigin::User, silent));
+        QCOMPARE(rig.fake.startCalls, 1);
+        QCOMPARE(rejected.count(), 1);
+        QCOMPARE(rejected.last().at(0).toULongLong(), rig->sessionId());
+        QCOMPARE(rejected.last().at(1).value<Reject>(), Reject::NoMarkableContent);
+        QCOMPARE(rejected.last().at(2).toString(), QStringLiteral("文档没有可打标内容"));
+        QCOMPARE(rig.status.contains(QStringLiteral("文档没有可打标内容|3000")), !loop);
+        QVERIFY(warnings.isEmpty());
+        QCOMPARE(infos.count(), silent || loop ? 0 : 1);
+        QCOMPARE(rig.journalTypes().last(), TaskEventType::StartRejected);
+        QCOMPARE(started.count(), 0);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.at(0).at(3).value<Finish>(), Finish::PreCheckFailed);
+        QCOMPARE(rig->state(), State::Idle);
+        QVERIFY(rig.doc.isEditable());
+        QVERIFY(!rig->isDocLocked());
+        QVERIFY(!rig.ui.viewLocked);
+        QCOMPARE(rig.fake.abortCalls, 0);
+        QVERIFY(!NumberingSourcePool::instance()->markingInProgress);
+
+        // Something to mark now: the next start is taken.
+        rig.fake.nothingToMark = false;
+        QVERIFY(rig.start());
+        QCOMPARE(rig->state(), State::Building);
     }
 
     void numberingPreCheck()
@@ -866,6 +912,67 @@ private slots:
         QCOMPARE(mock.operationState(), Op::Idle);
         QTRY_COMPARE(ready.count(), 2);
         QCOMPARE(rig->journal()->taskCount(), 2);
+    }
+
+    // The build decides what a job marks, with the rules it marks by: a
+    // preview marks every layer with layer 0's parameters and shows no
+    // steps; I/O steps alone are a job.
+    void theBuildDecidesWhetherThereIsAnythingToMark_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<bool>("redGuide");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("invisible") << "invisible" << false << false;
+        QTest::newRow("layer repeat 0") << "layer 3 off" << false << false;
+        QTest::newRow("layer repeat 0, red-light preview") << "layer 3 off" << true << true;
+        QTest::newRow("layer 0 repeat 0, red-light preview") << "layer 0 off" << true << false;
+        QTest::newRow("output step alone") << "step" << false << true;
+        QTest::newRow("output step alone, red-light preview") << "step" << true << false;
+    }
+    void theBuildDecidesWhetherThereIsAnythingToMark()
+    {
+        QFETCH(QString, setup);
+        QFETCH(bool, redGuide);
+        QFETCH(bool, taken);
+        MockMarkController mock;
+        Rig rig(&mock);
+        QVERIFY(mock.connectToDevice(QString(), 0));
+        MarkObject* square = rig.doc.findById(rig.objectId);
+        auto switchOff = [&rig](int slot) {
+            MarkParams block;
+            block.marker = MarkParams::kMarkerSet;
+            block.laser.repeatCount = 0;
+            rig.doc.setParams(slot, block);
+        };
+        if (setup == "invisible") {
+            square->setVisible(false);
+        } else if (setup == "layer 3 off") {
+            square->setLayerId(3);
+            switchOff(3);
+        } else if (setup == "layer 0 off") {
+            switchOff(0);
+        } else if (setup == "step") {
+            square->setVisible(false);
+            auto step = std::make_unique<MarkIO>(MarkIO::Output);
+            step->setPort(2);
+            rig.doc.addObject(std::move(step));
+        }
+        QSignalSpy rejected(rig.coordinator.get(), &MarkCoordinator::startRejected);
+        MarkOptions opts;
+        opts.redGuide = redGuide;
+        opts.loop = redGuide;
+        QCOMPARE(rig.start(opts, true), taken);
+        if (taken) {
+            QVERIFY(rejected.isEmpty());
+            rig->requestAbortAndPark();
+            return;
+        }
+        QCOMPARE(rejected.count(), 1);
+        QCOMPARE(rejected.last().at(1).value<Reject>(), Reject::NoMarkableContent);
+        QCOMPARE(rejected.last().at(2).toString(), QStringLiteral("文档没有可打标内容"));
+        QCOMPARE(rig->state(), State::Idle);
+        QCOMPARE(mock.operationState(), Op::Idle);
+        QVERIFY(rig.doc.isEditable());
     }
 
     // A red-light preview loops; a start trigger still replaces it.

@@ -4,6 +4,7 @@
 // and the progress events.
 #include "markingjobtest.h"
 
+#include "common/nothingtomark.h"
 #include "common/testobjects.h"
 #include "coordinator/markcoordinator.h"
 #include "document/markdocument.h"
@@ -508,56 +509,101 @@ private slots:
             QVERIFY2(jobs.at(i).task > jobs.at(i - 1).task, qPrintable(QStringLiteral("card job %1").arg(i)));
     }
 
-    // A job that passes the checks but builds nothing to mark ends there:
-    // the wait answers with the reason at once, the controller is idle again
-    // and the next real job is taken and marked.
-    void emptyBuildEndsTheJob_data()
+    // A job whose build gives nothing to mark is refused at the start with
+    // its reason, before anything goes to the card; the wait after it knows
+    // of no job, and the next real job is taken and marked.
+    void nothingToMarkIsRefusedAtTheStart_data()
     {
-        QTest::addColumn<bool>("emptyText");
-        QTest::newRow("outline without a path") << false;
-        QTest::newRow("empty text") << true;
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("params");
+        for (const QString& kind : NothingToMark::kinds()) {
+            QTest::newRow(qPrintable(kind)) << kind << QByteArray("{}");
+            QTest::newRow(qPrintable(kind + ", loop")) << kind << QByteArray(R"({"loop":true})");
+        }
+        // A preview shows no steps: a document of steps alone has nothing to show.
+        QTest::newRow("output step, red-light preview") << "output step" << QByteArray(R"({"redGuide":true})");
+        QTest::newRow("empty text, red-light preview") << "empty text" << QByteArray(R"({"redGuide":true})");
     }
 
-    void emptyBuildEndsTheJob()
+    void nothingToMarkIsRefusedAtTheStart()
     {
-        QFETCH(bool, emptyText);
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, params);
         QTemporaryDir records;
         CardRig card(0, records.path());
         QVERIFY(card.connect());
         RpcTestClient& c = card.rig.client;
         MarkDocument& doc = card.rig.document;
-        if (emptyText)
-            doc.addObject(serialText(QString()));
-        else
-            doc.addObject(std::make_unique<TestObject>());
-        const QJsonObject started = QJsonDocument::fromJson(call(c, R"({"method":"startMarking"})")).object();
-        const QJsonObject waited = withoutId(
-            QJsonDocument::fromJson(call(c, R"({"method":"waitForMarkingFinished","params":{"timeout":20000}})"))
-                .object());
-        qInfo() << "[EmptyBuild] start" << QJsonDocument(started).toJson(QJsonDocument::Compact) << "wait"
-                << QJsonDocument(waited).toJson(QJsonDocument::Compact);
-        QCOMPARE(waited.value("result"), QJsonValue(false));
-        QVERIFY2(waited.value("error").toString() != QLatin1String("wait timeout"),
-                 QJsonDocument(waited).toJson(QJsonDocument::Compact));
-        // The build runs after the reply: the start is taken, the wait tells why it ended.
-        QCOMPARE(started.value("result"), QJsonValue(true));
-        QCOMPARE(waited.value("errorCode").toInt(), 22);
-        QVERIFY(waited.value("error").toString().contains(QStringLiteral("未产生任何打标段")));
+        NothingToMark::fill(doc, kind);
+        const CardSimulator::Counters before = card.sim.simulator()->counters();
+        QSignalSpy started(card.rig.window.coordinator(), &MarkCoordinator::sessionStarted);
+
+        const QJsonObject refused =
+            withoutId(QJsonDocument::fromJson(call(c, R"({"method":"startMarking","params":)" + params + "}"))
+                          .object());
+        QCOMPARE(refused, (QJsonObject{{"result", false}, {"error", "文档没有可打标内容"}, {"errorCode", 12}}));
+        QCOMPARE(withoutId(QJsonDocument::fromJson(
+                               call(c, R"({"method":"waitForMarkingFinished","params":{"timeout":20000}})"))
+                               .object()),
+                 kNoJob);
         QCOMPARE(result(c, R"({"method":"operationState"})"), QJsonValue(0));
+        QVERIFY(!card.rig.window.loopActive());
+        QCOMPARE(started.count(), 0);
+        // Status replies after the refusal: whatever was written before them
+        // has reached the card, and nothing was.
+        QVERIFY(QTest::qWaitFor(
+            [&] { return card.sim.simulator()->counters().statusReplies >= before.statusReplies + 3; }, 5000));
+        const CardSimulator::Counters after = card.sim.simulator()->counters();
+        QCOMPARE(after.curCmd, before.curCmd);
+        QCOMPARE(after.packetsExecuted, before.packetsExecuted);
+        QCOMPARE(after.bufferedPackets, 0);
         QCOMPARE(recordFiles(records.path()).size(), 0);
 
-        QList<quint64> ids;
-        for (const auto& object : doc.objects())
-            ids << object->id();
-        doc.executor()->removeObjects(ids);
         doc.executor()->addObject(serialText(QStringLiteral("AB1")), QStringLiteral("add"));
-        QVERIFY(QTest::qWaitFor([&] { return card.rig.window.coordinator()->canStartNextSession(); }, 10000));
+        QCOMPARE(result(c, R"({"method":"waitForIdle","params":{"timeout":10000}})"), QJsonValue(true));
         QCOMPARE(result(c, R"({"method":"startMarking"})"), QJsonValue(true));
         QCOMPARE(result(c, R"({"method":"waitForMarkingFinished","params":{"timeout":20000}})"), QJsonValue(true));
         QTRY_COMPARE_WITH_TIMEOUT(recordFiles(records.path()).size(), 1, 10000);
         const CardJob job = cardJobs(records.path()).value(0);
         QCOMPARE(job.end, QStringLiteral("done"));
         QVERIFY(!job.marks.isEmpty());
+    }
+
+    // I/O and delay steps are content of their own: a job of steps alone
+    // is taken and run to its end; a preview of an object on a layer that
+    // is off shows it with the preview's own parameters.
+    void stepsAloneAndPreviewsAreTaken_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("redGuide");
+        QTest::newRow("output step") << "output step" << false;
+        QTest::newRow("delay step") << "delay step" << false;
+        QTest::newRow("layer off, red-light preview") << "layer off" << true;
+    }
+
+    void stepsAloneAndPreviewsAreTaken()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, redGuide);
+        QTemporaryDir records;
+        CardRig card(0, records.path());
+        QVERIFY(card.connect());
+        RpcTestClient& c = card.rig.client;
+        NothingToMark::fill(card.rig.document, kind);
+        CardSimulator* sim = card.sim.simulator();
+        if (redGuide) {
+            QCOMPARE(result(c, R"({"method":"startMarking","params":{"redGuide":true}})"), QJsonValue(true));
+            QTRY_VERIFY_WITH_TIMEOUT(sim->counters().packetsExecuted > 0, 10000);
+            QCOMPARE(result(c, R"({"method":"abortMarking"})"), QJsonValue(true));
+            QCOMPARE(result(c, R"({"method":"waitForIdle","params":{"timeout":10000}})"), QJsonValue(true));
+            return;
+        }
+        QCOMPARE(result(c, R"({"method":"startMarking"})"), QJsonValue(true));
+        QCOMPARE(result(c, R"({"method":"waitForMarkingFinished","params":{"timeout":20000}})"), QJsonValue(true));
+        QTRY_COMPARE_WITH_TIMEOUT(recordFiles(records.path()).size(), 1, 10000);
+        QCOMPARE(cardJobs(records.path()).value(0).end, QStringLiteral("done"));
+        if (kind == QLatin1String("output step"))
+            QVERIFY(sim->counters().outputPorts & (1u << 3));
     }
 
     // A job still building sends progress before its size is known: the

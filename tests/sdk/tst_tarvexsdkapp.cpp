@@ -4,6 +4,7 @@
 #include "controller/tcpworker.h"
 #include "commands/commandexecutor.h"
 #include "common/fakemarkcontroller.h"
+#include "common/nothingtomark.h"
 #include "common/testobjects.h"
 #include "document/markdocument.h"
 #include "rpc/tarvexrpcserver.h"
@@ -15,6 +16,7 @@
 #include <QtTest>
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -157,6 +159,76 @@ private slots:
         QCOMPARE(phase, TarvexSDK::MarkingPhase::Idle);
         QVERIFY(controller.operationState() != MarkController::OperationState::Idle);
         controller.abort();
+    }
+
+    // A remote start on a document whose build gives nothing to mark ends as
+    // a local one: refused with the code and text of the application, the
+    // card given nothing; the next start with something to mark is taken.
+    void remoteStartWithNothingToMarkIsRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("redGuide");
+        QTest::newRow("empty text") << "empty text" << false;
+        QTest::newRow("layer off") << "layer off" << false;
+        QTest::newRow("output step, red-light preview") << "output step" << true;
+    }
+    void remoteStartWithNothingToMarkIsRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, redGuide);
+        CardSimConfig config;
+        config.port = 0;
+        config.packetsPerSecond = 0;
+        CardSimThread sim(config);
+        QVERIFY(sim.start());
+        MarkDocument document;
+        TcpMarkController controller;
+        MainWindow window(&document, &controller);
+        NothingToMark::fill(document, kind);
+        controller.connectToDevice(QStringLiteral("127.0.0.1"), quint16(sim.port()));
+        QTRY_VERIFY_WITH_TIMEOUT(controller.connectionState() == MarkController::ConnectionState::Connected
+                                     && controller.worker()->freeNodesKnown.load(),
+                                 5000);
+        const qint64 executed = sim.simulator()->counters().packetsExecuted;
+
+        TarvexSDK sdk("127.0.0.1", window.rpcServer()->serverPort());
+        auto onSecondThread = [](const std::function<void()>& op) {
+            std::atomic<bool> done{false};
+            std::thread caller([&] {
+                op();
+                done = true;
+            });
+            const bool ended = QTest::qWaitFor([&] { return done.load(); }, 20000);
+            caller.join();
+            return ended;
+        };
+        bool started = true;
+        TarvexSDK::ErrorCode code = TarvexSDK::ErrorCode::None;
+        QString error;
+        MarkOptions options;
+        options.redGuide = redGuide;
+        QVERIFY(onSecondThread([&] {
+            started = sdk.startMarking(options);
+            code = sdk.lastErrorCode();
+            error = sdk.lastError();
+        }));
+        QVERIFY(!started);
+        QCOMPARE(code, TarvexSDK::ErrorCode::NoMarkableContent);
+        QCOMPARE(error, QStringLiteral("文档没有可打标内容"));
+        QCOMPARE(controller.operationState(), MarkController::OperationState::Idle);
+        QCOMPARE(sim.simulator()->counters().packetsExecuted, executed);
+
+        auto rect = std::make_unique<TestObject>();
+        rect->setPath(TestObject::rect(-5, -5, 10, 10));
+        document.addObject(std::move(rect));
+        bool finished = false;
+        QVERIFY(onSecondThread([&] {
+            started = sdk.waitForIdle(10000) && sdk.startMarking();
+            finished = started && sdk.waitForMarkingFinished(20000);
+        }));
+        QVERIFY(started);
+        QVERIFY(finished);
+        QTRY_VERIFY_WITH_TIMEOUT(sim.simulator()->counters().jobsEnded > 0, 5000);
     }
 };
 

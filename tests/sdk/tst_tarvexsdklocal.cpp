@@ -1,5 +1,8 @@
 #include "cardsimthread.h"
+#include "common/nothingtomark.h"
 #include "common/testobjects.h"
+#include "commands/commandexecutor.h"
+#include "objects/markimage.h"
 #include "document/markgroup.h"
 #include "objects/markio.h"
 #include "objects/markshape.h"
@@ -14,6 +17,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUndoStack>
@@ -225,6 +229,97 @@ private slots:
         QCOMPARE(tasks.size(), 3);
         QVERIFY2(tasks.at(0) > 0 && tasks.at(0) < tasks.at(1) && tasks.at(1) < tasks.at(2),
                  qPrintable(QStringLiteral("%1 %2 %3").arg(tasks.at(0)).arg(tasks.at(1)).arg(tasks.at(2))));
+    }
+
+    // A document whose build gives nothing to mark is refused at the start
+    // with the application's code and text, before anything goes to the
+    // card; the next start with something to mark is taken and finishes.
+    void startWithNothingToMarkIsRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("redGuide");
+        for (const QString& kind : NothingToMark::kinds())
+            QTest::newRow(qPrintable(kind)) << kind << false;
+        QTest::newRow("output step, red-light preview") << "output step" << true;
+        QTest::newRow("hidden object, red-light preview") << "hidden object" << true;
+    }
+    void startWithNothingToMarkIsRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, redGuide);
+        CardSimThread sim(simConfig());
+        QVERIFY(sim.start());
+        TarvexSDK sdk;
+        QVERIFY(connectToCard(sdk, sim));
+        MarkDocument* doc = TarvexSdkTestAccess::document(sdk);
+        NothingToMark::fill(*doc, kind);
+        const CardSimulator::Counters before = sim.simulator()->counters();
+        QSignalSpy phases(&sdk, &TarvexSDK::markingPhaseChanged);
+        MarkOptions options;
+        options.redGuide = redGuide;
+        QVERIFY(!sdk.startMarking(options));
+        QCOMPARE(sdk.lastErrorCode(), Code::NoMarkableContent);
+        QCOMPARE(int(sdk.lastErrorCode()), 12);
+        QCOMPARE(sdk.lastError(), QString("文档没有可打标内容"));
+        QVERIFY(doc->isEditable());
+        QVERIFY(!sdk.isMarking());
+        QVERIFY(phases.isEmpty());
+        QVERIFY(sdk.waitForIdle(1000));
+        // Status replies after the refusal: what was written before them has
+        // reached the card, and nothing was.
+        QVERIFY(QTest::qWaitFor(
+            [&] { return sim.simulator()->counters().statusReplies >= before.statusReplies + 3; }, 5000));
+        QCOMPARE(sim.simulator()->counters().curCmd, before.curCmd);
+        QCOMPARE(sim.simulator()->counters().packetsExecuted, before.packetsExecuted);
+
+        SequenceTest::addRect(*doc, QRectF(-5, -5, 10, 10));
+        QVERIFY2(sdk.startMarking(), qPrintable(sdk.lastError()));
+        QVERIFY2(sdk.waitForMarkingFinished(10000), qPrintable(sdk.lastError()));
+        QTRY_COMPARE_WITH_TIMEOUT(sim.simulator()->counters().jobsEnded, before.jobsEnded + 1, 5000);
+    }
+
+    // A job whose build fails ends without marking: the link is not left
+    // busy, the job's wait does not call it finished, and the next start is
+    // taken and its wait answers true.
+    void startAfterAFailedBuildIsTaken()
+    {
+        CardSimThread sim(simConfig());
+        QVERIFY(sim.start());
+        TarvexSDK sdk;
+        QVERIFY(connectToCard(sdk, sim));
+        MarkDocument* doc = TarvexSdkTestAccess::document(sdk);
+        // Far more dots than a job may hold: the build refuses the job.
+        LaserParams heavy;
+        heavy.repeatCount = 100;
+        heavy.frequency = 10.0;
+        SequenceTest::setLayer(*doc, 0, heavy);
+        QImage black(400, 400, QImage::Format_RGB32);
+        black.fill(Qt::black);
+        auto image = std::make_unique<MarkImage>();
+        image->setImage(black);
+        const double side = image->localPath().boundingRect().width(); // 20 mm wide, in the mark area
+        image->setScale(QPointF(20.0 / side, 20.0 / side));
+        const quint64 imageId = doc->addObject(std::move(image));
+        QSignalSpy failed(&sdk, &TarvexSDK::markingBuildFailed);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("位图点数超过上限")));
+        QVERIFY2(sdk.startMarking(), qPrintable(sdk.lastError()));
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(sdk.operationState(), TarvexSDK::OperationState::Idle, 5000);
+        QVERIFY(doc->isEditable());
+        QVERIFY(!sdk.waitForMarkingFinished(5000));
+        QVERIFY2(sdk.lastError().contains(QStringLiteral("位图点数超过上限")), qPrintable(sdk.lastError()));
+        QVERIFY2(sdk.waitForIdle(5000), qPrintable(sdk.lastError()));
+
+        doc->executor()->removeObjects({imageId});
+        SequenceTest::setLayer(*doc, 0, LaserParams());
+        SequenceTest::addRect(*doc, QRectF(-5, -5, 10, 10));
+        // The failed job's stop has reached the card before its count is read.
+        const qint64 replies = sim.simulator()->counters().statusReplies;
+        QVERIFY(QTest::qWaitFor([&] { return sim.simulator()->counters().statusReplies >= replies + 3; }, 5000));
+        const qint64 ended = sim.simulator()->counters().jobsEnded;
+        QVERIFY2(sdk.startMarking(), qPrintable(sdk.lastError()));
+        QVERIFY2(sdk.waitForMarkingFinished(10000), qPrintable(sdk.lastError()));
+        QTRY_COMPARE_WITH_TIMEOUT(sim.simulator()->counters().jobsEnded, ended + 1, 5000);
     }
 
     void startWhileRunningIsBusy()
