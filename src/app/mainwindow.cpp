@@ -114,9 +114,9 @@ void MainWindow::applyScreenSizes()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const WindowSizing sizes = WindowSizing::forScreen(screen ? screen->availableGeometry().size() : QSize());
-    // The process bar spans the window and cannot wrap: a window narrower
-    // than its narrowest row (a wide language on a small screen) would hide
-    // its last controls, so the minimum grows to it, as far as the screen goes.
+    // The process bar is one row across the window: a window narrower than
+    // its narrowest form (a wide language on a small screen) would hide its
+    // last controls, so the minimum grows to it, as far as the screen goes.
     QSize minimum = sizes.minimumSize;
     if (m_processBar) {
         minimum.setWidth(qMax(minimum.width(), m_processBar->narrowestWidth()));

@@ -662,9 +662,10 @@ void MainWindow::setupAlignToolBar()
 }
 
 // A tool bar short of room hides its last buttons behind its extension
-// button, so the top bars take as many rows as they need. The main bar keeps the room of the polygon tool's sides field
-// whether the field shows or not: a bar that grows under a shown field keeps
-// its extension button, and choosing a tool never moves the canvas.
+// button, so the top bars take as many rows as they need. The main bar keeps
+// the room of the polygon tool's sides field whether the field shows or not:
+// a bar that grows under a field being shown keeps its extension button, and
+// choosing a tool never moves the canvas.
 void MainWindow::fitTopToolBars()
 {
     if (m_polygonSidesWidget) {

@@ -79,7 +79,13 @@ QPair<QString, QString> areaTexts(double w, double h)
 // How a row short of room is made narrower, step by step: the time goes
 // under the progress, then the loop and selection options one above the
 // other, then the mark area's size under its caption.
-using RowForm = ProcessBar::RowForm;
+struct RowForm
+{
+    bool timeUnder;
+    bool optionsStacked;
+    bool areaStacked;
+    int spacerWidth;
+};
 constexpr RowForm kRowForms[] = {
     {false, false, false, 20},
     {true, false, false, 20},
@@ -554,7 +560,9 @@ void ProcessBar::showAreaSize(double w, double h)
     const auto [caption, value] = areaTexts(w, h);
     areaCaption = caption;
     areaValue = value;
-    areaLabel->setText(areaStacked ? caption.trimmed() + QLatin1Char('\n') + value.trimmed() : caption + value);
+    // On one line until the row says otherwise.
+    areaStacked = false;
+    areaLabel->setText(caption + value);
     fitRow();
 }
 
@@ -564,12 +572,30 @@ void ProcessBar::resizeEvent(QResizeEvent* event)
     fitRow();
 }
 
-// A tool bar short of room hides its last controls behind its extension
-// button, where the operator neither sees the time nor reaches the options.
-// So the progress bar is 200 px where the row has room and gives way down to
-// its longest text where it has not; where even that is too wide (a wider
-// language, a narrow window) the row takes the first of its narrower forms
-// that fits, and its narrowest where none does.
+struct ProcessBar::RowMeasure
+{
+    int others = 0; // the other controls with the bar's margins and spacing
+    int loopWidth = 0;
+    int selectWidth = 0;
+    int areaWide = 0;
+    int areaTall = 0;
+    int timeWidth = 0;
+    bool areaCanStack = false;
+    QString areaLines;
+
+    // The row without the progress box, and what the box needs.
+    int fixedWidth(const RowForm& form) const
+    {
+        return others + (form.areaStacked ? areaTall : areaWide)
+               + (form.optionsStacked ? qMax(loopWidth, selectWidth) : loopWidth + kRowSpacing + selectWidth)
+               + form.spacerWidth;
+    }
+    int progressNeed(const RowForm& form, int progressMinWidth) const
+    {
+        return form.timeUnder ? qMax(progressMinWidth, timeWidth) : progressMinWidth + kRowSpacing + timeWidth;
+    }
+};
+
 ProcessBar::RowMeasure ProcessBar::measureRow()
 {
     RowMeasure m;
@@ -607,18 +633,6 @@ ProcessBar::RowMeasure ProcessBar::measureRow()
     return m;
 }
 
-int ProcessBar::RowMeasure::fixedWidth(const RowForm& form) const
-{
-    return others + (form.areaStacked ? areaTall : areaWide)
-           + (form.optionsStacked ? qMax(loopWidth, selectWidth) : loopWidth + kRowSpacing + selectWidth)
-           + form.spacerWidth;
-}
-
-int ProcessBar::RowMeasure::progressNeed(const RowForm& form, int progressMinWidth) const
-{
-    return form.timeUnder ? qMax(progressMinWidth, timeWidth) : progressMinWidth + kRowSpacing + timeWidth;
-}
-
 int ProcessBar::narrowestWidth()
 {
     if (!progressBox || !optionsBox || !areaLabel)
@@ -652,10 +666,6 @@ void ProcessBar::fitRow()
             break;
     }
     const int timeWidth = m.timeWidth;
-    const bool areaCanStack = m.areaCanStack;
-    const QString& areaLines = m.areaLines;
-    const int areaWide = m.areaWide;
-    const int areaTall = m.areaTall;
     QLayout* bar = layout();
 
     bool changed = false;
@@ -670,13 +680,13 @@ void ProcessBar::fitRow()
     direct(progressLayout, form.timeUnder, kStackSpacing);
     direct(optionsLayout, form.optionsStacked, 0);
 
-    const bool stackArea = form.areaStacked && areaCanStack;
+    const bool stackArea = form.areaStacked && m.areaCanStack;
     if (stackArea != areaStacked) {
         areaStacked = stackArea;
-        areaLabel->setText(stackArea ? areaLines : areaCaption + areaValue);
+        areaLabel->setText(stackArea ? m.areaLines : areaCaption + areaValue);
         changed = true;
     }
-    const int areaWidth = stackArea ? areaTall : areaWide;
+    const int areaWidth = stackArea ? m.areaTall : m.areaWide;
     if (areaLabel->minimumWidth() != areaWidth) {
         areaLabel->setMinimumWidth(areaWidth);
         changed = true;

@@ -53,14 +53,6 @@ public:
     // window's language and font.
     int narrowestWidth();
 
-    struct RowForm
-    {
-        bool timeUnder;
-        bool optionsStacked;
-        bool areaStacked;
-        int spacerWidth;
-    };
-
     // An empty clock restores the monotonic one.
     void setClock(Clock clock);
 
@@ -92,20 +84,8 @@ private:
     void setBarValueIfHigher(int value);
     void setTimeText(const QString& text);
     void showAreaSize(double w, double h);
-    // What the row's controls need, apart from the progress bar's share.
-    struct RowMeasure
-    {
-        int others = 0; // every control but the boxes, the area label and the spacer, with margins and spacing
-        int loopWidth = 0;
-        int selectWidth = 0;
-        int areaWide = 0;
-        int areaTall = 0;
-        int timeWidth = 0;
-        bool areaCanStack = false;
-        QString areaLines;
-        int fixedWidth(const RowForm& form) const;
-        int progressNeed(const RowForm& form, int progressMinWidth) const;
-    };
+    // What the row's controls need in each of its forms.
+    struct RowMeasure;
     RowMeasure measureRow();
     void fitRow();
 

@@ -503,17 +503,21 @@ private slots:
     // At the window's narrowest (the operator may drag it down to its
     // minimum size) every control of the tool bars and the status bar is
     // shown whole, and every field of the docks can be reached, in both
-    // languages, in the plain window and with the polygon tool's sides.
+    // languages, in the plain window, with the polygon tool's sides and with
+    // the debug panel.
     void everyControlWholeAtTheNarrowestWindow_data()
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<bool>("narrowest");
         QTest::addColumn<bool>("polygonTool");
+        QTest::addColumn<bool>("debugShown");
         for (const char* language : {"zh_CN", "en_US"}) {
-            QTest::addRow("%s, as opened", language) << QString::fromLatin1(language) << false << false;
-            QTest::addRow("%s, as opened, polygon tool", language) << QString::fromLatin1(language) << false << true;
-            QTest::addRow("%s, narrowest", language) << QString::fromLatin1(language) << true << false;
-            QTest::addRow("%s, narrowest, polygon tool", language) << QString::fromLatin1(language) << true << true;
+            const QString code = QString::fromLatin1(language);
+            QTest::addRow("%s, as opened", language) << code << false << false << false;
+            QTest::addRow("%s, as opened, polygon tool", language) << code << false << true << false;
+            QTest::addRow("%s, narrowest", language) << code << true << false << false;
+            QTest::addRow("%s, narrowest, polygon tool", language) << code << true << true << false;
+            QTest::addRow("%s, narrowest, debug panel", language) << code << true << false << true;
         }
     }
     void everyControlWholeAtTheNarrowestWindow()
@@ -521,6 +525,7 @@ private slots:
         QFETCH(QString, language);
         QFETCH(bool, narrowest);
         QFETCH(bool, polygonTool);
+        QFETCH(bool, debugShown);
         const LanguageTexts texts(language);
         QVERIFY(texts.ready());
         Window w;
@@ -533,6 +538,11 @@ private slots:
             QTest::keyClick(w.window.get(), Qt::Key_G);
             QVERIFY(w.window->polygonSidesSpin()->isVisibleTo(w.window.get()));
             settle(*w.window);
+        }
+        if (debugShown) {
+            QTest::keyClick(w.window.get(), Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+            settle(*w.window);
+            QVERIFY(w.window->findChild<QDockWidget*>(QStringLiteral("DebugPanelDock"))->isVisible());
         }
         if (narrowest)
             QTRY_COMPARE(w.window->width(), w.window->minimumWidth());
