@@ -114,7 +114,16 @@ void MainWindow::applyScreenSizes()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const WindowSizing sizes = WindowSizing::forScreen(screen ? screen->availableGeometry().size() : QSize());
-    setMinimumSize(sizes.minimumSize);
+    // The process bar is one row across the window: a window narrower than
+    // its narrowest form (a wide language on a small screen) would hide its
+    // last controls, so the minimum grows to it, as far as the screen goes.
+    QSize minimum = sizes.minimumSize;
+    if (m_processBar) {
+        minimum.setWidth(qMax(minimum.width(), m_processBar->narrowestWidth()));
+        if (screen)
+            minimum.setWidth(qMin(minimum.width(), screen->availableGeometry().width()));
+    }
+    setMinimumSize(minimum);
     for (QToolBar* bar : findChildren<QToolBar*>()) {
         if (bar != m_processBar)
             bar->setIconSize(QSize(sizes.toolBarIcon, sizes.toolBarIcon));
@@ -345,6 +354,8 @@ void MainWindow::onControllerToggleClicked()
 void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    // The bars' widths are known for sure once their style sheets apply.
+    fitTopToolBars();
     if (!m_firstShow)
         return;
     m_firstShow = false;
@@ -353,6 +364,12 @@ void MainWindow::showEvent(QShowEvent* event)
             m_view->fitToMarkArea();
     });
     QTimer::singleShot(500, this, &MainWindow::autoConnectController);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    fitTopToolBars();
 }
 
 void MainWindow::setupController()

@@ -171,6 +171,7 @@ private:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
     // Start-up steps over the docks and bars found by their names and
     // areas, whichever of them the window has.
@@ -250,6 +251,8 @@ private:
     void setupMenus();
     void setupToolBar();
     void setupAlignToolBar();
+    // The top tool bars wrap into more rows where one row is short of room.
+    void fitTopToolBars();
     // The view's results and picks, the ellipse rebuild and the Settings
     // menu lock.
     void connectCanvasResults();

@@ -661,6 +661,41 @@ void MainWindow::setupAlignToolBar()
     }
 }
 
+// A tool bar short of room hides its last buttons behind its extension
+// button, so the top bars take as many rows as they need. The main bar keeps
+// the room of the polygon tool's sides field whether the field shows or not:
+// a bar that grows under a field being shown keeps its extension button, and
+// choosing a tool never moves the canvas.
+void MainWindow::fitTopToolBars()
+{
+    if (m_polygonSidesWidget) {
+        if (auto* main = qobject_cast<QToolBar*>(m_polygonSidesWidget->parentWidget())) {
+            main->ensurePolished();
+            const int sides = m_polygonSidesWidget->isHidden()
+                                  ? m_polygonSidesWidget->sizeHint().width() + qMax(main->layout()->spacing(), 0)
+                                  : 0;
+            main->setMinimumWidth(main->sizeHint().width() + sides);
+        }
+    }
+    // In the order they were added, each bar starts a new row where the row
+    // so far has no room for it.
+    int row = 0;
+    for (QToolBar* bar : findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (toolBarArea(bar) != Qt::TopToolBarArea || bar->isHidden())
+            continue;
+        bar->ensurePolished();
+        const int need = qMax(bar->sizeHint().width(), bar->minimumWidth());
+        const bool newRow = row > 0 && row + need > width();
+        row = newRow ? need : row + need;
+        if (newRow == toolBarBreak(bar))
+            continue;
+        if (newRow)
+            insertToolBarBreak(bar);
+        else
+            removeToolBarBreak(bar);
+    }
+}
+
 void MainWindow::alignSelection(int mode)
 {
     const QList<quint64> ids = selectedObjectIds();
@@ -742,6 +777,7 @@ void MainWindow::onActionResetLayout()
         m_drawToolBarLeft->show();
     }
     redock(m_debugPanel, Qt::BottomDockWidgetArea, false);
+    fitTopToolBars();
     QTimer::singleShot(100, this, [this] {
         const QScreen* screen = QGuiApplication::primaryScreen();
         applyDockSizes(WindowSizing::forScreen(screen ? screen->availableGeometry().size() : QSize()));

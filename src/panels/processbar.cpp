@@ -14,6 +14,8 @@
 #include <QSizePolicy>
 #include <QTimer>
 
+#include <iterator>
+
 namespace {
 
 constexpr int kTickMs = 100;
@@ -63,10 +65,33 @@ void fitLabelWidth(QLabel* label, const QStringList& texts)
         label->setMinimumWidth(widest + around);
 }
 
-QString areaText(double w, double h)
+// The mark area's text split before the size: the caption and the size.
+QPair<QString, QString> areaTexts(double w, double h)
 {
-    return ProcessBar::tr("加工范围：%1 × %2 mm").arg(w, 0, 'f', 0).arg(h, 0, 'f', 0);
+    const QString form = ProcessBar::tr("加工范围：%1 × %2 mm");
+    const QString whole = form.arg(w, 0, 'f', 0).arg(h, 0, 'f', 0);
+    const int at = form.indexOf(QLatin1String("%1"));
+    // Nothing before the first number changes when the numbers go in.
+    const int split = at < 0 ? int(whole.size()) : at;
+    return {whole.left(split), whole.mid(split)};
 }
+
+// How a row short of room is made narrower, step by step: the time goes
+// under the progress, then the loop and selection options one above the
+// other, then the mark area's size under its caption.
+struct RowForm
+{
+    bool timeUnder;
+    bool optionsStacked;
+    bool areaStacked;
+    int spacerWidth;
+};
+constexpr RowForm kRowForms[] = {
+    {false, false, false, 20},
+    {true, false, false, 20},
+    {true, true, false, 0},
+    {true, true, true, 0},
+};
 
 } // namespace
 
@@ -96,7 +121,7 @@ void ProcessBar::setupUi()
     areaLabel->setFont(areaFont);
     areaLabel->setStyleSheet(QStringLiteral("color: #2563eb; padding: 0 10px;"));
     AppSettings* settings = AppSettings::instance();
-    setAreaText(areaText(settings->markAreaWidth(), settings->markAreaHeight()));
+    showAreaSize(settings->markAreaWidth(), settings->markAreaHeight());
     connect(settings, &AppSettings::markAreaSizeChanged, this, &ProcessBar::onMarkAreaSizeChanged);
     addWidget(areaLabel);
     addSeparator();
@@ -116,15 +141,23 @@ void ProcessBar::setupUi()
     connect(abortAction, &QAction::triggered, this, &ProcessBar::abortMarkRequested);
     addAction(abortAction);
 
-    loopCheck = new QCheckBox(tr("循环打标"), this);
+    optionsBox = new QWidget(this);
+    optionsBox->setObjectName(QStringLiteral("optionsBox"));
+    optionsBox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    optionsLayout = new QBoxLayout(QBoxLayout::LeftToRight, optionsBox);
+    optionsLayout->setContentsMargins(0, 0, 0, 0);
+    optionsLayout->setSpacing(kRowSpacing);
+
+    loopCheck = new QCheckBox(tr("循环打标"), optionsBox);
     loopCheck->setObjectName(QStringLiteral("loopCheck"));
     loopCheck->setToolTip(tr("勾选后：打标完成后自动重新开始，直到按\"中止打标\"或 Esc"));
-    addWidget(loopCheck);
+    optionsLayout->addWidget(loopCheck);
 
-    selectCheck = new QCheckBox(tr("选择打标"), this);
+    selectCheck = new QCheckBox(tr("选择打标"), optionsBox);
     selectCheck->setObjectName(QStringLiteral("selectCheck"));
     selectCheck->setToolTip(tr("勾选后：只打标当前选中的对象\n未选中任何对象时拒绝开始"));
-    addWidget(selectCheck);
+    optionsLayout->addWidget(selectCheck);
+    addWidget(optionsBox);
 
     redGuideAction = new QAction(tr("🔴 红光预览"), this);
     redGuideAction->setObjectName(QStringLiteral("redGuideAction"));
@@ -140,9 +173,9 @@ void ProcessBar::setupUi()
     borderCheck->setToolTip(tr("勾选后：红光预览时，每个对象只打外框（AABB）一圈\n不勾选：红光沿实际路径走"));
     addWidget(borderCheck);
 
-    auto* spacer = new QWidget(this);
+    spacer = new QWidget(this);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    spacer->setMinimumWidth(20);
+    spacer->setMinimumWidth(kRowForms[0].spacerWidth);
     addWidget(spacer);
 
     progressBox = new QWidget(this);
@@ -186,7 +219,7 @@ void ProcessBar::setupUi()
     fitLabelWidth(timeLabel, {QStringLiteral("--:--.-"), time, tr("%1 / 完成").arg(time),
                               tr("%1 / 已中止").arg(time), tr("循环中...")});
     addWidget(progressBox);
-    fitProgressBox();
+    fitRow();
 
     refreshButtons();
 }
@@ -511,7 +544,7 @@ QString ProcessBar::formatMsDuration(qint64 ms)
 void ProcessBar::onMarkAreaSizeChanged(double w, double h)
 {
     if (areaLabel)
-        setAreaText(areaText(w, h));
+        showAreaSize(w, h);
 }
 
 void ProcessBar::setTimeText(const QString& text)
@@ -519,66 +552,160 @@ void ProcessBar::setTimeText(const QString& text)
     timeLabel->setText(text);
     // A job of 100 minutes and more has a longer time than the one sized for.
     fitLabelWidth(timeLabel, {text});
-    fitProgressBox();
+    fitRow();
 }
 
-void ProcessBar::setAreaText(const QString& text)
+void ProcessBar::showAreaSize(double w, double h)
 {
-    areaLabel->setText(text);
-    fitLabelWidth(areaLabel, {text});
-    fitProgressBox();
+    const auto [caption, value] = areaTexts(w, h);
+    areaCaption = caption;
+    areaValue = value;
+    // On one line until the row says otherwise.
+    areaStacked = false;
+    areaLabel->setText(caption + value);
+    fitRow();
 }
 
 void ProcessBar::resizeEvent(QResizeEvent* event)
 {
     QToolBar::resizeEvent(event);
-    fitProgressBox();
+    fitRow();
 }
 
-// A tool bar short of room hides its last controls behind its extension
-// button, where the operator neither sees the time nor the progress. So the
-// progress bar is 200 px where the row has room, gives way down to its
-// longest text where it has not, and where even that is too wide (a wider
-// language on a small screen) the time label goes under it.
-void ProcessBar::fitProgressBox()
+struct ProcessBar::RowMeasure
 {
-    if (!progressBox || !progressLayout)
-        return;
+    int others = 0; // the other controls with the bar's margins and spacing
+    int loopWidth = 0;
+    int selectWidth = 0;
+    int areaWide = 0;
+    int areaTall = 0;
+    int timeWidth = 0;
+    bool areaCanStack = false;
+    QString areaLines;
+
+    // The row without the progress box, and what the box needs.
+    int fixedWidth(const RowForm& form) const
+    {
+        return others + (form.areaStacked ? areaTall : areaWide)
+               + (form.optionsStacked ? qMax(loopWidth, selectWidth) : loopWidth + kRowSpacing + selectWidth)
+               + form.spacerWidth;
+    }
+    int progressNeed(const RowForm& form, int progressMinWidth) const
+    {
+        return form.timeUnder ? qMax(progressMinWidth, timeWidth) : progressMinWidth + kRowSpacing + timeWidth;
+    }
+};
+
+ProcessBar::RowMeasure ProcessBar::measureRow()
+{
+    RowMeasure m;
     QLayout* bar = layout();
     const int spacing = bar ? qMax(bar->spacing(), 0) : 0;
     const QMargins margins = bar ? bar->contentsMargins() : QMargins();
-    int others = margins.left() + margins.right();
+    const auto widthOf = [](const QWidget* w) {
+        return qMax(qMax(w->sizeHint().width(), w->minimumSizeHint().width()), w->minimumWidth());
+    };
+    m.others = margins.left() + margins.right();
     int items = 0;
     for (QAction* action : actions()) {
         QWidget* w = widgetForAction(action);
-        if (!w || w == progressBox || !action->isVisible())
+        if (!w || !action->isVisible())
             continue;
-        others += qMax(qMax(w->sizeHint().width(), w->minimumSizeHint().width()), w->minimumWidth());
         ++items;
+        if (w != progressBox && w != optionsBox && w != areaLabel && w != spacer)
+            m.others += widthOf(w);
     }
-    others += items * spacing; // the last of them is followed by the box
+    m.others += qMax(items - 1, 0) * spacing;
+
+    m.loopWidth = qMax(loopCheck->sizeHint().width(), loopCheck->minimumSizeHint().width());
+    m.selectWidth = qMax(selectCheck->sizeHint().width(), selectCheck->minimumSizeHint().width());
+    // The label's own size hint holds its padding and whatever else it adds
+    // around the text; both forms get the same.
+    areaLabel->ensurePolished();
+    const QFontMetrics areaMetrics = areaLabel->fontMetrics();
+    const int areaAround = qMax(areaLabel->sizeHint().width() - areaMetrics.size(0, areaLabel->text()).width(),
+                                areaLabel->width() - areaLabel->contentsRect().width());
+    m.areaCanStack = !areaCaption.trimmed().isEmpty() && !areaValue.trimmed().isEmpty();
+    m.areaLines = areaCaption.trimmed() + QLatin1Char('\n') + areaValue.trimmed();
+    m.areaWide = areaMetrics.size(0, areaCaption + areaValue).width() + areaAround;
+    m.areaTall = m.areaCanStack ? areaMetrics.size(0, m.areaLines).width() + areaAround : m.areaWide;
+    m.timeWidth = qMax(timeLabel->minimumWidth(), timeLabel->minimumSizeHint().width());
+    return m;
+}
+
+int ProcessBar::narrowestWidth()
+{
+    if (!progressBox || !optionsBox || !areaLabel)
+        return 0;
+    ensurePolished();
+    const RowMeasure m = measureRow();
+    const RowForm& narrowest = kRowForms[std::size(kRowForms) - 1];
+    return m.fixedWidth(narrowest) + m.progressNeed(narrowest, progressMinWidth);
+}
+
+// A tool bar short of room hides its last controls behind its extension
+// button, where the operator neither sees the time nor reaches the options.
+// So the progress bar is 200 px where the row has room and gives way down to
+// its longest text where it has not; where even that is too wide (a wider
+// language, a narrow window) the row takes the first of its narrower forms
+// that fits, and its narrowest where none does.
+void ProcessBar::fitRow()
+{
+    if (!progressBox || !progressLayout || !optionsBox || !areaLabel)
+        return;
+    const RowMeasure m = measureRow();
     // Before the bar has a width of its own (not shown yet), it is laid out as
     // though it had all the room it wants.
-    const int room = (isVisible() || testAttribute(Qt::WA_Resized)) ? width() - others : QWIDGETSIZE_MAX;
-    const int timeWidth = qMax(timeLabel->minimumWidth(), timeLabel->minimumSizeHint().width());
-    const bool sideBySide = room >= progressMinWidth + kRowSpacing + timeWidth;
+    const bool sized = isVisible() || testAttribute(Qt::WA_Resized);
+    RowForm form = kRowForms[std::size(kRowForms) - 1];
+    int room = 0;
+    for (const RowForm& candidate : kRowForms) {
+        room = sized ? width() - m.fixedWidth(candidate) : QWIDGETSIZE_MAX;
+        form = candidate;
+        if (room >= m.progressNeed(candidate, progressMinWidth))
+            break;
+    }
+    const int timeWidth = m.timeWidth;
+    QLayout* bar = layout();
+
+    bool changed = false;
+    const auto direct = [&changed](QBoxLayout* layout, bool stacked, int stackSpacing) {
+        const QBoxLayout::Direction direction = stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+        if (layout->direction() != direction) {
+            layout->setDirection(direction);
+            layout->setSpacing(stacked ? stackSpacing : kRowSpacing);
+            changed = true;
+        }
+    };
+    direct(progressLayout, form.timeUnder, kStackSpacing);
+    direct(optionsLayout, form.optionsStacked, 0);
+
+    const bool stackArea = form.areaStacked && m.areaCanStack;
+    if (stackArea != areaStacked) {
+        areaStacked = stackArea;
+        areaLabel->setText(stackArea ? m.areaLines : areaCaption + areaValue);
+        changed = true;
+    }
+    const int areaWidth = stackArea ? m.areaTall : m.areaWide;
+    if (areaLabel->minimumWidth() != areaWidth) {
+        areaLabel->setMinimumWidth(areaWidth);
+        changed = true;
+    }
+    if (spacer && spacer->minimumWidth() != form.spacerWidth) {
+        spacer->setMinimumWidth(form.spacerWidth);
+        changed = true;
+    }
+
     int progressWidth = kProgressWidth;
     int boxWidth = 0;
     int boxHeight = 0;
-    if (sideBySide) {
+    if (!form.timeUnder) {
         progressWidth = qBound(progressMinWidth, room - kRowSpacing - timeWidth, kProgressWidth);
         boxWidth = progressWidth + kRowSpacing + timeWidth;
     } else {
         progressWidth = qBound(progressMinWidth, qMax(room, timeWidth), kProgressWidth);
         boxWidth = qMax(progressWidth, timeWidth);
         boxHeight = progressBar->height() + kStackSpacing + timeLabel->sizeHint().height();
-    }
-    const QBoxLayout::Direction direction = sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
-    bool changed = false;
-    if (progressLayout->direction() != direction) {
-        progressLayout->setDirection(direction);
-        progressLayout->setSpacing(sideBySide ? kRowSpacing : kStackSpacing);
-        changed = true;
     }
     if (progressBar->minimumWidth() != progressWidth || progressBar->maximumWidth() != progressWidth) {
         progressBar->setFixedWidth(progressWidth);

@@ -49,6 +49,10 @@ public:
 
     static QString formatMsDuration(qint64 ms);
 
+    // The narrowest row that still shows every control whole, in the
+    // window's language and font.
+    int narrowestWidth();
+
     // An empty clock restores the monotonic one.
     void setClock(Clock clock);
 
@@ -79,8 +83,11 @@ private:
     void applyOperationClock(int state);
     void setBarValueIfHigher(int value);
     void setTimeText(const QString& text);
-    void setAreaText(const QString& text);
-    void fitProgressBox();
+    void showAreaSize(double w, double h);
+    // What the row's controls need in each of its forms.
+    struct RowMeasure;
+    RowMeasure measureRow();
+    void fitRow();
 
     MarkController* controller = nullptr;
     MarkDocument* document = nullptr;
@@ -94,8 +101,16 @@ private:
     QBoxLayout* progressLayout = nullptr;
     int progressMinWidth = 0;
     QLabel* areaLabel = nullptr;
+    // The label's caption and value, on one line or on two.
+    QString areaCaption;
+    QString areaValue;
+    bool areaStacked = false;
     QCheckBox* loopCheck = nullptr;
     QCheckBox* selectCheck = nullptr;
+    // The loop and selection options, side by side or one above the other.
+    QWidget* optionsBox = nullptr;
+    QBoxLayout* optionsLayout = nullptr;
+    QWidget* spacer = nullptr;
     QAction* redGuideAction = nullptr;
     QCheckBox* borderCheck = nullptr;
     QTimer* progressTimer = nullptr;

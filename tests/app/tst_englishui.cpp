@@ -1,6 +1,7 @@
 // The window as an English reader sees it: with the effective language
 // "en_US" the main window, its menus and the dialogs behind them show no
-// Chinese text, except user data and the font names of the font lists.
+// Chinese text, except user data and the font names of the font lists, and
+// no code name where a caption belongs.
 
 #include "app/mainwindow.h"
 #include "canvas/markscene.h"
@@ -24,6 +25,7 @@
 #include <QDockWidget>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFormLayout>
 #include <QFontComboBox>
 #include <QGraphicsItem>
 #include <QGroupBox>
@@ -37,6 +39,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -63,12 +66,30 @@ bool hasChinese(const QString& text)
     return false;
 }
 
+// A code name where a caption belongs: a caption that opens with a word in
+// camel case ("logicalId:", "taskCount: 3"; units such as "kHz" are no keys).
+bool hasRawKey(const QString& text)
+{
+    static const QRegularExpression key(QStringLiteral("^\\s*[a-z]{2,}[A-Z][a-z][A-Za-z0-9]*\\s*(:|$)"));
+    return key.match(text).hasMatch();
+}
+
 // The language menu names each language in itself.
 const QStringList kOwnNames = {QStringLiteral("简体中文")};
 
 // Lists whose entries are font names (user data by nature).
 const QStringList kFontLists = {QStringLiteral("fontTypeCombo"), QStringLiteral("fontInfo"),
                                 QStringLiteral("fontPreview")};
+
+// The debug panel reads out the code's own counters by their names.
+bool inDebugPanel(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (w->objectName() == QLatin1String("DebugPanelDock"))
+            return true;
+    }
+    return false;
+}
 
 bool isFontList(const QWidget* widget)
 {
@@ -132,7 +153,7 @@ public:
     bool clean() const
     {
         for (const QString& line : found)
-            qInfo().noquote() << "Chinese text:" << line;
+            qInfo().noquote() << "Not English:" << line;
         return found.isEmpty();
     }
 
@@ -141,6 +162,16 @@ public:
         const QString shown = plain(text);
         if (hasChinese(shown) && !kOwnNames.contains(shown))
             found << QStringLiteral("%1: %2").arg(where, shown);
+    }
+
+    // A caption, a button or a group title (tool tips may name the code's
+    // switches for those who look for them).
+    void checkLabel(const QString& where, const QString& text, const QWidget* widget)
+    {
+        check(where, text);
+        const QString shown = plain(text);
+        if (hasRawKey(shown) && !inDebugPanel(widget))
+            found << QStringLiteral("%1: raw key in \"%2\"").arg(where, shown);
     }
 
     void menu(const QMenu* menu, const QString& path)
@@ -171,11 +202,11 @@ public:
                 check(where, w->windowTitle());
             check(where + QStringLiteral(" (tool tip)"), w->toolTip());
             if (auto* label = qobject_cast<QLabel*>(w))
-                check(where, label->text());
+                checkLabel(where, label->text(), w);
             if (auto* button = qobject_cast<QAbstractButton*>(w))
-                check(where, button->text());
+                checkLabel(where, button->text(), w);
             if (auto* group = qobject_cast<QGroupBox*>(w))
-                check(where, group->title());
+                checkLabel(where, group->title(), w);
             if (auto* tabs = qobject_cast<QTabBar*>(w)) {
                 for (int i = 0; i < tabs->count(); ++i)
                     check(where, tabs->tabText(i));
@@ -355,7 +386,7 @@ private slots:
             if (entry->menu())
                 finder.menu(entry->menu(), entry->text());
         }
-        QVERIFY2(finder.clean(), "Chinese texts are listed above");
+        QVERIFY2(finder.clean(), "texts that are not English are listed above");
         QVERIFY(m_window->windowTitle().contains(QStringLiteral("Untitled")));
     }
 
@@ -375,7 +406,7 @@ private slots:
         selectText();
         Finder finder;
         finder.widgetTree(m_window.get());
-        QVERIFY2(finder.clean(), "Chinese texts are listed above");
+        QVERIFY2(finder.clean(), "texts that are not English are listed above");
     }
 
     void dialogsFromTheMenus_data()
@@ -409,7 +440,7 @@ private slots:
         dxf.close();
         reader.run([a] { a->trigger(); });
         QVERIFY2(!reader.titles.isEmpty(), "no dialog came up");
-        QVERIFY2(finder.clean(), "Chinese texts are listed above");
+        QVERIFY2(finder.clean(), "texts that are not English are listed above");
     }
 
     void dialogsFromTheCanvas_data()
@@ -429,7 +460,7 @@ private slots:
         reader.run([this] { clickCanvas(); });
         m_window->view()->setToolMode(MarkView::Select);
         QVERIFY2(!reader.titles.isEmpty(), "no dialog came up");
-        QVERIFY2(finder.clean(), "Chinese texts are listed above");
+        QVERIFY2(finder.clean(), "texts that are not English are listed above");
     }
 
     void numberingDialogFromTheObjectList()
@@ -446,7 +477,60 @@ private slots:
         ModalReader reader{&finder, {}, {}};
         reader.run([numbering] { numbering->click(); });
         QVERIFY2(!reader.titles.isEmpty(), "no dialog came up");
-        QVERIFY2(finder.clean(), "Chinese texts are listed above");
+        QVERIFY2(finder.clean(), "texts that are not English are listed above");
+    }
+
+    // The source editor behind the source manager's "Add...", with every
+    // source type's fields: captions, not code names.
+    void numberSourceEditorFromTheSourceManager()
+    {
+        QAction* a = action(QStringLiteral("Numbering Sources..."));
+        QVERIFY(a);
+        Finder finder;
+        QStringList titles;
+        QStringList types;
+        QString idCaption;
+        bool added = false;
+        Prompts::install(nullptr);
+        QTimer timer;
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            auto* dialog = qobject_cast<QDialog*>(modal);
+            if (!dialog || !dialog->isVisible())
+                return;
+            if (auto* add = dialog->findChild<QPushButton*>(QStringLiteral("addButton")); add && !added) {
+                added = true;
+                // From a handler of its own: a timer's handler is not called
+                // again while it runs the editor's event loop.
+                QTimer::singleShot(0, add, [add] { QTest::mouseClick(add, Qt::LeftButton); });
+                return;
+            }
+            titles << dialog->windowTitle();
+            if (auto* type = dialog->findChild<QComboBox*>(QStringLiteral("typeBox"))) {
+                if (auto* form = dialog->findChild<QFormLayout*>()) {
+                    if (auto* caption = qobject_cast<QLabel*>(
+                            form->labelForField(dialog->findChild<QLineEdit*>(QStringLiteral("idEdit")))))
+                        idCaption = caption->text();
+                }
+                for (int i = 0; i < type->count(); ++i) {
+                    type->setCurrentIndex(i);
+                    types << type->currentText();
+                    finder.widgetTree(dialog);
+                }
+            } else {
+                finder.widgetTree(dialog);
+            }
+            dialog->reject();
+        });
+        timer.start();
+        a->trigger();
+        timer.stop();
+        QVERIFY2(added, "no Add button in the source manager");
+        QCOMPARE(titles.size(), 2);
+        QCOMPARE(types.size(), 4);
+        QCOMPARE(idCaption, QStringLiteral("Source ID:"));
+        QVERIFY2(finder.clean(), "texts that are not English are listed above");
     }
 
     // An undo step that counts objects says "object" for one and "objects"
@@ -524,7 +608,7 @@ private slots:
         Finder finder;
         finder.widgetTree(monitor);
         monitor->close();
-        QVERIFY2(finder.clean(), "Chinese texts are listed above");
+        QVERIFY2(finder.clean(), "texts that are not English are listed above");
     }
 };
 

@@ -16,11 +16,14 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSpinBox>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -202,6 +205,85 @@ QStringList hiddenToolBarControls(MainWindow& window, int* controls)
         }
     }
     return hidden;
+}
+
+// Every control of the tool bars and the status bar that the operator
+// cannot see whole: outside its bar, narrower than its text needs, or
+// behind a bar's extension button. Controls inside a bar's own widgets
+// (a stacked box) count as much as the bar's buttons.
+QStringList clippedBarControls(MainWindow& window, int* controls)
+{
+    QStringList clipped;
+    *controls = 0;
+    QList<QWidget*> bars;
+    for (QToolBar* bar : window.findChildren<QToolBar*>()) {
+        if (bar->isVisible())
+            bars << bar;
+    }
+    if (QStatusBar* status = window.statusBar(); status && status->isVisible())
+        bars << status;
+    const auto describe = [](const QWidget* w, const QWidget* bar) {
+        const QRect r(w->mapTo(bar, QPoint(0, 0)), w->size());
+        QString name = w->objectName();
+        if (const auto* button = qobject_cast<const QAbstractButton*>(w); button && name.isEmpty())
+            name = button->text();
+        if (const auto* label = qobject_cast<const QLabel*>(w); label && name.isEmpty())
+            name = label->text();
+        return QStringLiteral("%1: %2 \"%3\" at %4,%5 %6x%7 in %8x%9")
+            .arg(bar->objectName().isEmpty() ? QString::fromLatin1(bar->metaObject()->className()) : bar->objectName(),
+                 QString::fromLatin1(w->metaObject()->className()), name)
+            .arg(r.x())
+            .arg(r.y())
+            .arg(r.width())
+            .arg(r.height())
+            .arg(bar->width())
+            .arg(bar->height());
+    };
+    for (QWidget* bar : bars) {
+        for (QWidget* w : bar->findChildren<QWidget*>()) {
+            if (w->objectName() == QLatin1String("qt_toolbar_ext_button")) {
+                if (w->isVisible())
+                    clipped << bar->objectName() + QStringLiteral(": the extension button is shown");
+                continue;
+            }
+            if (!w->isVisibleTo(bar)) {
+                // A tool bar hides the widgets it has no room for; one hidden
+                // with its action is not meant to show.
+                if (auto* toolBar = qobject_cast<QToolBar*>(bar)) {
+                    for (QAction* action : toolBar->actions()) {
+                        if (action->isVisible() && toolBar->widgetForAction(action) == w)
+                            clipped << describe(w, bar) + QStringLiteral(" not shown");
+                    }
+                }
+                continue;
+            }
+            const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w)
+                                 || qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w)
+                                 || qobject_cast<QProgressBar*>(w);
+            if (!control || qobject_cast<QAbstractSpinBox*>(w->parentWidget()))
+                continue;
+            ++*controls;
+            const QString why = unreachable(w, &window);
+            if (!why.isEmpty()) {
+                clipped << describe(w, bar) + QStringLiteral(": ") + why;
+                continue;
+            }
+            // A button needs its whole text and frame; a label or a progress
+            // bar what its text takes.
+            const bool button = qobject_cast<QAbstractButton*>(w) || qobject_cast<QAbstractSpinBox*>(w)
+                                || qobject_cast<QComboBox*>(w);
+            const QSize need = button ? w->sizeHint() : w->minimumSizeHint();
+            bool whole = w->width() >= need.width() && w->height() >= w->fontMetrics().height();
+            if (const auto* label = qobject_cast<const QLabel*>(w); label && !label->wordWrap()) {
+                const QSize text = label->fontMetrics().size(0, label->text());
+                whole = whole && text.width() <= label->contentsRect().width()
+                        && text.height() <= label->contentsRect().height();
+            }
+            if (!whole)
+                clipped << describe(w, bar) + QStringLiteral(" needs %1x%2").arg(need.width()).arg(need.height());
+        }
+    }
+    return clipped;
 }
 
 using AppTest::Window;
@@ -416,6 +498,65 @@ private slots:
         qInfo() << "[Screens]" << controls << "tool-bar controls; window" << w.window->size();
         QVERIFY(controls > 40);
         QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(QLatin1Char('\n'))));
+    }
+
+    // At the window's narrowest (the operator may drag it down to its
+    // minimum size) every control of the tool bars and the status bar is
+    // shown whole, and every field of the docks can be reached, in both
+    // languages, in the plain window, with the polygon tool's sides and with
+    // the debug panel.
+    void everyControlWholeAtTheNarrowestWindow_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("narrowest");
+        QTest::addColumn<bool>("polygonTool");
+        QTest::addColumn<bool>("debugShown");
+        for (const char* language : {"zh_CN", "en_US"}) {
+            const QString code = QString::fromLatin1(language);
+            QTest::addRow("%s, as opened", language) << code << false << false << false;
+            QTest::addRow("%s, as opened, polygon tool", language) << code << false << true << false;
+            QTest::addRow("%s, narrowest", language) << code << true << false << false;
+            QTest::addRow("%s, narrowest, polygon tool", language) << code << true << true << false;
+            QTest::addRow("%s, narrowest, debug panel", language) << code << true << false << true;
+        }
+    }
+    void everyControlWholeAtTheNarrowestWindow()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, narrowest);
+        QFETCH(bool, polygonTool);
+        QFETCH(bool, debugShown);
+        const LanguageTexts texts(language);
+        QVERIFY(texts.ready());
+        Window w;
+        if (narrowest)
+            w.window->resize(w.window->minimumSize());
+        w.window->show();
+        settle(*w.window);
+        if (polygonTool) {
+            // The polygon tool's key shows its sides field in the main bar.
+            QTest::keyClick(w.window.get(), Qt::Key_G);
+            QVERIFY(w.window->polygonSidesSpin()->isVisibleTo(w.window.get()));
+            settle(*w.window);
+        }
+        if (debugShown) {
+            QTest::keyClick(w.window.get(), Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+            settle(*w.window);
+            QVERIFY(w.window->findChild<QDockWidget*>(QStringLiteral("DebugPanelDock"))->isVisible());
+        }
+        if (narrowest)
+            QTRY_COMPARE(w.window->width(), w.window->minimumWidth());
+        int controls = 0;
+        QStringList clipped;
+        // A bar lays its row out again once it knows its new width.
+        (void)QTest::qWaitFor([&] { return (clipped = clippedBarControls(*w.window, &controls)).isEmpty(); }, 2000);
+        qInfo() << "[Screens]" << controls << "bar controls; window" << w.window->size();
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
+        QVERIFY(controls > 50);
+        int fields = 0;
+        const QStringList cut = cutFields(*w.window, &fields);
+        QVERIFY(fields > 40);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     }
 };
 

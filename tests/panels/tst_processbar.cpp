@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLayout>
 #include <QMainWindow>
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -56,7 +57,8 @@ struct Rig
             if (QWidget* w = bar->widgetForAction(a); w && !a->isSeparator())
                 shown << w;
         }
-        shown << progress() << time();
+        // The bar's boxes hold some controls side by side or stacked.
+        shown << progress() << time() << box("loopCheck") << box("selectCheck");
         for (QWidget* w : shown) {
             const QRect r(w->mapTo(bar, QPoint(0, 0)), w->size());
             if (!w->isVisible() || !bar->contentsRect().contains(r) || w->width() < w->minimumSizeHint().width())
@@ -458,8 +460,8 @@ private slots:
 
     // The bar's labels show their whole text in both languages and every
     // state, and no control hides behind the bar's extension button, in a
-    // window as wide as the operator's screen and as it opens there (and,
-    // in Chinese, at the window's narrowest).
+    // window as wide as the operator's screen, as it opens there and at the
+    // window's narrowest.
     void labelsFitTheirTextsInEveryState_data()
     {
         QTest::addColumn<QString>("language");
@@ -467,8 +469,6 @@ private slots:
         QTest::addColumn<int>("width");
         for (const int width : {1366, 1256, 1024}) {
             for (const char* language : {"zh_CN", "en_US"}) {
-                if (width < 1256 && language != QLatin1String("zh_CN"))
-                    continue;
                 for (const char* state : {"idle", "preparing", "marking", "finished", "aborted", "red light"})
                     QTest::addRow("%d, %s, %s", width, language, state)
                         << QString::fromLatin1(language) << QString::fromLatin1(state) << width;
@@ -509,10 +509,12 @@ private slots:
         QLabel* area = rig.bar->findChild<QLabel*>(QStringLiteral("areaLabel"));
         for (QLabel* label : {rig.time(), area}) {
             QVERIFY(label->isVisible());
-            const int need = label->fontMetrics().horizontalAdvance(label->text());
-            QVERIFY2(need <= label->contentsRect().width(),
-                     qPrintable(QStringLiteral("%1 \"%2\": %3 px in %4").arg(label->objectName(), label->text())
-                                    .arg(need).arg(label->contentsRect().width())));
+            // Line breaks count: a stacked label has two lines.
+            const QSize need = label->fontMetrics().size(0, label->text());
+            QVERIFY2(need.width() <= label->contentsRect().width() && need.height() <= label->contentsRect().height(),
+                     qPrintable(QStringLiteral("%1 \"%2\": %3x%4 px in %5x%6").arg(label->objectName(), label->text())
+                                    .arg(need.width()).arg(need.height()).arg(label->contentsRect().width())
+                                    .arg(label->contentsRect().height())));
         }
         QTRY_COMPARE(rig.hiddenControls(), QStringList());
         QProgressBar* bar = rig.progress();

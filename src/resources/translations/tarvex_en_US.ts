@@ -6818,7 +6818,7 @@ Supported: {n} number, {n:05d} fixed width, {n:hex}/{n:HEX}, {prefix}/{suffix}, 
     </message>
     <message>
         <source>step 不能为 0，padding 不能为负。</source>
-        <translation>step cannot be 0 and padding cannot be negative.</translation>
+        <translation>The step cannot be 0 and the padding cannot be negative.</translation>
     </message>
     <message>
         <source>修改跳号配置</source>
@@ -7114,7 +7114,7 @@ Folder:
     </message>
     <message>
         <source>logicalId:</source>
-        <translation>logicalId:</translation>
+        <translation>Source ID:</translation>
     </message>
     <message>
         <source>local（本地计数器）</source>
@@ -7240,7 +7240,7 @@ OK will ask: use the existing one / overwrite / save as</translation>
     </message>
     <message>
         <source>logicalId 不能为空</source>
-        <translation>logicalId cannot be empty</translation>
+        <translation>The source ID cannot be empty</translation>
     </message>
     <message>
         <source>请选择类型</source>
