@@ -125,6 +125,15 @@ public:
     bool isTranslationGestureActive() const { return m_dragging || m_itemMoveActive; }
     // The objects a gesture changes (the selected object items).
     QList<QGraphicsItem*> movingItems() const;
+    // The selected object items, gesture or not.
+    QList<QGraphicsItem*> selectedTopItems() const;
+    // Paints the items, in the order given, with a painter a view has set up.
+    void drawGivenItems(QPainter* painter, const QList<QGraphicsItem*>& items);
+    // While on, the picture pass leaves the selection out and the items
+    // paint as a drag shows them, as when a view paints ahead the picture
+    // a drag will show.
+    void setDragLookPainting(bool on) { m_dragLookPainting = on; }
+    bool paintsDragLook() const { return m_dragging || m_dragLookPainting; }
     // Every shown marker stacks above every moving object, so that the
     // markers may be painted after them as a pass of their own.
     bool markersAboveMoving() const;
@@ -146,6 +155,9 @@ public:
     void objectPictureChanged(const PathItem* item, const QRectF& sceneRect, bool moved = false);
     // An item moves the selection itself (the base item drag).
     void setItemMoveActive(bool active);
+    // Tells the views of a gesture that began or ended since they last
+    // heard, before they paint.
+    void syncPictureGesture() { pictureGestureNow(); }
     // Counts the object items into the scene: equal z stacks in that order.
     quint64 nextStackOrder();
     // Pixels per millimetre of the first view; 1 without a view or below 0.001.
@@ -335,13 +347,17 @@ private:
                            const std::function<void(MarkObject*)>& change);
     MarkObject* findObject(quint64 id) const;
 
-    void invalidateViewPictures(const QRectF& sceneRect);
+    void invalidateViewPictures(const QRectF& sceneRect, const QGraphicsItem* by = nullptr);
     bool pictureGestureNow();
 
     bool m_rotating = false;
     bool m_dragging = false;
     bool m_itemMoveActive = false;
     bool m_pictureGesture = false;
+    bool m_dragLookPainting = false;
+    // The scene's next report of damage holds that of a gesture's end,
+    // which its objects reported themselves.
+    bool m_gestureEndDamage = false;
     quint64 m_stackOrderCounter = 0;
     MarkDocument* m_document = nullptr;
     QHash<quint64, PathItem*> m_itemsById;
