@@ -485,8 +485,8 @@ void MarkScene::drawItemsIn(QPainter* painter, const QRectF& rect, const QTransf
                 live.push_back({item, std::numeric_limits<quint64>::max() / 2 + scanned});
         }
     }
-    if (gesture && pass != ItemPass::Markers) {
-        for (QGraphicsItem* item : movingItems())
+    if ((gesture || m_dragLookPainting) && pass != ItemPass::Markers) {
+        for (QGraphicsItem* item : selectedTopItems())
             live.push_back({item, static_cast<PathItem*>(item)->stackOrder()});
     }
     live.erase(std::remove_if(live.begin(), live.end(),
@@ -538,7 +538,7 @@ void MarkScene::drawGivenItems(QPainter* painter, const QList<QGraphicsItem*>& i
 bool MarkScene::markersAboveMoving() const
 {
     double top = -std::numeric_limits<double>::infinity();
-    for (const QGraphicsItem* item : movingItems()) {
+    for (const QGraphicsItem* item : selectedTopItems()) {
         if (item->isVisible())
             top = std::max(top, item->zValue());
     }
@@ -558,8 +558,10 @@ quint64 MarkScene::nextStackOrder()
 void MarkScene::objectPictureChanged(const PathItem* item, const QRectF& sceneRect, bool moved)
 {
     if (pictureGestureNow() && item->isSelected()) {
-        // The views' pictures of the moving objects hold them as they looked.
-        if (!moved) {
+        // The views' pictures of the moving objects hold them as they looked;
+        // a drag that begins only gives them the drag's look, which a picture
+        // painted ahead has.
+        if (!moved && !m_dragStarting) {
             for (QGraphicsView* view : views()) {
                 if (auto* markView = qobject_cast<MarkView*>(view))
                     markView->invalidateMovingLayer();

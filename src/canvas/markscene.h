@@ -149,6 +149,8 @@ public:
     {
         return (m_dragging ? 1 : 0) | (isTransforming() ? 2 : 0) | (isPictureGestureActive() ? 4 : 0);
     }
+    // That look while the selection is dragged.
+    static constexpr int kSelectionDragLook = 1 | 2 | 4;
     // An object's item changed its picture over the scene rectangle (a null
     // one: anywhere); the views drop that part of their cached pictures.
     // A move only (moved) leaves the look of a moving object alone.
@@ -355,6 +357,8 @@ private:
     bool m_itemMoveActive = false;
     bool m_pictureGesture = false;
     bool m_dragLookPainting = false;
+    // The items of a drag that begins take its look.
+    bool m_dragStarting = false;
     // The scene's next report of damage holds that of a gesture's end,
     // which its objects reported themselves.
     bool m_gestureEndDamage = false;

@@ -49,6 +49,7 @@ void MarkScene::beginDragActual(const QPointF& scenePos)
     m_dragObjectIds.clear();
     m_dragStartPositions.clear();
     if (m_document) {
+        m_dragStarting = true;
         for (PathItem* item : selectedObjectItems()) {
             const MarkObject* object = item->object();
             if (object->isLocked())
@@ -57,6 +58,7 @@ void MarkScene::beginDragActual(const QPointF& scenePos)
             m_dragStartPositions.append(object->position());
             item->beginSceneDrag();
         }
+        m_dragStarting = false;
     }
     switchItemIndexForDrag();
 }

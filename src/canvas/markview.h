@@ -301,7 +301,13 @@ private:
         PictureKey key;
         QHash<const QGraphicsItem*, QPointF> positions;
         bool valid = false;
+        // Painted ahead of a drag, for the selection.
+        bool ahead = false;
     };
+    void paintMovingLayerNow(MarkScene* ms, const QTransform& viewTransform, const QList<QGraphicsItem*>& moving,
+                             const PictureKey& key);
+    bool wantsMovingLayerAhead(MarkScene* ms, const QList<QGraphicsItem*>& selected) const;
+    bool hasMovingLayerAhead(MarkScene* ms, const QList<QGraphicsItem*>& selected) const;
     MovingLayer m_movingLayer;
     int m_movingLayerBuilds = 0;
 

@@ -306,7 +306,10 @@ void MarkView::settlePicture(MarkScene* ms, const QTransform& viewTransform)
 
 void MarkView::pictureGestureChanged(bool active, const QList<QGraphicsItem*>& selected)
 {
-    invalidateMovingLayer();
+    // A layer painted ahead is checked against the objects when painted.
+    if (!active || !m_movingLayer.ahead)
+        invalidateMovingLayer();
+    m_movingLayer.ahead = false;
     MarkScene* ms = markScene();
     if (!ms || m_picture.isNull()) {
         m_dragPicture = DragPicture();
@@ -407,8 +410,20 @@ void MarkView::paintDragPictureSlice()
         if (!dirty.isEmpty())
             paintPictureArea(ahead.image, ms, viewTransform, QRegion(dirty), nullptr);
     }
-    if (ahead.rows < all.height() || !ahead.dirty.isEmpty())
+    if (ahead.rows < all.height() || !ahead.dirty.isEmpty()) {
         m_dragPictureTimer->start(0);
+        return;
+    }
+    // Then, in a slice of its own, the layer the objects of a drag move in.
+    if (!wantsMovingLayerAhead(ms, selected) || hasMovingLayerAhead(ms, selected))
+        return;
+    if (painted) {
+        m_dragPictureTimer->start(0);
+        return;
+    }
+    paintMovingLayerNow(ms, viewTransform, selected,
+                        pictureKeyFor(ms, viewTransform, MarkScene::kSelectionDragLook));
+    m_movingLayer.ahead = true;
 }
 
 bool MarkView::isDragPictureReady() const
@@ -417,8 +432,9 @@ bool MarkView::isDragPictureReady() const
     MarkScene* ms = markScene();
     if (!ms || ahead.image.isNull() || ahead.rows < viewport()->height() || !ahead.dirty.isEmpty())
         return false;
-    return ahead.key == pictureKeyFor(ms, viewportTransform(), kDragContent)
-        && ahead.lacks == sortedItems(ms->selectedTopItems());
+    const QList<QGraphicsItem*> selected = ms->selectedTopItems();
+    return ahead.key == pictureKeyFor(ms, viewportTransform(), kDragContent) && ahead.lacks == sortedItems(selected)
+        && (!wantsMovingLayerAhead(ms, selected) || hasMovingLayerAhead(ms, selected));
 }
 
 void MarkView::setDragPictureSliceMs(int ms)
@@ -482,6 +498,21 @@ bool MarkView::paintMovingLayer(QPainter* painter, MarkScene* ms, const QTransfo
     if (!reuse) {
         // Painted where the objects are now.
         offset = QPoint();
+        paintMovingLayerNow(ms, viewTransform, moving, key);
+    }
+    if (!layer.image.isNull())
+        painter->drawImage(QPointF(layer.rect.topLeft() + offset), layer.image);
+    return true;
+}
+
+void MarkView::paintMovingLayerNow(MarkScene* ms, const QTransform& viewTransform, const QList<QGraphicsItem*>& moving,
+                                   const PictureKey& key)
+{
+    MovingLayer& layer = m_movingLayer;
+    const QSize size = viewport()->size();
+    const qreal dpr = viewport()->devicePixelRatioF();
+    const QRect all(QPoint(0, 0), size);
+    {
         layer = MovingLayer();
         layer.key = key;
         for (const QGraphicsItem* item : moving) {
@@ -510,8 +541,25 @@ bool MarkView::paintMovingLayer(QPainter* painter, MarkScene* ms, const QTransfo
             ms->drawItemsIn(&p, area, t, MarkScene::ItemPass::Moving);
         }
     }
-    if (!layer.image.isNull())
-        painter->drawImage(QPointF(layer.rect.topLeft() + offset), layer.image);
+}
+
+bool MarkView::wantsMovingLayerAhead(MarkScene* ms, const QList<QGraphicsItem*>& selected) const
+{
+    const qreal dpr = viewport()->devicePixelRatioF();
+    return selected.size() >= kMovingLayerMinItems && dpr == std::round(dpr) && ms->markersAboveMoving();
+}
+
+bool MarkView::hasMovingLayerAhead(MarkScene* ms, const QList<QGraphicsItem*>& selected) const
+{
+    const MovingLayer& layer = m_movingLayer;
+    if (!layer.valid || !layer.ahead || layer.positions.size() != selected.size()
+        || !(layer.key == pictureKeyFor(ms, viewportTransform(), MarkScene::kSelectionDragLook)))
+        return false;
+    for (const QGraphicsItem* item : selected) {
+        const auto it = layer.positions.constFind(item);
+        if (it == layer.positions.constEnd() || *it != item->pos())
+            return false;
+    }
     return true;
 }
 
@@ -531,6 +579,10 @@ void MarkView::invalidatePicture(const QRectF& sceneRect, const QGraphicsItem* b
     // then, changes nothing in it by a change of its own.
     if (!m_picture.isNull() && (whole || !(by && holds(m_pictureAdds, by))) && !r.isEmpty())
         m_pictureDirty |= r;
+    if (by && m_movingLayer.ahead && m_movingLayer.valid && m_movingLayer.positions.contains(by)) {
+        m_movingLayer.valid = false;
+        scheduleDragPicture();
+    }
     DragPicture& ahead = m_dragPicture;
     if (ahead.image.isNull() || (!whole && by && holds(ahead.lacks, by)))
         return;
