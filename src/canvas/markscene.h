@@ -328,7 +328,11 @@ private:
     // What the snap marker at the point covers, with room for its pen.
     QRectF snapMarkerRect(const QPointF& at) const;
     void switchItemIndexForDrag();
+    // Soon after, when no gesture or batch runs.
     void restoreItemIndexAfterDrag();
+    void restoreItemIndexNow();
+    static constexpr int kIndexRestoreDelayMs = 250;
+    QTimer* m_indexRestoreTimer = nullptr;
     void commitSelectionDrag();
     void commitItemPositions(Qt::KeyboardModifiers modifiers);
     bool startHandleGesture(const QPointF& scenePos);

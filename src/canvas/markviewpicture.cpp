@@ -26,9 +26,6 @@ int g_dragPictureSliceMs = MarkView::kDragPictureSliceMs;
 // before its first slice.
 constexpr int kDragPictureStrip = 48;
 constexpr int kDragPictureDelayMs = 100;
-// The places a gesture's end repaints are marked in tiles of this many
-// pixels.
-constexpr int kSettleTile = 16;
 // Cells of the look-up of the objects a gesture put back.
 constexpr int kSettleCell = 64;
 
@@ -55,71 +52,6 @@ bool holds(const std::vector<const QGraphicsItem*>& sorted, const QGraphicsItem*
 {
     return std::binary_search(sorted.begin(), sorted.end(), item);
 }
-
-// A tile set over the viewport.
-class Tiles
-{
-public:
-    explicit Tiles(const QSize& size)
-        : m_cols((size.width() + kSettleTile - 1) / kSettleTile)
-        , m_rows((size.height() + kSettleTile - 1) / kSettleTile)
-        , m_bits(std::size_t(m_cols) * std::size_t(m_rows), 0)
-    {
-    }
-    void mark(const QRect& r)
-    {
-        if (r.isEmpty())
-            return;
-        for (int row = r.top() / kSettleTile; row <= std::min(r.bottom() / kSettleTile, m_rows - 1); ++row) {
-            for (int col = r.left() / kSettleTile; col <= std::min(r.right() / kSettleTile, m_cols - 1); ++col) {
-                quint8& bit = m_bits[std::size_t(row) * std::size_t(m_cols) + std::size_t(col)];
-                m_marked += bit ? 0 : 1;
-                bit = 1;
-            }
-        }
-    }
-    bool meets(const QRect& r) const
-    {
-        for (int row = r.top() / kSettleTile; row <= std::min(r.bottom() / kSettleTile, m_rows - 1); ++row) {
-            for (int col = r.left() / kSettleTile; col <= std::min(r.right() / kSettleTile, m_cols - 1); ++col) {
-                if (m_bits[std::size_t(row) * std::size_t(m_cols) + std::size_t(col)])
-                    return true;
-            }
-        }
-        return false;
-    }
-    qsizetype marked() const { return m_marked; }
-    qsizetype count() const { return qsizetype(m_bits.size()); }
-    // Runs of marked tiles row by row: apart and in bands, as a region
-    // wants them.
-    QRegion region(const QRect& within) const
-    {
-        QList<QRect> runs;
-        for (int row = 0; row < m_rows; ++row) {
-            for (int col = 0; col < m_cols; ++col) {
-                if (!m_bits[std::size_t(row) * std::size_t(m_cols) + std::size_t(col)])
-                    continue;
-                const int first = col;
-                while (col + 1 < m_cols && m_bits[std::size_t(row) * std::size_t(m_cols) + std::size_t(col + 1)])
-                    ++col;
-                const QRect run = QRect(first * kSettleTile, row * kSettleTile, (col - first + 1) * kSettleTile,
-                                        kSettleTile)
-                    & within;
-                if (!run.isEmpty())
-                    runs.append(run);
-            }
-        }
-        QRegion region;
-        region.setRects(runs.constData(), int(runs.size()));
-        return region;
-    }
-
-private:
-    int m_cols;
-    int m_rows;
-    std::vector<quint8> m_bits;
-    qsizetype m_marked = 0;
-};
 
 // The scene paints items as a drag shows them while it lives.
 class DragLookPainting
@@ -257,15 +189,22 @@ void MarkView::settlePicture(MarkScene* ms, const QTransform& viewTransform)
     // One put back under an object that stays is painted with what lies
     // over it; the others go over the picture as they are.
     std::vector<char> under(entries.size(), 0);
-    Tiles tiles(size);
-    tiles.mark(m_pictureDirty & all);
+    std::vector<QRect> places;
+    qint64 placesArea = 0;
+    const auto place = [&](const QRect& r) {
+        if (r.isEmpty())
+            return;
+        places.push_back(r);
+        placesArea += qint64(r.width()) * r.height();
+    };
+    place(m_pictureDirty & all);
     m_pictureDirty = QRect();
     for (const Entry& e : entries) {
         if (e.added)
             continue;
         // Its look of the gesture went with it.
         if (boxesWent && static_cast<const PathItem*>(e.item)->isHeavy())
-            tiles.mark(e.rect);
+            place(e.rect);
         forCells(e.rect, [&](const std::vector<std::size_t>& cell) {
             for (const std::size_t i : cell) {
                 if (!under[i] && entries[i].rect.intersects(e.rect) && paintedBefore(entries[i].item, e.item))
@@ -276,32 +215,59 @@ void MarkView::settlePicture(MarkScene* ms, const QTransform& viewTransform)
     QList<QGraphicsItem*> over;
     for (const std::size_t i : added) {
         if (under[i])
-            tiles.mark(entries[i].rect);
+            place(entries[i].rect);
         else
             over.append(entries[i].item);
     }
-    std::sort(over.begin(), over.end(), paintedBefore);
-    if (!over.isEmpty()) {
-        QPainter painter(&m_picture);
-        painter.setRenderHints(renderHints());
-        painter.setWorldTransform(viewTransform);
-        ms->drawGivenItems(&painter, over);
-    }
-    if (tiles.marked() == 0)
-        return;
-    // Past a third of the view its many-edged clip costs more than a
-    // whole repaint.
-    if (tiles.marked() * 3 > tiles.count()) {
+    // Past a third of the view, a whole repaint costs less.
+    if (placesArea * 3 > qint64(all.width()) * all.height()) {
         paintPictureArea(m_picture, ms, viewTransform, QRegion(all), nullptr);
         return;
     }
-    QList<QGraphicsItem*> meeting;
-    for (const Entry& e : entries) {
-        if (tiles.meets(e.rect))
-            meeting.append(e.item);
+    std::sort(over.begin(), over.end(), paintedBefore);
+    QPainter painter(&m_picture);
+    painter.setRenderHints(renderHints());
+    if (!over.isEmpty()) {
+        painter.setWorldTransform(viewTransform);
+        ms->drawGivenItems(&painter, over);
     }
-    std::sort(meeting.begin(), meeting.end(), paintedBefore);
-    paintPictureArea(m_picture, ms, viewTransform, tiles.region(all), &meeting);
+    if (places.empty())
+        return;
+    // Each place painted again on its own, with what meets it: a clip of
+    // many rectangles costs far more for every object painted through it.
+    for (auto& cell : cells)
+        cell.clear();
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        forCells(entries[i].rect, [&](std::vector<std::size_t>& cell) { cell.push_back(i); });
+    const QRectF viewScene = mapToScene(all.adjusted(-2, -2, 2, 2)).boundingRect();
+    const QBrush under0 = viewport()->autoFillBackground() ? viewport()->palette().brush(viewport()->backgroundRole())
+                                                           : QBrush(Qt::transparent);
+    std::vector<std::size_t> seen(entries.size(), 0);
+    std::size_t stamp = 0;
+    QList<QGraphicsItem*> meeting;
+    for (const QRect& r : places) {
+        ++stamp;
+        meeting.clear();
+        forCells(r, [&](const std::vector<std::size_t>& cell) {
+            for (const std::size_t i : cell) {
+                if (seen[i] != stamp && entries[i].rect.intersects(r)) {
+                    seen[i] = stamp;
+                    meeting.append(entries[i].item);
+                }
+            }
+        });
+        std::sort(meeting.begin(), meeting.end(), paintedBefore);
+        painter.setWorldTransform(QTransform());
+        painter.setClipRect(r);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(r, under0);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.setWorldTransform(viewTransform);
+        painter.save();
+        drawBackground(&painter, viewScene);
+        painter.restore();
+        ms->drawGivenItems(&painter, meeting);
+    }
 }
 
 void MarkView::pictureGestureChanged(bool active, const QList<QGraphicsItem*>& selected)
@@ -619,5 +585,3 @@ bool MarkView::isPictureCacheEnabled()
 {
     return g_pictureCacheEnabled;
 }
-
-
