@@ -581,12 +581,10 @@ bool MarkScene::pictureGestureNow()
     if (gesture != m_pictureGesture) {
         m_pictureGesture = gesture;
         if (!gesture) {
+            // Its first report after the end holds that damage; a later
+            // one, should none come soon, not.
             m_gestureEndDamage = true;
-            // Past the scene's report of that damage, queued behind this.
-            QMetaObject::invokeMethod(
-                this,
-                [this] { QMetaObject::invokeMethod(this, [this] { m_gestureEndDamage = false; }, Qt::QueuedConnection); },
-                Qt::QueuedConnection);
+            QTimer::singleShot(kGestureEndDamageMs, this, [this] { m_gestureEndDamage = false; });
         }
         const QList<QGraphicsItem*> selected = selectedTopItems();
         for (QGraphicsView* view : views()) {

@@ -366,6 +366,7 @@ private:
     // The scene's next report of damage holds that of a gesture's end,
     // which its objects reported themselves.
     bool m_gestureEndDamage = false;
+    static constexpr int kGestureEndDamageMs = 500;
     quint64 m_stackOrderCounter = 0;
     MarkDocument* m_document = nullptr;
     QHash<quint64, PathItem*> m_itemsById;
