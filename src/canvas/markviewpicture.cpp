@@ -240,7 +240,7 @@ void MarkView::settlePicture(MarkScene* ms, const QTransform& viewTransform)
     for (std::size_t i = 0; i < entries.size(); ++i)
         forCells(entries[i].rect, [&](std::vector<std::size_t>& cell) { cell.push_back(i); });
     const QRectF viewScene = mapToScene(all.adjusted(-2, -2, 2, 2)).boundingRect();
-    const QBrush under0 = viewport()->autoFillBackground() ? viewport()->palette().brush(viewport()->backgroundRole())
+    const QBrush ground = viewport()->autoFillBackground() ? viewport()->palette().brush(viewport()->backgroundRole())
                                                            : QBrush(Qt::transparent);
     std::vector<std::size_t> seen(entries.size(), 0);
     std::size_t stamp = 0;
@@ -260,7 +260,7 @@ void MarkView::settlePicture(MarkScene* ms, const QTransform& viewTransform)
         painter.setWorldTransform(QTransform());
         painter.setClipRect(r);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.fillRect(r, under0);
+        painter.fillRect(r, ground);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         painter.setWorldTransform(viewTransform);
         painter.save();
