@@ -4,8 +4,10 @@
 // all the items at three zooms, until every fill is ready (with the longest
 // slice), per snap call, beside the repaints of the shown 1920 x 1080 canvas
 // view the time per move of a mouse drag of 1,000 of the objects through
-// it (the move and the repaint it calls for), the same in the main window,
-// and the peak memory. Figures only: nothing is asserted.
+// it (the move and the repaint it calls for; its first move and its release
+// apart, after the picture the drag shows was painted ahead in idle slices,
+// and how long that took), the same in the main window, and the peak
+// memory. Figures only: nothing is asserted.
 
 #include "canvasbenchobjects.h"
 
@@ -56,6 +58,7 @@ void dragRows(MarkView& canvas, MarkDocument& doc)
     constexpr int kSelected = 1000;
     constexpr int kMoves = 100;
     constexpr int kRepaints = 20;
+    constexpr int kAheadLimitMs = 5000;
     [[maybe_unused]] const bool exposed = QTest::qWaitForWindowExposed(canvas.window());
     const auto settle = [] {
         for (int i = 0; i < 3; ++i)
@@ -95,14 +98,26 @@ void dragRows(MarkView& canvas, MarkDocument& doc)
         settle();
         const QByteArray repaintLabel = QStringLiteral("  repaint, the %1 selected").arg(QLatin1String(name)).toUtf8();
         print(repaintLabel.constData(), repaintMs(), 3);
+        // The operator's pause before the press: the picture the drag will
+        // show is painted ahead in idle slices.
+        QElapsedTimer ahead;
+        ahead.start();
+        while (!canvas.isDragPictureReady() && ahead.elapsed() < kAheadLimitMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const QByteArray aheadLabel =
+            QStringLiteral("  drag picture of the %1, painted ahead").arg(QLatin1String(name)).toUtf8();
+        if (canvas.isDragPictureReady())
+            print(aheadLabel.constData(), ahead.nsecsElapsed() / 1e6, 3);
+        else
+            out << aheadLabel << ": not ready after " << kAheadLimitMs << " ms\n";
         const MarkObject* gripped = doc.objects().at(std::size_t(grip)).get();
         const QPointF start = gripped->position();
         const QPoint at = canvas.mapFromScene(start + QPointF(0, 1.25)); // its left edge
         const int builds = canvas.movingLayerBuilds();
         QTest::mousePress(canvas.viewport(), Qt::LeftButton, {}, at);
         settle();
-        // The first move starts the drag: the picture is painted again
-        // without the moving objects, and they are painted into their layer.
+        // The first move starts the drag: the picture painted ahead takes
+        // over, and the moving objects are painted into their layer.
         QElapsedTimer t;
         t.start();
         const int d = QApplication::startDragDistance();

@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 MarkScene::MarkScene(QObject* parent)
     : QGraphicsScene(parent)
@@ -41,7 +42,7 @@ MarkScene::MarkScene(QObject* parent)
     // runs the moving objects are painted live and their damage would only
     // throw the picture away on every move, so the items report their own.
     connect(this, &QGraphicsScene::changed, this, [this](const QList<QRectF>& rects) {
-        if (pictureGestureNow())
+        if (pictureGestureNow() || std::exchange(m_gestureEndDamage, false))
             return;
         for (const QRectF& r : rects)
             invalidateViewPictures(r.isEmpty() ? sceneRect() : r);
@@ -457,9 +458,10 @@ void MarkScene::drawItemsIn(QPainter* painter, const QRectF& rect, const QTransf
     }
     if (pass == ItemPass::Picture) {
         QList<QGraphicsItem*> list = items(rect, Qt::IntersectsItemBoundingRect, Qt::AscendingOrder, deviceTransform);
+        const bool leaveOut = gesture || m_dragLookPainting;
         qsizetype kept = 0;
         for (QGraphicsItem* item : std::as_const(list)) {
-            if (item->type() == PathItem::Type && !(gesture && item->isSelected()))
+            if (item->type() == PathItem::Type && !(leaveOut && item->isSelected()))
                 list[kept++] = item;
         }
         if (kept > 0)
@@ -483,8 +485,8 @@ void MarkScene::drawItemsIn(QPainter* painter, const QRectF& rect, const QTransf
                 live.push_back({item, std::numeric_limits<quint64>::max() / 2 + scanned});
         }
     }
-    if (gesture && pass != ItemPass::Markers) {
-        for (QGraphicsItem* item : movingItems())
+    if ((gesture || m_dragLookPainting) && pass != ItemPass::Markers) {
+        for (QGraphicsItem* item : selectedTopItems())
             live.push_back({item, static_cast<PathItem*>(item)->stackOrder()});
     }
     live.erase(std::remove_if(live.begin(), live.end(),
@@ -512,20 +514,31 @@ void MarkScene::drawItemsIn(QPainter* painter, const QRectF& rect, const QTransf
 
 QList<QGraphicsItem*> MarkScene::movingItems() const
 {
-    QList<QGraphicsItem*> moving;
-    if (!isPictureGestureActive())
-        return moving;
+    return isPictureGestureActive() ? selectedTopItems() : QList<QGraphicsItem*>();
+}
+
+QList<QGraphicsItem*> MarkScene::selectedTopItems() const
+{
+    QList<QGraphicsItem*> selected;
     for (QGraphicsItem* item : selectedItems()) {
         if (item->type() == PathItem::Type && !item->parentItem())
-            moving.append(item);
+            selected.append(item);
     }
-    return moving;
+    return selected;
+}
+
+void MarkScene::drawGivenItems(QPainter* painter, const QList<QGraphicsItem*>& items)
+{
+    if (items.isEmpty())
+        return;
+    QList<QGraphicsItem*> list = items;
+    QGraphicsScene::drawItems(painter, int(list.size()), list.data(), nullptr, nullptr);
 }
 
 bool MarkScene::markersAboveMoving() const
 {
     double top = -std::numeric_limits<double>::infinity();
-    for (const QGraphicsItem* item : movingItems()) {
+    for (const QGraphicsItem* item : selectedTopItems()) {
         if (item->isVisible())
             top = std::max(top, item->zValue());
     }
@@ -545,8 +558,10 @@ quint64 MarkScene::nextStackOrder()
 void MarkScene::objectPictureChanged(const PathItem* item, const QRectF& sceneRect, bool moved)
 {
     if (pictureGestureNow() && item->isSelected()) {
-        // The views' pictures of the moving objects hold them as they looked.
-        if (!moved) {
+        // The views' pictures of the moving objects hold them as they looked;
+        // a drag that begins only gives them the drag's look, which a picture
+        // painted ahead has.
+        if (!moved && !m_dragStarting) {
             for (QGraphicsView* view : views()) {
                 if (auto* markView = qobject_cast<MarkView*>(view))
                     markView->invalidateMovingLayer();
@@ -554,18 +569,28 @@ void MarkScene::objectPictureChanged(const PathItem* item, const QRectF& sceneRe
         }
         return;
     }
-    invalidateViewPictures(sceneRect);
+    invalidateViewPictures(sceneRect, item);
 }
 
 bool MarkScene::pictureGestureNow()
 {
     // A picture made before a gesture began holds the moving objects where
-    // they were; one made during it lacks them. Either way it goes whole
-    // when a gesture begins or ends, before any change is passed over.
+    // they were; one made during it lacks them. The views hear of it when
+    // a gesture begins or ends, before any change is passed over.
     const bool gesture = isPictureGestureActive();
     if (gesture != m_pictureGesture) {
         m_pictureGesture = gesture;
-        invalidateViewPictures(QRectF());
+        if (!gesture) {
+            // Its first report after the end holds that damage; a later
+            // one, should none come soon, not.
+            m_gestureEndDamage = true;
+            QTimer::singleShot(kGestureEndDamageMs, this, [this] { m_gestureEndDamage = false; });
+        }
+        const QList<QGraphicsItem*> selected = selectedTopItems();
+        for (QGraphicsView* view : views()) {
+            if (auto* markView = qobject_cast<MarkView*>(view))
+                markView->pictureGestureChanged(gesture, selected);
+        }
     }
     return gesture;
 }
@@ -576,11 +601,11 @@ void MarkScene::setItemMoveActive(bool active)
     pictureGestureNow();
 }
 
-void MarkScene::invalidateViewPictures(const QRectF& sceneRect)
+void MarkScene::invalidateViewPictures(const QRectF& sceneRect, const QGraphicsItem* by)
 {
     for (QGraphicsView* view : views()) {
         if (auto* markView = qobject_cast<MarkView*>(view)) {
-            markView->invalidatePicture(sceneRect);
+            markView->invalidatePicture(sceneRect, by);
             if (sceneRect.isNull())
                 markView->invalidateMovingLayer();
         }

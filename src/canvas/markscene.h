@@ -125,6 +125,15 @@ public:
     bool isTranslationGestureActive() const { return m_dragging || m_itemMoveActive; }
     // The objects a gesture changes (the selected object items).
     QList<QGraphicsItem*> movingItems() const;
+    // The selected object items, gesture or not.
+    QList<QGraphicsItem*> selectedTopItems() const;
+    // Paints the items, in the order given, with a painter a view has set up.
+    void drawGivenItems(QPainter* painter, const QList<QGraphicsItem*>& items);
+    // While on, the picture pass leaves the selection out and the items
+    // paint as a drag shows them, as when a view paints ahead the picture
+    // a drag will show.
+    void setDragLookPainting(bool on) { m_dragLookPainting = on; }
+    bool paintsDragLook() const { return m_dragging || m_dragLookPainting; }
     // Every shown marker stacks above every moving object, so that the
     // markers may be painted after them as a pass of their own.
     bool markersAboveMoving() const;
@@ -140,12 +149,17 @@ public:
     {
         return (m_dragging ? 1 : 0) | (isTransforming() ? 2 : 0) | (isPictureGestureActive() ? 4 : 0);
     }
+    // That look while the selection is dragged.
+    static constexpr int kSelectionDragLook = 1 | 2 | 4;
     // An object's item changed its picture over the scene rectangle (a null
     // one: anywhere); the views drop that part of their cached pictures.
     // A move only (moved) leaves the look of a moving object alone.
     void objectPictureChanged(const PathItem* item, const QRectF& sceneRect, bool moved = false);
     // An item moves the selection itself (the base item drag).
     void setItemMoveActive(bool active);
+    // Tells the views of a gesture that began or ended since they last
+    // heard, before they paint.
+    void syncPictureGesture() { pictureGestureNow(); }
     // Counts the object items into the scene: equal z stacks in that order.
     quint64 nextStackOrder();
     // Pixels per millimetre of the first view; 1 without a view or below 0.001.
@@ -314,7 +328,11 @@ private:
     // What the snap marker at the point covers, with room for its pen.
     QRectF snapMarkerRect(const QPointF& at) const;
     void switchItemIndexForDrag();
+    // Soon after, when no gesture or batch runs.
     void restoreItemIndexAfterDrag();
+    void restoreItemIndexNow();
+    static constexpr int kIndexRestoreDelayMs = 250;
+    QTimer* m_indexRestoreTimer = nullptr;
     void commitSelectionDrag();
     void commitItemPositions(Qt::KeyboardModifiers modifiers);
     bool startHandleGesture(const QPointF& scenePos);
@@ -335,13 +353,20 @@ private:
                            const std::function<void(MarkObject*)>& change);
     MarkObject* findObject(quint64 id) const;
 
-    void invalidateViewPictures(const QRectF& sceneRect);
+    void invalidateViewPictures(const QRectF& sceneRect, const QGraphicsItem* by = nullptr);
     bool pictureGestureNow();
 
     bool m_rotating = false;
     bool m_dragging = false;
     bool m_itemMoveActive = false;
     bool m_pictureGesture = false;
+    bool m_dragLookPainting = false;
+    // The items of a drag that begins take its look.
+    bool m_dragStarting = false;
+    // The scene's next report of damage holds that of a gesture's end,
+    // which its objects reported themselves.
+    bool m_gestureEndDamage = false;
+    static constexpr int kGestureEndDamageMs = 500;
     quint64 m_stackOrderCounter = 0;
     MarkDocument* m_document = nullptr;
     QHash<quint64, PathItem*> m_itemsById;

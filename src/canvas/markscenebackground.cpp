@@ -39,8 +39,9 @@ QPen cosmeticPen(const QColor& colour, int width)
 }
 
 // Lines x = i * step over the area (then y = j * step); none when either
-// direction would need more than the line limit.
-void drawGrid(QPainter* painter, const QRectF& area, double step)
+// direction would need more than the line limit. Lines outside the shown
+// rectangle leave no pixel and are skipped; the others keep their length.
+void drawGrid(QPainter* painter, const QRectF& area, double step, const QRectF& shown)
 {
     const qint64 x0 = qint64(std::floor(area.left() / step));
     const qint64 x1 = qint64(std::ceil(area.right() / step));
@@ -48,9 +49,13 @@ void drawGrid(QPainter* painter, const QRectF& area, double step)
     const qint64 y1 = qint64(std::ceil(area.bottom() / step));
     if (x1 - x0 > kMaxGridLines || y1 - y0 > kMaxGridLines)
         return;
-    for (qint64 i = x0; i <= x1; ++i)
+    const qint64 sx0 = std::max(x0, qint64(std::floor(shown.left() / step)));
+    const qint64 sx1 = std::min(x1, qint64(std::ceil(shown.right() / step)));
+    const qint64 sy0 = std::max(y0, qint64(std::floor(shown.top() / step)));
+    const qint64 sy1 = std::min(y1, qint64(std::ceil(shown.bottom() / step)));
+    for (qint64 i = sx0; i <= sx1; ++i)
         painter->drawLine(QPointF(i * step, area.top()), QPointF(i * step, area.bottom()));
-    for (qint64 j = y0; j <= y1; ++j)
+    for (qint64 j = sy0; j <= sy1; ++j)
         painter->drawLine(QPointF(area.left(), j * step), QPointF(area.right(), j * step));
 }
 
@@ -113,10 +118,14 @@ void MarkScene::drawBackground(QPainter* painter, const QRectF& rect)
             while (step * e > kMaxGridSpacingPx)
                 step /= 10;
         }
+        // What the painter's clip leaves open, with room for a line's
+        // antialiased edge.
+        const double margin = e > 0 ? 2.0 / e : 0.0;
+        const QRectF shown = painter->clipBoundingRect().adjusted(-margin, -margin, margin, margin);
         painter->setPen(cosmeticPen(kFineGrid, 1));
-        drawGrid(painter, area, step);
+        drawGrid(painter, area, step, shown);
         painter->setPen(cosmeticPen(kCoarseGrid, 0));
-        drawGrid(painter, area, step * kCoarseGridFactor);
+        drawGrid(painter, area, step * kCoarseGridFactor, shown);
         painter->restore();
     }
     painter->setPen(cosmeticPen(kBorder, 0));

@@ -13,6 +13,7 @@
 #include <QCursor>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
+#include <QTimer>
 #include <algorithm>
 
 double MarkScene::dragThreshold() const
@@ -22,6 +23,8 @@ double MarkScene::dragThreshold() const
 
 void MarkScene::switchItemIndexForDrag()
 {
+    if (m_indexRestoreTimer)
+        m_indexRestoreTimer->stop();
     if (m_dragIndexSwitched)
         return;
     m_dragSavedIndexMethod = int(itemIndexMethod());
@@ -35,6 +38,26 @@ void MarkScene::restoreItemIndexAfterDrag()
 {
     if (!m_dragIndexSwitched)
         return;
+    // The tree index is built anew over every item: left to a quiet moment,
+    // the gesture's end is drawn first, and a drag that follows soon keeps
+    // the plain list.
+    if (!m_indexRestoreTimer) {
+        m_indexRestoreTimer = new QTimer(this);
+        m_indexRestoreTimer->setSingleShot(true);
+        m_indexRestoreTimer->setInterval(kIndexRestoreDelayMs);
+        connect(m_indexRestoreTimer, &QTimer::timeout, this, &MarkScene::restoreItemIndexNow);
+    }
+    m_indexRestoreTimer->start();
+}
+
+void MarkScene::restoreItemIndexNow()
+{
+    if (!m_dragIndexSwitched)
+        return;
+    if (m_inBatch || m_dragging || m_dragArmed || m_pressedItem) {
+        m_indexRestoreTimer->start();
+        return;
+    }
     if (m_dragSavedIndexMethod != int(QGraphicsScene::NoIndex))
         setItemIndexMethod(QGraphicsScene::ItemIndexMethod(m_dragSavedIndexMethod));
     m_dragIndexSwitched = false;
@@ -49,6 +72,7 @@ void MarkScene::beginDragActual(const QPointF& scenePos)
     m_dragObjectIds.clear();
     m_dragStartPositions.clear();
     if (m_document) {
+        m_dragStarting = true;
         for (PathItem* item : selectedObjectItems()) {
             const MarkObject* object = item->object();
             if (object->isLocked())
@@ -57,6 +81,7 @@ void MarkScene::beginDragActual(const QPointF& scenePos)
             m_dragStartPositions.append(object->position());
             item->beginSceneDrag();
         }
+        m_dragStarting = false;
     }
     switchItemIndexForDrag();
 }

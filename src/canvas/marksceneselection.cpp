@@ -3,6 +3,7 @@
 
 #include "canvas/markscene.h"
 
+#include "canvas/markview.h"
 #include "canvas/pathitem.h"
 #include "commands/commandexecutor.h"
 #include "document/markdocument.h"
@@ -304,6 +305,10 @@ void MarkScene::onSelectionChanged()
     // under a gesture changes what the cached pictures leave out.
     if (isPictureGestureActive())
         invalidateViewPictures(QRectF());
+    for (QGraphicsView* view : views()) {
+        if (auto* markView = qobject_cast<MarkView*>(view))
+            markView->scheduleDragPicture();
+    }
     if (m_selectionBatchActive)
         return;
     const QList<PathItem*> objects = selectedObjectItems();

@@ -12,6 +12,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <functional>
+#include <vector>
 
 class MarkScene;
 class QGraphicsEllipseItem;
@@ -19,6 +20,7 @@ class QGraphicsItem;
 class QGraphicsPathItem;
 class QGraphicsRectItem;
 class QGraphicsSimpleTextItem;
+class QRegion;
 class QRubberBand;
 class QTimer;
 
@@ -55,6 +57,8 @@ public:
     // From this many objects on, a drag paints them once and moves that
     // picture of them.
     static constexpr int kMovingLayerMinItems = 50;
+    // The longest an idle slice of the picture a drag shows paints ahead.
+    static constexpr int kDragPictureSliceMs = 8;
 
     explicit MarkView(QWidget* parent = nullptr);
     ~MarkView() override;
@@ -96,8 +100,25 @@ public:
 
     // The objects are painted once into a picture of the viewport and
     // repaints copy it; this drops the part of it over the scene rectangle
-    // (a null one: all of it).
-    void invalidatePicture(const QRectF& sceneRect);
+    // (a null one: all of it), which changed by the item (when known).
+    void invalidatePicture(const QRectF& sceneRect, const QGraphicsItem* by = nullptr);
+    // A gesture began, with the objects it changes, or ended, with the
+    // objects selected then: the picture goes over to the gesture's look
+    // (the one painted ahead for the selection when it fits) or back to the
+    // plain one (the objects put back where they are).
+    void pictureGestureChanged(bool active, const QList<QGraphicsItem*>& selected);
+    // The selection changed: the picture a drag of it shows is painted
+    // ahead, in idle slices.
+    void scheduleDragPicture();
+    // That picture is painted whole for the selection, the view and the
+    // objects as they are now.
+    bool isDragPictureReady() const;
+    // How many of its rows, from the top, are painted.
+    int dragPictureRows() const { return m_dragPicture.image.isNull() ? 0 : m_dragPicture.rows; }
+    // How many gestures began on it since the view was made.
+    int dragPictureSwaps() const { return m_dragPictureSwaps; }
+    // Tests shorten its slices (0: a strip each).
+    static void setDragPictureSliceMs(int ms);
     // Drops the picture of the objects a gesture moves: they changed more
     // than their place.
     void invalidateMovingLayer();
@@ -208,6 +229,17 @@ private:
     // Brings the cached picture up to date for the current transform, size
     // and look of the objects.
     void updatePicture(MarkScene* ms, const QTransform& viewTransform);
+    // Puts the objects a gesture changed back onto the picture that left
+    // them out, with whatever they go under and the heavy outlines it
+    // showed as boxes painted again.
+    void settlePicture(MarkScene* ms, const QTransform& viewTransform);
+    // Paints background and objects over the region of an image of the
+    // viewport: the items given (in painting order), or those of the
+    // picture pass.
+    void paintPictureArea(QImage& image, MarkScene* ms, const QTransform& viewTransform, const QRegion& region,
+                          const QList<QGraphicsItem*>* items);
+    void paintDragPictureSlice();
+    bool pictureDirtyWhole() const;
 
     struct PictureKey
     {
@@ -223,11 +255,37 @@ private:
                 && itemScale == o.itemScale;
         }
     };
+    PictureKey pictureKeyFor(MarkScene* ms, const QTransform& viewTransform, int look) const;
+    // Items by address, sorted.
+    using ItemSet = std::vector<const QGraphicsItem*>;
+    static ItemSet sortedItems(const QList<QGraphicsItem*>& items);
+
     // Background and every object no gesture changes, in device pixels.
     QImage m_picture;
     PictureKey m_pictureKey;
     // Viewport pixels of the picture still to be painted again.
     QRect m_pictureDirty;
+    // The objects a gesture changes, which the picture leaves out while it
+    // runs; after it, those still to be put back.
+    ItemSet m_pictureLacks;
+    ItemSet m_pictureAdds;
+    // The look of the picture they were left out of.
+    int m_settleFromLook = 0;
+
+    // The picture a drag of the selection shows, painted ahead from the
+    // top down; rows below those painted, and the dirty rectangle, are
+    // still to be painted.
+    struct DragPicture
+    {
+        QImage image;
+        PictureKey key;
+        ItemSet lacks;
+        int rows = 0;
+        QRect dirty;
+    };
+    DragPicture m_dragPicture;
+    QTimer* m_dragPictureTimer = nullptr;
+    int m_dragPictureSwaps = 0;
 
     // Paints the objects a drag moves from their own picture, made once and
     // put down at the drag's offset; false when they are to be painted live
@@ -243,7 +301,13 @@ private:
         PictureKey key;
         QHash<const QGraphicsItem*, QPointF> positions;
         bool valid = false;
+        // Painted ahead of a drag, for the selection.
+        bool ahead = false;
     };
+    void paintMovingLayerNow(MarkScene* ms, const QTransform& viewTransform, const QList<QGraphicsItem*>& moving,
+                             const PictureKey& key);
+    bool wantsMovingLayerAhead(MarkScene* ms, const QList<QGraphicsItem*>& selected) const;
+    bool hasMovingLayerAhead(MarkScene* ms, const QList<QGraphicsItem*>& selected) const;
     MovingLayer m_movingLayer;
     int m_movingLayerBuilds = 0;
 

@@ -233,7 +233,7 @@ void PathItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, 
     }
 
     MarkScene* ms = markScene();
-    const bool drag = m_moving || m_sceneDragging || (ms && ms->isActuallyDragging());
+    const bool drag = m_moving || m_sceneDragging || (ms && ms->paintsDragLook());
     const bool transform = !drag && ms && ms->isTransforming();
     const bool interactive = drag || transform;
     const bool heavy = isHeavy();

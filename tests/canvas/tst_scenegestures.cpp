@@ -307,7 +307,7 @@ void TestSceneGestures::tenMillimetreDragIsOneStep()
     QCOMPARE(stack(c)->count(), 1);
     QCOMPARE(lastStep(c), QStringLiteral("移动 1 个对象"));
     QCOMPARE(c.doc.findById(a)->position(), QPointF(10, 0));
-    QCOMPARE(c.scene.itemIndexMethod(), QGraphicsScene::BspTreeIndex);
+    QTRY_COMPARE(c.scene.itemIndexMethod(), QGraphicsScene::BspTreeIndex);
     QVERIFY(!c.item(a)->isSceneDragging());
 }
 
@@ -488,12 +488,12 @@ void TestSceneGestures::centreClickRestoresTheIndex()
     m.press(QPointF(0, 0));
     QCOMPARE(c.scene.itemIndexMethod(), QGraphicsScene::NoIndex);
     m.release(QPointF(0, 0));
-    QCOMPARE(c.scene.itemIndexMethod(), QGraphicsScene::BspTreeIndex);
+    QTRY_COMPARE(c.scene.itemIndexMethod(), QGraphicsScene::BspTreeIndex);
     QCOMPARE(stack(c)->count(), 0);
     // The armed centre drag moves at the threshold.
     m.drag(QPointF(0, 0), QPointF(10, 0));
     QCOMPARE(c.doc.findById(a)->position(), QPointF(10, 0));
-    QCOMPARE(c.scene.itemIndexMethod(), QGraphicsScene::BspTreeIndex);
+    QTRY_COMPARE(c.scene.itemIndexMethod(), QGraphicsScene::BspTreeIndex);
 }
 
 // ---- transforms -----------------------------------------------------------------------

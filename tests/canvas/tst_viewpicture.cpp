@@ -3,6 +3,7 @@
 #include "settings/appsettings.h"
 #include "viewfixture.h"
 
+#include <QDeadlineTimer>
 #include <QScrollBar>
 #include <QUndoStack>
 #include <QtTest>
@@ -144,6 +145,85 @@ struct GridCanvas : ViewCanvas
     }
 };
 
+// Which of a GridCanvas's squares a selection takes: the first four rows of
+// every ten ("band"), every third ("spread"), or every third after the
+// first one ("others").
+QList<quint64> pick(const GridCanvas& c, const QString& which)
+{
+    QList<quint64> ids;
+    for (int i = 0; i < c.squares.size(); ++i) {
+        const bool take = which == QLatin1String("band") ? (i / GridCanvas::kSide) % 10 < 4
+            : which == QLatin1String("spread")           ? i % 3 == 0
+                                                         : i % 3 == 1;
+        if (take)
+            ids << c.squares.at(i);
+    }
+    return ids;
+}
+
+// Stacked above the rest, as a drag shows the objects it moves.
+void raise(GridCanvas& c, const QList<quint64>& ids, int z = 1)
+{
+    for (const quint64 id : ids) {
+        c.object(id)->setZOrder(z);
+        c.doc.notifyObjectChanged(id);
+    }
+}
+
+// A heavy outline across the grid, stacked above the squares.
+quint64 addHeavyOutline(GridCanvas& c)
+{
+    QList<QPointF> points;
+    for (int k = 0; k < 6000; ++k)
+        points << QPointF(-40 + k * (80.0 / 6000), k % 2 ? -14.3 : -17.7);
+    const quint64 id = addPolyline(c.doc, points);
+    return c.item(id)->isHeavy() ? id : 0;
+}
+
+// The viewport pixel of the left edge of the selected square nearest the
+// centre.
+QPoint gripOf(GridCanvas& c, const QList<quint64>& selected)
+{
+    quint64 gripId = selected.first();
+    for (const quint64 id : selected) {
+        if (c.object(id)->position().manhattanLength() < c.object(gripId)->position().manhattanLength())
+            gripId = id;
+    }
+    return c.px(c.object(gripId)->position() - QPointF(1.5, 0));
+}
+
+// Each move drawn before the next, as the event loop does it; with the
+// moving objects stacked on top, each shows as painting every object
+// there shows it (but for a shade at the layer's edges).
+bool dragInSteps(GridCanvas& c, const QPoint& grip, const QPoint& way, bool compareMoves)
+{
+    c.pressPx(grip);
+    for (int i = 1; i <= 4; ++i) {
+        c.movePx(grip + way * i / 4);
+        QCoreApplication::processEvents();
+        if (!compareMoves)
+            continue;
+        const QImage direct = paintedDirectly(c.view);
+        const QImage shown = grabViewport(c.view);
+        if (pixelsApart(shown, direct) != 0) {
+            qWarning().noquote() << "move" << i << difference(shown, direct);
+            return false;
+        }
+    }
+    c.releasePx(grip + way);
+    return true;
+}
+
+// Until the drag picture has painted its first slice and no more; false
+// after a few seconds.
+bool firstSliceOfDragPicture(MarkView& view)
+{
+    QDeadlineTimer deadline(5000);
+    while (view.dragPictureRows() == 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents();
+    return view.dragPictureRows() > 0 && view.dragPictureRows() < view.viewport()->height();
+}
+
 } // namespace
 
 class TestViewPicture : public QObject
@@ -151,7 +231,11 @@ class TestViewPicture : public QObject
     Q_OBJECT
 private slots:
     void init() { AppSettings::instance()->setMarkAreaSize(100, 100); }
-    void cleanup() { MarkView::setPictureCacheEnabled(true); }
+    void cleanup()
+    {
+        MarkView::setPictureCacheEnabled(true);
+        MarkView::setDragPictureSliceMs(MarkView::kDragPictureSliceMs);
+    }
 
     // After each step of the operator's the view shows what painting every
     // object afresh shows, at several zooms.
@@ -348,6 +432,129 @@ private slots:
             QVERIFY2(at.x() == starts.at(i).x() && at.y() == starts.at(i).y(), qPrintable(QString::number(i)));
         }
         QVERIFY(showsAsPaintedDirectly(c.view, QStringLiteral("undone"), false));
+    }
+
+    // A drag of a large selection begins on the picture painted ahead for
+    // it, and after its release, its undo and redo, and another selection
+    // the view shows exactly what painting every object afresh shows: the
+    // moved objects under those stacked above them where they land, a
+    // heavy outline the drag showed as its box in its own look again.
+    void dragOnThePicturePaintedAhead_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QPoint>("way"); // pixels, past the drag threshold
+        QTest::addColumn<bool>("raised");
+        QTest::addColumn<bool>("heavy");
+        QTest::newRow("band onto the rows below it at 4 px/mm") << 4.0 << "band" << QPoint(6, 21) << false << false;
+        QTest::newRow("spread under its neighbours at 4 px/mm") << 4.0 << "spread" << QPoint(13, 3) << false << false;
+        QTest::newRow("spread at 1.5 px/mm") << 1.5 << "spread" << QPoint(-14, 8) << false << false;
+        QTest::newRow("spread at 7 px/mm") << 7.0 << "spread" << QPoint(12, -30) << false << false;
+        QTest::newRow("band raised, each move at 4 px/mm") << 4.0 << "band" << QPoint(24, 16) << true << false;
+        QTest::newRow("spread raised, each move at 7 px/mm") << 7.0 << "spread" << QPoint(-17, 31) << true << false;
+        QTest::newRow("band under a heavy outline at 4 px/mm") << 4.0 << "band" << QPoint(6, 21) << false << true;
+        QTest::newRow("spread raised beside a heavy outline at 7 px/mm")
+            << 7.0 << "spread" << QPoint(12, -30) << true << true;
+    }
+    void dragOnThePicturePaintedAhead()
+    {
+        QFETCH(double, scale);
+        QFETCH(QString, which);
+        QFETCH(QPoint, way);
+        QFETCH(bool, raised);
+        QFETCH(bool, heavy);
+        GridCanvas c(scale);
+        if (heavy)
+            QVERIFY(addHeavyOutline(c) != 0);
+        const QList<quint64> selected = pick(c, which);
+        QVERIFY(selected.size() >= MarkView::kMovingLayerMinItems);
+        if (raised)
+            raise(c, selected);
+        c.select(selected);
+        QTRY_VERIFY(c.view.isDragPictureReady());
+        const int swaps = c.view.dragPictureSwaps();
+        QVERIFY(dragInSteps(c, gripOf(c, selected), way, raised));
+        QCOMPARE(c.view.dragPictureSwaps(), swaps + 1);
+        QVERIFY(showsAsPaintedDirectly(c.view, QStringLiteral("released"), false));
+        c.doc.executor()->undo();
+        QVERIFY(showsAsPaintedDirectly(c.view, QStringLiteral("undone"), false));
+        c.doc.executor()->redo();
+        QVERIFY(showsAsPaintedDirectly(c.view, QStringLiteral("redone"), false));
+
+        // Another selection, dragged on its own picture painted ahead.
+        const QList<quint64> others = pick(c, QStringLiteral("others"));
+        // Above the first selection wherever it went, for the press.
+        raise(c, others, 2);
+        c.select(others);
+        QVERIFY(showsAsPaintedDirectly(c.view, QStringLiteral("other selection"), false));
+        QTRY_VERIFY(c.view.isDragPictureReady());
+        QVERIFY(dragInSteps(c, gripOf(c, others), -way, false));
+        QCOMPARE(c.view.dragPictureSwaps(), swaps + 2);
+        QVERIFY(showsAsPaintedDirectly(c.view, QStringLiteral("other released"), false));
+    }
+
+    // The selection changes while the picture for a drag of it is painted
+    // ahead: the drag begins on one painted for the new selection, which
+    // leaves out just its objects.
+    void selectionChangedWhileThePictureIsPaintedAhead()
+    {
+        MarkView::setDragPictureSliceMs(0);
+        GridCanvas c(4.0);
+        const QList<quint64> first = pick(c, QStringLiteral("band"));
+        const QList<quint64> second = pick(c, QStringLiteral("spread"));
+        raise(c, second);
+        c.select(first);
+        QVERIFY(firstSliceOfDragPicture(c.view));
+        QVERIFY(!c.view.isDragPictureReady());
+        c.select(second);
+        QTRY_VERIFY(c.view.isDragPictureReady());
+        const int swaps = c.view.dragPictureSwaps();
+        QVERIFY(dragInSteps(c, gripOf(c, second), QPoint(-17, 31), true));
+        QCOMPARE(c.view.dragPictureSwaps(), swaps + 1);
+        QVERIFY(showsAsPaintedDirectly(c.view, QStringLiteral("released"), false));
+    }
+
+    // An edit while the picture for a drag is painted ahead, of an object
+    // in the part painted, in the part still to come, of a selected one, or
+    // an object removed: the drag shows it as it is now.
+    void editWhileThePictureIsPaintedAhead_data()
+    {
+        QTest::addColumn<int>("square");
+        QTest::addColumn<QString>("edit");
+        // Unselected squares are those not a multiple of three.
+        QTest::newRow("moved, in the part painted") << 61 << "move";
+        QTest::newRow("moved, in the part to come") << 721 << "move";
+        QTest::newRow("hatched, in the part painted") << 62 << "hatch";
+        QTest::newRow("selected one moved") << 363 << "move";
+        QTest::newRow("removed, in the part painted") << 61 << "remove";
+    }
+    void editWhileThePictureIsPaintedAhead()
+    {
+        QFETCH(int, square);
+        QFETCH(QString, edit);
+        MarkView::setDragPictureSliceMs(0);
+        GridCanvas c(4.0);
+        const QList<quint64> selected = pick(c, QStringLiteral("spread"));
+        raise(c, selected);
+        c.select(selected);
+        QVERIFY(firstSliceOfDragPicture(c.view));
+        const quint64 id = c.squares.at(square);
+        if (square < 100)
+            QVERIFY(c.px(c.object(id)->position()).y() < c.view.dragPictureRows());
+        else if (square > 700)
+            QVERIFY(c.px(c.object(id)->position()).y() > c.view.dragPictureRows());
+        if (edit == QLatin1String("move")) {
+            QVERIFY(c.doc.executor()->moveObjectsTo({id}, {c.object(id)->position() + QPointF(0.75, 1.5)}) > 0);
+        } else if (edit == QLatin1String("hatch")) {
+            QVERIFY(c.doc.executor()->setFillParams(0, id, hatch(0.4, 0.0, 1)));
+        } else {
+            QCOMPARE(c.doc.executor()->removeObject(id), 1);
+        }
+        QTRY_VERIFY(c.view.isDragPictureReady());
+        const int swaps = c.view.dragPictureSwaps();
+        QVERIFY(dragInSteps(c, gripOf(c, selected), QPoint(13, -9), true));
+        QCOMPARE(c.view.dragPictureSwaps(), swaps + 1);
+        QVERIFY(showsAsPaintedDirectly(c.view, QStringLiteral("released"), false));
     }
 
     // A hidden canvas keeps no picture; shown again it paints the objects

@@ -1,0 +1,587 @@
+// The view's cached picture of the objects: kept up to date where they
+// change, the picture a drag of the selection will show painted ahead in
+// idle slices, the objects a gesture changed put back at its end, and the
+// layer the objects of a drag move in.
+
+#include "canvas/markscene.h"
+#include "canvas/markview.h"
+#include "canvas/pathitem.h"
+
+#include <QElapsedTimer>
+#include <QGraphicsItem>
+#include <QPainter>
+#include <QRegion>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+bool g_pictureCacheEnabled = true;
+int g_dragPictureSliceMs = MarkView::kDragPictureSliceMs;
+
+// Viewport rows of the drag picture painted at a time, and the wait
+// before its first slice.
+constexpr int kDragPictureStrip = 48;
+constexpr int kDragPictureDelayMs = 100;
+// Cells of the look-up of the objects a gesture put back.
+constexpr int kSettleCell = 64;
+
+// What of the scene's look shows in the picture: the selection left out
+// while a gesture runs (1), heavy outlines as boxes while a drag or a
+// transform runs (2).
+int contentLook(int look)
+{
+    return ((look & 4) ? 1 : 0) | ((look & 3) ? 2 : 0);
+}
+constexpr int kDragContent = 3;
+
+// Painting order of the object items, as the scene sorts them.
+bool paintedBefore(const QGraphicsItem* a, const QGraphicsItem* b)
+{
+    const double za = a->zValue();
+    const double zb = b->zValue();
+    if (za != zb)
+        return za < zb;
+    return static_cast<const PathItem*>(a)->stackOrder() < static_cast<const PathItem*>(b)->stackOrder();
+}
+
+bool holds(const std::vector<const QGraphicsItem*>& sorted, const QGraphicsItem* item)
+{
+    return std::binary_search(sorted.begin(), sorted.end(), item);
+}
+
+// The scene paints items as a drag shows them while it lives.
+class DragLookPainting
+{
+public:
+    explicit DragLookPainting(MarkScene* scene)
+        : m_scene(scene)
+    {
+        m_scene->setDragLookPainting(true);
+    }
+    ~DragLookPainting() { m_scene->setDragLookPainting(false); }
+    DragLookPainting(const DragLookPainting&) = delete;
+    DragLookPainting& operator=(const DragLookPainting&) = delete;
+
+private:
+    MarkScene* m_scene;
+};
+
+} // namespace
+
+MarkView::ItemSet MarkView::sortedItems(const QList<QGraphicsItem*>& items)
+{
+    ItemSet set(items.cbegin(), items.cend());
+    std::sort(set.begin(), set.end());
+    return set;
+}
+
+MarkView::PictureKey MarkView::pictureKeyFor(MarkScene* ms, const QTransform& viewTransform, int look) const
+{
+    return PictureKey{viewTransform, viewport()->size(), viewport()->devicePixelRatioF(), look,
+                      ms->currentViewScale()};
+}
+
+bool MarkView::pictureDirtyWhole() const
+{
+    return m_pictureDirty.contains(QRect(QPoint(0, 0), viewport()->size()));
+}
+
+void MarkView::paintPictureArea(QImage& image, MarkScene* ms, const QTransform& viewTransform, const QRegion& region,
+                                const QList<QGraphicsItem*>* items)
+{
+    const QRect bounds = region.boundingRect();
+    const QRect area = bounds.adjusted(-2, -2, 2, 2);
+    const QRectF areaScene = mapToScene(area).boundingRect();
+    QPainter painter(&image);
+    if (region.rectCount() == 1)
+        painter.setClipRect(bounds);
+    else
+        painter.setClipRegion(region);
+    // What the viewport has under its paint, for the background's
+    // antialiased edges to fall on.
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(bounds, viewport()->autoFillBackground() ? viewport()->palette().brush(viewport()->backgroundRole())
+                                                               : QBrush(Qt::transparent));
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setRenderHints(renderHints());
+    painter.setWorldTransform(viewTransform);
+    painter.save();
+    // Over the whole view, as a whole repaint paints it: the antialiased
+    // edge of a smaller fill would show at the viewport's edge.
+    drawBackground(&painter, mapToScene(QRect(QPoint(0, 0), viewport()->size()).adjusted(-2, -2, 2, 2)).boundingRect());
+    painter.restore();
+    if (items)
+        ms->drawGivenItems(&painter, *items);
+    else
+        ms->drawItemsIn(&painter, areaScene, viewTransform, MarkScene::ItemPass::Picture);
+}
+
+void MarkView::updatePicture(MarkScene* ms, const QTransform& viewTransform)
+{
+    // A gesture that began or ended is passed on before the look is read.
+    ms->syncPictureGesture();
+    const QSize size = viewport()->size();
+    const qreal dpr = viewport()->devicePixelRatioF();
+    const PictureKey key = pictureKeyFor(ms, viewTransform, contentLook(ms->pictureLook()));
+    const QRect all(QPoint(0, 0), size);
+    if (m_picture.isNull() || !(key == m_pictureKey)) {
+        m_pictureKey = key;
+        const QSize pixels = (QSizeF(size) * dpr).toSize();
+        if (m_picture.size() != pixels)
+            m_picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_picture.setDevicePixelRatio(dpr);
+        m_pictureDirty = all;
+    }
+    if (pictureDirtyWhole()) {
+        m_pictureAdds.clear();
+        m_pictureLacks = (key.look & 1) ? sortedItems(ms->movingItems()) : ItemSet();
+    } else if (!m_pictureAdds.empty()) {
+        settlePicture(ms, viewTransform);
+        return;
+    }
+    const QRect dirty = m_pictureDirty & all;
+    m_pictureDirty = QRect();
+    if (!dirty.isEmpty())
+        paintPictureArea(m_picture, ms, viewTransform, QRegion(dirty), nullptr);
+}
+
+void MarkView::settlePicture(MarkScene* ms, const QTransform& viewTransform)
+{
+    const ItemSet adds = std::exchange(m_pictureAdds, {});
+    const bool boxesWent = (m_settleFromLook & 2) && !(m_pictureKey.look & 2);
+    const QSize size = viewport()->size();
+    const QRect all(QPoint(0, 0), size);
+    struct Entry
+    {
+        QGraphicsItem* item;
+        QRect rect;
+        bool added;
+    };
+    std::vector<Entry> entries;
+    std::vector<std::size_t> added;
+    for (QGraphicsItem* item : ms->items(Qt::SortOrder(-1))) {
+        if (item->type() != PathItem::Type || !item->isVisible())
+            continue;
+        const QRect r = viewTransform.mapRect(item->sceneBoundingRect()).toAlignedRect().adjusted(-2, -2, 2, 2) & all;
+        if (r.isEmpty())
+            continue;
+        const bool put = holds(adds, item);
+        if (put)
+            added.push_back(entries.size());
+        entries.push_back({item, r, put});
+    }
+    // The objects put back, by the cells of the viewport they meet.
+    const int cols = (size.width() + kSettleCell - 1) / kSettleCell;
+    const int rows = (size.height() + kSettleCell - 1) / kSettleCell;
+    std::vector<std::vector<std::size_t>> cells(std::size_t(cols) * std::size_t(rows));
+    const auto forCells = [&](const QRect& r, const auto& f) {
+        for (int row = r.top() / kSettleCell; row <= std::min(r.bottom() / kSettleCell, rows - 1); ++row) {
+            for (int col = r.left() / kSettleCell; col <= std::min(r.right() / kSettleCell, cols - 1); ++col)
+                f(cells[std::size_t(row) * std::size_t(cols) + std::size_t(col)]);
+        }
+    };
+    for (const std::size_t i : added)
+        forCells(entries[i].rect, [&](std::vector<std::size_t>& cell) { cell.push_back(i); });
+    // One put back under an object that stays is painted with what lies
+    // over it; the others go over the picture as they are.
+    std::vector<char> under(entries.size(), 0);
+    std::vector<QRect> places;
+    qint64 placesArea = 0;
+    const auto place = [&](const QRect& r) {
+        if (r.isEmpty())
+            return;
+        places.push_back(r);
+        placesArea += qint64(r.width()) * r.height();
+    };
+    place(m_pictureDirty & all);
+    m_pictureDirty = QRect();
+    for (const Entry& e : entries) {
+        if (e.added)
+            continue;
+        // Its look of the gesture went with it.
+        if (boxesWent && static_cast<const PathItem*>(e.item)->isHeavy())
+            place(e.rect);
+        forCells(e.rect, [&](const std::vector<std::size_t>& cell) {
+            for (const std::size_t i : cell) {
+                if (!under[i] && entries[i].rect.intersects(e.rect) && paintedBefore(entries[i].item, e.item))
+                    under[i] = 1;
+            }
+        });
+    }
+    QList<QGraphicsItem*> over;
+    for (const std::size_t i : added) {
+        if (under[i])
+            place(entries[i].rect);
+        else
+            over.append(entries[i].item);
+    }
+    // Past a third of the view, a whole repaint costs less.
+    if (placesArea * 3 > qint64(all.width()) * all.height()) {
+        paintPictureArea(m_picture, ms, viewTransform, QRegion(all), nullptr);
+        return;
+    }
+    std::sort(over.begin(), over.end(), paintedBefore);
+    QPainter painter(&m_picture);
+    painter.setRenderHints(renderHints());
+    if (!over.isEmpty()) {
+        painter.setWorldTransform(viewTransform);
+        ms->drawGivenItems(&painter, over);
+    }
+    if (places.empty())
+        return;
+    // Each place painted again on its own, with what meets it: a clip of
+    // many rectangles costs far more for every object painted through it.
+    for (auto& cell : cells)
+        cell.clear();
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        forCells(entries[i].rect, [&](std::vector<std::size_t>& cell) { cell.push_back(i); });
+    const QRectF viewScene = mapToScene(all.adjusted(-2, -2, 2, 2)).boundingRect();
+    const QBrush ground = viewport()->autoFillBackground() ? viewport()->palette().brush(viewport()->backgroundRole())
+                                                           : QBrush(Qt::transparent);
+    std::vector<std::size_t> seen(entries.size(), 0);
+    std::size_t stamp = 0;
+    QList<QGraphicsItem*> meeting;
+    for (const QRect& r : places) {
+        ++stamp;
+        meeting.clear();
+        forCells(r, [&](const std::vector<std::size_t>& cell) {
+            for (const std::size_t i : cell) {
+                if (seen[i] != stamp && entries[i].rect.intersects(r)) {
+                    seen[i] = stamp;
+                    meeting.append(entries[i].item);
+                }
+            }
+        });
+        std::sort(meeting.begin(), meeting.end(), paintedBefore);
+        painter.setWorldTransform(QTransform());
+        painter.setClipRect(r);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(r, ground);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.setWorldTransform(viewTransform);
+        painter.save();
+        drawBackground(&painter, viewScene);
+        painter.restore();
+        ms->drawGivenItems(&painter, meeting);
+    }
+}
+
+void MarkView::pictureGestureChanged(bool active, const QList<QGraphicsItem*>& selected)
+{
+    // A layer painted ahead is checked against the objects when painted.
+    if (!active || !m_movingLayer.ahead)
+        invalidateMovingLayer();
+    m_movingLayer.ahead = false;
+    MarkScene* ms = markScene();
+    if (!ms || m_picture.isNull()) {
+        m_dragPicture = DragPicture();
+        return;
+    }
+    const QRect all(QPoint(0, 0), viewport()->size());
+    const ItemSet items = sortedItems(selected);
+    if (active) {
+        // The picture painted ahead for this selection takes over; what it
+        // still lacks is painted at the next repaint.
+        m_pictureAdds.clear();
+        DragPicture& ahead = m_dragPicture;
+        const PictureKey key = pictureKeyFor(ms, viewportTransform(), contentLook(ms->pictureLook()));
+        if (!ahead.image.isNull() && ahead.key == key && ahead.lacks == items) {
+            std::swap(m_picture, ahead.image);
+            m_pictureKey = key;
+            m_pictureDirty = ahead.dirty;
+            if (ahead.rows < all.height())
+                m_pictureDirty |= QRect(0, ahead.rows, all.width(), all.height() - ahead.rows);
+            m_pictureLacks = std::move(ahead.lacks);
+            ++m_dragPictureSwaps;
+        } else {
+            m_pictureDirty = all;
+        }
+        m_dragPicture = DragPicture();
+        if (m_dragPictureTimer)
+            m_dragPictureTimer->stop();
+        return;
+    }
+    // Ended: a picture that lacks just the objects still selected gets them
+    // back at the next repaint, where they are then.
+    if (!pictureDirtyWhole() && (m_pictureKey.look & 1) && m_pictureLacks == items) {
+        m_pictureAdds = std::exchange(m_pictureLacks, {});
+        m_settleFromLook = m_pictureKey.look;
+        m_pictureKey.look = contentLook(ms->pictureLook());
+    } else {
+        m_pictureDirty = all;
+        m_pictureLacks.clear();
+        m_pictureAdds.clear();
+    }
+    scheduleDragPicture();
+}
+
+void MarkView::scheduleDragPicture()
+{
+    if (!m_dragPictureTimer) {
+        m_dragPictureTimer = new QTimer(this);
+        m_dragPictureTimer->setSingleShot(true);
+        connect(m_dragPictureTimer, &QTimer::timeout, this, &MarkView::paintDragPictureSlice);
+    }
+    // After the repaint of what made it due.
+    if (!m_dragPictureTimer->isActive())
+        m_dragPictureTimer->start(kDragPictureDelayMs);
+}
+
+void MarkView::paintDragPictureSlice()
+{
+    MarkScene* ms = markScene();
+    if (!ms || !isVisible() || m_uiLocked || !isPictureCacheEnabled() || ms->isPictureGestureActive()
+        || m_picture.isNull())
+        return;
+    const QList<QGraphicsItem*> selected = ms->selectedTopItems();
+    DragPicture& ahead = m_dragPicture;
+    if (selected.isEmpty()) {
+        ahead = DragPicture();
+        return;
+    }
+    const QTransform viewTransform = viewportTransform();
+    const PictureKey key = pictureKeyFor(ms, viewTransform, kDragContent);
+    ItemSet lacks = sortedItems(selected);
+    if (ahead.image.isNull() || !(ahead.key == key) || ahead.lacks != lacks) {
+        const QSize pixels = (QSizeF(key.size) * key.dpr).toSize();
+        if (ahead.image.size() != pixels)
+            ahead.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        ahead.image.setDevicePixelRatio(key.dpr);
+        ahead.key = key;
+        ahead.lacks = std::move(lacks);
+        ahead.rows = 0;
+        ahead.dirty = QRect();
+    }
+    const QRect all(QPoint(0, 0), key.size);
+    QElapsedTimer clock;
+    clock.start();
+    DragLookPainting look(ms);
+    // A strip, or what changed in the rows painted, at least, each time.
+    bool painted = false;
+    while (ahead.rows < all.height()) {
+        const QRect strip(0, ahead.rows, all.width(), std::min(kDragPictureStrip, all.height() - ahead.rows));
+        paintPictureArea(ahead.image, ms, viewTransform, QRegion(strip), nullptr);
+        ahead.rows += strip.height();
+        painted = true;
+        if (clock.elapsed() >= g_dragPictureSliceMs)
+            break;
+    }
+    if (ahead.rows >= all.height() && !ahead.dirty.isEmpty()
+        && (!painted || clock.elapsed() < g_dragPictureSliceMs)) {
+        const QRect dirty = std::exchange(ahead.dirty, QRect()) & all;
+        if (!dirty.isEmpty())
+            paintPictureArea(ahead.image, ms, viewTransform, QRegion(dirty), nullptr);
+    }
+    if (ahead.rows < all.height() || !ahead.dirty.isEmpty()) {
+        m_dragPictureTimer->start(0);
+        return;
+    }
+    // Then, in a slice of its own, the layer the objects of a drag move in.
+    if (!wantsMovingLayerAhead(ms, selected) || hasMovingLayerAhead(ms, selected))
+        return;
+    if (painted) {
+        m_dragPictureTimer->start(0);
+        return;
+    }
+    paintMovingLayerNow(ms, viewTransform, selected,
+                        pictureKeyFor(ms, viewTransform, MarkScene::kSelectionDragLook));
+    m_movingLayer.ahead = true;
+}
+
+bool MarkView::isDragPictureReady() const
+{
+    const DragPicture& ahead = m_dragPicture;
+    MarkScene* ms = markScene();
+    if (!ms || ahead.image.isNull() || ahead.rows < viewport()->height() || !ahead.dirty.isEmpty())
+        return false;
+    const QList<QGraphicsItem*> selected = ms->selectedTopItems();
+    return ahead.key == pictureKeyFor(ms, viewportTransform(), kDragContent) && ahead.lacks == sortedItems(selected)
+        && (!wantsMovingLayerAhead(ms, selected) || hasMovingLayerAhead(ms, selected));
+}
+
+void MarkView::setDragPictureSliceMs(int ms)
+{
+    g_dragPictureSliceMs = std::max(0, ms);
+}
+
+bool MarkView::paintMovingLayer(QPainter* painter, MarkScene* ms, const QTransform& viewTransform)
+{
+    MovingLayer& layer = m_movingLayer;
+    if (!ms->isTranslationGestureActive()) {
+        layer = MovingLayer();
+        return false;
+    }
+    const qreal dpr = viewport()->devicePixelRatioF();
+    if (dpr != std::round(dpr))
+        return false;
+    // A few objects cost little to paint where they are, and so exactly;
+    // the layer's antialiased edges may come out a shade apart from that.
+    const QList<QGraphicsItem*> moving = ms->movingItems();
+    if (moving.size() < kMovingLayerMinItems || !ms->markersAboveMoving())
+        return false;
+    const QSize size = viewport()->size();
+    const PictureKey key{viewTransform, size, dpr, ms->pictureLook(), ms->currentViewScale()};
+    const QRect all(QPoint(0, 0), size);
+    // Every moving object has gone the same way since the layer was
+    // painted, by whole device pixels, and stays within what it holds.
+    QPoint offset;
+    bool reuse = layer.valid && layer.key == key && layer.positions.size() == moving.size();
+    if (reuse) {
+        QPointF moved;
+        bool first = true;
+        for (const QGraphicsItem* item : moving) {
+            const auto it = layer.positions.constFind(item);
+            if (it == layer.positions.constEnd()) {
+                reuse = false;
+                break;
+            }
+            const QPointF d = item->pos() - *it;
+            if (first) {
+                moved = d;
+                first = false;
+            } else if (d != moved) {
+                reuse = false;
+                break;
+            }
+        }
+        // Viewport pixels; whole ones are whole device pixels too at a
+        // whole device pixel ratio.
+        const QPointF px = viewTransform.map(moved) - viewTransform.map(QPointF(0, 0));
+        offset = px.toPoint();
+        constexpr double kWholePixel = 1e-6;
+        if (reuse && (std::abs(px.x() - offset.x()) > kWholePixel || std::abs(px.y() - offset.y()) > kWholePixel)) {
+            // Painted live where the drag put them; the layer stays for the
+            // next whole-pixel offset.
+            return false;
+        }
+        const QRect shown = layer.itemsRect.translated(offset) & all;
+        reuse = reuse && (shown.isEmpty() || layer.rect.contains(shown.translated(-offset)));
+    }
+    if (!reuse) {
+        // Painted where the objects are now.
+        offset = QPoint();
+        paintMovingLayerNow(ms, viewTransform, moving, key);
+    }
+    if (!layer.image.isNull())
+        painter->drawImage(QPointF(layer.rect.topLeft() + offset), layer.image);
+    return true;
+}
+
+void MarkView::paintMovingLayerNow(MarkScene* ms, const QTransform& viewTransform, const QList<QGraphicsItem*>& moving,
+                                   const PictureKey& key)
+{
+    MovingLayer& layer = m_movingLayer;
+    const QSize size = viewport()->size();
+    const qreal dpr = viewport()->devicePixelRatioF();
+    const QRect all(QPoint(0, 0), size);
+    {
+        layer = MovingLayer();
+        layer.key = key;
+        for (const QGraphicsItem* item : moving) {
+            layer.positions.insert(item, item->pos());
+            if (item->isVisible()) {
+                const QRectF r = viewTransform.mapRect(item->sceneBoundingRect());
+                layer.itemsRect |= r.toAlignedRect().adjusted(-2, -2, 2, 2);
+            }
+        }
+        // A margin of the viewport around it, so that the drag may go some
+        // way before the layer is painted again.
+        const int mx = size.width() / 4;
+        const int my = size.height() / 4;
+        layer.rect = layer.itemsRect & all.adjusted(-mx, -my, mx, my);
+        layer.valid = true;
+        ++m_movingLayerBuilds;
+        if (!layer.rect.isEmpty()) {
+            layer.image = QImage((QSizeF(layer.rect.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+            layer.image.setDevicePixelRatio(dpr);
+            layer.image.fill(Qt::transparent);
+            QPainter p(&layer.image);
+            p.setRenderHints(renderHints());
+            const QTransform t = viewTransform * QTransform::fromTranslate(-layer.rect.left(), -layer.rect.top());
+            p.setWorldTransform(t);
+            const QRectF area = mapToScene(layer.rect.adjusted(-2, -2, 2, 2)).boundingRect();
+            ms->drawItemsIn(&p, area, t, MarkScene::ItemPass::Moving);
+        }
+    }
+}
+
+bool MarkView::wantsMovingLayerAhead(MarkScene* ms, const QList<QGraphicsItem*>& selected) const
+{
+    const qreal dpr = viewport()->devicePixelRatioF();
+    return selected.size() >= kMovingLayerMinItems && dpr == std::round(dpr) && ms->markersAboveMoving();
+}
+
+bool MarkView::hasMovingLayerAhead(MarkScene* ms, const QList<QGraphicsItem*>& selected) const
+{
+    const MovingLayer& layer = m_movingLayer;
+    if (!layer.valid || !layer.ahead || layer.positions.size() != selected.size()
+        || !(layer.key == pictureKeyFor(ms, viewportTransform(), MarkScene::kSelectionDragLook)))
+        return false;
+    for (const QGraphicsItem* item : selected) {
+        const auto it = layer.positions.constFind(item);
+        if (it == layer.positions.constEnd() || *it != item->pos())
+            return false;
+    }
+    return true;
+}
+
+void MarkView::invalidateMovingLayer()
+{
+    m_movingLayer.valid = false;
+}
+
+void MarkView::invalidatePicture(const QRectF& sceneRect, const QGraphicsItem* by)
+{
+    const QSize size = viewport()->size();
+    const QRect all(QPoint(0, 0), size);
+    const bool whole = sceneRect.isNull();
+    const QRect r = whole ? all
+                          : viewportTransform().mapRect(sceneRect).toAlignedRect().adjusted(-2, -2, 2, 2) & all;
+    // An object a picture leaves out, or is to paint afresh where it is
+    // then, changes nothing in it by a change of its own.
+    if (!m_picture.isNull() && (whole || !(by && holds(m_pictureAdds, by))) && !r.isEmpty())
+        m_pictureDirty |= r;
+    if (by && m_movingLayer.ahead && m_movingLayer.valid && m_movingLayer.positions.contains(by)) {
+        m_movingLayer.valid = false;
+        scheduleDragPicture();
+    }
+    DragPicture& ahead = m_dragPicture;
+    if (ahead.image.isNull() || (!whole && by && holds(ahead.lacks, by)))
+        return;
+    if (whole) {
+        ahead.rows = 0;
+        ahead.dirty = QRect();
+        scheduleDragPicture();
+    } else if (!r.isEmpty() && r.top() < ahead.rows) {
+        ahead.dirty |= r;
+        scheduleDragPicture();
+    }
+}
+
+void MarkView::hideEvent(QHideEvent* event)
+{
+    // A hidden canvas keeps no viewport-sized picture.
+    m_picture = QImage();
+    m_pictureDirty = QRect();
+    m_pictureLacks.clear();
+    m_pictureAdds.clear();
+    m_movingLayer = MovingLayer();
+    m_dragPicture = DragPicture();
+    if (m_dragPictureTimer)
+        m_dragPictureTimer->stop();
+    QGraphicsView::hideEvent(event);
+}
+
+void MarkView::setPictureCacheEnabled(bool enabled)
+{
+    g_pictureCacheEnabled = enabled;
+}
+
+bool MarkView::isPictureCacheEnabled()
+{
+    return g_pictureCacheEnabled;
+}
