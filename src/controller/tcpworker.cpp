@@ -321,6 +321,10 @@ bool TcpWorker::flushNormalPackets()
         if (!endInSight && !endQueued.load() && n < kStartThreshold)
             return false;
         const bool head = isBatchHead(txQueue.front());
+        // A job started while replies are still due would run unseen, its
+        // statuses taken for the earlier requests'.
+        if (head && repliesDue())
+            return false;
         qint64 budget = std::min<qint64>(room, kMaxPacketsPerFlush) - (head ? 1 : 0);
         if (freeNodesKnown.load())
             budget = std::min<qint64>(budget, std::max<qint64>(cardFreeNodes.load() - kFreeNodeReserve, 0));
@@ -537,21 +541,24 @@ qint64 TcpWorker::answeredRequest()
     return number;
 }
 
+bool TcpWorker::repliesDue() const
+{
+    return !m_openRequests.empty() && !abortVerdictPending
+           && m_statusReplies > m_openRequests.back().repliesBefore;
+}
+
 bool TcpWorker::mayAskStatus()
 {
-    // The card's word on an aborted job is awaited: every heartbeat asks,
-    // so replies the card skips after the stop hold the word back by a
-    // heartbeat each.
-    if (m_openRequests.empty() || abortVerdictPending)
+    // Every heartbeat asks otherwise: while the card's word on an aborted
+    // job is awaited, so each reply the card skips after the stop holds the
+    // word back by a heartbeat only; and while the card is not reading or
+    // slow to reply, as requests it has not answered are never let go for
+    // their age.
+    if (!repliesDue())
         return true;
-    // A card that is not reading or is slow to reply leaves requests open,
-    // unanswered, not skipped: asking on costs nothing, as none is let go
-    // for its age.
-    if (m_statusReplies == m_openRequests.back().repliesBefore)
-        return true;
-    // A reply came after the newest request went out and may have answered
-    // it. The link waits for the replies still on their way; those still
-    // open when the card has been quiet a while were skipped.
+    // The last reply may have answered the newest request. The link waits
+    // for those still on their way; what is open when the card has been
+    // quiet a while it skipped.
     if (!m_socket || m_socket->bytesAvailable() > 0 || now() - m_lastReplyAt < kReplyQuietMs)
         return false;
     m_openRequests.clear();

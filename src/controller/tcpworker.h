@@ -207,6 +207,9 @@ private:
     void settleAbortedJob(Verdict verdict);
     void noteRequestWritten();
     qint64 answeredRequest();
+    // A reply came after the newest request went out, and requests are
+    // still open: more replies may be on their way.
+    bool repliesDue() const;
     bool mayAskStatus();
     bool beforeWritePacket(mc_inp_t& packet);
     void afterWritePacket(const mc_inp_t& packet);
