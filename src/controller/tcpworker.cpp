@@ -321,6 +321,10 @@ bool TcpWorker::flushNormalPackets()
         if (!endInSight && !endQueued.load() && n < kStartThreshold)
             return false;
         const bool head = isBatchHead(txQueue.front());
+        // A job started while replies are still due would run unseen, its
+        // statuses taken for the earlier requests'.
+        if (head && repliesDue())
+            return false;
         qint64 budget = std::min<qint64>(room, kMaxPacketsPerFlush) - (head ? 1 : 0);
         if (freeNodesKnown.load())
             budget = std::min<qint64>(budget, std::max<qint64>(cardFreeNodes.load() - kFreeNodeReserve, 0));
@@ -520,35 +524,45 @@ void TcpWorker::settleAbortedJob(Verdict verdict)
 void TcpWorker::noteRequestWritten()
 {
     ++m_statusRequests;
-    m_openRequests.push_back(m_statusRequests);
+    m_openRequests.push_back({m_statusRequests, m_statusReplies});
 }
 
-// The request a status record answers: the oldest one still open. A
-// record with none open answers one already given up as lost (0: not
+// The request a status record answers: the oldest one still open, a lower
+// bound of its own. A record with none open answers one let go (0: not
 // known which).
 qint64 TcpWorker::answeredRequest()
 {
+    ++m_statusReplies;
+    m_lastReplyAt = now();
     if (m_openRequests.empty())
         return 0;
-    const qint64 number = m_openRequests.front();
+    const qint64 number = m_openRequests.front().number;
     m_openRequests.pop_front();
     return number;
 }
 
-void TcpWorker::forgetLostRequests()
+bool TcpWorker::repliesDue() const
 {
-    // Replies still unread would be counted against later requests.
-    if (!m_socket || m_socket->bytesAvailable() > 0)
-        return;
-    const qsizetype open = qsizetype(m_openRequests.size());
-    m_fewestOpen = m_lookTicks == 0 ? open : std::min(m_fewestOpen, open);
-    if (++m_lookTicks < kLostLookTicks)
-        return;
-    // The oldest ones: replies come in order, so a skipped request is
-    // older than every request answered after it.
-    for (qsizetype i = 0; i < m_fewestOpen && !m_openRequests.empty(); ++i)
-        m_openRequests.pop_front();
-    m_lookTicks = 0;
+    return !m_openRequests.empty() && !abortVerdictPending
+           && m_statusReplies > m_openRequests.back().repliesBefore;
+}
+
+bool TcpWorker::mayAskStatus()
+{
+    // Every heartbeat asks otherwise: while the card's word on an aborted
+    // job is awaited, so each reply the card skips after the stop holds the
+    // word back by a heartbeat only; and while the card is not reading or
+    // slow to reply, as requests it has not answered are never let go for
+    // their age.
+    if (!repliesDue())
+        return true;
+    // The last reply may have answered the newest request. The link waits
+    // for those still on their way; what is open when the card has been
+    // quiet a while it skipped.
+    if (!m_socket || m_socket->bytesAvailable() > 0 || now() - m_lastReplyAt < kReplyQuietMs)
+        return false;
+    m_openRequests.clear();
+    return true;
 }
 
 // ---- connection ----
@@ -623,7 +637,7 @@ void TcpWorker::doConnect(QString host, quint16 port)
     m_statusRequests = 0;
     m_statusReplies = 0;
     m_openRequests.clear();
-    m_lookTicks = 0;
+    m_lastReplyAt = -1;
     m_replyTo = 0;
     m_idleFreeNodes = 0;
     forgetJob();
@@ -770,8 +784,10 @@ void TcpWorker::onHeartbeatTick()
     }
     if (!mayWrite())
         return;
-    forgetLostRequests();
-    writeStatusRequest();
+    if (mayAskStatus())
+        writeStatusRequest();
+    else
+        flushUrgentPackets(); // no reply to flush them may come for a while
 }
 
 bool TcpWorker::writeStatusRequest()
@@ -817,6 +833,10 @@ void TcpWorker::onSocketReadyRead()
         pos += kStatusSize;
         if (readU32(rec, offsetof(StaPack_t, head)) != StaPack_t::kHead
             || readU32(rec, offsetof(StaPack_t, tail)) != StaPack_t::kTail) {
+            // A reply's worth of bytes: it answered a request, whichever. As
+            // each garbage byte costs a bad record, no more requests count
+            // answered than replies came.
+            answeredRequest();
             // One byte more per bad record walks the framing back into line.
             if (pos < m_rxBuffer.size())
                 ++pos;
@@ -826,7 +846,6 @@ void TcpWorker::onSocketReadyRead()
         }
         StaPack_t pack;
         std::memcpy(&pack, rec.constData(), kStatusSize);
-        ++m_statusReplies;
         m_replyTo = answeredRequest();
         if (!m_firstStatusSeen) {
             m_firstStatusSeen = true;

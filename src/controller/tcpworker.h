@@ -22,12 +22,13 @@ class QTimer;
 Q_DECLARE_METATYPE(StaPack_t)
 
 // The socket side of the card link. Lives on its own thread; it alone reads
-// and writes the card connection. It asks for the card's status every 10 ms,
-// declares the link dead after 4999 ms without a valid status record (bytes
-// that frame no valid record do not count), writes an urgent queue
-// (control packets, no flow control) before a normal queue (job packets,
-// under the card's flow control), frames and validates status records and
-// keeps the per-job bookkeeping.
+// and writes the card connection. It asks for the card's status every 10 ms
+// (not while replies to earlier requests are still due), declares the link
+// dead after 4999 ms without a valid status record (bytes that frame no
+// valid record do not count), writes an urgent queue (control packets, no
+// flow control) before a normal queue (job packets, under the card's flow
+// control), frames and validates status records and keeps the per-job
+// bookkeeping.
 //
 // Other threads touch it only through `mutex` (which guards the two queues
 // and nothing else), the atomic fields and the queued slots.
@@ -52,11 +53,12 @@ public:
     // How long the thread's end waits for unsent bytes before the socket is
     // aborted; well inside the controller's wait for the thread.
     static constexpr qint64 kCloseDrainMs = 1000;
-    // A card answers a status request well within one heartbeat, so before
-    // each heartbeat nothing should be open. Requests that stayed open at
-    // every heartbeat of this many in a row (nothing unread on the link)
-    // were skipped by the card: the replies after them answer later ones.
-    static constexpr int kLostLookTicks = 10;
+    // Requests still open when a reply has come after the newest of them
+    // and the card then stays quiet this long (well above what a loaded
+    // host or card delays a reply by): whatever of them the card answered
+    // it has answered, the rest it skipped. Until then no request is added,
+    // so that quiet can come.
+    static constexpr qint64 kReplyQuietMs = 1000;
     // Packets still in the card's buffer that show a job's end had not run:
     // more than the park of an abort leaves there.
     static constexpr qint32 kUnrunEvidence = 2;
@@ -205,7 +207,10 @@ private:
     void settleAbortedJob(Verdict verdict);
     void noteRequestWritten();
     qint64 answeredRequest();
-    void forgetLostRequests();
+    // A reply came after the newest request went out, and requests are
+    // still open: more replies may be on their way.
+    bool repliesDue() const;
+    bool mayAskStatus();
     bool beforeWritePacket(mc_inp_t& packet);
     void afterWritePacket(const mc_inp_t& packet);
 
@@ -233,13 +238,20 @@ private:
     bool m_jobEndArmed = false;
     quint64 m_jobTaskNo = 0;
     qint64 m_statusRequests = 0;   // status requests written on this connection
-    qint64 m_statusReplies = 0;    // status records framed on this connection
-    // Requests not yet answered. Replies come in the order of the requests;
-    // those the card skipped are dropped (kLostLookTicks), so a later reply
-    // is matched with its own request.
-    std::deque<qint64> m_openRequests;
-    qsizetype m_fewestOpen = 0;    // fewest open at a heartbeat of this look
-    int m_lookTicks = 0;
+    qint64 m_statusReplies = 0;    // status records taken on this connection, framed or not
+    // Requests not yet answered, oldest first. Replies come in the order of
+    // the requests, so a reply is matched with the oldest open one: never a
+    // later request than its own, however late it comes, which is what lets
+    // a reply prove it came after a stop. Only a quiet card (kReplyQuietMs)
+    // lets the open ones go, never their age alone: a card that is not
+    // reading leaves them unread, not skipped.
+    struct OpenRequest
+    {
+        qint64 number;
+        qint64 repliesBefore; // m_statusReplies when it was written
+    };
+    std::deque<OpenRequest> m_openRequests;
+    qint64 m_lastReplyAt = -1;     // when the last status record was taken
     qint64 m_replyTo = 0;          // the request the record being read answers; 0 unknown
     qint64 m_endRequestMark = 0;   // m_statusRequests when the end was written
     qint32 m_idleFreeNodes = 0;    // largest free-node count of this connection

@@ -31,26 +31,37 @@ private slots:
     // job's end, on both kinds of card: whatever the card finished keeps its
     // serial, whatever it stopped short of gives it back or, where the
     // card's word cannot tell, keeps it and the wait says so. No serial is
-    // marked whole twice and none is skipped unsaid.
+    // marked whole twice and none is skipped unsaid. Replies that come
+    // late (a loaded host or card: many requests open at once, the card's
+    // end seen only after the abort) must not be taken for later requests'.
     void abortAroundTheCardsEndNeverRepeatsASerial_data()
     {
         QTest::addColumn<QString>("counter");
         QTest::addColumn<bool>("stopWord");
-        QTest::newRow("document counter") << QStringLiteral("document") << false;
-        QTest::newRow("named counter") << QStringLiteral("named") << false;
-        QTest::newRow("per-object counter") << QStringLiteral("per-object") << false;
-        QTest::newRow("document counter, card reporting every stop") << QStringLiteral("document") << true;
-        QTest::newRow("named counter, card reporting every stop") << QStringLiteral("named") << true;
+        QTest::addColumn<int>("replyDelay");
+        QTest::newRow("document counter") << QStringLiteral("document") << false << 0;
+        QTest::newRow("named counter") << QStringLiteral("named") << false << 0;
+        QTest::newRow("per-object counter") << QStringLiteral("per-object") << false << 0;
+        QTest::newRow("document counter, card reporting every stop") << QStringLiteral("document") << true << 0;
+        QTest::newRow("named counter, card reporting every stop") << QStringLiteral("named") << true << 0;
+        QTest::newRow("per-object counter, replies 150 ms late") << QStringLiteral("per-object") << false << 150;
+        QTest::newRow("named counter, replies 150 ms late") << QStringLiteral("named") << false << 150;
+        QTest::newRow("document counter, card reporting every stop, replies 150 ms late")
+            << QStringLiteral("document") << true << 150;
+        QTest::newRow("named counter, card reporting every stop, replies 150 ms late")
+            << QStringLiteral("named") << true << 150;
     }
 
     void abortAroundTheCardsEndNeverRepeatsASerial()
     {
         QFETCH(QString, counter);
         QFETCH(bool, stopWord);
+        QFETCH(int, replyDelay);
         QTemporaryDir records;
         CardRig card(50000, records.path());
         QVERIFY(card.connect());
         card.sim.simulator()->setStopReportedAfterEveryStop(stopWord);
+        card.sim.simulator()->setReplyDelay(replyDelay);
         RpcTestClient& c = card.rig.client;
         MarkDocument& doc = card.rig.document;
         SequenceTest::addRect(doc, QRectF(-10, -10, 20, 20)); // 8000 packets, 160 ms on this card
@@ -162,7 +173,7 @@ private slots:
             QVERIFY2(!whole.contains(job.marks), "a serial was marked whole twice");
             whole.insert(job.marks);
         }
-        qInfo().noquote() << QStringLiteral("[Scan] %1%7: %2 aborts, card end ran in %3 (%4 of them after the session was "
+        qInfo().noquote() << QStringLiteral("[Scan] %1%7%9: %2 aborts, card end ran in %3 (%4 of them after the session was "
                                             "aborted), stopped short in %5 (%8 of them kept, the card's word unsure); "
                                             "job %6 ms")
                                  .arg(counter)
@@ -172,7 +183,8 @@ private slots:
                                  .arg(stoppedByCard)
                                  .arg(jobMs)
                                  .arg(stopWord ? QStringLiteral(", card reporting every stop") : QString())
-                                 .arg(keptUnsure);
+                                 .arg(keptUnsure)
+                                 .arg(replyDelay > 0 ? QStringLiteral(", replies %1 ms late").arg(replyDelay) : QString());
         QVERIFY(stoppedByCard > 0); // the early abort at least
     }
 };

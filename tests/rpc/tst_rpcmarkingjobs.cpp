@@ -105,10 +105,12 @@ private slots:
     // the waits do not answer. The card ran the end meanwhile: the part is
     // finished and keeps its serial; it stopped the job: the serial comes
     // back and the wait says so; it never answers: after 3 s the serial
-    // stays used (a gap) and the wait says it was kept.
+    // stays used (a gap) and the wait says it was kept. Replies that all
+    // come late (a loaded host or card) change none of it.
     void abortSettlesOnTheCardsWordAfterTheStop_data()
     {
         QTest::addColumn<bool>("stopWord");
+        QTest::addColumn<int>("replyDelay");
         QTest::addColumn<QString>("fault");
         QTest::addColumn<int>("lost");
         QTest::addColumn<QJsonObject>("waited");
@@ -116,25 +118,28 @@ private slots:
         QTest::addColumn<int>("nextSerial");
         // Both kinds of card: one that reports the stop after every stop,
         // one that leaves an end run before the stop reported.
-        for (const bool stopWord : {false, true}) {
-            const char* kind = stopWord ? ", card reporting every stop" : "";
-            auto row = [&](const char* name) -> QTestData& {
-                return QTest::newRow(qPrintable(QString::fromLatin1(name) + QLatin1String(kind))) << stopWord;
-            };
-            row("card reads the stop while it still runs")
-                << QStringLiteral("paused") << 0 << kAbortedGivenBack << QStringLiteral("aborted") << 1;
-            row("card ran the end before it read the stop")
-                << QStringLiteral("paused past the end") << 0 << QJsonObject{{"result", true}} << QStringLiteral("done")
-                << 2;
-            row("card never answers") << QStringLiteral("silent") << 0 << kAbortedKept << QStringLiteral("aborted") << 2;
-            // Replies to the requests read after the stop are lost: the next
-            // one, also from after the stop, decides.
-            for (const int lost : {1, 2, 20}) {
-                row(qPrintable(QStringLiteral("%1 replies after the stop lost").arg(lost)))
-                    << QStringLiteral("replies lost") << lost << kAbortedGivenBack << QStringLiteral("aborted") << 1;
-                row(qPrintable(QStringLiteral("%1 replies after the stop lost, the end ran before it").arg(lost)))
-                    << QStringLiteral("replies lost past the end") << lost << QJsonObject{{"result", true}}
-                    << QStringLiteral("done") << 2;
+        for (const int replyDelay : {0, 150}) {
+            for (const bool stopWord : {false, true}) {
+                const QString kind = QLatin1String(stopWord ? ", card reporting every stop" : "")
+                                     + (replyDelay > 0 ? QStringLiteral(", replies %1 ms late").arg(replyDelay) : QString());
+                auto row = [&](const char* name) -> QTestData& {
+                    return QTest::newRow(qPrintable(QString::fromLatin1(name) + kind)) << stopWord << replyDelay;
+                };
+                row("card reads the stop while it still runs")
+                    << QStringLiteral("paused") << 0 << kAbortedGivenBack << QStringLiteral("aborted") << 1;
+                row("card ran the end before it read the stop")
+                    << QStringLiteral("paused past the end") << 0 << QJsonObject{{"result", true}} << QStringLiteral("done")
+                    << 2;
+                row("card never answers") << QStringLiteral("silent") << 0 << kAbortedKept << QStringLiteral("aborted") << 2;
+                // Replies to the requests read after the stop are lost: the next
+                // one, also from after the stop, decides.
+                for (const int lost : {1, 2, 20}) {
+                    row(qPrintable(QStringLiteral("%1 replies after the stop lost").arg(lost)))
+                        << QStringLiteral("replies lost") << lost << kAbortedGivenBack << QStringLiteral("aborted") << 1;
+                    row(qPrintable(QStringLiteral("%1 replies after the stop lost, the end ran before it").arg(lost)))
+                        << QStringLiteral("replies lost past the end") << lost << QJsonObject{{"result", true}}
+                        << QStringLiteral("done") << 2;
+                }
             }
         }
     }
@@ -142,6 +147,7 @@ private slots:
     void abortSettlesOnTheCardsWordAfterTheStop()
     {
         QFETCH(bool, stopWord);
+        QFETCH(int, replyDelay);
         QFETCH(QString, fault);
         QFETCH(int, lost);
         QFETCH(QJsonObject, waited);
@@ -153,6 +159,7 @@ private slots:
         RpcTestClient& c = card.rig.client;
         CardSimulator* sim = card.sim.simulator();
         sim->setStopReportedAfterEveryStop(stopWord);
+        sim->setReplyDelay(replyDelay);
         SequenceTest::addRect(card.rig.document, QRectF(-10, -10, 20, 20));
         addSerial(card.rig.document, QStringLiteral("local"));
         MarkCoordinator* coordinator = card.rig.window.coordinator();

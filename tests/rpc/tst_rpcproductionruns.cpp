@@ -30,8 +30,8 @@ private slots:
     // A production line as a client runs it: parts aborted 0 to 300 ms
     // after their start (before and after the card's end), parts started
     // right after an abort, loop runs stopped in a round, the template
-    // reloaded between parts, status replies lost after the stops, on both
-    // kinds of card. What the card finished carries each serial once; a
+    // reloaded between parts, status replies lost after the stops or all of
+    // them late, on both kinds of card. What the card finished carries each serial once; a
     // serial the card did not mark comes back with the next start, or the
     // wait's answer said it was kept; the wait says true only for a part
     // the card finished, and "markingFinished" comes once per finished round.
@@ -40,10 +40,16 @@ private slots:
         QTest::addColumn<QString>("counter");
         QTest::addColumn<bool>("stopWord");
         QTest::addColumn<int>("lostReplies");
-        QTest::newRow("per-object counter") << QStringLiteral("per-object") << false << 0;
-        QTest::newRow("named counter, card reporting every stop") << QStringLiteral("named") << true << 0;
-        QTest::newRow("per-object counter, replies lost") << QStringLiteral("per-object") << false << 20;
-        QTest::newRow("named counter, card reporting every stop, replies lost") << QStringLiteral("named") << true << 20;
+        QTest::addColumn<int>("replyDelay");
+        QTest::newRow("per-object counter") << QStringLiteral("per-object") << false << 0 << 0;
+        QTest::newRow("named counter, card reporting every stop") << QStringLiteral("named") << true << 0 << 0;
+        QTest::newRow("per-object counter, replies lost") << QStringLiteral("per-object") << false << 20 << 0;
+        QTest::newRow("named counter, card reporting every stop, replies lost")
+            << QStringLiteral("named") << true << 20 << 0;
+        QTest::newRow("per-object counter, replies lost and 150 ms late")
+            << QStringLiteral("per-object") << false << 20 << 150;
+        QTest::newRow("named counter, card reporting every stop, replies lost and 150 ms late")
+            << QStringLiteral("named") << true << 20 << 150;
     }
 
     void productionLoopAgreesWithTheCard()
@@ -51,12 +57,14 @@ private slots:
         QFETCH(QString, counter);
         QFETCH(bool, stopWord);
         QFETCH(int, lostReplies);
+        QFETCH(int, replyDelay);
         QTemporaryDir records;
         QTemporaryDir files;
         CardRig card(50000, records.path());
         QVERIFY(card.connect());
         CardSimulator* sim = card.sim.simulator();
         sim->setStopReportedAfterEveryStop(stopWord);
+        sim->setReplyDelay(replyDelay);
         RpcTestClient& c = card.rig.client;
         MarkDocument& doc = card.rig.document;
         SequenceTest::addRect(doc, QRectF(-10, -10, 20, 20));
@@ -192,7 +200,8 @@ private slots:
                                             "(0 marked twice, 0 skipped unsaid); %10 busy replies retried")
                                  .arg(counter)
                                  .arg(stopWord ? QStringLiteral(", card reporting every stop") : QString())
-                                 .arg(lostReplies > 0 ? QStringLiteral(", replies lost") : QString())
+                                 .arg((lostReplies > 0 ? QStringLiteral(", replies lost") : QString())
+                                      + (replyDelay > 0 ? QStringLiteral(", replies %1 ms late").arg(replyDelay) : QString()))
                                  .arg(kRounds)
                                  .arg(kRounds / 6)
                                  .arg(done)

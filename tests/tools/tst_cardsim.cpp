@@ -40,6 +40,7 @@ private slots:
     void setRateHoldsPackets();
     void fullBufferStopsReading();
     void faultNoAnswer();
+    void faultRepliesLate();
     void faultGarbageBeforeRecord_data();
     void faultGarbageBeforeRecord();
     void faultBadAuthentication();
@@ -371,6 +372,29 @@ void TestCardSim::faultNoAnswer()
     QCOMPARE(rig.card()->counters().packetsReceived, 2);
     QCOMPARE(rig.card()->counters().statusReplies, 1);
     QCOMPARE(rig.peer.socket.bytesAvailable(), 0);
+}
+
+// Late replies come in order, each telling the card as it was when its
+// request was read.
+void TestCardSim::faultRepliesLate()
+{
+    Rig rig;
+    QVERIFY(start(rig));
+
+    rig.card()->setReplyDelay(2000);
+    rig.peer.send({axisMove(2, 1.0f, 100.0f), packet(C_GET_STATUS), axisMove(2, 2.0f, 100.0f), packet(C_GET_STATUS)});
+    QTRY_COMPARE(rig.card()->counters().statusReplies, 2);
+    QCOMPARE(rig.peer.socket.bytesAvailable(), 0);
+    StaPack_t first;
+    StaPack_t second;
+    QVERIFY(rig.peer.readStatus(&first));
+    QVERIFY(rig.peer.readStatus(&second));
+    QCOMPARE(first.axisPos[2], 1.0f);
+    QCOMPARE(second.axisPos[2], 2.0f);
+    rig.card()->setReplyDelay(0);
+    StaPack_t now;
+    QVERIFY(rig.peer.status(&now));
+    QCOMPARE(now.axisPos[2], 2.0f);
 }
 
 void TestCardSim::faultGarbageBeforeRecord_data()

@@ -76,6 +76,7 @@ CardSimulator::CardSimulator(const CardSimConfig& config, QObject* parent)
     , m_config(config)
     , m_server(new QTcpServer(this))
     , m_runTimer(new QTimer(this))
+    , m_replyTimer(new QTimer(this))
     , m_rate(std::max(0, config.packetsPerSecond))
 {
     m_config.bufferNodes = std::max(1, m_config.bufferNodes);
@@ -84,6 +85,8 @@ CardSimulator::CardSimulator(const CardSimConfig& config, QObject* parent)
     m_pos.daY = kCentreDa;
     m_runTimer->setTimerType(Qt::PreciseTimer);
     connect(m_runTimer, &QTimer::timeout, this, &CardSimulator::runBuffer);
+    m_replyTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_replyTimer, &QTimer::timeout, this, &CardSimulator::sendDueReplies);
     connect(m_server, &QTcpServer::newConnection, this, &CardSimulator::onNewConnection);
     publish();
 }
@@ -125,6 +128,11 @@ void CardSimulator::loseRepliesAfterStop(int count)
 void CardSimulator::setStopReportedAfterEveryStop(bool on)
 {
     m_stopAlwaysReported = on;
+}
+
+void CardSimulator::setReplyDelay(int ms)
+{
+    m_replyDelayMs = std::max(0, ms);
 }
 
 void CardSimulator::injectGarbage(int bytes)
@@ -224,6 +232,7 @@ void CardSimulator::onNewConnection()
         connect(socket, &QTcpSocket::disconnected, this, &CardSimulator::onClientGone);
         m_connectionPackets = 0;
         m_readPaused = false;
+        m_heldReplies.clear();
         m_garbage += m_garbageOnConnect.load();
         ++m_live.connections;
         qInfo() << "[CardSim] host connected from" << socket->peerAddress().toString() << socket->peerPort();
@@ -239,6 +248,7 @@ void CardSimulator::onClientGone()
     m_client->deleteLater();
     m_client = nullptr;
     m_readPaused = false;
+    m_heldReplies.clear();
     abortAll(QStringLiteral("disconnected"));
     qInfo() << "[CardSim] host disconnected";
     publish();
@@ -374,7 +384,26 @@ void CardSimulator::sendStatus()
     // Whoever reads this reply sees the counters of everything before it.
     ++m_live.statusReplies;
     publish();
-    m_client->write(reinterpret_cast<const char*>(&s), sizeof s);
+    const int delay = m_replyDelayMs.load();
+    if (delay <= 0 && m_heldReplies.empty()) {
+        m_client->write(reinterpret_cast<const char*>(&s), sizeof s);
+        return;
+    }
+    m_heldReplies.push_back({m_clock.elapsed() + delay, QByteArray(reinterpret_cast<const char*>(&s), sizeof s)});
+    if (!m_replyTimer->isActive())
+        m_replyTimer->start(1);
+}
+
+void CardSimulator::sendDueReplies()
+{
+    const qint64 t = m_clock.elapsed();
+    while (!m_heldReplies.empty() && m_heldReplies.front().dueMs <= t) {
+        if (m_client)
+            m_client->write(m_heldReplies.front().record);
+        m_heldReplies.pop_front();
+    }
+    if (m_heldReplies.empty())
+        m_replyTimer->stop();
 }
 
 // ---------------------------------------------------------------- the buffer

@@ -56,6 +56,8 @@ public:
     void setDropAfter(qint64 packets);      // drop a connection after that many packets other than
                                             // status requests; 0 = never
     void setGarbageOnConnect(int bytes);    // garbage before the first status record of each connection
+    void setReplyDelay(int ms);             // each status record, taken when its request is read, is
+                                            // sent that much later (in order); 0 = at once
     // Card kinds (not a fault: the card protocol leaves it open what a card
     // reports after a stop). Off: a stop with nothing left to stop leaves
     // the command run last reported, the end of a job that ran whole. On:
@@ -96,6 +98,7 @@ private:
     void processInput();
     void runUrgent(const Packet& p);
     void sendStatus();
+    void sendDueReplies();
     void runBuffer();
     // Runs one buffered packet; returns the 10 us steps it takes on the card.
     qint64 execute(const Packet& p);
@@ -113,6 +116,14 @@ private:
     QTcpServer* m_server = nullptr;
     QPointer<QTcpSocket> m_client;
     QTimer* m_runTimer = nullptr;
+    QTimer* m_replyTimer = nullptr;
+    // Status records held back by a reply delay, oldest first.
+    struct HeldReply
+    {
+        qint64 dueMs;
+        QByteArray record;
+    };
+    std::deque<HeldReply> m_heldReplies;
     QElapsedTimer m_clock;
 
     // Card state (simulator thread only).
@@ -147,6 +158,7 @@ private:
     std::atomic<bool> m_badAuth{false};
     std::atomic<bool> m_reading{true};
     std::atomic<qint64> m_dropAfter{0};
+    std::atomic<int> m_replyDelayMs{0};
     std::atomic<int> m_rate;
     std::atomic<quint32> m_inputs{0};
     std::atomic<quint8> m_laserInputs{0};
