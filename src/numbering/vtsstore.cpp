@@ -200,7 +200,7 @@ void VtsStore::saveAll(MarkDocument* doc, const QString& savedPath)
         const QSet<QString> letGo = std::exchange(m_letGo, {});
         for (const QString& id : letGo) {
             const VtsSource* source = byId(id);
-            if (!source || named.contains(id) || present.contains(source->objectId))
+            if (!source || named.contains(id))
                 continue;
             // The owner's file held the object once, whoever saved it.
             if (!source->ownerDoc.isEmpty() && !m_ownerCounted.contains(id)) {
@@ -208,11 +208,12 @@ void VtsStore::saveAll(MarkDocument* doc, const QString& savedPath)
                 m_ownerCounted.insert(id);
             }
             m_savedInto[id].remove(savedPath);
-            const bool ours = !source->ownerDoc.isEmpty() || m_madeHere.contains(id);
-            if (ours && !held.contains(id) && m_savedInto.value(id).isEmpty())
-                removeSource(id);
-            else if (ours)
+            if (source->ownerDoc.isEmpty() && !m_madeHere.contains(id))
+                continue; // another document's, as far as this one can tell
+            if (held.contains(id) || !m_savedInto.value(id).isEmpty())
                 m_letGo.insert(id);
+            else if (!present.contains(source->objectId))
+                removeSource(id);
         }
         // Only what the saved file names: an owner id alone may be another
         // document's object. A copy saved elsewhere leaves the document's
