@@ -10,6 +10,7 @@
 #include "controller/tcpworker.h"
 #include "document/layerfilemanager.h"
 #include "document/markdocument.h"
+#include "numbering/documentsave.h"
 #include "numbering/namedsourcestore.h"
 #include "numbering/numberingcontroller.h"
 #include "numbering/vtsstore.h"
@@ -163,17 +164,14 @@ bool MainWindow::openFileByPath(const QString& path)
 bool MainWindow::saveDocumentTo(const QString& path)
 {
     QString error;
-    if (!m_document->saveToFile(path, &error)) {
+    // The counters learn the file they belong to from the saved path.
+    if (!DocumentSave::save(m_document, path, &error, DocumentSave::Path::Take)) {
         Prompts::instance().warning(this, tr("保存失败"), error);
         return false;
     }
-    m_document->setFilePath(path);
     m_document->setModified(false);
     statusBar()->showMessage(tr("已保存: %1").arg(path), 3000);
     updateWindowTitle();
-    // The counters learn the file they belong to from the saved path.
-    VtsStore::instance()->saveAll(m_document);
-    NamedSourceStore::instance()->saveAll();
     addRecentFile(path);
     return true;
 }

@@ -15,12 +15,7 @@
 void MainWindow::connectCounterUpkeep()
 {
     // A pasted or duplicated numbered object counts on a counter of its own.
-    connect(m_document, &MarkDocument::objectAdded, this,
-            [this](quint64 id) { VtsStore::instance()->adoptCopiedObject(m_document, id); });
-    connect(m_document, &MarkDocument::objectRemoved, this,
-            [this](quint64 id) { VtsStore::instance()->deleteForObject(m_document, id); });
-    connect(m_document, &MarkDocument::documentReset, this,
-            [this] { VtsStore::instance()->pruneOrphans(m_document); });
+    VtsStore::instance()->follow(m_document, this);
 }
 
 void MainWindow::applyStartVisibility()

@@ -2,6 +2,7 @@
 
 #include "commands/addobjectcommand.h"
 #include "commands/changerecorder.h"
+#include "commands/counterpositioncommand.h"
 #include "commands/editguard.h"
 #include "commands/removeobjectcommand.h"
 #include "commands/setlayerparamscommand.h"
@@ -163,6 +164,18 @@ QList<const MarkObject*> CommandExecutor::heldObjects() const
     for (int i = 0; i < m_undoStack->count(); ++i)
         collectHeld(m_undoStack->command(i), held);
     return held;
+}
+
+bool CommandExecutor::moveCounter(const QString& logicalId, qint64 next)
+{
+    {
+        DocumentEditLock lock(m_document);
+        if (!lock || !CounterPositionCommand::movable(logicalId))
+            return false;
+    }
+    // Pushed without the lock: the step shows the counter's texts at once.
+    m_undoStack->push(new CounterPositionCommand(m_document, logicalId, next, tr("复位跳号")));
+    return true;
 }
 
 // ---- queries -------------------------------------------------------------------

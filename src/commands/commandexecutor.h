@@ -71,6 +71,10 @@ public:
     // The objects out of the document that an undo or redo can bring back
     // (removed ones, added ones undone), owned by their steps.
     QList<const MarkObject*> heldObjects() const;
+    // Moves a named counter or an object's own counter to `next` as an undo
+    // step (CounterPositionCommand); false when the id names no such counter
+    // or the document takes no edit now.
+    bool moveCounter(const QString& logicalId, qint64 next);
 
     // ---- queries (no guard) ------------------------------------------------------
     // The object, or null when it is missing or locked.

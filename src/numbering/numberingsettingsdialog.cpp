@@ -1033,6 +1033,7 @@ void NumberingSettingsDialog::onReset()
     // Objects that share the source take its values one after another, so
     // their texts are written once every target is set.
     bool showShared = false;
+    QStringList moved;
     for (quint64 id : ids) {
         if (!NumberedObjects::configOf(m_document->findById(id)))
             continue;
@@ -1046,20 +1047,12 @@ void NumberingSettingsDialog::onReset()
                 writeText(id, text);
         } else {
             const std::shared_ptr<INumberSource> source = pool()->getSource(r.sourceLogicalId);
-            QString error;
-            if (auto* named = dynamic_cast<NamedCounterSource*>(source.get())) {
-                named->setInitialized(r.startValue);
-                // Saved at once: a reset that a crash could undo is no reset.
-                if (!named->save(&error))
-                    qWarning().noquote() << "[NamedSourceStore] 复位后保存失败:" << named->name() << error;
-            } else if (auto* vts = dynamic_cast<VtsSource*>(source.get())) {
-                vts->next = r.startValue;
-                vts->dirty = true;
-                if (!VtsStore::instance()->writeSource(vts, &error))
-                    qWarning().noquote() << "[VtsStore] 复位后保存失败:" << vts->id << error;
-            } else if (source) {
+            // A counter that keeps its own position moves back as a step of
+            // the reset (saved at once), so Ctrl+Z takes the reset back.
+            if (moved.contains(r.sourceLogicalId) || executor->moveCounter(r.sourceLogicalId, r.startValue))
+                moved.append(r.sourceLogicalId);
+            else if (source)
                 restartSource(source);
-            }
             showShared = showShared || (source && r.enabled);
         }
         executor->setNumberingConfig(id, r);

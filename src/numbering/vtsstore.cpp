@@ -123,6 +123,8 @@ void VtsStore::removeSource(const QString& id)
     m_sources.remove(id);
     m_madeHere.remove(id);
     m_letGo.remove(id);
+    m_savedInto.remove(id);
+    m_ownerCounted.remove(id);
 }
 
 void VtsStore::loadAll()
@@ -170,7 +172,12 @@ void VtsStore::saveAll()
 
 void VtsStore::saveAll(MarkDocument* doc)
 {
-    if (doc && !doc->filePath().isEmpty()) {
+    saveAll(doc, doc ? doc->filePath() : QString());
+}
+
+void VtsStore::saveAll(MarkDocument* doc, const QString& savedPath)
+{
+    if (doc && !savedPath.isEmpty()) {
         QSet<QString> named;
         QSet<quint64> present;
         for (const auto& object : doc->objects()) {
@@ -187,28 +194,38 @@ void VtsStore::saveAll(MarkDocument* doc)
                     held.insert(config->sourceLogicalId);
             }
         }
-        // Deleted objects whose counters only this document could name: the
-        // saved file no longer holds them, nor can the history bring them back.
+        // Deleted objects whose counters only this document could name: they
+        // go once no file that may hold the object still does (the one saved
+        // now no longer does), nor can the history bring them back.
         const QSet<QString> letGo = std::exchange(m_letGo, {});
         for (const QString& id : letGo) {
             const VtsSource* source = byId(id);
             if (!source || named.contains(id))
                 continue;
-            if (held.contains(id)) {
-                m_letGo.insert(id);
-                continue;
+            // The owner's file held the object once, whoever saved it.
+            if (!source->ownerDoc.isEmpty() && !m_ownerCounted.contains(id)) {
+                m_savedInto[id].insert(source->ownerDoc);
+                m_ownerCounted.insert(id);
             }
-            const bool madeForThisFile = source->ownerDoc == doc->filePath()
-                || (source->ownerDoc.isEmpty() && m_madeHere.contains(id));
-            if (madeForThisFile && !present.contains(source->objectId))
+            m_savedInto[id].remove(savedPath);
+            if (source->ownerDoc.isEmpty() && !m_madeHere.contains(id))
+                continue; // another document's, as far as this one can tell
+            if (held.contains(id) || !m_savedInto.value(id).isEmpty())
+                m_letGo.insert(id);
+            else if (!present.contains(source->objectId))
                 removeSource(id);
         }
         // Only what the saved file names: an owner id alone may be another
-        // document's object.
+        // document's object. A copy saved elsewhere leaves the document's
+        // own file the owner.
+        const bool ownFile = savedPath == doc->filePath();
         for (const QString& id : std::as_const(named)) {
             VtsSource* source = byId(id);
-            if (source && source->ownerDoc.isEmpty()) {
-                source->ownerDoc = doc->filePath();
+            if (!source)
+                continue;
+            m_savedInto[id].insert(savedPath);
+            if (ownFile && source->ownerDoc.isEmpty()) {
+                source->ownerDoc = savedPath;
                 source->dirty = true;
             }
         }
@@ -343,6 +360,15 @@ VtsSource* VtsStore::ensureForObject(MarkDocument* doc, quint64 objectId, const 
             return named;
     }
     return createForObject(doc, objectId, config, name, error);
+}
+
+void VtsStore::follow(MarkDocument* doc, QObject* context)
+{
+    if (!doc)
+        return;
+    connect(doc, &MarkDocument::objectAdded, context, [doc](quint64 id) { instance()->adoptCopiedObject(doc, id); });
+    connect(doc, &MarkDocument::objectRemoved, context, [doc](quint64 id) { instance()->deleteForObject(doc, id); });
+    connect(doc, &MarkDocument::documentReset, context, [doc] { instance()->pruneOrphans(doc); });
 }
 
 bool VtsStore::deleteForObject(MarkDocument* doc, quint64 objectId)

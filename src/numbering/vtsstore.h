@@ -32,10 +32,12 @@ public:
     void loadAll();
     // Writes every dirty counter.
     void saveAll();
-    // After the document was written to its file: the counters it names
-    // that have no owner document take its path, counters of deleted
+    // After the document was written to `savedPath`: the counters it names
+    // that have no owner document take that path, counters of deleted
     // objects go when the saved file no longer holds the object, then every
     // dirty counter is written.
+    void saveAll(MarkDocument* doc, const QString& savedPath);
+    // The same for a save to the document's own path.
     void saveAll(MarkDocument* doc);
     bool writeSource(VtsSource* source, QString* error);
     bool ensureDir(QString* error);
@@ -69,6 +71,11 @@ public:
     // straight into the object. Null when the object is no such copy or the
     // counter could not be made (logged; the copy keeps the old counter).
     VtsSource* adoptCopiedObject(MarkDocument* doc, quint64 objectId);
+    // Follows the document's objects for as long as `context` lives: a copy
+    // gets a counter of its own, a deleted object's counter waits for the
+    // next save, a reset prunes the orphans. The window and the SDK's own
+    // document follow theirs alike.
+    void follow(MarkDocument* doc, QObject* context);
 
     // Held while objects are added that join the counter their settings name
     // (a new barcode a client puts on another object's counter): no copy, so
@@ -103,5 +110,7 @@ private:
     QString m_dir;
     QSet<QString> m_madeHere;    // ids created by this process
     QSet<QString> m_letGo;       // ids whose objects were deleted, unsaved
+    QHash<QString, QSet<QString>> m_savedInto; // id -> files that may still name it
+    QSet<QString> m_ownerCounted; // ids whose owner file is among those
     QHash<QString, int> m_nameUse; // case-folded name -> counters bearing it
 };

@@ -4,6 +4,7 @@
 
 #include "controller/markcontroller.h"
 #include "document/markdocument.h"
+#include "numbering/documentsave.h"
 #include "numbering/namedsourcestore.h"
 #include "numbering/numberingcontroller.h"
 #include "numbering/vtsstore.h"
@@ -119,12 +120,7 @@ void saveDocument(RpcContext& c, const QJsonObject& p, QJsonObject& reply)
     if (RpcMethods::refuseWrongKeys(p, reply, {{"path", K::String}}))
         return;
     const QString path = RpcParams::string(p, QStringLiteral("path"));
-    const bool saved = c.document && isFilePath(path, true) && c.document->saveToFile(path);
-    if (saved) {
-        VtsStore::instance()->saveAll();
-        NamedSourceStore::instance()->saveAll();
-    }
-    setResult(reply, saved);
+    setResult(reply, c.document && isFilePath(path, true) && DocumentSave::save(c.document, path));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "controller/markcontroller.h"
 #include "controller/tcpmarkcontroller.h"
 #include "document/markdocument.h"
+#include "numbering/vtsstore.h"
 #include "sdk/tarvexrpcclient.h"
 #include "sdk/tarvexsdk_p.h"
 #include "sdk/tarvexsdkjson.h"
@@ -169,6 +170,9 @@ TarvexSDK::TarvexSDK(QObject* parent)
     // A reset or a load empties the undo stack, an open macro with it; the
     // flag must follow, or every later beginMacro would be refused.
     connect(doc, &MarkDocument::documentReset, this, [this] { d->macroOpen = false; });
+    // Its counters are kept as the window keeps its document's, so that a
+    // save lets go those of deleted objects.
+    VtsStore::instance()->follow(doc, this);
 }
 
 TarvexSDK::TarvexSDK(const QString& host, quint16 port, QObject* parent)

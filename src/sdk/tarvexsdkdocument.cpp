@@ -4,6 +4,7 @@
 #include "commands/commandexecutor.h"
 #include "document/markdocument.h"
 #include "document/markgroup.h"
+#include "numbering/documentsave.h"
 #include "numbering/namedsourcestore.h"
 #include "numbering/vtsstore.h"
 #include "sdk/tarvexsdk_p.h"
@@ -145,13 +146,11 @@ bool TarvexSDK::saveDocument(const QString& path, QString* error) const
         return false;
     }
     QString text;
-    if (!d->document->saveToFile(path, &text)) {
+    if (!DocumentSave::save(d->document, path, &text)) {
         if (error)
             *error = text;
         return false;
     }
-    VtsStore::instance()->saveAll();
-    NamedSourceStore::instance()->saveAll();
     return true;
 }
 

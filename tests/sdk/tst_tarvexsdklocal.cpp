@@ -2,7 +2,10 @@
 #include "common/nothingtomark.h"
 #include "common/testobjects.h"
 #include "commands/commandexecutor.h"
+#include "numbering/vtssource.h"
+#include "numbering/vtsstore.h"
 #include "objects/markimage.h"
+#include "objects/marktext.h"
 #include "document/markgroup.h"
 #include "objects/markio.h"
 #include "objects/markshape.h"
@@ -572,6 +575,49 @@ private slots:
 
         QVERIFY(sdk.setDocumentEndTcUs(2000000));
         QCOMPARE(sdk.documentEndTcUs(), 1000000.0);
+    }
+
+    // The SDK's own save lets go the counter of a deleted object that no
+    // undo can bring back, as the window's save does.
+    void saveLetsGoTheCounterOfADeletedObject_data()
+    {
+        QTest::addColumn<bool>("historyCleared");
+        QTest::newRow("history cleared") << true;
+        QTest::newRow("undo can bring it back") << false;
+    }
+
+    void saveLetsGoTheCounterOfADeletedObject()
+    {
+        QFETCH(bool, historyCleared);
+        TarvexSDK sdk;
+        MarkDocument* doc = TarvexSdkTestAccess::document(sdk);
+        auto text = std::make_unique<MarkText>();
+        text->setText(QStringLiteral("1"));
+        NumberingConfig config;
+        config.enabled = true;
+        config.sourceLogicalId = QStringLiteral("local");
+        text->setNumberingConfig(config);
+        const quint64 id = doc->addObject(std::move(text));
+        QCOMPARE(sdk.vtsMigrate().value(QStringLiteral("migrated")).toInt(), 1);
+        const QString counter = dynamic_cast<MarkText*>(doc->findById(id))->numberingConfig().sourceLogicalId;
+        const VtsSource* source = VtsStore::instance()->byId(counter);
+        QVERIFY(source);
+        const QString counterFile = source->filePath;
+        const QString path = m_dir->filePath("counted.nuv");
+        QVERIFY(sdk.saveDocument(path));
+        QVERIFY(QFile::exists(counterFile));
+
+        QVERIFY(sdk.removeObjects({id}));
+        if (historyCleared)
+            sdk.clearUndoHistory();
+        QVERIFY(sdk.saveDocument(path));
+        QCOMPARE(QFile::exists(counterFile), !historyCleared);
+        QCOMPARE(VtsStore::instance()->byId(counter) != nullptr, !historyCleared);
+        if (!historyCleared) {
+            sdk.undo();
+            QVERIFY(sdk.objectExists(id));
+            QVERIFY(VtsStore::instance()->byId(counter));
+        }
     }
 
     void macros()

@@ -1244,6 +1244,10 @@ Check that %2 exists in the installation folder.</translation>
             <numerusform>Weld %n objects</numerusform>
         </translation>
     </message>
+    <message>
+        <source>复位跳号</source>
+        <translation>Reset numbering</translation>
+    </message>
 </context>
 <context>
     <name>DebugPanel</name>

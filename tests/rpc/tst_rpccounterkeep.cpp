@@ -1,0 +1,279 @@
+// The counters of a document as its file and its history need them, driven
+// as a client or an operator drives them: every save lets go the counter of
+// a deleted object that neither the file nor an undo can bring back, and the
+// numbering dialog's reset is taken back by Ctrl+Z without handing out a
+// serial twice. The counter files and the card simulator's records are the
+// truth.
+#include "markingjobtest.h"
+
+#include "commands/commandexecutor.h"
+#include "document/markdocument.h"
+#include "numbering/namedcountersource.h"
+#include "numbering/namedsourcestore.h"
+#include "numbering/numberedobjects.h"
+#include "numbering/numberingsettingsdialog.h"
+#include "numbering/vtsstore.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+using namespace MarkingJobTest;
+
+namespace {
+
+QString sourceOf(const MarkDocument& doc, quint64 id)
+{
+    const NumberingConfig* config = NumberedObjects::configOf(doc.findById(id));
+    return config ? config->sourceLogicalId : QString();
+}
+
+qint64 nextOnDisk(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("next")).toInteger(-1);
+}
+
+void showActive(QWidget& window)
+{
+    window.show();
+    [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(&window);
+}
+
+bool finishJob(CardRig& card)
+{
+    RpcTestClient& c = card.rig.client;
+    return QTest::qWaitFor([&] { return card.rig.window.coordinator()->canStartNextSession(); }, 10000)
+        && result(c, R"({"method":"startMarking"})") == QJsonValue(true)
+        && result(c, R"({"method":"waitForMarkingFinished","params":{"timeout":20000}})") == QJsonValue(true);
+}
+
+// Runs `act` on the modal widget of this kind once it is up (bounded).
+template <typename T>
+void whenModal(const std::function<void(T*)>& act)
+{
+    auto* poll = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act, tries] {
+        if (auto* modal = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            act(modal);
+        } else if (++*tries > 500) {
+            poll->stop();
+            poll->deleteLater();
+        }
+    });
+    poll->start(10);
+}
+
+} // namespace
+
+class TestRpcCounterKeep : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        prepareSettings();
+        QVERIFY(VtsStore::instance()->ensureDir(nullptr));
+        QVERIFY(NamedSourceStore::instance()->ensureDir(nullptr));
+    }
+
+    void init()
+    {
+        for (VtsSource* source : VtsStore::instance()->sources())
+            VtsStore::instance()->removeSource(source->id);
+    }
+
+    // A deleted object's counter goes with the save that no longer holds the
+    // object, whichever road saves; it stays while the undo history can
+    // bring the object back, and while the document's own file still holds
+    // it (a client saved a copy elsewhere).
+    void everySaveLetsGoTheCounterOfADeletedObject_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<bool>("historyCleared");
+        for (const bool cleared : {true, false}) {
+            const char* tail = cleared ? ", history cleared" : ", undo can bring it back";
+            QTest::newRow(qPrintable(QStringLiteral("Ctrl+S%1").arg(tail))) << "window" << cleared;
+            QTest::newRow(qPrintable(QStringLiteral("saveDocument%1").arg(tail))) << "rpc" << cleared;
+            QTest::newRow(qPrintable(QStringLiteral("saveDocument elsewhere%1").arg(tail))) << "elsewhere" << cleared;
+        }
+    }
+
+    void everySaveLetsGoTheCounterOfADeletedObject()
+    {
+        QFETCH(QString, road);
+        QFETCH(bool, historyCleared);
+        QTemporaryDir files;
+        Rig rig;
+        showActive(rig.window);
+        RpcTestClient& c = rig.client;
+        MarkDocument& doc = rig.document;
+        const QString path = files.filePath(QStringLiteral("label.nuv"));
+        QVERIFY(doc.saveToFile(path));
+        doc.setFilePath(path);
+        const quint64 id = addSerial(doc, QStringLiteral("local"))->id();
+        QCOMPARE(result(c, R"({"method":"vtsMigrate"})").toObject().value("migrated").toInt(), 1);
+        const QString counter = sourceOf(doc, id);
+        QVERIFY(VtsStore::instance()->byId(counter));
+        const QString counterFile = VtsStore::instance()->byId(counter)->filePath;
+        QCOMPARE(result(c, pathRequest("saveDocument", path)), QJsonValue(true));
+        QVERIFY(QFile::exists(counterFile));
+
+        QCOMPARE(result(c, R"({"method":"removeObjects","params":{"ids":[)" + QByteArray::number(id) + "]}}"),
+                 QJsonValue(true));
+        if (historyCleared)
+            QCOMPARE(result(c, R"({"method":"clearUndoHistory"})"), QJsonValue(true));
+        if (road == QLatin1String("window")) {
+            QTest::keySequence(&rig.window, QKeySequence::Save);
+            QVERIFY(!doc.isModified());
+        } else {
+            const QString to = road == QLatin1String("rpc") ? path : files.filePath(QStringLiteral("copy.nuv"));
+            QCOMPARE(result(c, pathRequest("saveDocument", to)), QJsonValue(true));
+        }
+        const bool gone = historyCleared && road != QLatin1String("elsewhere");
+        QCOMPARE(QFile::exists(counterFile), !gone);
+        QCOMPARE(VtsStore::instance()->byId(counter) != nullptr, !gone);
+        if (!historyCleared) {
+            QCOMPARE(result(c, R"({"method":"undo"})"), QJsonValue(true));
+            QVERIFY(doc.findById(id));
+            QCOMPARE(sourceOf(doc, id), counter);
+            QCOMPARE(nextText(c, id), serialName(1));
+        } else if (!gone) {
+            // The document's own file is saved without the object at last.
+            QCOMPARE(result(c, pathRequest("saveDocument", path)), QJsonValue(true));
+            QVERIFY(!QFile::exists(counterFile));
+            QVERIFY(!VtsStore::instance()->byId(counter));
+        }
+    }
+
+    // The operator resets a counter in the numbering dialog and takes the
+    // reset back with Ctrl+Z, then redoes it: undo gives the counter its
+    // position back and redo resets it again, each only while no job has
+    // taken a serial since; otherwise the counter stays where the jobs left
+    // it. The text always shows what the next job marks.
+    void dialogResetIsTakenBackByUndo_data()
+    {
+        QTest::addColumn<QString>("counter");
+        QTest::addColumn<bool>("jobAfterReset");
+        QTest::addColumn<bool>("jobAfterUndo");
+        QTest::addColumn<int>("afterUndo");
+        QTest::addColumn<int>("afterRedo");
+        for (const char* counter : {"named", "own", "in-object"}) {
+            const auto row = [&](const char* what) { return qPrintable(QStringLiteral("%1, %2").arg(counter, what)); };
+            QTest::newRow(row("no job")) << counter << false << false << 4 << 1;
+            QTest::newRow(row("job after the reset")) << counter << true << false << 2 << 2;
+            QTest::newRow(row("job after the undo")) << counter << false << true << 4 << 5;
+            QTest::newRow(row("jobs after both")) << counter << true << true << 2 << 3;
+        }
+    }
+
+    void dialogResetIsTakenBackByUndo()
+    {
+        QFETCH(QString, counter);
+        QFETCH(bool, jobAfterReset);
+        QFETCH(bool, jobAfterUndo);
+        QFETCH(int, afterUndo);
+        QFETCH(int, afterRedo);
+        QTemporaryDir records;
+        CardRig card(0, records.path());
+        QVERIFY(card.connect());
+        MainWindow& window = card.rig.window;
+        showActive(window);
+        RpcTestClient& c = card.rig.client;
+        MarkDocument& doc = card.rig.document;
+
+        QString file;
+        quint64 id = 0;
+        if (counter == QLatin1String("named")) {
+            NamedCounterSource* named = NamedSourceStore::instance()->create(QStringLiteral("lot94"), true, nullptr);
+            QVERIFY(named);
+            file = named->filePath();
+            id = addSerial(doc, QStringLiteral("lot94"))->id();
+        } else {
+            id = addSerial(doc, QStringLiteral("local"))->id();
+            if (counter == QLatin1String("own")) {
+                QCOMPARE(result(c, R"({"method":"vtsMigrate"})").toObject().value("migrated").toInt(), 1);
+                file = VtsStore::instance()->byId(sourceOf(doc, id))->filePath;
+            }
+        }
+        const auto shows = [&](int serial) {
+            const QJsonObject info =
+                result(c, R"({"method":"numberingInfo","params":{"id":)" + QByteArray::number(id) + "}}").toObject();
+            const bool onDisk = file.isEmpty() || nextOnDisk(file) == serial;
+            return info.value("nextText").toString() == serialName(serial)
+                && info.value("text").toString() == serialName(serial) && onDisk;
+        };
+        for (int job = 0; job < 3; ++job)
+            QVERIFY(finishJob(card));
+        QVERIFY(shows(4));
+
+        // The object list's 跳号… button, the dialog in exec(), its reset
+        // answered Yes, the dialog closed with Esc.
+        QCOMPARE(result(c, R"({"method":"selectObjects","params":{"ids":[)" + QByteArray::number(id) + "]}}"),
+                 QJsonValue(1));
+        QPushButton* open = nullptr;
+        QTRY_VERIFY((open = window.findChild<QPushButton*>(QStringLiteral("numberingSettingsButton")))
+                    && open->isVisible() && open->isEnabled());
+        QString question;
+        bool closed = false;
+        whenModal<NumberingSettingsDialog>([&](NumberingSettingsDialog* dialog) {
+            whenModal<QMessageBox>([&](QMessageBox* box) {
+                question = box->text();
+                QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+            });
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("resetButton")), Qt::LeftButton);
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            closed = true;
+        });
+        QTest::mouseClick(open, Qt::LeftButton);
+        QVERIFY(closed);
+        QVERIFY2(question.endsWith(QStringLiteral("此操作可撤销（Ctrl+Z）。")), qPrintable(question));
+        QVERIFY(shows(1));
+        if (jobAfterReset)
+            QVERIFY(finishJob(card));
+
+        // The window has the focus back once the dialog is gone.
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keySequence(&window, QKeySequence::Undo);
+        QVERIFY(shows(afterUndo));
+        if (jobAfterUndo)
+            QVERIFY(finishJob(card));
+        QTest::keySequence(&window, QKeySequence::Redo);
+        QVERIFY(shows(afterRedo));
+        QVERIFY(finishJob(card));
+
+        QList<int> expected{1, 2, 3};
+        if (jobAfterReset)
+            expected << 1;
+        if (jobAfterUndo)
+            expected << afterUndo;
+        expected << afterRedo;
+        const QList<CardJob> jobs = cardJobs(records.path());
+        QCOMPARE(jobs.size(), expected.size());
+        const QList<QByteArray> candidates = candidateMarks(card, records.path(), 6);
+        QList<int> marked;
+        for (const CardJob& job : jobs)
+            marked << serialOf(job, candidates);
+        QCOMPARE(marked, expected);
+        if (counter == QLatin1String("named"))
+            QVERIFY(NamedSourceStore::instance()->remove(QStringLiteral("lot94"), true, nullptr));
+    }
+};
+
+QTEST_MAIN(TestRpcCounterKeep)
+
+#include "tst_rpccounterkeep.moc"
