@@ -1,5 +1,6 @@
 #pragma once
 
+#include "coordinator/markcoordinator.h"
 #include "sdk/tarvexsdk.h"
 
 #include <QJsonObject>
@@ -96,6 +97,8 @@ public:
     // After a local abort of a running job: records its end now when the
     // card's word is in, or when `gaveUp`; otherwise waits for it.
     void settleAbort(bool gaveUp);
+    // The aborted job's answer to its wait, in the application's words.
+    void recordAborted(MarkCoordinator::AbortNumbers numbers);
     // The signals after which a wait looks whether the settle has ended;
     // connected after the SDK's own, so they run second.
     QList<QMetaObject::Connection> connectSettle(const std::function<void()>& check);

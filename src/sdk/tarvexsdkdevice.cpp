@@ -85,11 +85,18 @@ void TarvexSDKPrivate::settleAbort(bool gaveUp)
     }
     // Not run: the serial comes again with the next start; the card never
     // said: it may be on the part and counts as used.
+    using Numbers = MarkCoordinator::AbortNumbers;
+    if (!settleNumbered)
+        recordAborted(Numbers::None);
+    else
+        recordAborted(verdict == MarkCoordinator::AbortVerdict::NotRun ? Numbers::GivenBack : Numbers::Kept);
+}
+
+void TarvexSDKPrivate::recordAborted(MarkCoordinator::AbortNumbers numbers)
+{
     MarkCoordinator::JobOutcome outcome;
     outcome.end = MarkCoordinator::JobEnd::Aborted;
-    if (settleNumbered)
-        outcome.numbers = verdict == MarkCoordinator::AbortVerdict::NotRun ? MarkCoordinator::AbortNumbers::GivenBack
-                                                                           : MarkCoordinator::AbortNumbers::Kept;
+    outcome.numbers = numbers;
     const QJsonObject reply = RpcMarkStart::waitReply(outcome);
     lastJobFailure = reply.value(QStringLiteral("error")).toString();
     lastJobFailureCode = TarvexSDK::ErrorCode(reply.value(QStringLiteral("errorCode")).toInt());
@@ -351,11 +358,7 @@ void TarvexSDK::abortMarking()
         d->verdictGiveUp->start();
         d->settleAbort(false);
     } else {
-        MarkCoordinator::JobOutcome outcome;
-        outcome.end = MarkCoordinator::JobEnd::Aborted;
-        const QJsonObject reply = RpcMarkStart::waitReply(outcome);
-        d->lastJobFailure = reply.value(QStringLiteral("error")).toString();
-        d->lastJobFailureCode = ErrorCode(reply.value(QStringLiteral("errorCode")).toInt());
+        d->recordAborted(MarkCoordinator::AbortNumbers::None);
     }
     d->jobTaskId = 0;
 }

@@ -308,14 +308,14 @@ private slots:
         step = 2;
         // The application waits for the card's word on the stop.
         const bool settling = QTest::qWaitFor([&] { return window.coordinator()->settlingAbort(); }, 10000);
-        if (sent && pastTheEnd)
-            QTest::qWaitFor([&] { return card->counters().jobsEnded > 0; }, 10000);
+        const bool endRan = !pastTheEnd || QTest::qWaitFor([&] { return card->counters().jobsEnded > 0; }, 10000);
         card->setReading(true);
         const bool answered = QTest::qWaitFor([&] { return step.load() == 3; }, 25000);
         caller.join();
         QVERIFY(started);
         QVERIFY(sent);
         QVERIFY(settling);
+        QVERIFY(endRan);
         QVERIFY(answered);
         QCOMPARE(finished, error.isEmpty());
         if (!finished) {
