@@ -445,10 +445,14 @@ bool TarvexSDK::waitForMarkingFinished(int timeoutMs)
             QList<QMetaObject::Connection> connections{
                 connect(this, &TarvexSDK::markingFinished, this, [finish] { finish(true); }),
                 connect(this, &TarvexSDK::errorOccurred, this, [finish] { finish(false); })};
-            connections << d->connectSettle([this, finish] {
-                if (!d->settling())
+            auto ended = [this, finish] {
+                if (!d->settling() && d->controller->operationState() == MarkController::OperationState::Idle)
                     finish(true);
-            });
+            };
+            connections << d->connectSettle(ended);
+            // An abort from a slot while this wait runs: looked at once the
+            // abort has returned, its settle begun.
+            connections << connect(this, &TarvexSDK::operationStateChanged, this, ended, Qt::QueuedConnection);
             return connections;
         });
         if (!ok)

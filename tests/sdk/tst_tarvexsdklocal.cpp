@@ -530,6 +530,34 @@ private slots:
             QCOMPARE(recorded, (QStringList{cardEnd, "done"}));
     }
 
+    // An abort from a slot while the wait runs ends the wait with the
+    // job's answer, long before its limit.
+    void abortDuringTheWaitEndsIt_data()
+    {
+        QTest::addColumn<int>("afterMs");
+        QTest::newRow("while building") << 0;
+        QTest::newRow("while marking") << 300;
+    }
+    void abortDuringTheWaitEndsIt()
+    {
+        QFETCH(int, afterMs);
+        CardSimThread sim(simConfig(2000));
+        QVERIFY(sim.start());
+        TarvexSDK sdk;
+        QVERIFY(connectToCard(sdk, sim));
+        MarkDocument* doc = TarvexSdkTestAccess::document(sdk);
+        SequenceTest::addRect(*doc, QRectF(-10, -10, 20, 20));
+        addSerial(*doc);
+        QVERIFY2(sdk.startMarking(), qPrintable(sdk.lastError()));
+        QTimer::singleShot(afterMs, &sdk, [&] { sdk.abortMarking(); });
+        QVERIFY(!sdk.waitForMarkingFinished(20000));
+        QCOMPARE(int(sdk.lastErrorCode()), 20); // not the wait's limit
+        QCOMPARE(sdk.lastError(), QStringLiteral("marking aborted, serial numbers given back"));
+        QVERIFY(sdk.waitForIdle(5000));
+        QVERIFY2(sdk.startMarking(), qPrintable(sdk.lastError()));
+        sdk.abortMarking();
+    }
+
     // A preview stopped is not a job the card finished.
     void abortedPreviewWaitIsFalse()
     {
