@@ -94,6 +94,8 @@ public:
     bool settleNumbered = false;
     QTimer* verdictGiveUp = nullptr;
     bool settling() const { return settleTaskId != 0; }
+    // Local jobs aborted while they ran, so far.
+    quint64 abortedJobs = 0;
     // After a local abort of a running job: records its end now when the
     // card's word is in, or when `gaveUp`; otherwise waits for it.
     void settleAbort(bool gaveUp);

@@ -350,6 +350,7 @@ void TarvexSDK::abortMarking()
     d->releaseStartLock();
     if (!running)
         return;
+    ++d->abortedJobs;
     // The wait answers true only for a job the card finished: a real job's
     // end waits for the card's word on it; a preview stopped is aborted.
     if (d->jobTaskId != 0) {
@@ -445,8 +446,13 @@ bool TarvexSDK::waitForMarkingFinished(int timeoutMs)
             QList<QMetaObject::Connection> connections{
                 connect(this, &TarvexSDK::markingFinished, this, [finish] { finish(true); }),
                 connect(this, &TarvexSDK::errorOccurred, this, [finish] { finish(false); })};
-            auto ended = [this, finish] {
-                if (!d->settling() && d->controller->operationState() == MarkController::OperationState::Idle)
+            // A job that ends whole ends with markingFinished; an aborted one
+            // once it is settled.
+            // The abort being settled, if any, counts as one in this wait.
+            const quint64 aborts = d->settling() ? d->abortedJobs - 1 : d->abortedJobs;
+            auto ended = [this, finish, aborts] {
+                if (d->abortedJobs != aborts && !d->settling()
+                    && d->controller->operationState() == MarkController::OperationState::Idle)
                     finish(true);
             };
             connections << d->connectSettle(ended);
