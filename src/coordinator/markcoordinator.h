@@ -294,7 +294,6 @@ private:
     TcpMarkController* tcp() const;
     quint64 dispatchedTaskNo() const;
     quint64 executedTaskNo() const;
-    quint64 unsettledTaskNo() const;
     bool abortVerdictPending() const;
     TaskEventRecord makeRecord(TaskEventType type, const QString& detail, qint64 value1, qint64 value2) const;
     void recordStateEvent(TaskEventType type, const QString& detail = QString());
