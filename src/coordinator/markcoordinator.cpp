@@ -230,12 +230,6 @@ quint64 MarkCoordinator::executedTaskNo() const
     return t && t->worker() ? t->worker()->executedTaskNo.load() : 0;
 }
 
-quint64 MarkCoordinator::unsettledTaskNo() const
-{
-    TcpMarkController* t = tcp();
-    return t && t->worker() ? t->worker()->unsettledTaskNo.load() : 0;
-}
-
 bool MarkCoordinator::abortVerdictPending() const
 {
     TcpMarkController* t = tcp();

@@ -73,6 +73,13 @@ public:
     Q_ENUM(JobEnd)
     // What became of the serial numbers an aborted job had taken.
     enum class AbortNumbers { None = 0, GivenBack = 1, Kept = 2 };
+    // The card's word on an aborted job, as the link has it.
+    enum class AbortVerdict {
+        Pending = 0, // still awaited
+        EndRan = 1,  // the card ran the job's end before the stop
+        NotRun = 2,  // the card stopped before the job's end
+        Unknown = 3, // the card's answer cannot tell
+    };
     struct JobOutcome
     {
         JobEnd end = JobEnd::NoJob;
@@ -173,6 +180,9 @@ public:
     bool ownsEndReports() const { return m_jobEnd != JobEnd::NoJob; }
     // A loop counts as one job, running until it is stopped.
     JobOutcome jobOutcome() const;
+    // What the link knows of the aborted job `task`; NotRun without a card
+    // link. Whoever gives up waiting counts Pending as Unknown.
+    static AbortVerdict abortVerdict(const TcpMarkController* link, quint64 task);
     // A start refused while nothing runs leaves no job to wait for.
     void noteStartRefused();
     MarkTaskJournal* journal() { return &m_journal; }
@@ -284,7 +294,6 @@ private:
     TcpMarkController* tcp() const;
     quint64 dispatchedTaskNo() const;
     quint64 executedTaskNo() const;
-    quint64 unsettledTaskNo() const;
     bool abortVerdictPending() const;
     TaskEventRecord makeRecord(TaskEventType type, const QString& detail, qint64 value1, qint64 value2) const;
     void recordStateEvent(TaskEventType type, const QString& detail = QString());

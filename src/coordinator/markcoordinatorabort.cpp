@@ -1,6 +1,7 @@
 #include "coordinator/markcoordinator.h"
 
 #include "controller/tcpmarkcontroller.h"
+#include "controller/tcpworker.h"
 #include "coordinator/markcoordinatorui.h"
 #include "numbering/numberingcontroller.h"
 
@@ -152,6 +153,22 @@ void MarkCoordinator::requestAbort()
     armAbortTimeLimit();
 }
 
+MarkCoordinator::AbortVerdict MarkCoordinator::abortVerdict(const TcpMarkController* link, quint64 task)
+{
+    const TcpWorker* worker = link ? link->worker() : nullptr;
+    if (!worker)
+        return AbortVerdict::NotRun;
+    // Task numbers only grow, so the card's last executed job at or past
+    // this one is this one.
+    if (task != 0 && worker->executedTaskNo.load() >= task)
+        return AbortVerdict::EndRan;
+    if (worker->abortVerdictPending.load())
+        return AbortVerdict::Pending;
+    if (worker->unsettledTaskNo.load() == task)
+        return AbortVerdict::Unknown;
+    return AbortVerdict::NotRun;
+}
+
 qint64 MarkCoordinator::now() const
 {
     if (m_clock)
@@ -214,15 +231,13 @@ void MarkCoordinator::settleAbort()
         m_settleTimer->stop();
     m_settling = false;
     const quint64 task = m_settleTaskId;
-    const bool gaveUp = abortVerdictPending();
     const quint64 dispatched = dispatchedTaskNo();
     const quint64 executed = executedTaskNo();
-    // Task numbers only grow, so the card's last executed job at or past
-    // this one is this one.
-    const bool ran = tcp() && task != 0 && executed >= task;
+    const AbortVerdict verdict = abortVerdict(tcp(), task);
+    const bool ran = verdict == AbortVerdict::EndRan;
     // The card never said: the numbers stay used, a gap rather than a
     // serial marked twice.
-    const bool unknown = !ran && tcp() && (gaveUp || unsettledTaskNo() == task);
+    const bool unknown = verdict == AbortVerdict::Pending || verdict == AbortVerdict::Unknown;
     const int used = m_settleRollback && !ran ? m_numbering->pendingAdvanceCount(task - 1) : 0;
     const int rounds = unknown ? 0 : used;
     if (tcp())

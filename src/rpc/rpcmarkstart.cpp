@@ -96,7 +96,11 @@ QJsonObject RpcMarkStart::waitOutcome(const MarkCoordinator* coordinator)
 {
     if (!coordinator)
         return QJsonObject{{QStringLiteral("result"), true}};
-    const MarkCoordinator::JobOutcome outcome = coordinator->jobOutcome();
+    return waitReply(coordinator->jobOutcome());
+}
+
+QJsonObject RpcMarkStart::waitReply(const MarkCoordinator::JobOutcome& outcome)
+{
     auto failed = [](const QString& error, int code) {
         return QJsonObject{{QStringLiteral("result"), false},
                            {QStringLiteral("error"), error},

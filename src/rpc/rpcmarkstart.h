@@ -43,6 +43,9 @@ public:
     // empty while it runs; "result" true only for a job the card finished,
     // otherwise false with "error" and "errorCode". No coordinator: true.
     static QJsonObject waitOutcome(const MarkCoordinator* coordinator);
+    // The same ending for a job that ended as `outcome` tells; the SDK's own
+    // waits answer with it too.
+    static QJsonObject waitReply(const MarkCoordinator::JobOutcome& outcome);
     static constexpr int kJobAborted = 20;
     static constexpr int kJobLinkLost = 21;
     static constexpr int kJobCardError = 22;

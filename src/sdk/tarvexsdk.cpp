@@ -2,6 +2,7 @@
 
 #include "controller/markcontroller.h"
 #include "controller/tcpmarkcontroller.h"
+#include "coordinator/markcoordinator.h"
 #include "document/markdocument.h"
 #include "numbering/vtsstore.h"
 #include "sdk/tarvexrpcclient.h"
@@ -12,6 +13,7 @@
 #include <QDebug>
 #include <QGuiApplication>
 #include <QJsonArray>
+#include <QTimer>
 #include <climits>
 
 namespace {
@@ -153,10 +155,17 @@ TarvexSDK::TarvexSDK(QObject* parent)
         // reported: the link is handed back as the window's session does, or
         // every later start would be refused as busy.
         d->lastJobFailure = reason.isEmpty() ? QStringLiteral("构建失败") : reason;
+        d->lastJobFailureCode = ErrorCode::Internal;
         if (auto* tcp = qobject_cast<TcpMarkController*>(d->controller))
             tcp->syncOperationIdleFromCoordinator();
         emit markingBuildFailed(reason);
     });
+    // The card's word on an aborted job decides what its wait answers.
+    d->verdictGiveUp = new QTimer(this);
+    d->verdictGiveUp->setSingleShot(true);
+    d->verdictGiveUp->setInterval(MarkCoordinator::kVerdictWaitMs);
+    connect(d->verdictGiveUp, &QTimer::timeout, this, [this] { d->settleAbort(true); });
+    connect(tcp, &TcpMarkController::abortVerdictReached, this, [this] { d->settleAbort(false); });
     connect(c, &MarkController::ioStateChanged, this, &TarvexSDK::ioStateChanged);
     connect(c, &MarkController::galvaPosChanged, this, &TarvexSDK::galvaPosChanged);
     connect(c, &MarkController::controllerLaserTypeChanged, this,

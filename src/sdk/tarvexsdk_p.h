@@ -1,5 +1,6 @@
 #pragma once
 
+#include "coordinator/markcoordinator.h"
 #include "sdk/tarvexsdk.h"
 
 #include <QJsonObject>
@@ -19,6 +20,7 @@ class MarkObject;
 struct ImportGeometry;
 struct ImportOptions;
 class TarvexRpcClient;
+class QTimer;
 
 class TarvexSDKPrivate
 {
@@ -77,9 +79,31 @@ public:
     void releaseStartLock();
     // The last task number a local job took, as the window's session keeps it.
     quint64 lastTaskId = 0;
-    // Why the last local job ended without marking (its build failed);
-    // emptied by the next start.
+    // Why the last local job ended without the card finishing it (its build
+    // failed, it was aborted), with the code its wait reports; emptied by
+    // the next start.
     QString lastJobFailure;
+    TarvexSDK::ErrorCode lastJobFailureCode = TarvexSDK::ErrorCode::Internal;
+    // The task number of the running local job (0: none, or a preview) and
+    // whether it marks a serial number.
+    quint64 jobTaskId = 0;
+    bool jobNumbered = false;
+    // A local job aborted while it ran, until the card's word on it is in
+    // or the give-up time has passed: its task number (0: none such).
+    quint64 settleTaskId = 0;
+    bool settleNumbered = false;
+    QTimer* verdictGiveUp = nullptr;
+    bool settling() const { return settleTaskId != 0; }
+    // Local jobs aborted while they ran, so far.
+    quint64 abortedJobs = 0;
+    // After a local abort of a running job: records its end now when the
+    // card's word is in, or when `gaveUp`; otherwise waits for it.
+    void settleAbort(bool gaveUp);
+    // The aborted job's answer to its wait, in the application's words.
+    void recordAborted(MarkCoordinator::AbortNumbers numbers);
+    // The signals after which a wait looks whether the settle has ended;
+    // connected after the SDK's own, so they run second.
+    QList<QMetaObject::Connection> connectSettle(const std::function<void()>& check);
 
     // The local refusal without a controller link; true when there is one.
     bool requireController();

@@ -5,10 +5,15 @@
 #include "controller/tcpmarkcontroller.h"
 #include "coordinator/markcoordinator.h"
 #include "document/markdocument.h"
+#include "numbering/numberingconfig.h"
+#include "objects/markbarcode.h"
+#include "objects/marktext.h"
+#include "rpc/rpcmarkstart.h"
 #include "sdk/tarvexsdk_p.h"
 #include "settings/appsettings.h"
 
 #include <QEventLoop>
+#include <QJsonObject>
 #include <QTimer>
 #include <QVariant>
 
@@ -41,7 +46,69 @@ bool runLoop(int timeoutMs, bool* success, Arm arm)
     return timedOut && !*success;
 }
 
+// Whether the job marks a serial number: a numbered text or barcode takes
+// part, as the window's session counts it.
+bool carriesSerial(const MarkDocument& document, const MarkOptions& options)
+{
+    for (const auto& object : document.objects()) {
+        if (!object || !object->isVisible()
+            || (!options.filterIds.isEmpty() && !options.filterIds.contains(object->id()))
+            || !MarkCoordinator::isMarkable(document, object.get()))
+            continue;
+        const NumberingConfig* config = nullptr;
+        if (const auto* text = dynamic_cast<const MarkText*>(object.get()))
+            config = &text->numberingConfig();
+        else if (const auto* barcode = dynamic_cast<const MarkBarcode*>(object.get()))
+            config = &barcode->numberingConfig();
+        if (config && config->enabled)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+void TarvexSDKPrivate::settleAbort(bool gaveUp)
+{
+    if (!settling())
+        return;
+    const auto verdict =
+        MarkCoordinator::abortVerdict(qobject_cast<TcpMarkController*>(controller), settleTaskId);
+    if (verdict == MarkCoordinator::AbortVerdict::Pending && !gaveUp)
+        return;
+    verdictGiveUp->stop();
+    settleTaskId = 0;
+    if (verdict == MarkCoordinator::AbortVerdict::EndRan) {
+        // The part is marked whole: the job counts as finished.
+        lastJobFailure.clear();
+        return;
+    }
+    // Not run: the serial comes again with the next start; the card never
+    // said: it may be on the part and counts as used.
+    using Numbers = MarkCoordinator::AbortNumbers;
+    if (!settleNumbered)
+        recordAborted(Numbers::None);
+    else
+        recordAborted(verdict == MarkCoordinator::AbortVerdict::NotRun ? Numbers::GivenBack : Numbers::Kept);
+}
+
+void TarvexSDKPrivate::recordAborted(MarkCoordinator::AbortNumbers numbers)
+{
+    MarkCoordinator::JobOutcome outcome;
+    outcome.end = MarkCoordinator::JobEnd::Aborted;
+    outcome.numbers = numbers;
+    const QJsonObject reply = RpcMarkStart::waitReply(outcome);
+    lastJobFailure = reply.value(QStringLiteral("error")).toString();
+    lastJobFailureCode = TarvexSDK::ErrorCode(reply.value(QStringLiteral("errorCode")).toInt());
+}
+
+QList<QMetaObject::Connection> TarvexSDKPrivate::connectSettle(const std::function<void()>& check)
+{
+    QList<QMetaObject::Connection> connections{QObject::connect(verdictGiveUp, &QTimer::timeout, q, check)};
+    if (auto* tcp = qobject_cast<TcpMarkController*>(controller))
+        connections << QObject::connect(tcp, &TcpMarkController::abortVerdictReached, q, check);
+    return connections;
+}
 
 bool TarvexSDKPrivate::requireController()
 {
@@ -53,7 +120,9 @@ bool TarvexSDKPrivate::requireController()
 
 QString TarvexSDKPrivate::startBusyReason() const
 {
-    if (MarkCoordinator::startRefusedAsBusy(controller, nullptr))
+    // An aborted job not yet settled is still the running one, as in the
+    // window's session.
+    if (MarkCoordinator::startRefusedAsBusy(controller, nullptr) || settling())
         return QStringLiteral("控制器忙");
     if (document && !document->isEditable())
         return QStringLiteral("文档已锁定");
@@ -249,6 +318,9 @@ bool TarvexSDK::startMarking(const MarkOptions& options)
             setError(ErrorCode::Internal, QStringLiteral("startMarkingAsync 拒绝"));
         return false;
     }
+    const bool real = !options.redGuide && !options.borderPreview;
+    d->jobTaskId = real ? d->lastTaskId : 0;
+    d->jobNumbered = real && carriesSerial(*d->document, options);
     // Connected after the phase handler of the constructor, so it runs second.
     d->buildFinishedOnce = connect(d->controller, &MarkController::markingBuildFinished, this, [this] {
         d->releaseStartLock();
@@ -267,6 +339,7 @@ void TarvexSDK::abortMarking()
     }
     if (!d->controller)
         return;
+    const bool running = d->controller->operationState() != MarkController::OperationState::Idle;
     d->controller->abortMarking();
     // The link leaves the job's busy state to whoever runs the session; with
     // no coordinator here the SDK hands it back, as the coordinator does after
@@ -275,6 +348,20 @@ void TarvexSDK::abortMarking()
         tcp->syncOperationIdleFromCoordinator();
     // An abort before the build reported may leave no report to come.
     d->releaseStartLock();
+    if (!running)
+        return;
+    ++d->abortedJobs;
+    // The wait answers true only for a job the card finished: a real job's
+    // end waits for the card's word on it; a preview stopped is aborted.
+    if (d->jobTaskId != 0) {
+        d->settleTaskId = d->jobTaskId;
+        d->settleNumbered = d->jobNumbered;
+        d->verdictGiveUp->start();
+        d->settleAbort(false);
+    } else {
+        d->recordAborted(MarkCoordinator::AbortNumbers::None);
+    }
+    d->jobTaskId = 0;
 }
 
 TarvexSDK::OperationState TarvexSDK::operationState() const
@@ -353,22 +440,38 @@ bool TarvexSDK::waitForMarkingFinished(int timeoutMs)
         return d->takeWaitReply(d->callWait(QStringLiteral("waitForMarkingFinished"), timeoutMs));
     if (!d->requireController())
         return false;
-    if (d->controller->operationState() == MarkController::OperationState::Idle) {
-        // The last job ended without marking: its wait must not say it finished.
-        if (!d->lastJobFailure.isEmpty()) {
-            setError(ErrorCode::Internal, d->lastJobFailure);
-            return false;
-        }
-        clearError();
-        return true;
+    if (d->controller->operationState() != MarkController::OperationState::Idle || d->settling()) {
+        bool ok = false;
+        const bool timedOut = runLoop(timeoutMs, &ok, [this](auto finish) {
+            QList<QMetaObject::Connection> connections{
+                connect(this, &TarvexSDK::markingFinished, this, [finish] { finish(true); }),
+                connect(this, &TarvexSDK::errorOccurred, this, [finish] { finish(false); })};
+            // A job that ends whole ends with markingFinished; an aborted one
+            // once it is settled.
+            // The abort being settled, if any, counts as one in this wait.
+            const quint64 aborts = d->settling() ? d->abortedJobs - 1 : d->abortedJobs;
+            auto ended = [this, finish, aborts] {
+                if (d->abortedJobs != aborts && !d->settling()
+                    && d->controller->operationState() == MarkController::OperationState::Idle)
+                    finish(true);
+            };
+            connections << d->connectSettle(ended);
+            // An abort from a slot while this wait runs: looked at once the
+            // abort has returned, its settle begun.
+            connections << connect(this, &TarvexSDK::operationStateChanged, this, ended, Qt::QueuedConnection);
+            return connections;
+        });
+        if (!ok)
+            return d->endWait(ok, timedOut, QStringLiteral("等待打标完成超时（%1 ms）").arg(timeoutMs));
     }
-    bool ok = false;
-    const bool timedOut = runLoop(timeoutMs, &ok, [this](auto finish) {
-        return QList<QMetaObject::Connection>{
-            connect(this, &TarvexSDK::markingFinished, this, [finish] { finish(true); }),
-            connect(this, &TarvexSDK::errorOccurred, this, [finish] { finish(false); })};
-    });
-    return d->endWait(ok, timedOut, QStringLiteral("等待打标完成超时（%1 ms）").arg(timeoutMs));
+    // The last job ended without the card finishing it: its wait must not
+    // say it finished.
+    if (!d->lastJobFailure.isEmpty()) {
+        setError(d->lastJobFailureCode, d->lastJobFailure);
+        return false;
+    }
+    clearError();
+    return true;
 }
 
 bool TarvexSDK::waitForIdle(int timeoutMs)
@@ -389,6 +492,7 @@ bool TarvexSDK::waitForIdle(int timeoutMs)
                 finish(true);
         };
         QList<QMetaObject::Connection> connections{connect(this, &TarvexSDK::operationStateChanged, this, check)};
+        connections << d->connectSettle(check);
         if (d->document)
             connections << connect(d->document, &MarkDocument::editableChanged, this, check);
         return connections;

@@ -2,11 +2,14 @@
 #include "cardsimthread.h"
 #include "controller/tcpmarkcontroller.h"
 #include "controller/tcpworker.h"
+#include "coordinator/markcoordinator.h"
 #include "commands/commandexecutor.h"
 #include "common/fakemarkcontroller.h"
 #include "common/nothingtomark.h"
 #include "common/testobjects.h"
 #include "document/markdocument.h"
+#include "numbering/numberingconfig.h"
+#include "objects/marktext.h"
 #include "rpc/tarvexrpcserver.h"
 #include "sdk/tarvexsdk.h"
 #include "settings/appsettings.h"
@@ -229,6 +232,96 @@ private slots:
         QVERIFY(started);
         QVERIFY(finished);
         QTRY_VERIFY_WITH_TIMEOUT(sim.simulator()->counters().jobsEnded > 0, 5000);
+    }
+
+    // The remote waits after an abort tell what the application's tell, its
+    // text included: 20 and whether the serial was given back, or true when
+    // the card ran the job's end before it read the stop.
+    void remoteWaitAfterAnAbortTellsTheApplicationsAnswer_data()
+    {
+        QTest::addColumn<bool>("numbered");
+        QTest::addColumn<bool>("pastTheEnd");
+        QTest::addColumn<QString>("error"); // empty: true
+        QTest::newRow("card still runs") << true << false
+                                         << QStringLiteral("marking aborted, serial numbers given back");
+        QTest::newRow("card still runs, no serial") << false << false << QStringLiteral("marking aborted");
+        QTest::newRow("card ran the end before the stop") << true << true << QString();
+    }
+    void remoteWaitAfterAnAbortTellsTheApplicationsAnswer()
+    {
+        QFETCH(bool, numbered);
+        QFETCH(bool, pastTheEnd);
+        QFETCH(QString, error);
+        CardSimConfig config;
+        config.port = 0;
+        config.packetsPerSecond = 20000;
+        CardSimThread sim(config);
+        QVERIFY(sim.start());
+        CardSimulator* card = sim.simulator();
+        MarkDocument document;
+        TcpMarkController controller;
+        MainWindow window(&document, &controller);
+        auto rect = std::make_unique<TestObject>();
+        rect->setPath(TestObject::rect(-10, -10, 20, 20));
+        document.addObject(std::move(rect));
+        if (numbered) {
+            NumberingConfig numbering;
+            numbering.enabled = true;
+            numbering.prefix = QStringLiteral("SN");
+            numbering.padding = 5;
+            numbering.startValue = 1;
+            numbering.sourceLogicalId = QStringLiteral("local");
+            auto text = std::make_unique<MarkText>();
+            text->setText(QStringLiteral("SN00001"));
+            text->setFontPixelSize(MarkText::pixelSizeForCapHeightMM(2.0, text->fontSpec().font.family()));
+            text->setNumberingConfig(numbering);
+            document.addObject(std::move(text));
+        }
+        controller.connectToDevice(QStringLiteral("127.0.0.1"), quint16(sim.port()));
+        QTRY_VERIFY_WITH_TIMEOUT(controller.connectionState() == MarkController::ConnectionState::Connected
+                                     && controller.worker()->freeNodesKnown.load(),
+                                 5000);
+        TarvexSDK sdk("127.0.0.1", window.rpcServer()->serverPort());
+        const qint64 ends = controller.worker()->batchesDone.load();
+        std::atomic<int> step{0};
+        bool started = false;
+        bool finished = false;
+        TarvexSDK::ErrorCode code = TarvexSDK::ErrorCode::None;
+        QString text;
+        std::thread caller([&] {
+            started = sdk.startMarking();
+            step = 1;
+            while (step.load() < 2)
+                std::this_thread::yield();
+            sdk.abortMarking();
+            finished = sdk.waitForMarkingFinished(20000);
+            code = sdk.lastErrorCode();
+            text = sdk.lastError();
+            step = 3;
+        });
+        QVERIFY(QTest::qWaitFor([&] { return step.load() == 1; }, 10000));
+        const bool sent = started && QTest::qWaitFor([&] { return controller.worker()->batchesDone.load() > ends; }, 10000);
+        if (sent) {
+            // The card holds the stop back while it runs the job to its end.
+            card->setReading(false);
+        }
+        step = 2;
+        // The application waits for the card's word on the stop.
+        const bool settling = QTest::qWaitFor([&] { return window.coordinator()->settlingAbort(); }, 10000);
+        const bool endRan = !pastTheEnd || QTest::qWaitFor([&] { return card->counters().jobsEnded > 0; }, 10000);
+        card->setReading(true);
+        const bool answered = QTest::qWaitFor([&] { return step.load() == 3; }, 25000);
+        caller.join();
+        QVERIFY(started);
+        QVERIFY(sent);
+        QVERIFY(settling);
+        QVERIFY(endRan);
+        QVERIFY(answered);
+        QCOMPARE(finished, error.isEmpty());
+        if (!finished) {
+            QCOMPARE(int(code), 20);
+            QCOMPARE(text, error);
+        }
     }
 };
 

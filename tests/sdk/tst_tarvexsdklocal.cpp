@@ -7,6 +7,8 @@
 #include "objects/markimage.h"
 #include "objects/marktext.h"
 #include "document/markgroup.h"
+#include "numbering/numberingconfig.h"
+#include "objects/marktext.h"
 #include "objects/markio.h"
 #include "objects/markshape.h"
 #include "sdk/scriptedrpcpeer.h"
@@ -57,6 +59,40 @@ quint64 addGroup(MarkDocument& doc, quint64 layer, QList<quint64>* members = nul
             members->append(child);
     }
     return groupId;
+}
+
+// A text with its own counter, SN00001 first.
+quint64 addSerial(MarkDocument& doc)
+{
+    NumberingConfig config;
+    config.enabled = true;
+    config.prefix = QStringLiteral("SN");
+    config.padding = 5;
+    config.startValue = 1;
+    config.sourceLogicalId = QStringLiteral("local");
+    auto text = std::make_unique<MarkText>();
+    text->setText(QStringLiteral("SN00001"));
+    text->setFontPixelSize(MarkText::pixelSizeForCapHeightMM(2.0, text->fontSpec().font.family()));
+    text->setNumberingConfig(config);
+    return doc.addObject(std::move(text));
+}
+
+// How each job the card recorded ended ("done": its end ran), in order.
+QStringList recordedEnds(const QString& recordDir)
+{
+    QStringList ends;
+    const QDir dir(recordDir);
+    for (const QString& name : dir.entryList({QStringLiteral("*.jsonl")}, QDir::Files, QDir::Name)) {
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        while (!file.atEnd()) {
+            const QJsonObject line = QJsonDocument::fromJson(file.readLine()).object();
+            if (line.value(QStringLiteral("type")).toString() == QLatin1String("job"))
+                ends << line.value(QStringLiteral("end")).toString();
+        }
+    }
+    return ends;
 }
 
 } // namespace
@@ -384,6 +420,167 @@ private slots:
         }
         sdk.abortMarking();
         QCOMPARE(refused, QStringList());
+    }
+
+    // The wait after a local abort answers as the application's wait does
+    // for the same job, from the card's word after the stop: true only when
+    // the card ran the job's end; otherwise 20 and whether the serial comes
+    // again with the next start (given back) or may be on the part (kept:
+    // the card never said). Until the word is in, the aborted job is the
+    // running one: a start is refused and waitForIdle does not answer; once
+    // it has answered, a start is taken. Both kinds of card.
+    void abortedJobWaitTellsWhatBecameOfTheSerial_data()
+    {
+        QTest::addColumn<bool>("stopWord");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("lost");
+        QTest::addColumn<bool>("numbered");
+        QTest::addColumn<QString>("error"); // empty: the wait answers true
+        QTest::addColumn<QString>("cardEnd"); // empty: no record, or an aborted one
+        const QString givenBack = QStringLiteral("marking aborted, serial numbers given back");
+        for (const bool stopWord : {false, true}) {
+            const char* kind = stopWord ? ", card reporting every stop" : "";
+            auto row = [&](const char* name) -> QTestData& {
+                return QTest::newRow(qPrintable(QString::fromLatin1(name) + QLatin1String(kind))) << stopWord;
+            };
+            row("card reads the stop while it still runs")
+                << QStringLiteral("paused") << 0 << true << givenBack << QStringLiteral("aborted");
+            row("card reads the stop while it still runs, no serial")
+                << QStringLiteral("paused") << 0 << false << QStringLiteral("marking aborted")
+                << QStringLiteral("aborted");
+            row("card ran the end before it read the stop")
+                << QStringLiteral("paused past the end") << 0 << true << QString() << QStringLiteral("done");
+            row("card never answers") << QStringLiteral("silent") << 0 << true
+                                      << QStringLiteral("marking aborted, serial numbers kept")
+                                      << QStringLiteral("aborted");
+            row("2 replies after the stop lost")
+                << QStringLiteral("replies lost") << 2 << true << givenBack << QStringLiteral("aborted");
+            row("2 replies after the stop lost, the end ran before it")
+                << QStringLiteral("replies lost past the end") << 2 << true << QString() << QStringLiteral("done");
+        }
+        QTest::newRow("abort before the build reported")
+            << false << QStringLiteral("building") << 0 << true << givenBack << QString();
+    }
+
+    void abortedJobWaitTellsWhatBecameOfTheSerial()
+    {
+        QFETCH(bool, stopWord);
+        QFETCH(QString, fault);
+        QFETCH(int, lost);
+        QFETCH(bool, numbered);
+        QFETCH(QString, error);
+        QFETCH(QString, cardEnd);
+        QTemporaryDir records;
+        CardSimConfig config = simConfig(20000);
+        config.recordDir = records.path();
+        CardSimThread sim(config);
+        QVERIFY(sim.start());
+        CardSimulator* card = sim.simulator();
+        card->setStopReportedAfterEveryStop(stopWord);
+        TarvexSDK sdk;
+        QVERIFY(connectToCard(sdk, sim));
+        MarkDocument* doc = TarvexSdkTestAccess::document(sdk);
+        SequenceTest::addRect(*doc, QRectF(-10, -10, 20, 20));
+        const quint64 serial = numbered ? addSerial(*doc) : 0;
+        const QString next = numbered ? sdk.numberingInfo(serial).value("nextText").toString() : QString();
+        QCOMPARE(next, numbered ? QStringLiteral("SN00001") : QString());
+        TcpWorker* link = TarvexSdkTestAccess::controller(sdk)->worker();
+        const qint64 ends = link->batchesDone.load();
+        QVERIFY2(sdk.startMarking(), qPrintable(sdk.lastError()));
+        if (fault != QLatin1String("building")) {
+            // The whole job, its end included, has gone out; the card still runs it.
+            QVERIFY(QTest::qWaitFor([&] { return link->batchesDone.load() > ends; }, 10000));
+            QVERIFY(card->counters().bufferedPackets > 0);
+            if (fault == QLatin1String("silent"))
+                card->setAnswering(false);
+            else
+                card->setReading(false);
+            if (lost > 0)
+                card->loseRepliesAfterStop(lost);
+        }
+        sdk.abortMarking();
+        if (fault != QLatin1String("building")) {
+            QVERIFY(!sdk.startMarking());
+            QCOMPARE(sdk.lastErrorCode(), Code::Busy);
+            QVERIFY(!sdk.waitForIdle(100));
+            QCOMPARE(sdk.lastErrorCode(), Code::Timeout);
+            if (fault.endsWith(QLatin1String("past the end")))
+                QTRY_COMPARE_WITH_TIMEOUT(card->counters().jobsEnded, qint64(1), 10000);
+            if (fault != QLatin1String("silent"))
+                card->setReading(true);
+        }
+        const bool finished = sdk.waitForMarkingFinished(20000);
+        QCOMPARE(finished, error.isEmpty());
+        if (!finished) {
+            QCOMPARE(int(sdk.lastErrorCode()), 20);
+            QCOMPARE(sdk.lastError(), error);
+        }
+        // The answer stays until the next start.
+        QCOMPARE(sdk.waitForMarkingFinished(100), finished);
+        card->setAnswering(true);
+        if (numbered)
+            QCOMPARE(sdk.numberingInfo(serial).value("nextText").toString(), next);
+
+        QVERIFY2(sdk.waitForIdle(10000), qPrintable(sdk.lastError()));
+        QVERIFY2(sdk.startMarking(), qPrintable(sdk.lastError()));
+        QVERIFY2(sdk.waitForMarkingFinished(20000), qPrintable(sdk.lastError()));
+        QTRY_VERIFY_WITH_TIMEOUT(recordedEnds(records.path()).endsWith(QStringLiteral("done")), 10000);
+        const QStringList recorded = recordedEnds(records.path());
+        if (cardEnd.isEmpty())
+            QVERIFY2(recorded == QStringList{"done"} || recorded == (QStringList{"aborted", "done"}),
+                     qPrintable(recorded.join(',')));
+        else
+            QCOMPARE(recorded, (QStringList{cardEnd, "done"}));
+    }
+
+    // An abort from a slot while the wait runs ends the wait with the
+    // job's answer, long before its limit.
+    void abortDuringTheWaitEndsIt_data()
+    {
+        QTest::addColumn<int>("afterMs");
+        QTest::newRow("while building") << 0;
+        QTest::newRow("while marking") << 300;
+    }
+    void abortDuringTheWaitEndsIt()
+    {
+        QFETCH(int, afterMs);
+        CardSimThread sim(simConfig(2000));
+        QVERIFY(sim.start());
+        TarvexSDK sdk;
+        QVERIFY(connectToCard(sdk, sim));
+        MarkDocument* doc = TarvexSdkTestAccess::document(sdk);
+        SequenceTest::addRect(*doc, QRectF(-10, -10, 20, 20));
+        addSerial(*doc);
+        QVERIFY2(sdk.startMarking(), qPrintable(sdk.lastError()));
+        QTimer::singleShot(afterMs, &sdk, [&] { sdk.abortMarking(); });
+        QVERIFY(!sdk.waitForMarkingFinished(20000));
+        QCOMPARE(int(sdk.lastErrorCode()), 20); // not the wait's limit
+        QCOMPARE(sdk.lastError(), QStringLiteral("marking aborted, serial numbers given back"));
+        QVERIFY(sdk.waitForIdle(5000));
+        QVERIFY2(sdk.startMarking(), qPrintable(sdk.lastError()));
+        sdk.abortMarking();
+    }
+
+    // A preview stopped is not a job the card finished.
+    void abortedPreviewWaitIsFalse()
+    {
+        CardSimThread sim(simConfig(2000));
+        QVERIFY(sim.start());
+        TarvexSDK sdk;
+        QVERIFY(connectToCard(sdk, sim));
+        SequenceTest::addRect(*TarvexSdkTestAccess::document(sdk), QRectF(-10, -10, 20, 20));
+        MarkOptions preview;
+        preview.redGuide = true;
+        QVERIFY2(sdk.startMarking(preview), qPrintable(sdk.lastError()));
+        sdk.abortMarking();
+        QVERIFY(!sdk.waitForMarkingFinished(5000));
+        QCOMPARE(int(sdk.lastErrorCode()), 20);
+        QCOMPARE(sdk.lastError(), QStringLiteral("marking aborted"));
+        QVERIFY(sdk.waitForIdle(5000));
+        // An abort with nothing running leaves the last answer as it was.
+        sdk.abortMarking();
+        QVERIFY(!sdk.waitForMarkingFinished(100));
+        QCOMPARE(int(sdk.lastErrorCode()), 20);
     }
 
     // A job stopped behind the SDK leaves the controller idle and the
