@@ -385,6 +385,7 @@ void GraphicListPanel::refresh()
             same = dynamic_cast<const ObjectRow*>(row) && rowId(row) == listed.at(i).second;
         }
         if (same) {
+            objectTree->resetDragState(); // a row dragged over a changed list drops nothing
             // Rows dropped into place may still carry their old numbers.
             for (qsizetype i = 0; i < listed.size(); ++i)
                 static_cast<ObjectRow*>(objectTree->topLevelItem(int(i)))->setNumber(int(i + 1));
