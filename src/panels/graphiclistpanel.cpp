@@ -358,15 +358,6 @@ void GraphicListPanel::refresh()
     MarkDocument* document = m_scene ? m_scene->document() : nullptr;
     if (!m_scene || !objectTree || !document)
         return;
-    updating = true;
-    QSet<quint64> remembered;
-    for (const QTreeWidgetItem* row : objectTree->selectedItems())
-        if (const quint64 id = rowId(row))
-            remembered.insert(id);
-    objectTree->resetDragState();
-    objectTree->setUpdatesEnabled(false);
-    objectTree->clear();
-
     // Items still to be made in the canvas's slices count as made: asking
     // for them here would make them all at once.
     // Sorted by mark order as read once, not through the objects again.
@@ -383,6 +374,36 @@ void GraphicListPanel::refresh()
     }
     std::stable_sort(listed.begin(), listed.end(),
                      [](const QPair<int, quint64>& a, const QPair<int, quint64>& b) { return a.first < b.first; });
+
+    // The same rows in the same order (a move, a new pen): the rows read
+    // their objects as they paint, so a repaint of the visible ones shows
+    // the new values without rebuilding a long list and its selection.
+    if (pendingRowNext >= pendingRowIds.size() && objectTree->topLevelItemCount() == listed.size()) {
+        bool same = true;
+        for (qsizetype i = 0; same && i < listed.size(); ++i) {
+            const QTreeWidgetItem* row = objectTree->topLevelItem(int(i));
+            same = dynamic_cast<const ObjectRow*>(row) && rowId(row) == listed.at(i).second;
+        }
+        if (same) {
+            objectTree->resetDragState(); // a row dragged over a changed list drops nothing
+            // Rows dropped into place may still carry their old numbers.
+            for (qsizetype i = 0; i < listed.size(); ++i)
+                static_cast<ObjectRow*>(objectTree->topLevelItem(int(i)))->setNumber(int(i + 1));
+            objectTree->viewport()->update();
+            if (!m_scene->isSelectionBatchActive())
+                queueSelectionSync();
+            return;
+        }
+    }
+
+    updating = true;
+    QSet<quint64> remembered;
+    for (const QTreeWidgetItem* row : objectTree->selectedItems())
+        if (const quint64 id = rowId(row))
+            remembered.insert(id);
+    objectTree->resetDragState();
+    objectTree->setUpdatesEnabled(false);
+    objectTree->clear();
 
     pendingRowIds.clear();
     pendingRowIds.reserve(listed.size());

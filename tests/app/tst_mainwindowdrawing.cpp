@@ -1,11 +1,14 @@
 #include "mainwindowfixture.h"
 
 #include "objects/markbarcode.h"
+#include "panels/graphiclistpanel.h"
 #include "objects/markio.h"
 #include "objects/marktext.h"
 #include "objects/marktimer.h"
 
 #include <QDialog>
+#include <QDoubleSpinBox>
+#include <QTreeWidget>
 #include <QJsonObject>
 #include <QImage>
 #include <QLineEdit>
@@ -331,6 +334,78 @@ private slots:
             QVERIFY(timer);
             QCOMPARE(timer->delayMs(), quint32(1000));
         }
+    }
+
+    // A drag of many selected objects through the canvas: the object list
+    // keeps its rows and selection and shows the new places, as does the
+    // property panel, and undo and redo bring each layout back in both.
+    void dragOfManyObjectsShowsTheNewPlacesInThePanels()
+    {
+        Window w;
+        w.window->resize(1366, 768);
+        w.showActive();
+        QList<quint64> selected;
+        QList<quint64> others;
+        for (int i = 0; i < 60; ++i) {
+            if (i % 3 == 0)
+                selected.append(w.addRect(QPointF(10, -40 + i * 1.5), 1, 1));
+            else
+                others.append(w.addRect(QPointF(-30, -40 + i * 1.5), 1, 1));
+        }
+        w.select(selected);
+        auto* tree = w.window->graphicListPanel()->findChild<QTreeWidget*>(QStringLiteral("objectTree"));
+        auto* posX = w.window->graphicListPanel()->findChild<QDoubleSpinBox*>(QStringLiteral("posXSpin"));
+        QVERIFY(tree && posX);
+        QTRY_COMPARE(tree->selectedItems().size(), selected.size());
+        QTRY_COMPARE(posX->value(), 9.5); // the left edge
+        QList<QTreeWidgetItem*> rows;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            rows.append(tree->topLevelItem(i));
+
+        auto rowOf = [&](quint64 id) -> QTreeWidgetItem* {
+            for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+                if (tree->topLevelItem(i)->data(0, Qt::UserRole).toULongLong() == id)
+                    return tree->topLevelItem(i);
+            }
+            return nullptr;
+        };
+        // Every row and the property panel as the document stands.
+        auto shownAsTheDocument = [&](double selectedX) {
+            for (const quint64 id : selected + others) {
+                const MarkObject* object = w.doc.findById(id);
+                QTreeWidgetItem* row = rowOf(id);
+                QVERIFY(object && row);
+                QCOMPARE(row->text(1), QString::number(object->position().x(), 'f', 1));
+                QCOMPARE(row->text(2), QString::number(object->position().y(), 'f', 1));
+                QCOMPARE(row->isSelected(), selected.contains(id));
+            }
+            QCOMPARE(w.doc.findById(selected.first())->position().x(), selectedX);
+            QTRY_COMPARE(posX->value(), selectedX - 0.5);
+        };
+
+        QWidget* viewport = w.view()->viewport();
+        const QPoint at = w.view()->mapFromScene(QPointF(9.5, -40)); // the first one's left edge
+        QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+        for (int i = 1; i <= 10; ++i)
+            QTest::mouseMove(viewport, at + QPoint(i * 4, 0));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, at + QPoint(40, 0));
+        const double movedX = w.doc.findById(selected.first())->position().x();
+        QVERIFY(movedX > 11);
+        for (const quint64 id : selected)
+            QCOMPARE(w.doc.findById(id)->position().x(), movedX);
+        for (const quint64 id : others)
+            QCOMPARE(w.doc.findById(id)->position().x(), -30.0);
+        shownAsTheDocument(movedX);
+        // Nothing was added or reordered: the list keeps its rows.
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            QCOMPARE(tree->topLevelItem(i), rows.at(i));
+
+        QTest::keyClick(w.window.get(), Qt::Key_Z, Qt::ControlModifier);
+        shownAsTheDocument(10.0);
+        QTest::keyClick(w.window.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        shownAsTheDocument(movedX);
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            QCOMPARE(tree->topLevelItem(i), rows.at(i));
     }
 };
 
