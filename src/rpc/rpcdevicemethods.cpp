@@ -5,9 +5,7 @@
 #include "controller/markcontroller.h"
 #include "document/markdocument.h"
 #include "numbering/documentsave.h"
-#include "numbering/namedsourcestore.h"
 #include "numbering/numberingcontroller.h"
-#include "numbering/vtsstore.h"
 #include "platform/regularfile.h"
 #include "settings/appsettings.h"
 

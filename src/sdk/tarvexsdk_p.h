@@ -101,6 +101,7 @@ public:
     void settleAbort(bool gaveUp);
     // The aborted job's answer to its wait, in the application's words.
     void recordAborted(MarkCoordinator::AbortNumbers numbers);
+    void recordOutcome(const MarkCoordinator::JobOutcome& outcome);
     // The signals after which a wait looks whether the settle has ended;
     // connected after the SDK's own, so they run second.
     QList<QMetaObject::Connection> connectSettle(const std::function<void()>& check);

@@ -97,6 +97,12 @@ void TarvexSDKPrivate::recordAborted(MarkCoordinator::AbortNumbers numbers)
     MarkCoordinator::JobOutcome outcome;
     outcome.end = MarkCoordinator::JobEnd::Aborted;
     outcome.numbers = numbers;
+    recordOutcome(outcome);
+}
+
+// What a local wait answers next, in the RPC's words.
+void TarvexSDKPrivate::recordOutcome(const MarkCoordinator::JobOutcome& outcome)
+{
     const QJsonObject reply = RpcMarkStart::waitReply(outcome);
     lastJobFailure = reply.value(QStringLiteral("error")).toString();
     lastJobFailureCode = TarvexSDK::ErrorCode(reply.value(QStringLiteral("errorCode")).toInt());
@@ -291,8 +297,13 @@ bool TarvexSDK::startMarking(const MarkOptions& options)
         setError(ErrorCode::Internal, QStringLiteral("controller 或 document 为空"));
         return false;
     }
-    // A wait after this start is about this start, whether it is taken or not.
-    d->lastJobFailure.clear();
+    // A wait after this start is about this start: a refused one started no
+    // job, as the RPC's wait answers then.
+    {
+        MarkCoordinator::JobOutcome none;
+        none.end = MarkCoordinator::JobEnd::NoJob;
+        d->recordOutcome(none);
+    }
     // As the application refuses it: the card would flatten such a part.
     if (MarkCoordinator::objectsOutsideMarkArea(*d->document, options) > 0) {
         setError(ErrorCode::OutsideMarkArea, QStringLiteral("objects outside the mark area"));
@@ -318,6 +329,7 @@ bool TarvexSDK::startMarking(const MarkOptions& options)
             setError(ErrorCode::Internal, QStringLiteral("startMarkingAsync 拒绝"));
         return false;
     }
+    d->lastJobFailure.clear();
     const bool real = !options.redGuide && !options.borderPreview;
     d->jobTaskId = real ? d->lastTaskId : 0;
     d->jobNumbered = real && carriesSerial(*d->document, options);

@@ -5,8 +5,6 @@
 #include "document/markdocument.h"
 #include "document/markgroup.h"
 #include "numbering/documentsave.h"
-#include "numbering/namedsourcestore.h"
-#include "numbering/vtsstore.h"
 #include "sdk/tarvexsdk_p.h"
 #include "sdk/tarvexsdkjson.h"
 

@@ -304,6 +304,11 @@ private slots:
         QVERIFY(!sdk.isMarking());
         QVERIFY(phases.isEmpty());
         QVERIFY(sdk.waitForIdle(1000));
+        // As on the RPC line: the refused start began no job, so its wait
+        // does not say one finished.
+        QVERIFY(!sdk.waitForMarkingFinished(1000));
+        QCOMPARE(int(sdk.lastErrorCode()), 23);
+        QCOMPARE(sdk.lastError(), QString("no job started"));
         // Status replies after the refusal: what was written before them has
         // reached the card, and nothing was.
         QVERIFY(QTest::qWaitFor(
