@@ -5,9 +5,8 @@
 #include "controller/tcpmarkcontroller.h"
 #include "coordinator/markcoordinator.h"
 #include "document/markdocument.h"
+#include "numbering/numberedobjects.h"
 #include "numbering/numberingconfig.h"
-#include "objects/markbarcode.h"
-#include "objects/marktext.h"
 #include "rpc/rpcmarkstart.h"
 #include "sdk/tarvexsdk_p.h"
 #include "settings/appsettings.h"
@@ -55,11 +54,7 @@ bool carriesSerial(const MarkDocument& document, const MarkOptions& options)
             || (!options.filterIds.isEmpty() && !options.filterIds.contains(object->id()))
             || !MarkCoordinator::isMarkable(document, object.get()))
             continue;
-        const NumberingConfig* config = nullptr;
-        if (const auto* text = dynamic_cast<const MarkText*>(object.get()))
-            config = &text->numberingConfig();
-        else if (const auto* barcode = dynamic_cast<const MarkBarcode*>(object.get()))
-            config = &barcode->numberingConfig();
+        const NumberingConfig* config = NumberedObjects::configOf(object.get());
         if (config && config->enabled)
             return true;
     }
