@@ -185,8 +185,16 @@ private slots:
         QCOMPARE(withoutId(QJsonDocument::fromJson(call(c, R"({"method":"waitForIdle","params":{"timeout":100}})")).object()),
                  (QJsonObject{{"result", false}, {"error", "wait timeout"}}));
         QVERIFY(replyWithId(c, "w").isEmpty());
-        if (fault.endsWith(QLatin1String("past the end")))
+        if (fault.endsWith(QLatin1String("past the end"))) {
+            // The link rightly drops a card silent for 5 s: the rest of the
+            // job runs quickly, so a slow host keeps the pause short of it.
+            sim->setPacketsPerSecond(200000);
             QTRY_COMPARE_WITH_TIMEOUT(sim->counters().jobsEnded, atStart.jobsEnded + 1, 10000);
+            sim->setPacketsPerSecond(20000);
+        }
+        // (A card that never answers is dropped too, to the same verdict.)
+        QVERIFY2(fault == QLatin1String("silent") || card.rig.controller.connectionState() == MarkController::ConnectionState::Connected,
+                 "the link went while the card was not reading: the host was too slow for this row");
         if (fault == QLatin1String("silent"))
             fakeNow += MarkCoordinator::kVerdictWaitMs;
         else
