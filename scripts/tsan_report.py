@@ -93,6 +93,19 @@ def qt_signature(report, names):
     if not known or not all(QT_FRAME.search(f) for f in known):
         return None
     signature = next((n for n in (named(f, names) for f in known) if n), None)
+    if signature is None:
+        # The top frame is often one of Qt's inline helpers (a pointer's
+        # get(), an atomic load): the function they run in counts, as long
+        # as the stack is still inside Qt.
+        for section in sections:
+            if not ACCESS_SECTION.match(section):
+                continue
+            for f in frames(section):
+                if SANITIZER_FRAME.search(f):
+                    continue
+                if not QT_FRAME.search(f):
+                    break
+                signature = signature or named(f, names)
     if signature is None and len(known) < len(racing):
         for section in sections:
             if HEAP_SECTION.match(section):
