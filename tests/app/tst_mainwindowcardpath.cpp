@@ -838,6 +838,18 @@ private slots:
         loop->setChecked(road == QLatin1String("F2, loop"));
         window.processBar()->findChild<QCheckBox*>(QStringLiteral("borderCheck"))
             ->setChecked(road == QLatin1String("F1, border"));
+        // A refused start shows no job at all, not even for a moment.
+        QSignalSpy finished(coordinator, &MarkCoordinator::sessionFinished);
+        QSignalSpy unlocked(coordinator, &MarkCoordinator::documentUnlocked);
+        QSignalSpy busy(&card.tcp, &MarkController::operationStateChanged);
+        QSignalSpy editable(&card.doc, &MarkDocument::editableChanged);
+        QStringList shown;
+        connect(window.statusBar(), &QStatusBar::messageChanged, this, [&](const QString& m) { shown << m; });
+        QProgressBar* progress = window.processBar()->findChild<QProgressBar*>();
+        QVERIFY(progress);
+        const QString progressFormat = progress->format();
+        const int progressMaximum = progress->maximum();
+        const quint64 tasks = card.doc.taskCount();
         if (road.startsWith(QLatin1String("F2")))
             QTest::keyClick(&window, Qt::Key_F2);
         else if (preview)
@@ -851,6 +863,15 @@ private slots:
         QVERIFY(!window.loopActive());
         QVERIFY(!window.redGuideNudge()->isPreviewActive());
         QCOMPARE(card.tcp.operationState(), MarkController::OperationState::Idle);
+        QCOMPARE(finished.count(), 0);
+        QCOMPARE(unlocked.count(), 0);
+        QCOMPARE(busy.count(), 0);
+        QCOMPARE(editable.count(), 0);
+        QCOMPARE(card.doc.taskCount(), tasks);
+        QCOMPARE(progress->format(), progressFormat);
+        QCOMPARE(progress->maximum(), progressMaximum);
+        for (const QString& m : std::as_const(shown))
+            QVERIFY2(m.isEmpty() || m == QStringLiteral("文档没有可打标内容"), qPrintable(m));
         // Status replies after the refusal: what was written before them has
         // reached the card, and nothing was.
         QVERIFY(QTest::qWaitFor([&] { return sim->counters().statusReplies >= before.statusReplies + 3; }, 5000));

@@ -1,6 +1,7 @@
 #include "commands/commandexecutor.h"
 #include "common/fakemarkcontroller.h"
 #include "common/languagetexts.h"
+#include "common/nothingtomark.h"
 #include "common/testobjects.h"
 #include "controller/mockmarkcontroller.h"
 #include "controller/tcpmarkcontroller.h"
@@ -973,6 +974,93 @@ private slots:
         QCOMPARE(rig->state(), State::Idle);
         QCOMPARE(mock.operationState(), Op::Idle);
         QVERIFY(rig.doc.isEditable());
+    }
+
+    // Which objects are in the way of a start for reaching beyond the mark
+    // area, and whether a next session can start at all, is what the build
+    // marks: an object it marks nothing of never refuses a start with
+    // "outside the mark area", one it marks always does.
+    void outsideAreaAndReadinessFollowTheBuild_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("outside");
+        QTest::addColumn<bool>("canStart");
+        for (const QString& kind : NothingToMark::kinds())
+            QTest::newRow(qPrintable(kind)) << kind << 0 << false;
+        QTest::newRow("square") << "square" << 1 << true;
+        QTest::newRow("text") << "text" << 1 << true;
+        QTest::newRow("hatch alone") << "hatch alone" << 1 << true;
+        QTest::newRow("group of a text and an empty text") << "group of a text and an empty text" << 1 << true;
+        QTest::newRow("layer off but taking layer 0's parameters") << "layer 0's parameters" << 1 << true;
+        // A step has no place on the part, wherever the object list shows it.
+        QTest::newRow("output step") << "output step" << 0 << true;
+    }
+    void outsideAreaAndReadinessFollowTheBuild()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, outside);
+        QFETCH(bool, canStart);
+        AppSettings::instance()->setMarkAreaSize(100, 100);
+        Rig rig;
+        rig.doc.removeObject(rig.objectId);
+        auto text = [](const QString& content) {
+            auto t = std::make_unique<MarkText>();
+            t->setText(content);
+            return t;
+        };
+        auto hatch = [](quint64 fillLayer) {
+            auto square = NothingToMark::square();
+            square->setOutlineRepeatCount(0);
+            FillParams fill;
+            fill.type = FillParams::Parallel;
+            fill.spacing = 0.5;
+            fill.fillLayer = int(fillLayer);
+            square->setFillParams(0, fill);
+            return square;
+        };
+        if (kind == "square") {
+            rig.doc.addObject(NothingToMark::square());
+        } else if (kind == "text") {
+            rig.doc.addObject(text(QStringLiteral("A")));
+        } else if (kind == "hatch alone") {
+            rig.doc.addObject(hatch(0));
+        } else if (kind == "group of a text and an empty text") {
+            auto group = std::make_unique<MarkGroup>();
+            MarkGroup* raw = group.get();
+            const quint64 groupId = rig.doc.addObject(std::move(group));
+            for (const QString& content : {QStringLiteral("A"), QString()}) {
+                const quint64 child = rig.doc.addObject(text(content));
+                rig.doc.findById(child)->setParentGroupId(groupId);
+                raw->addChild(child);
+            }
+        } else if (kind == "layer 0's parameters") {
+            NothingToMark::switchLayerOff(rig.doc, NothingToMark::kOffLayer);
+            MarkParams block = rig.doc.params(NothingToMark::kOffLayer);
+            block.laser.useLayer0 = true;
+            rig.doc.setParams(NothingToMark::kOffLayer, block);
+            rig.doc.addObject(NothingToMark::square(NothingToMark::kOffLayer));
+        } else {
+            NothingToMark::fill(rig.doc, kind);
+        }
+        QCOMPARE(rig->canStartNextSession(), canStart);
+
+        // Everything far beyond the area's corner.
+        for (const auto& o : rig.doc.objects())
+            if (o->parentGroupId() == 0)
+                o->setPosition(o->position() + QPointF(400, 400));
+        QCOMPARE(rig->objectsOutsideMarkArea(MarkOptions()), outside);
+        QCOMPARE(MarkCoordinator::objectsOutsideMarkArea(rig.doc, MarkOptions()), outside);
+        QSignalSpy rejected(rig.coordinator.get(), &MarkCoordinator::startRejected);
+        const bool taken = rig.start();
+        QCOMPARE(taken, outside == 0 && canStart);
+        if (taken) {
+            rig->requestAbortAndPark();
+            return;
+        }
+        QCOMPARE(rejected.count(), 1);
+        QCOMPARE(rejected.last().at(1).value<Reject>(),
+                 outside > 0 ? Reject::ObjectsOutsideMarkArea : Reject::NoMarkableContent);
+        QCOMPARE(rig.fake.startCalls, 0);
     }
 
     // A red-light preview loops; a start trigger still replaces it.
