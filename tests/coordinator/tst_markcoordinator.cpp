@@ -1063,6 +1063,57 @@ private slots:
         QCOMPARE(rig.fake.startCalls, 0);
     }
 
+    // A start refused while nothing runs started no job: what a wait is told
+    // of the last job is that none started, whichever check refused it. A
+    // loop's own restart, or a start refused while an import is about to add
+    // its objects (busy), leave the job before as it ended.
+    void refusedStartLeavesNoJobToWaitFor_data()
+    {
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<int>("origin");
+        QTest::addColumn<MarkCoordinator::JobEnd>("after");
+        using End = MarkCoordinator::JobEnd;
+        QTest::newRow("nothing to mark") << "nothing" << int(TaskOrigin::User) << End::NoJob;
+        QTest::newRow("nothing to mark, programmatic") << "nothing" << int(TaskOrigin::Programmatic) << End::NoJob;
+        QTest::newRow("outside the mark area") << "outside" << int(TaskOrigin::User) << End::NoJob;
+        QTest::newRow("not connected") << "disconnected" << int(TaskOrigin::User) << End::NoJob;
+        QTest::newRow("loop restart, nothing to mark") << "nothing" << int(TaskOrigin::LoopRestart) << End::Finished;
+        QTest::newRow("import running") << "import" << int(TaskOrigin::User) << End::Finished;
+    }
+    void refusedStartLeavesNoJobToWaitFor()
+    {
+        QFETCH(QString, refusal);
+        QFETCH(int, origin);
+        QFETCH(MarkCoordinator::JobEnd, after);
+        AppSettings::instance()->setMarkAreaSize(100, 100);
+        MockMarkController mock;
+        std::atomic<qint64> nowMs{0};
+        mock.setClock([&nowMs] { return nowMs.load(); });
+        Rig rig(&mock);
+        QVERIFY(mock.connectToDevice(QString(), 0));
+        QSignalSpy finished(rig.coordinator.get(), &MarkCoordinator::sessionFinished);
+        QVERIFY(rig.start());
+        QTRY_COMPARE(rig->state(), State::Marking);
+        nowMs = 1000000;
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(rig->jobOutcome().end, MarkCoordinator::JobEnd::Finished);
+
+        MarkObject* square = rig.doc.findById(rig.objectId);
+        if (refusal == "nothing")
+            square->setVisible(false);
+        else if (refusal == "outside")
+            square->setPosition(square->position() + QPointF(400, 400));
+        else if (refusal == "disconnected")
+            mock.disconnectFromDevice();
+        else if (refusal == "import")
+            rig->setImportProbe([] { return true; });
+        QSignalSpy rejected(rig.coordinator.get(), &MarkCoordinator::startRejected);
+        QVERIFY(!rig->requestStart(MarkOptions(), TaskOrigin(origin), true));
+        QCOMPARE(rejected.count(), 1);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(rig->jobOutcome().end, after);
+    }
+
     // A red-light preview loops; a start trigger still replaces it.
     void inputStartReplacesARedLightPreview()
     {

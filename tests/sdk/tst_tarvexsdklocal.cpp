@@ -294,9 +294,16 @@ private slots:
         NothingToMark::fill(*doc, kind);
         const CardSimulator::Counters before = sim.simulator()->counters();
         QSignalSpy phases(&sdk, &TarvexSDK::markingPhaseChanged);
+        QSignalSpy states(&sdk, &TarvexSDK::operationStateChanged);
+        QSignalSpy editable(doc, &MarkDocument::editableChanged);
+        const quint64 tasks = doc->taskCount();
         MarkOptions options;
         options.redGuide = redGuide;
         QVERIFY(!sdk.startMarking(options));
+        // Not busy for a moment either, and no task number used.
+        QVERIFY(states.isEmpty());
+        QVERIFY(editable.isEmpty());
+        QCOMPARE(doc->taskCount(), tasks);
         QCOMPARE(sdk.lastErrorCode(), Code::NoMarkableContent);
         QCOMPARE(int(sdk.lastErrorCode()), 12);
         QCOMPARE(sdk.lastError(), QString("文档没有可打标内容"));
