@@ -807,7 +807,8 @@ private slots:
     {
         QTest::addColumn<QString>("road");
         QTest::addColumn<QString>("kind");
-        for (const char* road : {"F2", "button", "F2, loop", "F1", "F1, border"}) {
+        // Far beyond the mark area too: what is marked of nothing is in no way.
+        for (const char* road : {"F2", "button", "F2, loop", "F1", "F1, border", "F2, far outside"}) {
             for (const QString& kind : NothingToMark::kinds()) {
                 QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(road), kind)))
                     << QString::fromLatin1(road) << kind;
@@ -827,6 +828,11 @@ private slots:
         if (preview && kind == QLatin1String("layer off"))
             NothingToMark::switchLayerOff(card.doc, 0); // a preview marks with layer 0's parameters
         NothingToMark::fill(card.doc, kind);
+        if (road.endsWith(QLatin1String("far outside"))) {
+            for (const auto& o : card.doc.objects())
+                if (o->parentGroupId() == 0)
+                    o->setPosition(o->position() + QPointF(400, 400));
+        }
         MarkCoordinator* coordinator = window.coordinator();
         QSignalSpy started(coordinator, &MarkCoordinator::sessionStarted);
         const CardSimulator::Counters before = sim->counters();
