@@ -314,10 +314,11 @@ void MainWindow::onRedGuideRequested()
     }
     m_loopActive = true;
     m_loopAborted = false;
-    statusBar()->showMessage(tr("🔴 红光预览中... 按 Esc 或\"中止打标\"停止"));
     if (m_redGuideNudge)
         options.docTransform = m_redGuideNudge->matrix();
     if (doStartMarking(options)) {
+        // Told once the preview runs: a refused one shows no preview at all.
+        statusBar()->showMessage(tr("🔴 红光预览中... 按 Esc 或\"中止打标\"停止"));
         if (m_redGuideNudge) {
             // The start has moved the design by the matrix it carried.
             m_redGuideNudge->beginPreview(options);
@@ -327,7 +328,6 @@ void MainWindow::onRedGuideRequested()
     }
     m_loopActive = false;
     m_loopAborted = false;
-    statusBar()->clearMessage();
     if (m_processBar) {
         m_processBar->setRedGuideMode(false);
         m_processBar->setLoopActive(false);

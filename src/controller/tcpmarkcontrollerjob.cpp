@@ -147,8 +147,9 @@ bool TcpMarkController::startMarkingAsync(MarkDocument* doc, const MarkOptions& 
     }
     emit logMessage(QStringLiteral("[TCP·Trace] startMarkingAsync: opState=%1").arg(int(operationState())));
     m_redLight = options.redGuide;
-    setOperationState(OperationState::Busy);
 
+    // Busy only once the job is taken: a start refused below shows no busy
+    // state to anyone.
     MarkSequence::ChunkedBuilderOptions so;
     so.filterIds = options.filterIds;
     so.borderPreview = options.borderPreview;
@@ -158,14 +159,11 @@ bool TcpMarkController::startMarkingAsync(MarkDocument* doc, const MarkOptions& 
     if (!bundle.ok) {
         emit logMessage(QStringLiteral("[TCP] ❌ 快照生成失败：%1").arg(bundle.error));
         emit errorOccurred(QStringLiteral("[TCP] 快照生成失败：%1").arg(bundle.error));
-        // Nothing was started: the controller is free again.
-        setOperationState(OperationState::Idle);
         return false;
     }
     if (bundle.snapshots.isEmpty()) {
         emit logMessage(QStringLiteral("[TCP] ⚠ 快照为空（无可打标对象），取消打标"));
         setStartRefusal(StartRefusal::NothingToMark);
-        setOperationState(OperationState::Idle);
         return false;
     }
     // Built here as far as its first segment, before anything goes to the
@@ -177,13 +175,13 @@ bool TcpMarkController::startMarkingAsync(MarkDocument* doc, const MarkOptions& 
         if (!builder->invalidBundle && !builder->buildFirstSegment(kFirstSegmentSliceMs)) {
             emit logMessage(QStringLiteral("[TCP] ⚠ 构建未产生任何打标段，取消打标"));
             setStartRefusal(StartRefusal::NothingToMark);
-            setOperationState(OperationState::Idle);
             return false;
         }
     } catch (const std::exception&) {
         // The build thread builds it again from the bundle and reports the failure.
         builder.reset();
     }
+    setOperationState(OperationState::Busy);
     const bool preview = options.redGuide || options.borderPreview;
     const quint64 taskNo = preview ? 0 : doc->taskCount();
     emit markingDataCollected();

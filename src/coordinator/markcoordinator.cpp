@@ -10,6 +10,7 @@
 #include "numbering/numbersourcepool.h"
 #include "objects/markbarcode.h"
 #include "objects/marktext.h"
+#include "sequence/marksequencebuilder.h"
 #include "settings/appsettings.h"
 
 #include <QDateTime>
@@ -39,9 +40,19 @@ const NumberingConfig* numberingOf(const MarkObject* o)
 // Rounding slack at the edge of the mark area, in mm.
 constexpr double kAreaSlackMm = 1e-6;
 
+// The build's view of a job of these options.
+MarkSequence::ChunkedBuilderOptions buildOptions(const MarkOptions& opts)
+{
+    MarkSequence::ChunkedBuilderOptions bo;
+    bo.filterIds = opts.filterIds;
+    bo.borderPreview = opts.borderPreview;
+    bo.redGuide = opts.redGuide || opts.borderPreview;
+    return bo;
+}
+
 bool takesPart(const MarkObject* o, const MarkOptions& opts)
 {
-    return o && o->isVisible() && (opts.filterIds.isEmpty() || opts.filterIds.contains(o->id()));
+    return MarkSequence::ChunkedBuilder::takesPart(o, buildOptions(opts));
 }
 
 QString offsetText(const QTransform& t)
@@ -209,7 +220,10 @@ MarkCoordinator::JobOutcome MarkCoordinator::jobOutcome() const
 
 void MarkCoordinator::noteStartRefused()
 {
-    if (!isBusy())
+    // The loop flag alone may be the refused start's own, set by its caller;
+    // a loop between its rounds has its job still running.
+    const bool running = m_state != State::Idle || m_settling || (loopActive() && m_jobEnd == JobEnd::Running);
+    if (!running)
         m_jobEnd = JobEnd::NoJob;
 }
 
@@ -249,20 +263,14 @@ bool MarkCoordinator::isPhysicallyReady() const
     return !loopActive();
 }
 
-bool MarkCoordinator::isMarkable(const MarkDocument& document, const MarkObject* o)
+bool MarkCoordinator::isMarked(MarkDocument& document, MarkObject* o, const MarkOptions& opts)
 {
-    const quint64 slot = o->layerId();
-    if (slot > 255)
-        return false;
-    const MarkParams& block = document.params(int(slot));
-    if (block.marker == MarkParams::kMarkerSet && block.laser.repeatCount < 1)
-        return false;
-    return o->prefersBitmap() || o->effectiveOutlineRepeatCount() > 0 || o->hasFill();
+    return MarkSequence::ChunkedBuilder::marksObject(&document, o, buildOptions(opts));
 }
 
-bool MarkCoordinator::isMarkable(const MarkObject* o) const
+bool MarkCoordinator::marksAnything(MarkDocument& document, const MarkOptions& opts)
 {
-    return isMarkable(*m_document, o);
+    return MarkSequence::ChunkedBuilder::marksAnything(&document, buildOptions(opts));
 }
 
 bool MarkCoordinator::objectTakesPart(const MarkObject* o, const MarkOptions& opts) const
@@ -275,7 +283,7 @@ int MarkCoordinator::objectsOutsideMarkArea(const MarkOptions& opts) const
     return m_document ? objectsOutsideMarkArea(*m_document, opts) : 0;
 }
 
-int MarkCoordinator::objectsOutsideMarkArea(const MarkDocument& document, const MarkOptions& opts)
+int MarkCoordinator::objectsOutsideMarkArea(MarkDocument& document, const MarkOptions& opts)
 {
     if (opts.redGuide || opts.borderPreview)
         return 0;
@@ -288,12 +296,15 @@ int MarkCoordinator::objectsOutsideMarkArea(const MarkDocument& document, const 
     const QRectF area(-w / 2 - kAreaSlackMm, -h / 2 - kAreaSlackMm, w + 2 * kAreaSlackMm, h + 2 * kAreaSlackMm);
     int outside = 0;
     for (const auto& o : document.objects()) {
-        // A group is marked through its members, which are listed too.
-        if (!takesPart(o.get(), opts) || o->type() == MarkObjectType::Group || !isMarkable(document, o.get()))
+        // An I/O or delay step has no place on the part.
+        if (!takesPart(o.get(), opts) || o->type() == MarkObjectType::IO || o->type() == MarkObjectType::Timer)
             continue;
-        // A straight line has no height: QRectF::contains would call it outside.
+        // What the build marks of an object lies within its bounds. A straight
+        // line has no height: QRectF::contains would call it outside.
         const QRectF b = o->worldBounds().normalized();
-        if (b.left() < area.left() || b.right() > area.right() || b.top() < area.top() || b.bottom() > area.bottom())
+        const bool beyond =
+            b.left() < area.left() || b.right() > area.right() || b.top() < area.top() || b.bottom() > area.bottom();
+        if (beyond && isMarked(document, o.get(), opts))
             ++outside;
     }
     return outside;
@@ -301,12 +312,7 @@ int MarkCoordinator::objectsOutsideMarkArea(const MarkDocument& document, const 
 
 bool MarkCoordinator::canStartNextSession() const
 {
-    if (!isPhysicallyReady())
-        return false;
-    for (const auto& o : m_document->objects())
-        if (o && o->isVisible() && isMarkable(o.get()))
-            return true;
-    return false;
+    return isPhysicallyReady() && marksAnything(*m_document, MarkOptions());
 }
 
 MarkCoordinator::Snapshot MarkCoordinator::snapshot() const
@@ -703,7 +709,6 @@ void MarkCoordinator::reportStartRejected(RejectReason reason, const QString& de
 
 bool MarkCoordinator::requestStart(const MarkOptions& options, TaskOrigin origin, bool silent)
 {
-    Q_UNUSED(origin);
     if (m_abortGuard) {
         debug(QStringLiteral("[Coordinator] requestStart 被拒：abortGuard"));
         if (!silent)
@@ -738,6 +743,24 @@ bool MarkCoordinator::requestStart(const MarkOptions& options, TaskOrigin origin
     QString detail;
     if (!preCheck(effective, &reason, &detail)) {
         reportStartRejected(reason, detail, silent);
+        // An import about to add its objects counts as busy, as on the RPC line.
+        if (origin != TaskOrigin::LoopRestart && reason != RejectReason::ImportRunning)
+            noteStartRefused();
+        return false;
+    }
+
+    // A serial without a counter position yet is marked as its start value by
+    // this job, so that the round after the job hands out the next one. Its
+    // text is what the job marks, so it is set before the job is weighed.
+    if (m_numbering && m_numberingEnabled && !effective.redGuide)
+        m_numbering->startLocalCounters(m_document, effective.filterIds);
+    flushStaleGeometry();
+    // Weighed before anything changes, so that a start refused for it shows
+    // no session, lock or busy state at all.
+    if (!marksAnything(*m_document, effective)) {
+        reportStartRejected(RejectReason::NoMarkableContent, tr("文档没有可打标内容"), silent);
+        if (origin != TaskOrigin::LoopRestart)
+            noteStartRefused();
         return false;
     }
 
@@ -779,25 +802,8 @@ bool MarkCoordinator::requestStart(const MarkOptions& options, TaskOrigin origin
     recordStateEvent(TaskEventType::StartRequested);
     lockAll();
     transitionTo(State::Preparing);
-    // A serial without a counter position yet is marked as its start value by
-    // this job, so that the round after the job hands out the next one.
-    if (m_numbering && m_numberingEnabled && !effective.redGuide)
-        m_numbering->startLocalCounters(m_document, effective.filterIds);
-
-    bool stale = m_document->hasPendingGeometryRebuilds();
-    auto staleObject = [](const MarkObject* o) {
-        return o && o->isVisible() && o->type() != MarkObjectType::Group && o->hasFill() && !o->isGeometryCacheValid();
-    };
-    for (const auto& o : m_document->objects())
-        stale = stale || staleObject(o.get());
-    if (stale) {
-        status(tr("数据准备中..."), 0);
-        m_document->flushPendingGeometryRebuilds();
-        for (const auto& o : m_document->objects())
-            if (staleObject(o.get()))
-                o->rebuildGeometryCache();
-        clearStatus();
-    }
+    // The red-light offset above moved the design.
+    flushStaleGeometry();
     if (m_processBar) {
         m_processBar->setRedGuideMode(effective.redGuide);
         m_processBar->setLoopActive(effective.loop);
@@ -807,6 +813,8 @@ bool MarkCoordinator::requestStart(const MarkOptions& options, TaskOrigin origin
         const bool nothingToMark =
             m_controller->lastStartRefusal() == MarkController::StartRefusal::NothingToMark;
         forceReset(FinishReason::PreCheckFailed);
+        if (origin != TaskOrigin::LoopRestart)
+            noteStartRefused();
         if (nothingToMark) {
             reportStartRejected(RejectReason::NoMarkableContent, tr("文档没有可打标内容"), silent);
             return false;
@@ -837,6 +845,24 @@ bool MarkCoordinator::requestStart(const MarkOptions& options, TaskOrigin origin
                                          [this, session](qlonglong totalMs) { onBuildEstimatedInternal(totalMs, session); });
     debug(QStringLiteral("[Coordinator] requestStart 成功 S%1/T%2").arg(session).arg(m_currentTaskId));
     return true;
+}
+
+void MarkCoordinator::flushStaleGeometry()
+{
+    bool stale = m_document->hasPendingGeometryRebuilds();
+    auto staleObject = [](const MarkObject* o) {
+        return o && o->isVisible() && o->type() != MarkObjectType::Group && o->hasFill() && !o->isGeometryCacheValid();
+    };
+    for (const auto& o : m_document->objects())
+        stale = stale || staleObject(o.get());
+    if (!stale)
+        return;
+    status(tr("数据准备中..."), 0);
+    m_document->flushPendingGeometryRebuilds();
+    for (const auto& o : m_document->objects())
+        if (staleObject(o.get()))
+            o->rebuildGeometryCache();
+    clearStatus();
 }
 
 void MarkCoordinator::onDataCollected()

@@ -200,8 +200,11 @@ public:
     // The objects of a real job that reach beyond the mark area (the card
     // would flatten them against its edge); a preview counts none.
     int objectsOutsideMarkArea(const MarkOptions& opts) const;
-    static int objectsOutsideMarkArea(const MarkDocument& document, const MarkOptions& opts);
-    static bool isMarkable(const MarkDocument& document, const MarkObject* o);
+    static int objectsOutsideMarkArea(MarkDocument& document, const MarkOptions& opts);
+    // Whether a job of these options marks anything of `o`, or anything at
+    // all: the build's own answer (GUI thread).
+    static bool isMarked(MarkDocument& document, MarkObject* o, const MarkOptions& opts);
+    static bool marksAnything(MarkDocument& document, const MarkOptions& opts);
 
     // ---- state moves and locks -------------------------------------------
     void transitionTo(State to, FinishReason reason = FinishReason::Completed);
@@ -280,13 +283,14 @@ private:
     // A refused start as the user and the callers are told of it.
     void reportStartRejected(RejectReason reason, const QString& detail, bool silent);
     void clearStatus();
+    // Pending geometry rebuilds and stale hatches made good before a build.
+    void flushStaleGeometry();
     void debug(const QString& line);
     bool optionsRedGuide() const;
     MarkOptions lastOptionsCopy() const;
     void setLoopFlags(bool loop, bool aborted);
     void leaveLoopDisplay();
     bool objectTakesPart(const MarkObject* o, const MarkOptions& opts) const;
-    bool isMarkable(const MarkObject* o) const;
     bool triggerActive(const Trigger& t, uint inputPort) const;
     void readTrigger(Trigger& t, int bit, int polarity, int debounceMs, void (MarkCoordinator::*slot)());
     void ioStateFor(Trigger& t, uint inputPort);

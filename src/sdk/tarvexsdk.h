@@ -55,6 +55,14 @@ public:
         NoMarkableContent = 12,
         // A start refused: objects reach beyond the mark area.
         OutsideMarkArea = 17,
+        // What a wait for the job's end answers when the card did not finish
+        // it: aborted ("marking aborted", with what became of its serials),
+        // the card link lost while it ran, an error the card reported, or no
+        // job started at all (the start before was refused).
+        MarkingAborted = 20,
+        CardLinkLost = 21,
+        CardError = 22,
+        NoJobStarted = 23,
     };
     Q_ENUM(ErrorCode)
     // The barcode library's symbology numbers.

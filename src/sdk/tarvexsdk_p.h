@@ -102,6 +102,9 @@ public:
     // The aborted job's answer to its wait, in the application's words.
     void recordAborted(MarkCoordinator::AbortNumbers numbers);
     void recordOutcome(const MarkCoordinator::JobOutcome& outcome);
+    // A local start refused: the next wait answers that no job started,
+    // unless the job before still runs or is being settled.
+    void noteStartRefused();
     // The signals after which a wait looks whether the settle has ended;
     // connected after the SDK's own, so they run second.
     QList<QMetaObject::Connection> connectSettle(const std::function<void()>& check);

@@ -47,15 +47,11 @@ bool runLoop(int timeoutMs, bool* success, Arm arm)
 
 // Whether the job marks a serial number: a numbered text or barcode takes
 // part, as the window's session counts it.
-bool carriesSerial(const MarkDocument& document, const MarkOptions& options)
+bool carriesSerial(MarkDocument& document, const MarkOptions& options)
 {
     for (const auto& object : document.objects()) {
-        if (!object || !object->isVisible()
-            || (!options.filterIds.isEmpty() && !options.filterIds.contains(object->id()))
-            || !MarkCoordinator::isMarkable(document, object.get()))
-            continue;
-        const NumberingConfig* config = NumberedObjects::configOf(object.get());
-        if (config && config->enabled)
+        const NumberingConfig* config = object ? NumberedObjects::configOf(object.get()) : nullptr;
+        if (config && config->enabled && MarkCoordinator::isMarked(document, object.get(), options))
             return true;
     }
     return false;
@@ -95,6 +91,12 @@ void TarvexSDKPrivate::recordAborted(MarkCoordinator::AbortNumbers numbers)
     recordOutcome(outcome);
 }
 
+static_assert(int(TarvexSDK::ErrorCode::MarkingAborted) == RpcMarkStart::kJobAborted
+              && int(TarvexSDK::ErrorCode::CardLinkLost) == RpcMarkStart::kJobLinkLost
+              && int(TarvexSDK::ErrorCode::CardError) == RpcMarkStart::kJobCardError
+              && int(TarvexSDK::ErrorCode::NoJobStarted) == RpcMarkStart::kNoJobStarted,
+              "the SDK names the codes of the RPC's wait");
+
 // What a local wait answers next, in the RPC's words.
 void TarvexSDKPrivate::recordOutcome(const MarkCoordinator::JobOutcome& outcome)
 {
@@ -109,6 +111,15 @@ QList<QMetaObject::Connection> TarvexSDKPrivate::connectSettle(const std::functi
     if (auto* tcp = qobject_cast<TcpMarkController*>(controller))
         connections << QObject::connect(tcp, &TcpMarkController::abortVerdictReached, q, check);
     return connections;
+}
+
+void TarvexSDKPrivate::noteStartRefused()
+{
+    if (settling() || (controller && controller->operationState() != MarkController::OperationState::Idle))
+        return;
+    MarkCoordinator::JobOutcome none;
+    none.end = MarkCoordinator::JobEnd::NoJob;
+    recordOutcome(none);
 }
 
 bool TarvexSDKPrivate::requireController()
@@ -274,7 +285,10 @@ bool TarvexSDK::waitForConnected(int timeoutMs)
 
 bool TarvexSDK::startMarking(const MarkOptions& options)
 {
+    // Every refusal here started no job: a wait after it answers so, unless
+    // the job before still runs.
     if (d->noGuiApplication && d->hasTextObjects()) {
+        d->noteStartRefused();
         d->storeError(ErrorCode::Unsupported,
                       QStringLiteral("文档含文字对象，但当前进程没有 QGuiApplication；打标会在构建字形时崩溃。"
                                      "请改用 QGuiApplication 或远程模式。"));
@@ -288,30 +302,24 @@ bool TarvexSDK::startMarking(const MarkOptions& options)
             return false;
         return TarvexSDKPrivate::resultBool(reply);
     }
-    if (!d->controller || !d->document) {
-        setError(ErrorCode::Internal, QStringLiteral("controller 或 document 为空"));
+    auto refuse = [this](ErrorCode code, const QString& text) {
+        d->noteStartRefused();
+        setError(code, text);
         return false;
-    }
-    // A wait after this start is about this start: a refused one started no
-    // job, as the RPC's wait answers then.
-    {
-        MarkCoordinator::JobOutcome none;
-        none.end = MarkCoordinator::JobEnd::NoJob;
-        d->recordOutcome(none);
-    }
+    };
+    if (!d->controller || !d->document)
+        return refuse(ErrorCode::Internal, QStringLiteral("controller 或 document 为空"));
     // As the application refuses it: the card would flatten such a part.
-    if (MarkCoordinator::objectsOutsideMarkArea(*d->document, options) > 0) {
-        setError(ErrorCode::OutsideMarkArea, QStringLiteral("objects outside the mark area"));
-        return false;
-    }
-    if (d->controller->connectionState() != MarkController::ConnectionState::Connected) {
-        setError(ErrorCode::NotConnected, QStringLiteral("控制器未连接"));
-        return false;
-    }
-    if (const QString busy = d->startBusyReason(); !busy.isEmpty()) {
-        setError(ErrorCode::Busy, busy);
-        return false;
-    }
+    if (MarkCoordinator::objectsOutsideMarkArea(*d->document, options) > 0)
+        return refuse(ErrorCode::OutsideMarkArea, QStringLiteral("objects outside the mark area"));
+    if (d->controller->connectionState() != MarkController::ConnectionState::Connected)
+        return refuse(ErrorCode::NotConnected, QStringLiteral("控制器未连接"));
+    if (const QString busy = d->startBusyReason(); !busy.isEmpty())
+        return refuse(ErrorCode::Busy, busy);
+    // Weighed before the task number and the lock, which a refused start
+    // leaves as they were.
+    if (!MarkCoordinator::marksAnything(*d->document, options))
+        return refuse(ErrorCode::NoMarkableContent, QStringLiteral("文档没有可打标内容"));
     // The card tells jobs apart by their task number: every real job a new one.
     if (!options.redGuide && !options.borderPreview)
         MarkCoordinator::nextTaskId(d->document, d->controller, &d->lastTaskId);
@@ -319,10 +327,8 @@ bool TarvexSDK::startMarking(const MarkOptions& options)
     if (!d->controller->startMarkingAsync(d->document, options)) {
         d->document->setEditable(true);
         if (d->controller->lastStartRefusal() == MarkController::StartRefusal::NothingToMark)
-            setError(ErrorCode::NoMarkableContent, QStringLiteral("文档没有可打标内容"));
-        else
-            setError(ErrorCode::Internal, QStringLiteral("startMarkingAsync 拒绝"));
-        return false;
+            return refuse(ErrorCode::NoMarkableContent, QStringLiteral("文档没有可打标内容"));
+        return refuse(ErrorCode::Internal, QStringLiteral("startMarkingAsync 拒绝"));
     }
     d->lastJobFailure.clear();
     const bool real = !options.redGuide && !options.borderPreview;

@@ -121,6 +121,16 @@ public:
     // marking order, with the layer data they use, under the document lock.
     static SnapshotBundle prepareSnapshots(MarkDocument* doc, const ChunkedBuilderOptions& options);
     static ObjectSnapshot buildSnapshotStatic(MarkObject* object, const ChunkedBuilderOptions& options);
+    // The objects a job takes a snapshot of: visible and, with a filter,
+    // named by it.
+    static bool takesPart(const MarkObject* object, const ChunkedBuilderOptions& options);
+    // GUI thread only: whether a job of these options marks anything of
+    // `object`, as its own build finds out: the object frozen and built as the
+    // job builds it, as far as its first segment. Every check of which
+    // objects a job marks asks this, so that none disagrees with the build.
+    static bool marksObject(MarkDocument* doc, MarkObject* object, const ChunkedBuilderOptions& options);
+    // Whether such a job marks anything at all.
+    static bool marksAnything(MarkDocument* doc, const ChunkedBuilderOptions& options);
 
     // Read-only for callers.
     bool invalidBundle = false;
@@ -133,6 +143,8 @@ public:
     int galvoSyncs = 14;
 
 private:
+    // The laser data of the slots the snapshots use.
+    static void takeLayers(MarkDocument* doc, const QList<ObjectSnapshot>& snapshots, SnapshotBundle& bundle);
     void initSharedState();
     void initFromBundle(const SnapshotBundle& bundle);
     void advance();

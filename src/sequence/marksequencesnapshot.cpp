@@ -20,6 +20,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 namespace MarkSequence {
 
@@ -32,6 +33,8 @@ constexpr quint16 kStepPacketCdn = 4;
 constexpr int kPwmPortFirst = 14; // ports 14 and 15 take a PWM duty
 constexpr int kPwmPortLast = 15;
 constexpr quint16 kPwmFull = 100;
+// The slice of the one-object build that tells whether an object is marked.
+constexpr int kProbeSliceMs = 20;
 
 // Releases the document lock on every way out, exceptions included.
 class DocumentLock
@@ -202,11 +205,8 @@ SnapshotBundle ChunkedBuilder::prepareSnapshots(MarkDocument* doc, const Chunked
 
     QList<ObjectSnapshot> snapshots;
     for (const auto& object : doc->objects()) {
-        if (!object || !object->isVisible())
-            continue;
-        if (!options.filterIds.isEmpty() && !options.filterIds.contains(object->id()))
-            continue;
-        snapshots.append(buildSnapshotStatic(object.get(), options));
+        if (takesPart(object.get(), options))
+            snapshots.append(buildSnapshotStatic(object.get(), options));
     }
 
     if (AppSettings::instance()->markByObjectOrder()) {
@@ -223,14 +223,61 @@ SnapshotBundle ChunkedBuilder::prepareSnapshots(MarkDocument* doc, const Chunked
                          });
     }
 
+    takeLayers(doc, snapshots, bundle);
+    bundle.snapshots = std::move(snapshots);
+    bundle.ok = true;
+    return bundle;
+}
+
+bool ChunkedBuilder::takesPart(const MarkObject* object, const ChunkedBuilderOptions& options)
+{
+    return object && object->isVisible() && (options.filterIds.isEmpty() || options.filterIds.contains(object->id()));
+}
+
+bool ChunkedBuilder::marksObject(MarkDocument* doc, MarkObject* object, const ChunkedBuilderOptions& options)
+{
+    if (!doc || !takesPart(object, options))
+        return false;
+    DocumentLock lock(doc);
+    // Whoever holds the lock is about to change the object: the start itself
+    // will tell.
+    if (!lock.held())
+        return true;
+    SnapshotBundle bundle;
+    bundle.snapshots.append(buildSnapshotStatic(object, options));
+    takeLayers(doc, bundle.snapshots, bundle);
+    bundle.ok = true;
+    ChunkedBuilderOptions probe = options;
+    probe.docTransform = QTransform();
+    ChunkedBuilder builder(bundle, probe);
+    // Too many dots is a job that marks, and fails its build with the reason.
+    if (builder.invalidBundle)
+        return true;
+    try {
+        return builder.buildFirstSegment(kProbeSliceMs);
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
+bool ChunkedBuilder::marksAnything(MarkDocument* doc, const ChunkedBuilderOptions& options)
+{
+    if (!doc)
+        return false;
+    for (const auto& object : doc->objects()) {
+        if (marksObject(doc, object.get(), options))
+            return true;
+    }
+    return false;
+}
+
+void ChunkedBuilder::takeLayers(MarkDocument* doc, const QList<ObjectSnapshot>& snapshots, SnapshotBundle& bundle)
+{
     const MarkJobBuilder jobBuilder(doc);
     for (int slot : usedSlots(snapshots)) {
         bundle.layerParams.insert(slot, jobBuilder.laserParamsFor(slot));
         bundle.layerColors.insert(slot, QColor::fromRgba(doc->params(slot).color));
     }
-    bundle.snapshots = std::move(snapshots);
-    bundle.ok = true;
-    return bundle;
 }
 
 } // namespace MarkSequence

@@ -807,7 +807,8 @@ private slots:
     {
         QTest::addColumn<QString>("road");
         QTest::addColumn<QString>("kind");
-        for (const char* road : {"F2", "button", "F2, loop", "F1", "F1, border"}) {
+        // Far beyond the mark area too: what is marked of nothing is in no way.
+        for (const char* road : {"F2", "button", "F2, loop", "F1", "F1, border", "F2, far outside"}) {
             for (const QString& kind : NothingToMark::kinds()) {
                 QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(road), kind)))
                     << QString::fromLatin1(road) << kind;
@@ -827,6 +828,11 @@ private slots:
         if (preview && kind == QLatin1String("layer off"))
             NothingToMark::switchLayerOff(card.doc, 0); // a preview marks with layer 0's parameters
         NothingToMark::fill(card.doc, kind);
+        if (road.endsWith(QLatin1String("far outside"))) {
+            for (const auto& o : card.doc.objects())
+                if (o->parentGroupId() == 0)
+                    o->setPosition(o->position() + QPointF(400, 400));
+        }
         MarkCoordinator* coordinator = window.coordinator();
         QSignalSpy started(coordinator, &MarkCoordinator::sessionStarted);
         const CardSimulator::Counters before = sim->counters();
@@ -838,6 +844,18 @@ private slots:
         loop->setChecked(road == QLatin1String("F2, loop"));
         window.processBar()->findChild<QCheckBox*>(QStringLiteral("borderCheck"))
             ->setChecked(road == QLatin1String("F1, border"));
+        // A refused start shows no job at all, not even for a moment.
+        QSignalSpy finished(coordinator, &MarkCoordinator::sessionFinished);
+        QSignalSpy unlocked(coordinator, &MarkCoordinator::documentUnlocked);
+        QSignalSpy busy(&card.tcp, &MarkController::operationStateChanged);
+        QSignalSpy editable(&card.doc, &MarkDocument::editableChanged);
+        QStringList shown;
+        connect(window.statusBar(), &QStatusBar::messageChanged, this, [&](const QString& m) { shown << m; });
+        QProgressBar* progress = window.processBar()->findChild<QProgressBar*>();
+        QVERIFY(progress);
+        const QString progressFormat = progress->format();
+        const int progressMaximum = progress->maximum();
+        const quint64 tasks = card.doc.taskCount();
         if (road.startsWith(QLatin1String("F2")))
             QTest::keyClick(&window, Qt::Key_F2);
         else if (preview)
@@ -851,6 +869,15 @@ private slots:
         QVERIFY(!window.loopActive());
         QVERIFY(!window.redGuideNudge()->isPreviewActive());
         QCOMPARE(card.tcp.operationState(), MarkController::OperationState::Idle);
+        QCOMPARE(finished.count(), 0);
+        QCOMPARE(unlocked.count(), 0);
+        QCOMPARE(busy.count(), 0);
+        QCOMPARE(editable.count(), 0);
+        QCOMPARE(card.doc.taskCount(), tasks);
+        QCOMPARE(progress->format(), progressFormat);
+        QCOMPARE(progress->maximum(), progressMaximum);
+        for (const QString& m : std::as_const(shown))
+            QVERIFY2(m.isEmpty() || m == QStringLiteral("文档没有可打标内容"), qPrintable(m));
         // Status replies after the refusal: what was written before them has
         // reached the card, and nothing was.
         QVERIFY(QTest::qWaitFor([&] { return sim->counters().statusReplies >= before.statusReplies + 3; }, 5000));

@@ -274,7 +274,9 @@ private slots:
         QVERIFY(w.controller.startedOptions.first().borderPreview);
         QVERIFY(w.controller.startedOptions.first().redGuide);
         QVERIFY(w.controller.startedOptions.first().loop);
-        QCOMPARE(messages.first().first().toString(), QStringLiteral("🔴 红光预览中... 按 Esc 或\"中止打标\"停止"));
+        // Told once the start is taken, after what the start itself reports,
+        // so that it stands while the preview runs.
+        QCOMPARE(messages.last().first().toString(), QStringLiteral("🔴 红光预览中... 按 Esc 或\"中止打标\"停止"));
         QVERIFY(mw->redGuideNudge()->isPreviewActive());
         QVERIFY(mw->loopActive());
     }

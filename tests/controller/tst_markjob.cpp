@@ -213,8 +213,9 @@ private slots:
                  1);
     }
 
-    // A job refused at its start leaves the link idle and the card
-    // untouched; one whose build gives nothing to mark says so.
+    // A job refused at its start leaves the link idle, never busy for a
+    // moment, and the card untouched; one whose build gives nothing to mark
+    // says so.
     void refusedSnapshotLeavesTheControllerIdle_data()
     {
         QTest::addColumn<QString>("setup");
@@ -245,8 +246,7 @@ private slots:
         QVERIFY(!mc->startMarkingAsync(&doc, MarkOptions()));
         QCOMPARE(mc->lastStartRefusal() == MarkController::StartRefusal::NothingToMark, nothingToMark);
         QCOMPARE(mc->operationState(), MarkController::OperationState::Idle);
-        QVERIFY(!states.isEmpty());
-        QCOMPARE(states.last().at(0).value<MarkController::OperationState>(), MarkController::OperationState::Idle);
+        QVERIFY(states.isEmpty());
         QVERIFY(collected.isEmpty());
         // Status requests written after the refusal: nothing went before them.
         const qsizetype seen = peer->packets.size();

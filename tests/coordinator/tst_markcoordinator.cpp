@@ -1,6 +1,7 @@
 #include "commands/commandexecutor.h"
 #include "common/fakemarkcontroller.h"
 #include "common/languagetexts.h"
+#include "common/nothingtomark.h"
 #include "common/testobjects.h"
 #include "controller/mockmarkcontroller.h"
 #include "controller/tcpmarkcontroller.h"
@@ -973,6 +974,144 @@ private slots:
         QCOMPARE(rig->state(), State::Idle);
         QCOMPARE(mock.operationState(), Op::Idle);
         QVERIFY(rig.doc.isEditable());
+    }
+
+    // Which objects are in the way of a start for reaching beyond the mark
+    // area, and whether a next session can start at all, is what the build
+    // marks: an object it marks nothing of never refuses a start with
+    // "outside the mark area", one it marks always does.
+    void outsideAreaAndReadinessFollowTheBuild_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("outside");
+        QTest::addColumn<bool>("canStart");
+        for (const QString& kind : NothingToMark::kinds())
+            QTest::newRow(qPrintable(kind)) << kind << 0 << false;
+        QTest::newRow("square") << "square" << 1 << true;
+        QTest::newRow("text") << "text" << 1 << true;
+        QTest::newRow("hatch alone") << "hatch alone" << 1 << true;
+        QTest::newRow("group of a text and an empty text") << "group of a text and an empty text" << 1 << true;
+        QTest::newRow("layer off but taking layer 0's parameters") << "layer 0's parameters" << 1 << true;
+        // A step has no place on the part, wherever the object list shows it.
+        QTest::newRow("output step") << "output step" << 0 << true;
+    }
+    void outsideAreaAndReadinessFollowTheBuild()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, outside);
+        QFETCH(bool, canStart);
+        AppSettings::instance()->setMarkAreaSize(100, 100);
+        Rig rig;
+        rig.doc.removeObject(rig.objectId);
+        auto text = [](const QString& content) {
+            auto t = std::make_unique<MarkText>();
+            t->setText(content);
+            return t;
+        };
+        auto hatch = [](quint64 fillLayer) {
+            auto square = NothingToMark::square();
+            square->setOutlineRepeatCount(0);
+            FillParams fill;
+            fill.type = FillParams::Parallel;
+            fill.spacing = 0.5;
+            fill.fillLayer = int(fillLayer);
+            square->setFillParams(0, fill);
+            return square;
+        };
+        if (kind == "square") {
+            rig.doc.addObject(NothingToMark::square());
+        } else if (kind == "text") {
+            rig.doc.addObject(text(QStringLiteral("A")));
+        } else if (kind == "hatch alone") {
+            rig.doc.addObject(hatch(0));
+        } else if (kind == "group of a text and an empty text") {
+            auto group = std::make_unique<MarkGroup>();
+            MarkGroup* raw = group.get();
+            const quint64 groupId = rig.doc.addObject(std::move(group));
+            for (const QString& content : {QStringLiteral("A"), QString()}) {
+                const quint64 child = rig.doc.addObject(text(content));
+                rig.doc.findById(child)->setParentGroupId(groupId);
+                raw->addChild(child);
+            }
+        } else if (kind == "layer 0's parameters") {
+            NothingToMark::switchLayerOff(rig.doc, NothingToMark::kOffLayer);
+            MarkParams block = rig.doc.params(NothingToMark::kOffLayer);
+            block.laser.useLayer0 = true;
+            rig.doc.setParams(NothingToMark::kOffLayer, block);
+            rig.doc.addObject(NothingToMark::square(NothingToMark::kOffLayer));
+        } else {
+            NothingToMark::fill(rig.doc, kind);
+        }
+        QCOMPARE(rig->canStartNextSession(), canStart);
+
+        // Everything far beyond the area's corner.
+        for (const auto& o : rig.doc.objects())
+            if (o->parentGroupId() == 0)
+                o->setPosition(o->position() + QPointF(400, 400));
+        QCOMPARE(rig->objectsOutsideMarkArea(MarkOptions()), outside);
+        QCOMPARE(MarkCoordinator::objectsOutsideMarkArea(rig.doc, MarkOptions()), outside);
+        QSignalSpy rejected(rig.coordinator.get(), &MarkCoordinator::startRejected);
+        const bool taken = rig.start();
+        QCOMPARE(taken, outside == 0 && canStart);
+        if (taken) {
+            rig->requestAbortAndPark();
+            return;
+        }
+        QCOMPARE(rejected.count(), 1);
+        QCOMPARE(rejected.last().at(1).value<Reject>(),
+                 outside > 0 ? Reject::ObjectsOutsideMarkArea : Reject::NoMarkableContent);
+        QCOMPARE(rig.fake.startCalls, 0);
+    }
+
+    // A start refused while nothing runs started no job: what a wait is told
+    // of the last job is that none started, whichever check refused it. A
+    // loop's own restart, or a start refused while an import is about to add
+    // its objects (busy), leave the job before as it ended.
+    void refusedStartLeavesNoJobToWaitFor_data()
+    {
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<int>("origin");
+        QTest::addColumn<MarkCoordinator::JobEnd>("after");
+        using End = MarkCoordinator::JobEnd;
+        QTest::newRow("nothing to mark") << "nothing" << int(TaskOrigin::User) << End::NoJob;
+        QTest::newRow("nothing to mark, programmatic") << "nothing" << int(TaskOrigin::Programmatic) << End::NoJob;
+        QTest::newRow("outside the mark area") << "outside" << int(TaskOrigin::User) << End::NoJob;
+        QTest::newRow("not connected") << "disconnected" << int(TaskOrigin::User) << End::NoJob;
+        QTest::newRow("loop restart, nothing to mark") << "nothing" << int(TaskOrigin::LoopRestart) << End::Finished;
+        QTest::newRow("import running") << "import" << int(TaskOrigin::User) << End::Finished;
+    }
+    void refusedStartLeavesNoJobToWaitFor()
+    {
+        QFETCH(QString, refusal);
+        QFETCH(int, origin);
+        QFETCH(MarkCoordinator::JobEnd, after);
+        AppSettings::instance()->setMarkAreaSize(100, 100);
+        MockMarkController mock;
+        std::atomic<qint64> nowMs{0};
+        mock.setClock([&nowMs] { return nowMs.load(); });
+        Rig rig(&mock);
+        QVERIFY(mock.connectToDevice(QString(), 0));
+        QSignalSpy finished(rig.coordinator.get(), &MarkCoordinator::sessionFinished);
+        QVERIFY(rig.start());
+        QTRY_COMPARE(rig->state(), State::Marking);
+        nowMs = 1000000;
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(rig->jobOutcome().end, MarkCoordinator::JobEnd::Finished);
+
+        MarkObject* square = rig.doc.findById(rig.objectId);
+        if (refusal == "nothing")
+            square->setVisible(false);
+        else if (refusal == "outside")
+            square->setPosition(square->position() + QPointF(400, 400));
+        else if (refusal == "disconnected")
+            mock.disconnectFromDevice();
+        else if (refusal == "import")
+            rig->setImportProbe([] { return true; });
+        QSignalSpy rejected(rig.coordinator.get(), &MarkCoordinator::startRejected);
+        QVERIFY(!rig->requestStart(MarkOptions(), TaskOrigin(origin), true));
+        QCOMPARE(rejected.count(), 1);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(rig->jobOutcome().end, after);
     }
 
     // A red-light preview loops; a start trigger still replaces it.

@@ -584,6 +584,87 @@ private slots:
         QVERIFY(!job.marks.isEmpty());
     }
 
+    // A start refused for whatever reason shows no job to anyone: no session
+    // opened and closed, no lock taken and given back, no busy state nor
+    // "markingStarted" on the event stream, no task number used; the wait
+    // after it knows of no job. What the build marks nothing of is never in
+    // the way for reaching beyond the mark area.
+    void refusedStartShowsNoJob_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<bool>("farOutside");
+        QTest::addColumn<QByteArray>("params");
+        QTest::addColumn<int>("code");
+        for (const QString& kind : NothingToMark::kinds()) {
+            QTest::newRow(qPrintable(kind)) << kind << true << false << QByteArray("{}") << 12;
+            QTest::newRow(qPrintable(kind + ", far outside the area")) << kind << true << true << QByteArray("{}") << 12;
+        }
+        QTest::newRow("output step, red-light preview")
+            << "output step" << true << false << QByteArray(R"({"redGuide":true})") << 12;
+        QTest::newRow("square far outside the area") << "square" << true << true << QByteArray("{}") << 17;
+        QTest::newRow("square, loop, far outside the area")
+            << "square" << true << true << QByteArray(R"({"loop":true})") << 17;
+        QTest::newRow("square, not connected") << "square" << false << false << QByteArray("{}") << 10;
+        QTest::newRow("square, red-light preview, not connected")
+            << "square" << false << false << QByteArray(R"({"redGuide":true})") << 10;
+    }
+
+    void refusedStartShowsNoJob()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, connected);
+        QFETCH(bool, farOutside);
+        QFETCH(QByteArray, params);
+        QFETCH(int, code);
+        AppSettings::instance()->setMarkAreaSize(100, 100);
+        CardRig card(0);
+        if (connected)
+            QVERIFY(card.connect());
+        RpcTestClient& c = card.rig.client;
+        MarkDocument& doc = card.rig.document;
+        if (kind == QLatin1String("square"))
+            doc.addObject(NothingToMark::square());
+        else
+            NothingToMark::fill(doc, kind);
+        if (farOutside) {
+            for (const auto& o : doc.objects())
+                if (o->parentGroupId() == 0)
+                    o->setPosition(o->position() + QPointF(400, 400));
+        }
+        MarkCoordinator* coordinator = card.rig.window.coordinator();
+        QSignalSpy started(coordinator, &MarkCoordinator::sessionStarted);
+        QSignalSpy finished(coordinator, &MarkCoordinator::sessionFinished);
+        QSignalSpy unlocked(coordinator, &MarkCoordinator::documentUnlocked);
+        QSignalSpy busy(&card.rig.controller, &MarkController::operationStateChanged);
+        QSignalSpy editable(&doc, &MarkDocument::editableChanged);
+        const quint64 tasks = doc.taskCount();
+        const qsizetype stateEvents = events(c, QStringLiteral("operationStateChanged")).size();
+
+        const QJsonObject refused =
+            withoutId(QJsonDocument::fromJson(call(c, R"({"method":"startMarking","params":)" + params + "}"))
+                          .object());
+        QCOMPARE(refused.value("result"), QJsonValue(false));
+        QCOMPARE(refused.value("errorCode").toInt(), code);
+        QCOMPARE(withoutId(QJsonDocument::fromJson(
+                               call(c, R"({"method":"waitForMarkingFinished","params":{"timeout":20000}})"))
+                               .object()),
+                 kNoJob);
+        // Events go out ahead of the replies that follow them.
+        QCOMPARE(result(c, R"({"method":"operationState"})"), QJsonValue(0));
+        QCOMPARE(events(c, QStringLiteral("operationStateChanged")).size(), stateEvents);
+        QVERIFY(events(c, QStringLiteral("markingStarted")).isEmpty());
+        QVERIFY(events(c, QStringLiteral("markingProgress")).isEmpty());
+        QCOMPARE(started.count(), 0);
+        QCOMPARE(finished.count(), 0);
+        QCOMPARE(unlocked.count(), 0);
+        QCOMPARE(busy.count(), 0);
+        QCOMPARE(editable.count(), 0);
+        QCOMPARE(doc.taskCount(), tasks);
+        QVERIFY(doc.isEditable());
+        QVERIFY(!card.rig.window.loopActive());
+    }
+
     // I/O and delay steps are content of their own: a job of steps alone
     // is taken and run to its end; a preview of an object on a layer that
     // is off shows it with the preview's own parameters.

@@ -220,11 +220,18 @@ private slots:
         QCOMPARE(error, QStringLiteral("文档没有可打标内容"));
         QCOMPARE(controller.operationState(), MarkController::OperationState::Idle);
         QCOMPARE(sim.simulator()->counters().packetsExecuted, executed);
+        bool finished = true;
+        QVERIFY(onSecondThread([&] {
+            finished = sdk.waitForMarkingFinished(5000);
+            code = sdk.lastErrorCode();
+        }));
+        QVERIFY(!finished);
+        QCOMPARE(code, TarvexSDK::ErrorCode::NoJobStarted);
 
         auto rect = std::make_unique<TestObject>();
         rect->setPath(TestObject::rect(-5, -5, 10, 10));
         document.addObject(std::move(rect));
-        bool finished = false;
+        finished = false;
         QVERIFY(onSecondThread([&] {
             started = sdk.waitForIdle(10000) && sdk.startMarking();
             finished = started && sdk.waitForMarkingFinished(20000);
@@ -319,6 +326,7 @@ private slots:
         QVERIFY(answered);
         QCOMPARE(finished, error.isEmpty());
         if (!finished) {
+            QCOMPARE(code, TarvexSDK::ErrorCode::MarkingAborted);
             QCOMPARE(int(code), 20);
             QCOMPARE(text, error);
         }

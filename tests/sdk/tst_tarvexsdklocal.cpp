@@ -294,9 +294,16 @@ private slots:
         NothingToMark::fill(*doc, kind);
         const CardSimulator::Counters before = sim.simulator()->counters();
         QSignalSpy phases(&sdk, &TarvexSDK::markingPhaseChanged);
+        QSignalSpy states(&sdk, &TarvexSDK::operationStateChanged);
+        QSignalSpy editable(doc, &MarkDocument::editableChanged);
+        const quint64 tasks = doc->taskCount();
         MarkOptions options;
         options.redGuide = redGuide;
         QVERIFY(!sdk.startMarking(options));
+        // Not busy for a moment either, and no task number used.
+        QVERIFY(states.isEmpty());
+        QVERIFY(editable.isEmpty());
+        QCOMPARE(doc->taskCount(), tasks);
         QCOMPARE(sdk.lastErrorCode(), Code::NoMarkableContent);
         QCOMPARE(int(sdk.lastErrorCode()), 12);
         QCOMPARE(sdk.lastError(), QString("文档没有可打标内容"));
@@ -307,6 +314,7 @@ private slots:
         // As on the RPC line: the refused start began no job, so its wait
         // does not say one finished.
         QVERIFY(!sdk.waitForMarkingFinished(1000));
+        QCOMPARE(sdk.lastErrorCode(), Code::NoJobStarted);
         QCOMPARE(int(sdk.lastErrorCode()), 23);
         QCOMPARE(sdk.lastError(), QString("no job started"));
         // Status replies after the refusal: what was written before them has
@@ -320,6 +328,63 @@ private slots:
         QVERIFY2(sdk.startMarking(), qPrintable(sdk.lastError()));
         QVERIFY2(sdk.waitForMarkingFinished(10000), qPrintable(sdk.lastError()));
         QTRY_COMPARE_WITH_TIMEOUT(sim.simulator()->counters().jobsEnded, before.jobsEnded + 1, 5000);
+    }
+
+    // A start refused while nothing runs started no job: the wait after it
+    // answers NoJobStarted, never what the job before it did. Refused because
+    // a job still runs, that job stays the one waited for.
+    void waitAfterARefusedStart_data()
+    {
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<TarvexSDK::ErrorCode>("code");
+        QTest::newRow("outside the mark area") << "outside" << Code::OutsideMarkArea;
+        QTest::newRow("nothing to mark") << "nothing" << Code::NoMarkableContent;
+        QTest::newRow("not connected") << "disconnected" << Code::NotConnected;
+        QTest::newRow("document locked") << "locked" << Code::Busy;
+        QTest::newRow("a job still runs") << "running" << Code::Busy;
+    }
+    void waitAfterARefusedStart()
+    {
+        QFETCH(QString, refusal);
+        QFETCH(TarvexSDK::ErrorCode, code);
+        CardSimThread sim(simConfig(2000));
+        QVERIFY(sim.start());
+        TarvexSDK sdk;
+        QVERIFY(connectToCard(sdk, sim));
+        MarkDocument* doc = TarvexSdkTestAccess::document(sdk);
+        SequenceTest::addRect(*doc, QRectF(-10, -10, 20, 20)); // 8000 packets, 4 s on this card
+        // The job before: aborted while it runs.
+        QVERIFY2(sdk.startMarking(), qPrintable(sdk.lastError()));
+        QTRY_VERIFY_WITH_TIMEOUT(sim.simulator()->counters().packetsExecuted > 0, 5000);
+        sdk.abortMarking();
+        QVERIFY(!sdk.waitForMarkingFinished(10000));
+        QCOMPARE(sdk.lastErrorCode(), Code::MarkingAborted);
+        QVERIFY(sdk.waitForIdle(10000));
+
+        if (refusal == "outside") {
+            SequenceTest::addRect(*doc, QRectF(-55, -5, 10, 10));
+        } else if (refusal == "nothing") {
+            for (const auto& o : doc->objects())
+                o->setVisible(false);
+        } else if (refusal == "disconnected") {
+            sdk.disconnectFromDevice();
+            QTRY_COMPARE(sdk.connectionState(), TarvexSDK::ConnectionState::Disconnected);
+        } else if (refusal == "locked") {
+            doc->setEditable(false);
+        } else if (refusal == "running") {
+            QVERIFY2(sdk.startMarking(), qPrintable(sdk.lastError()));
+        }
+        QVERIFY(!sdk.startMarking());
+        QCOMPARE(sdk.lastErrorCode(), code);
+        if (refusal == "running") {
+            sim.simulator()->setPacketsPerSecond(100000);
+            QVERIFY2(sdk.waitForMarkingFinished(10000), qPrintable(sdk.lastError()));
+            QCOMPARE(sdk.lastErrorCode(), Code::None);
+            return;
+        }
+        QVERIFY(!sdk.waitForMarkingFinished(1000));
+        QCOMPARE(sdk.lastErrorCode(), Code::NoJobStarted);
+        QCOMPARE(sdk.lastError(), QString("no job started"));
     }
 
     // A job whose build fails ends without marking: the link is not left

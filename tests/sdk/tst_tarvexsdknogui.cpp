@@ -1,4 +1,7 @@
+#include "cardsimthread.h"
 #include "common/testobjects.h"
+#include "controller/tcpmarkcontroller.h"
+#include "controller/tcpworker.h"
 #include "sdk/sdktestaccess.h"
 #include "sdk/tarvexsdk.h"
 #include "sequence/sequencetesthelpers.h"
@@ -57,6 +60,35 @@ private slots:
         sdk.beginMacro("m");
         QCOMPARE(sdk.lastErrorCode(), TarvexSDK::ErrorCode::None);
         sdk.endMacro();
+    }
+
+    // A start refused for its texts started no job: the wait after it says
+    // so, whatever the job before it did.
+    void startRefusedForTextsLeavesNoJobToWaitFor()
+    {
+        CardSimConfig config;
+        config.port = 0;
+        config.packetsPerSecond = 100000;
+        CardSimThread sim(config);
+        QVERIFY(sim.start());
+        TarvexSDK sdk;
+        QVERIFY(sdk.connectToDevice("127.0.0.1", sim.port()));
+        QVERIFY(sdk.waitForConnected(3000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return TarvexSdkTestAccess::controller(sdk)->worker()->freeNodesKnown.load(); }, 3000));
+        MarkDocument* doc = TarvexSdkTestAccess::document(sdk);
+        SequenceTest::addRect(*doc, QRectF(-5, -5, 10, 10));
+        QVERIFY2(sdk.startMarking(), qPrintable(sdk.lastError()));
+        QVERIFY2(sdk.waitForMarkingFinished(10000), qPrintable(sdk.lastError()));
+        QTRY_COMPARE_WITH_TIMEOUT(sim.simulator()->counters().jobsEnded, qint64(1), 5000);
+
+        doc->addObject(std::make_unique<TestObject>(MarkObjectType::Text));
+        QVERIFY(!sdk.startMarking());
+        QCOMPARE(sdk.lastErrorCode(), TarvexSDK::ErrorCode::Unsupported);
+        QVERIFY(!sdk.waitForMarkingFinished(1000));
+        QCOMPARE(sdk.lastErrorCode(), TarvexSDK::ErrorCode::NoJobStarted);
+        QCOMPARE(sdk.lastError(), QString("no job started"));
+        QCOMPARE(sim.simulator()->counters().jobsEnded, qint64(1));
     }
 
 private:
