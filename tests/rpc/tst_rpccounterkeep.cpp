@@ -172,11 +172,11 @@ private slots:
         QTest::addColumn<int>("afterUndo");
         QTest::addColumn<int>("afterRedo");
         for (const char* counter : {"named", "own", "in-object"}) {
-            const auto row = [&](const char* what) { return qPrintable(QStringLiteral("%1, %2").arg(counter, what)); };
-            QTest::newRow(row("no job")) << counter << false << false << 4 << 1;
-            QTest::newRow(row("job after the reset")) << counter << true << false << 2 << 2;
-            QTest::newRow(row("job after the undo")) << counter << false << true << 4 << 5;
-            QTest::newRow(row("jobs after both")) << counter << true << true << 2 << 3;
+            const auto row = [&](const char* what) -> QTestData& { return QTest::addRow("%s, %s", counter, what); };
+            row("no job") << counter << false << false << 4 << 1;
+            row("job after the reset") << counter << true << false << 2 << 2;
+            row("job after the undo") << counter << false << true << 4 << 5;
+            row("jobs after both") << counter << true << true << 2 << 3;
         }
     }
 
