@@ -574,10 +574,18 @@ private slots:
             QCOMPARE(sdk.lastErrorCode(), Code::Busy);
             QVERIFY(!sdk.waitForIdle(100));
             QCOMPARE(sdk.lastErrorCode(), Code::Timeout);
-            if (fault.endsWith(QLatin1String("past the end")))
+            if (fault.endsWith(QLatin1String("past the end"))) {
+                // The link rightly drops a card silent for 5 s: the rest of
+                // the job runs quickly, so a slow host keeps the pause short of it.
+                card->setPacketsPerSecond(200000);
                 QTRY_COMPARE_WITH_TIMEOUT(card->counters().jobsEnded, qint64(1), 10000);
-            if (fault != QLatin1String("silent"))
+                card->setPacketsPerSecond(20000);
+            }
+            if (fault != QLatin1String("silent")) {
+                QVERIFY2(TarvexSdkTestAccess::controller(sdk)->connectionState() == MarkController::ConnectionState::Connected,
+                         "the link went while the card was not reading: the host was too slow for this row");
                 card->setReading(true);
+            }
         }
         const bool finished = sdk.waitForMarkingFinished(20000);
         QCOMPARE(finished, error.isEmpty());
