@@ -315,7 +315,12 @@ private slots:
         step = 2;
         // The application waits for the card's word on the stop.
         const bool settling = QTest::qWaitFor([&] { return window.coordinator()->settlingAbort(); }, 10000);
+        // The link rightly drops a card silent for 5 s: the rest of the job
+        // runs quickly, so a slow host keeps the pause short of it.
+        if (pastTheEnd)
+            card->setPacketsPerSecond(200000);
         const bool endRan = !pastTheEnd || QTest::qWaitFor([&] { return card->counters().jobsEnded > 0; }, 10000);
+        const bool linked = controller.connectionState() == MarkController::ConnectionState::Connected;
         card->setReading(true);
         const bool answered = QTest::qWaitFor([&] { return step.load() == 3; }, 25000);
         caller.join();
@@ -323,6 +328,7 @@ private slots:
         QVERIFY(sent);
         QVERIFY(settling);
         QVERIFY(endRan);
+        QVERIFY2(linked, "the link went while the card was not reading: the host was too slow for this row");
         QVERIFY(answered);
         QCOMPARE(finished, error.isEmpty());
         if (!finished) {
