@@ -171,10 +171,16 @@ private slots:
         // The whole job is in the card's buffer, the card still runs it.
         QTRY_VERIFY(sim->counters().packetsReceived >= atStart.packetsReceived + 16000);
         QVERIFY(sim->counters().bufferedPackets > 0);
-        if (fault == QLatin1String("silent"))
+        if (fault == QLatin1String("silent")) {
             sim->setAnswering(false);
-        else
+        } else if (fault.endsWith(QLatin1String("past the end"))) {
+            // Off with the end a few packets away, so the card stays silent
+            // only briefly, well short of the link's give-up on a slow host.
+            sim->setReadingOffNearTheEnd(100);
+            QTRY_VERIFY_WITH_TIMEOUT(!sim->counters().reading, 20000);
+        } else {
             sim->setReading(false);
+        }
         if (lost > 0)
             sim->loseRepliesAfterStop(lost);
         QCOMPARE(result(c, R"({"method":"abortMarking"})"), QJsonValue(true));
@@ -185,14 +191,10 @@ private slots:
         QCOMPARE(withoutId(QJsonDocument::fromJson(call(c, R"({"method":"waitForIdle","params":{"timeout":100}})")).object()),
                  (QJsonObject{{"result", false}, {"error", "wait timeout"}}));
         QVERIFY(replyWithId(c, "w").isEmpty());
-        if (fault.endsWith(QLatin1String("past the end"))) {
-            // The link rightly drops a card silent for 5 s: the rest of the
-            // job runs quickly, so a slow host keeps the pause short of it.
-            sim->setPacketsPerSecond(200000);
+        if (fault.endsWith(QLatin1String("past the end")))
             QTRY_COMPARE_WITH_TIMEOUT(sim->counters().jobsEnded, atStart.jobsEnded + 1, 10000);
-            sim->setPacketsPerSecond(20000);
-        }
-        // (A card that never answers is dropped too, to the same verdict.)
+        // The link rightly drops a card silent for 5 s. (A card that never
+        // answers is dropped too, to the same verdict.)
         QVERIFY2(fault == QLatin1String("silent") || card.rig.controller.connectionState() == MarkController::ConnectionState::Connected,
                  "the link went while the card was not reading: the host was too slow for this row");
         if (fault == QLatin1String("silent"))

@@ -308,18 +308,20 @@ private slots:
         });
         QVERIFY(QTest::qWaitFor([&] { return step.load() == 1; }, 10000));
         const bool sent = started && QTest::qWaitFor([&] { return controller.worker()->batchesDone.load() > ends; }, 10000);
-        if (sent) {
-            // The card holds the stop back while it runs the job to its end.
+        if (sent && pastTheEnd) {
+            // The card holds the stop back while it runs the job to its end;
+            // off with the end a few packets away, so it stays silent only
+            // briefly, well short of the link's give-up on a slow host.
+            card->setReadingOffNearTheEnd(100);
+            QTest::qWaitFor([&] { return !card->counters().reading; }, 20000);
+        } else if (sent) {
             card->setReading(false);
         }
         step = 2;
         // The application waits for the card's word on the stop.
         const bool settling = QTest::qWaitFor([&] { return window.coordinator()->settlingAbort(); }, 10000);
-        // The link rightly drops a card silent for 5 s: the rest of the job
-        // runs quickly, so a slow host keeps the pause short of it.
-        if (pastTheEnd)
-            card->setPacketsPerSecond(200000);
         const bool endRan = !pastTheEnd || QTest::qWaitFor([&] { return card->counters().jobsEnded > 0; }, 10000);
+        // The link rightly drops a card silent for 5 s.
         const bool linked = controller.connectionState() == MarkController::ConnectionState::Connected;
         card->setReading(true);
         const bool answered = QTest::qWaitFor([&] { return step.load() == 3; }, 25000);

@@ -561,10 +561,16 @@ private slots:
             // The whole job, its end included, has gone out; the card still runs it.
             QVERIFY(QTest::qWaitFor([&] { return link->batchesDone.load() > ends; }, 10000));
             QVERIFY(card->counters().bufferedPackets > 0);
-            if (fault == QLatin1String("silent"))
+            if (fault == QLatin1String("silent")) {
                 card->setAnswering(false);
-            else
+            } else if (fault.endsWith(QLatin1String("past the end"))) {
+                // Off with the end a few packets away, so the card stays
+                // silent only briefly, well short of the link's give-up.
+                card->setReadingOffNearTheEnd(100);
+                QTRY_VERIFY_WITH_TIMEOUT(!card->counters().reading, 20000);
+            } else {
                 card->setReading(false);
+            }
             if (lost > 0)
                 card->loseRepliesAfterStop(lost);
         }
@@ -574,14 +580,10 @@ private slots:
             QCOMPARE(sdk.lastErrorCode(), Code::Busy);
             QVERIFY(!sdk.waitForIdle(100));
             QCOMPARE(sdk.lastErrorCode(), Code::Timeout);
-            if (fault.endsWith(QLatin1String("past the end"))) {
-                // The link rightly drops a card silent for 5 s: the rest of
-                // the job runs quickly, so a slow host keeps the pause short of it.
-                card->setPacketsPerSecond(200000);
+            if (fault.endsWith(QLatin1String("past the end")))
                 QTRY_COMPARE_WITH_TIMEOUT(card->counters().jobsEnded, qint64(1), 10000);
-                card->setPacketsPerSecond(20000);
-            }
             if (fault != QLatin1String("silent")) {
+                // The link rightly drops a card silent for 5 s.
                 QVERIFY2(TarvexSdkTestAccess::controller(sdk)->connectionState() == MarkController::ConnectionState::Connected,
                          "the link went while the card was not reading: the host was too slow for this row");
                 card->setReading(true);

@@ -45,6 +45,7 @@ private slots:
     void faultGarbageBeforeRecord();
     void faultBadAuthentication();
     void faultStopReading();
+    void faultReadingOffNearTheEnd();
     void faultDropAfterPackets();
     void faultInputsAtGivenTimes();
     void newConnectionTakesOver();
@@ -468,6 +469,37 @@ void TestCardSim::faultStopReading()
 
     rig.card()->setReading(true);
     QVERIFY(rig.peer.readStatus(&s));
+    QVERIFY(rig.peer.waitStatus([](const StaPack_t& r) { return r.outputPorts == (1u << 4); }));
+}
+
+// Reading goes off with the end still to run, a few packets ahead of it,
+// whatever the host's speed: the end runs, what the host sends next waits.
+void TestCardSim::faultReadingOffNearTheEnd()
+{
+    CardSimConfig config = fastConfig();
+    config.packetsPerSecond = 2000;
+    Rig rig;
+    QVERIFY(start(rig, config));
+
+    QVector<mc_inp_t> job{packet(C_MARK_START), batchHead(7)};
+    job << straightMark(400, 0, 32768) << packet(C_MARK_END);
+    rig.card()->setReadingOffNearTheEnd(20);
+    rig.peer.send(job);
+    // Far from the end the card still reads and answers.
+    StaPack_t s;
+    QVERIFY(rig.peer.status(&s));
+    QVERIFY(rig.card()->counters().reading);
+    QTRY_VERIFY(!rig.card()->counters().reading);
+    const CardSimulator::Counters off = rig.card()->counters();
+    QVERIFY(off.bufferedPackets <= 21);
+    rig.peer.send({packet(C_GET_STATUS), output(C_SET_OUTPUT, 4, true)});
+    QTRY_COMPARE(rig.card()->counters().jobsEnded, 1);
+    QCOMPARE(rig.card()->counters().packetsReceived, off.packetsReceived);
+    QCOMPARE(rig.peer.socket.bytesAvailable(), 0);
+
+    rig.card()->setReading(true);
+    QVERIFY(rig.peer.readStatus(&s));
+    QCOMPARE(s.curCmd, quint16(C_MARK_END));
     QVERIFY(rig.peer.waitStatus([](const StaPack_t& r) { return r.outputPorts == (1u << 4); }));
 }
 

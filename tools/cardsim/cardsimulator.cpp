@@ -152,6 +152,25 @@ void CardSimulator::setReading(bool on)
         QMetaObject::invokeMethod(this, &CardSimulator::processInput, Qt::QueuedConnection);
 }
 
+void CardSimulator::setReadingOffNearTheEnd(int ahead)
+{
+    m_readingOffAhead = ahead;
+    QMetaObject::invokeMethod(this, &CardSimulator::checkReadingOff, Qt::QueuedConnection);
+}
+
+// A host slowed down (a loaded machine, a sanitizer) still sees a card that
+// ran the end before it read what came next, and a pause short of its
+// give-up time.
+void CardSimulator::checkReadingOff()
+{
+    const int ahead = m_readingOffAhead.load();
+    if (ahead < 0 || m_endsBuffered == 0 || m_buffer.size() > size_t(ahead) + 1)
+        return;
+    m_reading = false;
+    m_readingOffAhead = -1;
+    publish();
+}
+
 void CardSimulator::setDropAfter(qint64 packets)
 {
     m_dropAfter = std::max<qint64>(0, packets);
@@ -203,6 +222,7 @@ void CardSimulator::publish()
 {
     m_live.bufferedPackets = int(m_buffer.size());
     m_live.readingPaused = m_readPaused;
+    m_live.reading = m_reading.load();
     m_live.outputPorts = m_outputs;
     m_live.curCmd = m_curCmd;
     m_live.laserType = m_laserType;
@@ -276,6 +296,10 @@ void CardSimulator::processInput()
             runUrgent(p);
         else
             m_buffer.push_back(p);
+        if (!urgent && cmd == C_MARK_END) {
+            ++m_endsBuffered;
+            checkReadingOff();
+        }
         if (cmd != C_GET_STATUS && m_client) {
             ++m_connectionPackets;
             const qint64 dropAfter = m_dropAfter.load();
@@ -457,8 +481,11 @@ void CardSimulator::runBuffer()
         while (budget > 0 && !m_buffer.empty() && m_wait == Wait::None) {
             const Packet p = m_buffer.front();
             m_buffer.pop_front();
+            if (p.cmd == C_MARK_END)
+                m_endsBuffered = std::max(0, m_endsBuffered - 1);
             const qint64 steps = execute(p);
             ++m_live.packetsExecuted;
+            checkReadingOff();
             m_stepsSinceBase += steps;
             budget -= rate > 0 ? steps : 1;
         }
@@ -610,6 +637,7 @@ void CardSimulator::endJob(const QString& reason)
 void CardSimulator::abortAll(const QString& reason)
 {
     m_buffer.clear();
+    m_endsBuffered = 0;
     m_wait = Wait::None;
     m_readPaused = false;
     endJob(reason);

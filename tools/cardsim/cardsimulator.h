@@ -53,6 +53,8 @@ public:
     void injectGarbage(int bytes);          // that many bytes of garbage before the next status record
     void setBadAuthentication(bool on);     // status records carry a failing authenticity block
     void setReading(bool on);               // off: nothing more is read from the link
+    void setReadingOffNearTheEnd(int ahead); // reading goes off once a job's end is buffered with at
+                                            // most `ahead` packets before it; -1 = not armed
     void setDropAfter(qint64 packets);      // drop a connection after that many packets other than
                                             // status requests; 0 = never
     void setGarbageOnConnect(int bytes);    // garbage before the first status record of each connection
@@ -79,6 +81,7 @@ public:
         qint64 jobsEnded = 0;         // jobs ended (and recorded when a folder is set)
         int bufferedPackets = 0;
         bool readingPaused = false;   // the buffer is full and the next packet waits for room
+        bool reading = true;          // off by setReading or setReadingOffNearTheEnd
         quint16 outputPorts = 0;
         quint16 curCmd = 0;
         quint16 laserType = 0;
@@ -96,6 +99,7 @@ private:
     void onNewConnection();
     void onClientGone();
     void processInput();
+    void checkReadingOff();
     void runUrgent(const Packet& p);
     void sendStatus();
     void sendDueReplies();
@@ -157,6 +161,8 @@ private:
     std::atomic<int> m_garbageOnConnect{0};
     std::atomic<bool> m_badAuth{false};
     std::atomic<bool> m_reading{true};
+    std::atomic<int> m_readingOffAhead{-1};
+    int m_endsBuffered = 0;                 // job ends read and not yet run
     std::atomic<qint64> m_dropAfter{0};
     std::atomic<int> m_replyDelayMs{0};
     std::atomic<int> m_rate;
