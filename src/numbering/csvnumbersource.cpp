@@ -100,6 +100,20 @@ void CsvNumberSource::doClose()
     m_nextIndex = 0;
 }
 
+// The rows as loaded, not the file as it is now: the file may have changed
+// since, and the position counts in the rows the source read.
+QVariant CsvNumberSource::devicePosition() const
+{
+    return QVariantList{m_lines, m_nextIndex};
+}
+
+void CsvNumberSource::setDevicePosition(const QVariant& position)
+{
+    const QVariantList parts = position.toList();
+    m_lines = parts.value(0).toStringList();
+    m_nextIndex = qBound(0, parts.value(1).toInt(), int(m_lines.size()));
+}
+
 bool CsvNumberSource::readLine(QString& line, QString* error)
 {
     if (m_lines.isEmpty()) {

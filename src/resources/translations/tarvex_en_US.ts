@@ -6936,6 +6936,42 @@ It should be in the program&apos;s installation folder; please contact your admi
         <source>不在本文档 #%1</source>
         <translation>not in this document #%1</translation>
     </message>
+    <message>
+        <source>
+
+复位后：
+ · 数据源「%1」从文件的第一行重新读取
+ · 对象文本立即变为第一行对应的内容
+ · 下一次打标从第一行开始
+
+此操作可撤销（Ctrl+Z）。</source>
+        <translation>
+
+After the reset:
+ · the source “%1” reads its file again from the first row
+ · the object&apos;s text shows the first row at once
+ · the next job starts from the first row
+
+This can be undone (Ctrl+Z).</translation>
+    </message>
+    <message>
+        <source>
+
+复位后：
+ · 数据源「%1」重新启动，已收到但尚未打标的数据将被丢弃
+ · 对象文本立即变为数据源发来的下一个值
+ · 下一次打标使用数据源发来的下一个值
+
+数据源的复位不能撤销：撤销（Ctrl+Z）只恢复对象的跳号设置。</source>
+        <translation>
+
+After the reset:
+ · the source “%1” is restarted, and data it sent that no job has marked yet is dropped
+ · the object&apos;s text shows the next value the source sends at once
+ · the next job uses the next value the source sends
+
+The source&apos;s restart cannot be undone: undo (Ctrl+Z) only brings back the object&apos;s numbering settings.</translation>
+    </message>
 </context>
 <context>
     <name>NumberingSourceDialog</name>
