@@ -9,6 +9,7 @@
 #include "numbering/numberedobjects.h"
 #include "numbering/numberingformat.h"
 #include "numbering/numberinground.h"
+#include "numbering/numberingtexts.h"
 #include "numbering/numbersourcedialog.h"
 #include "numbering/numbersourcepool.h"
 #include "numbering/vtssource.h"
@@ -635,7 +636,7 @@ void NumberingSettingsDialog::onConnectSource()
         refreshStatusLabel();
     }
     if (!started && !error.isEmpty())
-        Prompts::instance().warning(this, tr("连接数据源"), tr("连接数据源「%1」失败：\n%2").arg(id, error));
+        Prompts::instance().warning(this, tr("连接数据源"), tr("连接数据源「%1」失败：\n%2").arg(id, NumberingTexts::shown(error)));
 }
 
 void NumberingSettingsDialog::onManageSources()
