@@ -52,6 +52,8 @@ void SourceRestartCommand::redo()
         m_started = true;
         m_before = source->reading();
         restart(*source);
+        // Many resets of a large file hold no copies of its rows.
+        source->lighten(m_before);
         m_mark = source->readingMark();
         // The reset writes the texts once every target is set.
         return;
@@ -61,6 +63,7 @@ void SourceRestartCommand::redo()
         return;
     m_before = source->reading();
     restart(*source);
+    source->lighten(m_before);
     m_mark = source->readingMark();
     NumberingRound::showNextTexts(m_doc, NumberingRound::sourceKey(m_id), false);
 }

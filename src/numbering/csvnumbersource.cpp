@@ -100,18 +100,28 @@ void CsvNumberSource::doClose()
     m_nextIndex = 0;
 }
 
-// The rows as loaded, not the file as it is now: the file may have changed
-// since, and the position counts in the rows the source read.
+// The row reached, and the rows it counts in. Once the file has been read
+// again those rows are the ones loaded now (the file may have changed: the
+// position is kept, in the file as it reads now); only a read that failed
+// leaves the earlier rows to go back to.
 QVariant CsvNumberSource::devicePosition() const
 {
-    return QVariantList{m_lines, m_nextIndex};
+    return QVariantList{m_nextIndex, m_lines};
+}
+
+QVariant CsvNumberSource::lightened(const QVariant& device) const
+{
+    if (m_lines.isEmpty())
+        return device;
+    return QVariantList{device.toList().value(0)};
 }
 
 void CsvNumberSource::setDevicePosition(const QVariant& position)
 {
     const QVariantList parts = position.toList();
-    m_lines = parts.value(0).toStringList();
-    m_nextIndex = qBound(0, parts.value(1).toInt(), int(m_lines.size()));
+    if (parts.size() > 1)
+        m_lines = parts.at(1).toStringList();
+    m_nextIndex = qBound(0, parts.value(0).toInt(), int(m_lines.size()));
 }
 
 bool CsvNumberSource::readLine(QString& line, QString* error)

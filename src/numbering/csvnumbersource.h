@@ -33,6 +33,7 @@ protected:
     bool readLine(QString& line, QString* error) override;
     QVariant devicePosition() const override;
     void setDevicePosition(const QVariant& position) override;
+    QVariant lightened(const QVariant& device) const override;
 
 private:
     QString m_logicalId;

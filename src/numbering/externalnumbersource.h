@@ -95,6 +95,9 @@ public:
     virtual bool canRewind() const { return false; }
     Reading reading() const;
     void rewind(const Reading& reading);
+    // An earlier reading cut to what a rewind needs once the device has
+    // been read again: the position, not a second copy of what it read.
+    void lighten(Reading& earlier) const { earlier.device = lightened(earlier.device); }
     // Changes whenever a value is handed out or given back, or the source is
     // started, stopped or rewound; peeks leave it.
     quint64 readingMark() const { return m_mark; }
@@ -121,6 +124,7 @@ protected:
     // The device's own part of a Reading (canRewind sources only).
     virtual QVariant devicePosition() const { return {}; }
     virtual void setDevicePosition(const QVariant&) {}
+    virtual QVariant lightened(const QVariant& device) const { return device; }
 
     // Helpers for the subclasses' parameters: the value when the key holds
     // the JSON type, the fallback otherwise.

@@ -636,7 +636,8 @@ void NumberingSettingsDialog::onConnectSource()
         refreshStatusLabel();
     }
     if (!started && !error.isEmpty())
-        Prompts::instance().warning(this, tr("连接数据源"), tr("连接数据源「%1」失败：\n%2").arg(id, NumberingTexts::shown(error)));
+        Prompts::instance().warning(this, tr("连接数据源"),
+                                    tr("连接数据源「%1」失败：\n%2").arg(id, NumberingTexts::shown(error)));
 }
 
 void NumberingSettingsDialog::onManageSources()

@@ -983,44 +983,63 @@ private slots:
         QCOMPARE(prompts.calls, QStringList{QStringLiteral("message4|复位当前值|") + head + tail});
     }
 
-    // Ctrl+Z after the reset of a file source puts back the rows it had
-    // read and the row it stood at, also when the file changed meanwhile;
-    // once a round took a row after the reset, the source stays.
+    // Ctrl+Z after the reset of a file source puts it back on the row it
+    // stood at, in its file as the reset read it (the rows it read before
+    // when the file could not be read again); once a round took a row
+    // after the reset, the source stays. Redo resets it again only while
+    // it stands where the undo left it.
     void undoOfAFileSourceResetPutsItsRowBack_data()
     {
+        QTest::addColumn<QString>("file");
         QTest::addColumn<bool>("roundAfterReset");
-        QTest::addColumn<QString>("afterUndo");
-        QTest::newRow("no round") << false << "13";
-        QTest::newRow("a round after the reset") << true << "22";
+        QTest::addColumn<QString>("shownAfterReset");
+        QTest::addColumn<QList<int>>("afterUndo");
+        QTest::newRow("file as it was") << "same" << false << "11" << QList<int>{13, 14};
+        QTest::newRow("file rewritten") << "rewritten" << false << "21" << QList<int>{13, 24};
+        QTest::newRow("file gone") << "removed" << false << "" << QList<int>{13, 14};
+        QTest::newRow("a round after the reset") << "same" << true << "11" << QList<int>{12, 13};
     }
     void undoOfAFileSourceResetPutsItsRowBack()
     {
+        QFETCH(QString, file);
         QFETCH(bool, roundAfterReset);
-        QFETCH(QString, afterUndo);
+        QFETCH(QString, shownAfterReset);
+        QFETCH(QList<int>, afterUndo);
         QTemporaryDir dir;
         const QString path = addCsv(dir, "11\n12\n13\n14\n");
         const auto source = pool()->getSource("csv1");
         QCOMPARE(ExternalSourceTest::nextText(*source), ExternalSourceTest::shown(11));
         QCOMPARE(ExternalSourceTest::nextText(*source), ExternalSourceTest::shown(12));
-        NumberingTest::writeFile(path, "21\n22\n");
         MarkDocument doc;
         const quint64 id = addText(doc, numbered("csv1"));
         Dialog dlg(&doc, {id});
+        QCOMPARE(labelText(dlg, "previewLabel"), QStringLiteral("13"));
+        if (file == "rewritten")
+            NumberingTest::writeFile(path, "21\n22\n23\n24\n25\n");
+        else if (file == "removed")
+            QVERIFY(QFile::remove(path));
         RecordingPrompts prompts;
         prompts.buttons = {QMessageBox::Yes};
         child<QPushButton>(&dlg, "resetButton")->click();
-        QCOMPARE(textOf(doc, id), QStringLiteral("21"));
+        QCOMPARE(textOf(doc, id), shownAfterReset);
         QCOMPARE(undoText(doc), QStringLiteral("复位跳号"));
         if (roundAfterReset)
-            QCOMPARE(ExternalSourceTest::nextText(*source), ExternalSourceTest::shown(21));
+            QCOMPARE(ExternalSourceTest::nextText(*source), ExternalSourceTest::shown(11));
         QVERIFY(doc.executor()->undo());
-        QCOMPARE(ExternalSourceTest::peekText(*source), ExternalSourceTest::shown(afterUndo.toLongLong()));
+        QCOMPARE(source->state(), INumberSource::State::Running);
+        QCOMPARE(ExternalSourceTest::peekText(*source), ExternalSourceTest::shown(afterUndo.first()));
         if (!roundAfterReset)
-            QCOMPARE(textOf(doc, id), afterUndo);
+            QCOMPARE(textOf(doc, id), QString::number(afterUndo.first()));
         QVERIFY(doc.executor()->redo());
-        QCOMPARE(ExternalSourceTest::peekText(*source), ExternalSourceTest::shown(roundAfterReset ? 22 : 21));
+        if (file == "removed")
+            QCOMPARE(source->state(), INumberSource::State::Error);
+        else if (roundAfterReset)
+            QCOMPARE(ExternalSourceTest::peekText(*source), ExternalSourceTest::shown(12));
+        else
+            QCOMPARE(textOf(doc, id), shownAfterReset);
         QVERIFY(doc.executor()->undo());
-        QCOMPARE(ExternalSourceTest::nextText(*source), ExternalSourceTest::shown(afterUndo.toLongLong()));
+        for (int value : afterUndo)
+            QCOMPARE(ExternalSourceTest::nextText(*source), ExternalSourceTest::shown(value));
     }
 
     void picture()
