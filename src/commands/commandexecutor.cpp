@@ -3,6 +3,7 @@
 #include "commands/addobjectcommand.h"
 #include "commands/changerecorder.h"
 #include "commands/counterpositioncommand.h"
+#include "commands/sourcerestartcommand.h"
 #include "commands/editguard.h"
 #include "commands/removeobjectcommand.h"
 #include "commands/setlayerparamscommand.h"
@@ -175,6 +176,17 @@ bool CommandExecutor::moveCounter(const QString& logicalId, qint64 next)
     }
     // Pushed without the lock: the step shows the counter's texts at once.
     m_undoStack->push(new CounterPositionCommand(m_document, logicalId, next, tr("复位跳号")));
+    return true;
+}
+
+bool CommandExecutor::restartLineSource(const QString& logicalId)
+{
+    {
+        DocumentEditLock lock(m_document);
+        if (!lock || !SourceRestartCommand::rewindable(logicalId))
+            return false;
+    }
+    m_undoStack->push(new SourceRestartCommand(m_document, logicalId, tr("复位跳号")));
     return true;
 }
 

@@ -75,6 +75,10 @@ public:
     // step (CounterPositionCommand); false when the id names no such counter
     // or the document takes no edit now.
     bool moveCounter(const QString& logicalId, qint64 next);
+    // Restarts a file-fed line source as an undo step that can put it back
+    // on its row (SourceRestartCommand); false when the id names no such
+    // source or the document takes no edit now.
+    bool restartLineSource(const QString& logicalId);
 
     // ---- queries (no guard) ------------------------------------------------------
     // The object, or null when it is missing or locked.

@@ -100,6 +100,30 @@ void CsvNumberSource::doClose()
     m_nextIndex = 0;
 }
 
+// The row reached, and the rows it counts in. Once the file has been read
+// again those rows are the ones loaded now (the file may have changed: the
+// position is kept, in the file as it reads now); only a read that failed
+// leaves the earlier rows to go back to.
+QVariant CsvNumberSource::devicePosition() const
+{
+    return QVariantList{m_nextIndex, m_lines};
+}
+
+QVariant CsvNumberSource::lightened(const QVariant& device) const
+{
+    if (m_lines.isEmpty())
+        return device;
+    return QVariantList{device.toList().value(0)};
+}
+
+void CsvNumberSource::setDevicePosition(const QVariant& position)
+{
+    const QVariantList parts = position.toList();
+    if (parts.size() > 1)
+        m_lines = parts.at(1).toStringList();
+    m_nextIndex = qBound(0, parts.value(0).toInt(), int(m_lines.size()));
+}
+
 bool CsvNumberSource::readLine(QString& line, QString* error)
 {
     if (m_lines.isEmpty()) {

@@ -24,11 +24,16 @@ public:
 
     QString typeName() const override { return QStringLiteral("csv"); }
     QString logicalId() const override { return m_logicalId; }
+    // The rows live here, so a restart can be taken back.
+    bool canRewind() const override { return true; }
 
 protected:
     bool doOpen(QString* error) override;
     void doClose() override;
     bool readLine(QString& line, QString* error) override;
+    QVariant devicePosition() const override;
+    void setDevicePosition(const QVariant& position) override;
+    QVariant lightened(const QVariant& device) const override;
 
 private:
     QString m_logicalId;

@@ -86,6 +86,7 @@ bool ExternalLineSource::start(QString* error)
     if (currentState == State::Stopped)
         clearQueue();
     QString reason;
+    ++m_mark;
     if (doOpen(&reason)) {
         setState(State::Running, QString());
         return true;
@@ -97,6 +98,7 @@ bool ExternalLineSource::start(QString* error)
 
 void ExternalLineSource::stop()
 {
+    ++m_mark;
     doClose();
     clearQueue();
     setState(State::Stopped, QString());
@@ -150,6 +152,7 @@ NumberingResult ExternalLineSource::nextValue(const NumberingRequest& request)
         result.texts.append(text);
     }
     if (n > 0) {
+        ++m_mark;
         round.values = result.values;
         round.texts = result.texts;
         m_rounds.append(round);
@@ -211,7 +214,22 @@ bool ExternalLineSource::stepBack(const NumberingRequest& request, const Numberi
         return false;
     m_queued = last.lines + m_queued;
     m_rounds.removeLast();
+    ++m_mark;
     return true;
+}
+
+ExternalLineSource::Reading ExternalLineSource::reading() const
+{
+    return {currentState, m_queued, m_rounds, devicePosition()};
+}
+
+void ExternalLineSource::rewind(const Reading& reading)
+{
+    ++m_mark;
+    setDevicePosition(reading.device);
+    m_queued = reading.queued;
+    m_rounds = reading.rounds;
+    setState(reading.state, QString());
 }
 
 void ExternalLineSource::processLine(const QString& line, const NumberingConfig& config,

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <memory>
 
@@ -74,6 +75,33 @@ public:
     int queuedLineCount() const { return int(m_queued.size()); }
     void clearQueue();
 
+    struct Round
+    {
+        QStringList lines;
+        QList<qint64> values;
+        QList<QString> texts;
+    };
+
+    // Where the source stands, to be put back after a restart: only a source
+    // whose position lives in the program (a file's row) can have it; a
+    // device or a peer keeps its own and cannot be told to go back.
+    struct Reading
+    {
+        State state = State::Stopped;
+        QStringList queued;
+        QList<Round> rounds;
+        QVariant device;
+    };
+    virtual bool canRewind() const { return false; }
+    Reading reading() const;
+    void rewind(const Reading& reading);
+    // An earlier reading cut to what a rewind needs once the device has
+    // been read again: the position, not a second copy of what it read.
+    void lighten(Reading& earlier) const { earlier.device = lightened(earlier.device); }
+    // Changes whenever a value is handed out or given back, or the source is
+    // started, stopped or rewound; peeks leave it.
+    quint64 readingMark() const { return m_mark; }
+
 protected:
     // The factory body of the sources that start as they are made: a
     // running Source, or an empty pointer with the start's reason.
@@ -93,6 +121,10 @@ protected:
     virtual bool doOpen(QString* error) = 0;
     virtual void doClose() = 0;
     virtual bool readLine(QString& line, QString* error) = 0;
+    // The device's own part of a Reading (canRewind sources only).
+    virtual QVariant devicePosition() const { return {}; }
+    virtual void setDevicePosition(const QVariant&) {}
+    virtual QVariant lightened(const QVariant& device) const { return device; }
 
     // Helpers for the subclasses' parameters: the value when the key holds
     // the JSON type, the fallback otherwise.
@@ -104,16 +136,10 @@ protected:
     static int waitSlice(qint64 remainingMs);
 
 private:
-    struct Round
-    {
-        QStringList lines;
-        QList<qint64> values;
-        QList<QString> texts;
-    };
-
     // Tops the queue up to count lines; false with the read's reason.
     bool fillQueue(int count, QString* error);
 
     QStringList m_queued;
     QList<Round> m_rounds;
+    quint64 m_mark = 0;
 };

@@ -196,8 +196,23 @@ NumberingConfig NumberingRound::restoredConfig(quint64 objectId, const Numbering
             return target; // another counter's serials are not this one's
         reached = own->next;
     }
+    // Jobs that counted the other way (the step flipped its sign) marked
+    // from where the step left the counter back to `reached`: going on from
+    // there would mark those serials again, so the restored settings go on
+    // from beyond the first of them. That is fresh ground only when the
+    // step left the counter at or beyond the restored settings' own
+    // position (what they marked lies behind it); otherwise nothing here
+    // tells where their own serials ended.
+    qint64 next = reached;
+    if (left && target.step != 0 && now.step != 0 && (now.step > 0) != (target.step > 0)
+        && countsInObject(sourceKey(now.sourceLogicalId)) && countsInObject(sourceKey(left->sourceLogicalId))) {
+        const auto further = [&target](qint64 a, qint64 b) { return target.step > 0 ? qMax(a, b) : qMin(a, b); };
+        const qint64 start = Numbering::shownValue(*left);
+        if (further(start, Numbering::shownValue(target)) == start)
+            next = further(next, Numbering::advancedBy(start, target.step));
+    }
     NumberingConfig kept = target;
-    kept.currentValue = Numbering::advancedBy(reached, target.step);
+    kept.currentValue = Numbering::advancedBy(next, target.step);
     kept.currentValueSet = true;
     return kept;
 }

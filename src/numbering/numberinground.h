@@ -68,6 +68,8 @@ void showAfterChange(MarkDocument* doc, const QHash<quint64, NumberingConfig>& b
 // own position edits (a jump, a reset) taken back too. A counter of the
 // object's own in its file, which an undo leaves alone, holds the position
 // when the restore brings the object back to counting in its settings.
+// Settings that count the other way from the jobs since go on beyond the
+// serials those jobs marked.
 NumberingConfig restoredConfig(quint64 objectId, const NumberingConfig& now, const NumberingConfig& target,
                                const NumberingConfig* left);
 

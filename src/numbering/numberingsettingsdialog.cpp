@@ -2,11 +2,14 @@
 
 #include "canvas/prompts.h"
 #include "commands/commandexecutor.h"
+#include "commands/counterpositioncommand.h"
+#include "commands/sourcerestartcommand.h"
 #include "document/markdocument.h"
 #include "numbering/namedcountersource.h"
 #include "numbering/numberedobjects.h"
 #include "numbering/numberingformat.h"
 #include "numbering/numberinground.h"
+#include "numbering/numberingtexts.h"
 #include "numbering/numbersourcedialog.h"
 #include "numbering/numbersourcepool.h"
 #include "numbering/vtssource.h"
@@ -633,7 +636,8 @@ void NumberingSettingsDialog::onConnectSource()
         refreshStatusLabel();
     }
     if (!started && !error.isEmpty())
-        Prompts::instance().warning(this, tr("连接数据源"), tr("连接数据源「%1」失败：\n%2").arg(id, error));
+        Prompts::instance().warning(this, tr("连接数据源"),
+                                    tr("连接数据源「%1」失败：\n%2").arg(id, NumberingTexts::shown(error)));
 }
 
 void NumberingSettingsDialog::onManageSources()
@@ -1009,6 +1013,26 @@ void NumberingSettingsDialog::reloadPendingConfigFromObject(quint64 id)
         m_pending = *config;
 }
 
+// What the question promises must hold for the dialog's source: counters
+// and a file's rows are put back by Ctrl+Z, a device or a peer that was
+// restarted is not.
+QString NumberingSettingsDialog::resetConsequences(const NumberingConfig& f) const
+{
+    const std::shared_ptr<INumberSource> source =
+        cfgUsesPerObjectCounter(f) ? nullptr : pool()->getSource(f.sourceLogicalId);
+    if (!source || CounterPositionCommand::movable(f.sourceLogicalId))
+        return tr("\n\n复位后：\n · 对象文本立即变为起始值对应的内容\n · 下一次打标从起始值开始\n\n此操作可撤销（Ctrl+Z）。");
+    const QString name = source->displayName();
+    if (SourceRestartCommand::rewindable(f.sourceLogicalId))
+        return tr("\n\n复位后：\n · 数据源「%1」从文件的第一行重新读取\n · 对象文本立即变为第一行对应的内容\n"
+                  " · 下一次打标从第一行开始\n\n此操作可撤销（Ctrl+Z）。")
+            .arg(name);
+    return tr("\n\n复位后：\n · 数据源「%1」重新启动，已收到但尚未打标的数据将被丢弃\n"
+              " · 对象文本立即变为数据源发来的下一个值\n · 下一次打标使用数据源发来的下一个值\n\n"
+              "数据源的复位不能撤销：撤销（Ctrl+Z）只恢复对象的跳号设置。")
+        .arg(name);
+}
+
 void NumberingSettingsDialog::onReset()
 {
     if (!m_document || !m_document->executor())
@@ -1019,9 +1043,9 @@ void NumberingSettingsDialog::onReset()
     if (!editsAllowed())
         return;
     Prompts& prompts = Prompts::instance();
-    const QString tail = tr("\n\n复位后：\n · 对象文本立即变为起始值对应的内容\n · 下一次打标从起始值开始\n\n此操作可撤销（Ctrl+Z）。");
-    const QString question = ids.size() >= 2 ? tr("确定复位 %1 个对象的当前值吗？").arg(ids.size()) + tail
-                                             : tr("确定复位当前值吗？") + tail;
+    const QString question =
+        (ids.size() >= 2 ? tr("确定复位 %1 个对象的当前值吗？").arg(ids.size()) : tr("确定复位当前值吗？"))
+        + resetConsequences(buildConfigFromFields());
     if (prompts.question(this, tr("复位当前值"), question) != QMessageBox::Yes)
         return;
     const NumberingConfig f = buildConfigFromFields();
@@ -1049,10 +1073,14 @@ void NumberingSettingsDialog::onReset()
             const std::shared_ptr<INumberSource> source = pool()->getSource(r.sourceLogicalId);
             // A counter that keeps its own position moves back as a step of
             // the reset (saved at once), so Ctrl+Z takes the reset back.
-            if (moved.contains(r.sourceLogicalId) || executor->moveCounter(r.sourceLogicalId, r.startValue))
+            // A file source goes back to its first row as a step too. A
+            // device or peer is restarted once, whatever the targets.
+            if (!moved.contains(r.sourceLogicalId)) {
                 moved.append(r.sourceLogicalId);
-            else if (source)
-                restartSource(source);
+                if (!executor->moveCounter(r.sourceLogicalId, r.startValue)
+                    && !executor->restartLineSource(r.sourceLogicalId) && source)
+                    restartSource(source);
+            }
             showShared = showShared || (source && r.enabled);
         }
         executor->setNumberingConfig(id, r);

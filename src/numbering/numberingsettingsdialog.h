@@ -90,6 +90,8 @@ private:
     bool editsAllowed();
     // False after the warning when the fields give no valid configuration.
     bool checkValid(const NumberingConfig& cfg);
+    // The part of the reset question after its first line, for the source of f.
+    QString resetConsequences(const NumberingConfig& f) const;
     void writeText(quint64 id, const QString& text);
 
     MarkDocument* m_document = nullptr;

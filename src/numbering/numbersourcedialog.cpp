@@ -7,6 +7,7 @@
 #include "numbering/namedsourcestore.h"
 #include "numbering/numberedobjects.h"
 #include "numbering/numberingsettingsdialog.h"
+#include "numbering/numberingtexts.h"
 #include "numbering/numbersourceeditdialog.h"
 #include "numbering/numbersourcepool.h"
 #include "numbering/vtssource.h"
@@ -220,7 +221,7 @@ void NumberingSourceDialog::onRemove(int row)
     if (pool->removeSource(id, &error))
         refreshTable();
     else
-        prompts.warning(this, tr("删除失败"), error);
+        prompts.warning(this, tr("删除失败"), NumberingTexts::shown(error));
 }
 
 void NumberingSourceDialog::onRename(int row)
@@ -241,7 +242,7 @@ void NumberingSourceDialog::onRename(int row)
         return;
     QString error;
     if (!pool->renameSource(oldId, newId, &error)) {
-        prompts.warning(this, tr("重命名失败"), error);
+        prompts.warning(this, tr("重命名失败"), NumberingTexts::shown(error));
         return;
     }
     rebindDocument(oldId, newId);

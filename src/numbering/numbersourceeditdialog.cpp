@@ -5,6 +5,7 @@
 #include "canvas/prompts.h"
 #include "numbering/namedcountersource.h"
 #include "numbering/namedsourcestore.h"
+#include "numbering/numberingtexts.h"
 #include "numbering/numbersourcepool.h"
 #include "serial/serialportconfig.h"
 
@@ -365,7 +366,7 @@ void NumberingSourceEditDialog::onOk()
         QString name;
         if (!ensureNamedLocalSource(&name, &error)) {
             if (!error.isEmpty())
-                Prompts::instance().warning(this, tr("操作失败"), error);
+                Prompts::instance().warning(this, tr("操作失败"), NumberingTexts::shown(error));
             return;
         }
         if (m_editMode) {
@@ -373,7 +374,7 @@ void NumberingSourceEditDialog::onOk()
             config.logicalId = name;
             config.type = kLocal;
             if (!pool->updateSource(config, &error)) {
-                Prompts::instance().warning(this, tr("操作失败"), error);
+                Prompts::instance().warning(this, tr("操作失败"), NumberingTexts::shown(error));
                 return;
             }
         }
@@ -387,7 +388,7 @@ void NumberingSourceEditDialog::onOk()
     config.params = params;
     const bool ok = m_editMode ? pool->updateSource(config, &error) : pool->addSource(config, &error);
     if (!ok) {
-        Prompts::instance().warning(this, tr("操作失败"), error);
+        Prompts::instance().warning(this, tr("操作失败"), NumberingTexts::shown(error));
         return;
     }
     accept();
@@ -447,7 +448,7 @@ bool NumberingSourceEditDialog::askOtherName(const QString& entered, QString* na
         }
         QString reason;
         if (!store->create(other, false, &reason)) {
-            prompts.warning(this, title, reason);
+            prompts.warning(this, title, NumberingTexts::shown(reason));
             // Already shown: the caller has nothing more to say.
             if (error)
                 error->clear();

@@ -457,7 +457,7 @@ int VtsStore::rebindObjects(MarkDocument* doc, const QString& undoText, QList<QS
 int VtsStore::migrateLocal(MarkDocument* doc, QList<QString>* errors)
 {
     const NumberingSourcePool* pool = NumberingSourcePool::instance();
-    return rebindObjects(doc, QStringLiteral("迁移跳号到 vts 源"), errors, true,
+    return rebindObjects(doc, tr("迁移跳号到 vts 源"), errors, true,
                          [pool](const NumberingConfig& config, QString* name) {
                              if (isLocalId(config.sourceLogicalId))
                                  return true;
@@ -472,7 +472,7 @@ int VtsStore::migrateLocal(MarkDocument* doc, QList<QString>* errors)
 int VtsStore::rebuildMissing(MarkDocument* doc, QList<QString>* errors)
 {
     const NumberingSourcePool* pool = NumberingSourcePool::instance();
-    return rebindObjects(doc, QStringLiteral("重建跳号源"), errors, false,
+    return rebindObjects(doc, tr("重建跳号源"), errors, false,
                          [pool](const NumberingConfig& config, QString* name) {
                              if (isLocalId(config.sourceLogicalId) || pool->getSource(config.sourceLogicalId))
                                  return false;

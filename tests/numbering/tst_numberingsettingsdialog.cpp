@@ -15,6 +15,7 @@
 #include "externalsourcetesthelpers.h"
 #include "numberingdialogtesthelpers.h"
 #include "numberpeer.h"
+#include "ptypair.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -919,6 +920,126 @@ private slots:
         // On disk at once.
         const QJsonObject saved = NumberingTest::readJson(file);
         QCOMPARE(saved.value("next").toVariant().toLongLong(), 7);
+    }
+
+    // The question promises only what the reset of the dialog's source
+    // keeps: counters and a file's rows go back with Ctrl+Z, a device or a
+    // peer restarted does not.
+    void resetQuestionSaysWhatUndoTakesBack_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<int>("targets");
+        QTest::addColumn<QString>("tail");
+        const QString counter = QStringLiteral(
+            "\n\n复位后：\n · 对象文本立即变为起始值对应的内容\n · 下一次打标从起始值开始\n\n此操作可撤销（Ctrl+Z）。");
+        const QString file = QStringLiteral("\n\n复位后：\n · 数据源「%1」从文件的第一行重新读取\n · 对象文本立即变为第一行对应的内容\n"
+                                            " · 下一次打标从第一行开始\n\n此操作可撤销（Ctrl+Z）。");
+        const QString device = QStringLiteral(
+            "\n\n复位后：\n · 数据源「%1」重新启动，已收到但尚未打标的数据将被丢弃\n · 对象文本立即变为数据源发来的下一个值\n"
+            " · 下一次打标使用数据源发来的下一个值\n\n数据源的复位不能撤销：撤销（Ctrl+Z）只恢复对象的跳号设置。");
+        QTest::newRow("local") << "local" << 1 << counter;
+        QTest::newRow("named counter, two objects") << "n1" << 2 << counter;
+        QTest::newRow("per-object counter") << "vts" << 1 << counter;
+        QTest::newRow("missing source") << "gone" << 1 << counter;
+        QTest::newRow("csv") << "csv1" << 1 << file.arg("csv1");
+        QTest::newRow("csv, two objects") << "csv1" << 2 << file.arg("csv1");
+        QTest::newRow("network") << "net1" << 1 << device.arg("net1");
+        QTest::newRow("serial, two objects") << "com1" << 2 << device.arg("com1");
+    }
+    void resetQuestionSaysWhatUndoTakesBack()
+    {
+        QFETCH(QString, source);
+        QFETCH(int, targets);
+        QFETCH(QString, tail);
+        QTemporaryDir dir;
+        NumberPeerThread peer;
+        PtyPair pty;
+        MarkDocument doc;
+        QList<quint64> ids;
+        for (int i = 0; i < targets; ++i)
+            ids << addText(doc, numbered());
+        if (source == "n1") {
+            QVERIFY(NamedSourceStore::instance()->create("n1", false, nullptr));
+        } else if (source == "vts") {
+            source = VtsStore::instance()->ensureForObject(&doc, ids.first(), numbered(), QString(), nullptr)->id;
+        } else if (source == "csv1") {
+            addCsv(dir, "11\n12\n");
+        } else if (source == "net1") {
+            QVERIFY(pool()->addSource(
+                NumberingTest::sourceConfig("net1", "network", {{"host", "127.0.0.1"}, {"port", int(peer.port())}}),
+                nullptr));
+        } else if (source == "com1") {
+            QVERIFY(pool()->addSource(NumberingTest::sourceConfig("com1", "serial", {{"portName", pty.slaveName()}}),
+                                      nullptr));
+        }
+        for (quint64 id : ids)
+            doc.executor()->setNumberingConfig(id, numbered(source));
+        Dialog dlg(&doc, ids);
+        RecordingPrompts prompts;
+        prompts.buttons = {QMessageBox::No};
+        child<QPushButton>(&dlg, "resetButton")->click();
+        const QString head =
+            targets > 1 ? QStringLiteral("确定复位 %1 个对象的当前值吗？").arg(targets) : QStringLiteral("确定复位当前值吗？");
+        QCOMPARE(prompts.calls, QStringList{QStringLiteral("message4|复位当前值|") + head + tail});
+    }
+
+    // Ctrl+Z after the reset of a file source puts it back on the row it
+    // stood at, in its file as the reset read it (the rows it read before
+    // when the file could not be read again); once a round took a row
+    // after the reset, the source stays. Redo resets it again only while
+    // it stands where the undo left it.
+    void undoOfAFileSourceResetPutsItsRowBack_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("roundAfterReset");
+        QTest::addColumn<QString>("shownAfterReset");
+        QTest::addColumn<QList<int>>("afterUndo");
+        QTest::newRow("file as it was") << "same" << false << "11" << QList<int>{13, 14};
+        QTest::newRow("file rewritten") << "rewritten" << false << "21" << QList<int>{13, 24};
+        QTest::newRow("file gone") << "removed" << false << "" << QList<int>{13, 14};
+        QTest::newRow("a round after the reset") << "same" << true << "11" << QList<int>{12, 13};
+    }
+    void undoOfAFileSourceResetPutsItsRowBack()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, roundAfterReset);
+        QFETCH(QString, shownAfterReset);
+        QFETCH(QList<int>, afterUndo);
+        QTemporaryDir dir;
+        const QString path = addCsv(dir, "11\n12\n13\n14\n");
+        const auto source = pool()->getSource("csv1");
+        QCOMPARE(ExternalSourceTest::nextText(*source), ExternalSourceTest::shown(11));
+        QCOMPARE(ExternalSourceTest::nextText(*source), ExternalSourceTest::shown(12));
+        MarkDocument doc;
+        const quint64 id = addText(doc, numbered("csv1"));
+        Dialog dlg(&doc, {id});
+        QCOMPARE(labelText(dlg, "previewLabel"), QStringLiteral("13"));
+        if (file == "rewritten")
+            NumberingTest::writeFile(path, "21\n22\n23\n24\n25\n");
+        else if (file == "removed")
+            QVERIFY(QFile::remove(path));
+        RecordingPrompts prompts;
+        prompts.buttons = {QMessageBox::Yes};
+        child<QPushButton>(&dlg, "resetButton")->click();
+        QCOMPARE(textOf(doc, id), shownAfterReset);
+        QCOMPARE(undoText(doc), QStringLiteral("复位跳号"));
+        if (roundAfterReset)
+            QCOMPARE(ExternalSourceTest::nextText(*source), ExternalSourceTest::shown(11));
+        QVERIFY(doc.executor()->undo());
+        QCOMPARE(source->state(), INumberSource::State::Running);
+        QCOMPARE(ExternalSourceTest::peekText(*source), ExternalSourceTest::shown(afterUndo.first()));
+        if (!roundAfterReset)
+            QCOMPARE(textOf(doc, id), QString::number(afterUndo.first()));
+        QVERIFY(doc.executor()->redo());
+        if (file == "removed")
+            QCOMPARE(source->state(), INumberSource::State::Error);
+        else if (roundAfterReset)
+            QCOMPARE(ExternalSourceTest::peekText(*source), ExternalSourceTest::shown(12));
+        else
+            QCOMPARE(textOf(doc, id), shownAfterReset);
+        QVERIFY(doc.executor()->undo());
+        for (int value : afterUndo)
+            QCOMPARE(ExternalSourceTest::nextText(*source), ExternalSourceTest::shown(value));
     }
 
     void picture()

@@ -7,12 +7,15 @@
 #include "markingjobtest.h"
 
 #include "commands/commandexecutor.h"
+#include "numbering/builtinnumberingsources.h"
 #include "document/markdocument.h"
 #include "numbering/namedcountersource.h"
 #include "numbering/namedsourcestore.h"
 #include "numbering/numberedobjects.h"
 #include "numbering/numberingsettingsdialog.h"
+#include "numbering/numbersourcepool.h"
 #include "numbering/vtsstore.h"
+#include "numberpeer.h"
 
 #include <QApplication>
 #include <QFile>
@@ -76,6 +79,44 @@ void whenModal(const std::function<void(T*)>& act)
     poll->start(10);
 }
 
+// The object list's 跳号… button opens the dialog in exec(); its reset is
+// answered Yes and the dialog closed with Esc. The question asked, or "not
+// shown".
+QString resetInDialog(MainWindow& window, RpcTestClient& c, quint64 id)
+{
+    if (result(c, R"({"method":"selectObjects","params":{"ids":[)" + QByteArray::number(id) + "]}}") != QJsonValue(1))
+        return QStringLiteral("not selected");
+    QPushButton* open = nullptr;
+    if (!QTest::qWaitFor([&] {
+            open = window.findChild<QPushButton*>(QStringLiteral("numberingSettingsButton"));
+            return open && open->isVisible() && open->isEnabled();
+        }))
+        return QStringLiteral("no button");
+    QString question = QStringLiteral("not shown");
+    whenModal<NumberingSettingsDialog>([&](NumberingSettingsDialog* dialog) {
+        whenModal<QMessageBox>([&](QMessageBox* box) {
+            question = box->text();
+            QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+        });
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("resetButton")), Qt::LeftButton);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    QTest::mouseClick(open, Qt::LeftButton);
+    // The window has the focus back once the dialog is gone.
+    window.activateWindow();
+    [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(&window);
+    return question;
+}
+
+SourceConfig lineSource(const QString& id, const QString& type, const QJsonObject& params)
+{
+    SourceConfig config;
+    config.logicalId = id;
+    config.type = type;
+    config.params = params;
+    return config;
+}
+
 } // namespace
 
 class TestRpcCounterKeep : public QObject
@@ -88,10 +129,15 @@ private slots:
         prepareSettings();
         QVERIFY(VtsStore::instance()->ensureDir(nullptr));
         QVERIFY(NamedSourceStore::instance()->ensureDir(nullptr));
+        BuiltinNumberingSources::registerAll();
     }
 
     void init()
     {
+        for (const char* id : {"lot94csv", "peer94"}) {
+            if (NumberingSourcePool::instance()->exists(QLatin1String(id)))
+                NumberingSourcePool::instance()->removeSource(QLatin1String(id), nullptr);
+        }
         for (VtsSource* source : VtsStore::instance()->sources())
             VtsStore::instance()->removeSource(source->id);
     }
@@ -171,7 +217,7 @@ private slots:
         QTest::addColumn<bool>("jobAfterUndo");
         QTest::addColumn<int>("afterUndo");
         QTest::addColumn<int>("afterRedo");
-        for (const char* counter : {"named", "own", "in-object"}) {
+        for (const char* counter : {"named", "own", "in-object", "csv"}) {
             const auto row = [&](const char* what) -> QTestData& { return QTest::addRow("%s, %s", counter, what); };
             row("no job") << counter << false << false << 4 << 1;
             row("job after the reset") << counter << true << false << 2 << 2;
@@ -197,7 +243,21 @@ private slots:
 
         QString file;
         quint64 id = 0;
-        if (counter == QLatin1String("named")) {
+        QTemporaryDir rows;
+        if (counter == QLatin1String("csv")) {
+            QByteArray lines;
+            for (int n = 1; n <= 20; ++n)
+                lines += QByteArray::number(n) + "\n";
+            const QString path = rows.filePath(QStringLiteral("lot94.csv"));
+            QFile csv(path);
+            QVERIFY(csv.open(QIODevice::WriteOnly) && csv.write(lines) == lines.size());
+            csv.close();
+            QString error;
+            QVERIFY2(NumberingSourcePool::instance()->addSource(
+                         lineSource(QStringLiteral("lot94csv"), QStringLiteral("csv"), {{"filePath", path}}), &error),
+                     qPrintable(error));
+            id = addSerial(doc, QStringLiteral("lot94csv"))->id();
+        } else if (counter == QLatin1String("named")) {
             NamedCounterSource* named = NamedSourceStore::instance()->create(QStringLiteral("lot94"), true, nullptr);
             QVERIFY(named);
             file = named->filePath();
@@ -220,34 +280,12 @@ private slots:
             QVERIFY(finishJob(card));
         QVERIFY(shows(4));
 
-        // The object list's 跳号… button, the dialog in exec(), its reset
-        // answered Yes, the dialog closed with Esc.
-        QCOMPARE(result(c, R"({"method":"selectObjects","params":{"ids":[)" + QByteArray::number(id) + "]}}"),
-                 QJsonValue(1));
-        QPushButton* open = nullptr;
-        QTRY_VERIFY((open = window.findChild<QPushButton*>(QStringLiteral("numberingSettingsButton")))
-                    && open->isVisible() && open->isEnabled());
-        QString question;
-        bool closed = false;
-        whenModal<NumberingSettingsDialog>([&](NumberingSettingsDialog* dialog) {
-            whenModal<QMessageBox>([&](QMessageBox* box) {
-                question = box->text();
-                QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
-            });
-            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("resetButton")), Qt::LeftButton);
-            QTest::keyClick(dialog, Qt::Key_Escape);
-            closed = true;
-        });
-        QTest::mouseClick(open, Qt::LeftButton);
-        QVERIFY(closed);
+        const QString question = resetInDialog(window, c, id);
         QVERIFY2(question.endsWith(QStringLiteral("此操作可撤销（Ctrl+Z）。")), qPrintable(question));
         QVERIFY(shows(1));
         if (jobAfterReset)
             QVERIFY(finishJob(card));
 
-        // The window has the focus back once the dialog is gone.
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
         QTest::keySequence(&window, QKeySequence::Undo);
         QVERIFY(shows(afterUndo));
         if (jobAfterUndo)
@@ -271,6 +309,58 @@ private slots:
         QCOMPARE(marked, expected);
         if (counter == QLatin1String("named"))
             QVERIFY(NamedSourceStore::instance()->remove(QStringLiteral("lot94"), true, nullptr));
+        if (counter == QLatin1String("csv"))
+            QVERIFY(NumberingSourcePool::instance()->removeSource(QStringLiteral("lot94csv"), nullptr));
+    }
+
+    // A peer that hands out the serials cannot be told to go back: the reset
+    // reconnects it and drops the answer it had read ahead, the question says
+    // so and claims no undo, and Ctrl+Z and Ctrl+Shift+Z leave the peer
+    // alone. No serial is marked twice.
+    void dialogResetOfAPeerClaimsNoUndo()
+    {
+        QTemporaryDir records;
+        CardRig card(0, records.path());
+        QVERIFY(card.connect());
+        MainWindow& window = card.rig.window;
+        showActive(window);
+        RpcTestClient& c = card.rig.client;
+        MarkDocument& doc = card.rig.document;
+        NumberPeerThread peer;
+        QVERIFY(peer.isListening());
+        QString error;
+        QVERIFY2(NumberingSourcePool::instance()->addSource(
+                     lineSource(QStringLiteral("peer94"), QStringLiteral("network"),
+                                {{"host", "127.0.0.1"}, {"port", int(peer.port())}}),
+                     &error),
+                 qPrintable(error));
+        const quint64 id = addSerial(doc, QStringLiteral("peer94"))->id();
+        for (int job = 0; job < 3; ++job)
+            QVERIFY(finishJob(card));
+        QCOMPARE(shownSerial(c, doc.findById(id)), serialName(4));
+
+        const QString question = resetInDialog(window, c, id);
+        QCOMPARE(question, QStringLiteral("确定复位当前值吗？\n\n复位后：\n · 数据源「peer94」重新启动，已收到但尚未打标的数据将被丢弃\n"
+                                          " · 对象文本立即变为数据源发来的下一个值\n · 下一次打标使用数据源发来的下一个值\n\n"
+                                          "数据源的复位不能撤销：撤销（Ctrl+Z）只恢复对象的跳号设置。"));
+        QCOMPARE(shownSerial(c, doc.findById(id)), serialName(5));
+        const int connections = peer.peer()->connectionCount();
+        const QByteArray asked = peer.peer()->received();
+        QTest::keySequence(&window, QKeySequence::Undo);
+        QTest::keySequence(&window, QKeySequence::Redo);
+        QCOMPARE(shownSerial(c, doc.findById(id)), serialName(5));
+        QCOMPARE(peer.peer()->connectionCount(), connections);
+        QCOMPARE(peer.peer()->received(), asked);
+        QVERIFY(finishJob(card));
+
+        const QList<CardJob> jobs = cardJobs(records.path());
+        QCOMPARE(jobs.size(), 4);
+        const QList<QByteArray> candidates = candidateMarks(card, records.path(), 6);
+        QList<int> marked;
+        for (const CardJob& job : jobs)
+            marked << serialOf(job, candidates);
+        QCOMPARE(marked, (QList<int>{1, 2, 3, 5}));
+        QVERIFY(NumberingSourcePool::instance()->removeSource(QStringLiteral("peer94"), nullptr));
     }
 };
 

@@ -242,6 +242,60 @@ private slots:
         QCOMPARE(marked, (QList<int>{1, 2, 3, 4}));
     }
 
+    // An edit flips the step's sign, jobs count the other way, and the edit
+    // is undone: the counter goes on in its first direction from beyond the
+    // serials the flipped jobs marked, never through them. The text always
+    // shows what the next job marks.
+    void undoOfAFlippedStepMarksNoSerialTwice_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QList<int>>("expected");
+        QTest::newRow("up, flipped down, undone") << 1 << 1 << QList<int>{1, 4, 3, 5, 6};
+        QTest::newRow("down, flipped up, undone") << 10 << -1 << QList<int>{10, 7, 8, 6, 5};
+    }
+
+    void undoOfAFlippedStepMarksNoSerialTwice()
+    {
+        QFETCH(int, start);
+        QFETCH(int, step);
+        QFETCH(QList<int>, expected);
+        QTemporaryDir records;
+        CardRig card(0, records.path());
+        QVERIFY(card.connect());
+        RpcTestClient& c = card.rig.client;
+        MarkDocument& doc = card.rig.document;
+        const quint64 id = addSerial(doc, QStringLiteral("local"))->id();
+        QCOMPARE(result(c, idParams("setNumbering", id,
+                                    ",\"startValue\":" + QByteArray::number(start) + ",\"step\":" + QByteArray::number(step))),
+                 QJsonValue(true));
+        QStringList shown;
+        const auto job = [&] {
+            shown << nextText(c, id);
+            return finishJob(card);
+        };
+        QVERIFY(job());
+        QCOMPARE(result(c, idParams("setNumbering", id, ",\"step\":" + QByteArray::number(-step))), QJsonValue(true));
+        QVERIFY(job());
+        QVERIFY(job());
+        QCOMPARE(result(c, R"({"method":"undo"})"), QJsonValue(true));
+        QCOMPARE(info(c, id).value("text").toString(), nextText(c, id));
+        QVERIFY(job());
+        QVERIFY(job());
+
+        QStringList names;
+        for (int value : expected)
+            names << serialName(value);
+        QCOMPARE(shown, names);
+        const QList<CardJob> jobs = cardJobs(records.path());
+        QCOMPARE(jobs.size(), expected.size());
+        const QList<QByteArray> candidates = candidateMarks(card, records.path(), 10);
+        QList<int> marked;
+        for (const CardJob& done : jobs)
+            marked << serialOf(done, candidates);
+        QCOMPARE(marked, expected);
+    }
+
     // After serials were used, undo and redo of an edit bring back its
     // settings but show the serial the next job marks, whichever counter
     // the text counts on.

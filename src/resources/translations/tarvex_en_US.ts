@@ -6936,6 +6936,42 @@ It should be in the program&apos;s installation folder; please contact your admi
         <source>不在本文档 #%1</source>
         <translation>not in this document #%1</translation>
     </message>
+    <message>
+        <source>
+
+复位后：
+ · 数据源「%1」从文件的第一行重新读取
+ · 对象文本立即变为第一行对应的内容
+ · 下一次打标从第一行开始
+
+此操作可撤销（Ctrl+Z）。</source>
+        <translation>
+
+After the reset:
+ · the source “%1” reads its file again from the first row
+ · the object&apos;s text shows the first row at once
+ · the next job starts from the first row
+
+This can be undone (Ctrl+Z).</translation>
+    </message>
+    <message>
+        <source>
+
+复位后：
+ · 数据源「%1」重新启动，已收到但尚未打标的数据将被丢弃
+ · 对象文本立即变为数据源发来的下一个值
+ · 下一次打标使用数据源发来的下一个值
+
+数据源的复位不能撤销：撤销（Ctrl+Z）只恢复对象的跳号设置。</source>
+        <translation>
+
+After the reset:
+ · the source “%1” is restarted, and data it sent that no job has marked yet is dropped
+ · the object&apos;s text shows the next value the source sends at once
+ · the next job uses the next value the source sends
+
+The source&apos;s restart cannot be undone: undo (Ctrl+Z) only brings back the object&apos;s numbering settings.</translation>
+    </message>
 </context>
 <context>
     <name>NumberingSourceDialog</name>
@@ -7303,6 +7339,285 @@ What should be done?</translation>
     <message>
         <source>该名字已存在，请换一个。</source>
         <translation>That name exists already; choose another.</translation>
+    </message>
+</context>
+<context>
+    <name>NumberingText</name>
+    <message>
+        <source>数据源未运行</source>
+        <translation>The source is not running</translation>
+    </message>
+    <message>
+        <source>读取外部数据失败</source>
+        <translation>Reading the external data failed</translation>
+    </message>
+    <message>
+        <source>数据行过长（超过 %1 字节）</source>
+        <translation>Data line too long (over %1 bytes)</translation>
+    </message>
+    <message>
+        <source>CSV 路径未配置</source>
+        <translation>No CSV path is set</translation>
+    </message>
+    <message>
+        <source>打开 CSV 失败：%1
+%2</source>
+        <translation>Cannot open the CSV file: %1
+%2</translation>
+    </message>
+    <message>
+        <source>CSV 文件过大（上限 64 MiB）</source>
+        <translation>The CSV file is too large (64 MiB at most)</translation>
+    </message>
+    <message>
+        <source>CSV 文件为空</source>
+        <translation>The CSV file is empty</translation>
+    </message>
+    <message>
+        <source>CSV 未加载</source>
+        <translation>The CSV file is not loaded</translation>
+    </message>
+    <message>
+        <source>CSV 已读完（共 %1 行）</source>
+        <translation>All rows of the CSV file are used (%1 rows)</translation>
+    </message>
+    <message>
+        <source>不是普通文件</source>
+        <translation>not a regular file</translation>
+    </message>
+    <message>
+        <source>串口名未配置</source>
+        <translation>No serial port is set</translation>
+    </message>
+    <message>
+        <source>串口打开失败：%1
+%2</source>
+        <translation>Cannot open the serial port: %1
+%2</translation>
+    </message>
+    <message>
+        <source>串口未打开</source>
+        <translation>The serial port is not open</translation>
+    </message>
+    <message>
+        <source>串口读取超时（%1 ms）</source>
+        <translation>Serial read timed out (%1 ms)</translation>
+    </message>
+    <message>
+        <source>串口断开：%1</source>
+        <translation>Serial port disconnected: %1</translation>
+    </message>
+    <message>
+        <source>主机/端口未配置</source>
+        <translation>No host/port is set</translation>
+    </message>
+    <message>
+        <source>网络未初始化</source>
+        <translation>The network link is not set up</translation>
+    </message>
+    <message>
+        <source>网络断开：%1</source>
+        <translation>Network disconnected: %1</translation>
+    </message>
+    <message>
+        <source>连接 %1:%2 失败：%3</source>
+        <translation>Connecting to %1:%2 failed: %3</translation>
+    </message>
+    <message>
+        <source>网络读取超时（%1 ms）</source>
+        <translation>Network read timed out (%1 ms)</translation>
+    </message>
+    <message>
+        <source>本地计数器已启动</source>
+        <translation>Local counter started</translation>
+    </message>
+    <message>
+        <source>本地计数器已停止</source>
+        <translation>Local counter stopped</translation>
+    </message>
+    <message>
+        <source>命名本地计数器已就绪</source>
+        <translation>Named local counter ready</translation>
+    </message>
+    <message>
+        <source>命名本地计数器已停止</source>
+        <translation>Named local counter stopped</translation>
+    </message>
+    <message>
+        <source>vts 源已就绪</source>
+        <translation>vts source ready</translation>
+    </message>
+    <message>
+        <source>vts 源已停止</source>
+        <translation>vts source stopped</translation>
+    </message>
+    <message>
+        <source>打标进行中，无法添加数据源</source>
+        <translation>Marking in progress: sources cannot be added</translation>
+    </message>
+    <message>
+        <source>打标进行中，无法修改数据源</source>
+        <translation>Marking in progress: sources cannot be changed</translation>
+    </message>
+    <message>
+        <source>打标进行中，无法删除数据源</source>
+        <translation>Marking in progress: sources cannot be deleted</translation>
+    </message>
+    <message>
+        <source>打标进行中，无法重命名数据源</source>
+        <translation>Marking in progress: sources cannot be renamed</translation>
+    </message>
+    <message>
+        <source>打标进行中，无法启停数据源</source>
+        <translation>Marking in progress: sources cannot be started or stopped</translation>
+    </message>
+    <message>
+        <source>数据源不存在：%1</source>
+        <translation>No such source: %1</translation>
+    </message>
+    <message>
+        <source>logicalId 不能为空</source>
+        <translation>The logicalId must not be empty</translation>
+    </message>
+    <message>
+        <source>logicalId &apos;local&apos; 为内置保留</source>
+        <translation>The logicalId &apos;local&apos; is reserved for the built-in source</translation>
+    </message>
+    <message>
+        <source>logicalId 只能包含字母、数字、_、-</source>
+        <translation>The logicalId may only contain letters, digits, _ and -</translation>
+    </message>
+    <message>
+        <source>logicalId 已存在：%1</source>
+        <translation>The logicalId already exists: %1</translation>
+    </message>
+    <message>
+        <source>&apos;local&apos; 为内置源，不可修改</source>
+        <translation>&apos;local&apos; is the built-in source and cannot be changed</translation>
+    </message>
+    <message>
+        <source>&apos;local&apos; 为内置源，不可删除</source>
+        <translation>&apos;local&apos; is the built-in source and cannot be deleted</translation>
+    </message>
+    <message>
+        <source>只有命名本地源支持重命名：%1</source>
+        <translation>Only named local sources can be renamed: %1</translation>
+    </message>
+    <message>
+        <source>创建数据源实例失败：%1</source>
+        <translation>Creating the source failed: %1</translation>
+    </message>
+    <message>
+        <source>无效的运行时数据源</source>
+        <translation>Invalid runtime source</translation>
+    </message>
+    <message>
+        <source>内置 local 源不可删除</source>
+        <translation>The built-in local source cannot be deleted</translation>
+    </message>
+    <message>
+        <source>未注册的数据源类型：%1（请检查 NumberingSourcePool::initialize 是否调用过）</source>
+        <translation>Unregistered source type: %1 (check that NumberingSourcePool::initialize was called)</translation>
+    </message>
+    <message>
+        <source>已存在同名数据源：%1（请先删除或换个名字）</source>
+        <translation>A source of that name already exists: %1 (delete it first or choose another name)</translation>
+    </message>
+    <message>
+        <source>源文件已存在：%1</source>
+        <translation>The source file already exists: %1</translation>
+    </message>
+    <message>
+        <source>数据源已存在：%1</source>
+        <translation>The source already exists: %1</translation>
+    </message>
+    <message>
+        <source>源名为空</source>
+        <translation>The source name is empty</translation>
+    </message>
+    <message>
+        <source>目标已存在：%1</source>
+        <translation>The target already exists: %1</translation>
+    </message>
+    <message>
+        <source>重命名文件失败：%1</source>
+        <translation>Renaming the file failed: %1</translation>
+    </message>
+    <message>
+        <source>源文件不存在：%1</source>
+        <translation>The source file does not exist: %1</translation>
+    </message>
+    <message>
+        <source>文件名与源名不一致：%1</source>
+        <translation>The file name does not match the source name: %1</translation>
+    </message>
+    <message>
+        <source>schema 不匹配</source>
+        <translation>schema mismatch</translation>
+    </message>
+    <message>
+        <source>文件名为空</source>
+        <translation>The file name is empty</translation>
+    </message>
+    <message>
+        <source>缺少 id</source>
+        <translation>The id is missing</translation>
+    </message>
+    <message>
+        <source>exe 目录不可写，已回退到 %1</source>
+        <translation>The program folder is not writable; using %1 instead</translation>
+    </message>
+    <message>
+        <source>文件过大：%1</source>
+        <translation>File too large: %1</translation>
+    </message>
+    <message>
+        <source>文件内容不是 JSON 对象</source>
+        <translation>The file does not hold a JSON object</translation>
+    </message>
+    <message>
+        <source>对象 %1: %2</source>
+        <translation>Object %1: %2</translation>
+    </message>
+    <message>
+        <source>跳号源 %1 计数保存失败：%2</source>
+        <translation>Saving the count of numbering source %1 failed: %2</translation>
+    </message>
+    <message>
+        <source>无可跳号对象</source>
+        <translation>No objects to number</translation>
+    </message>
+    <message>
+        <source>跳号源不存在：%1，本组 %2 个对象跳过</source>
+        <translation>Numbering source not found: %1; its %2 objects are skipped</translation>
+    </message>
+    <message>
+        <source>跳号源 %1 未就绪（状态：%2），本组 %3 个对象跳过</source>
+        <translation>Numbering source %1 is not ready (state: %2); its %3 objects are skipped</translation>
+    </message>
+    <message>
+        <source>跳号源 %1 取值失败：%2，本组 %3 个对象跳过</source>
+        <translation>Numbering source %1 gave no values: %2; its %3 objects are skipped</translation>
+    </message>
+    <message>
+        <source>未知错误</source>
+        <translation>unknown error</translation>
+    </message>
+    <message>
+        <source>跳号源 %1 返回数量不匹配（期望 %2，实际 %3），本组跳过</source>
+        <translation>Numbering source %1 returned the wrong number of values (expected %2, got %3); its objects are skipped</translation>
+    </message>
+    <message>
+        <source>已跳号 %1 个对象（%2）</source>
+        <translation>Numbered %1 objects (%2)</translation>
+    </message>
+    <message>
+        <source>本轮无对象跳号</source>
+        <translation>No objects numbered in this round</translation>
+    </message>
+    <message>
+        <source>跳号源 %1 无法退回本轮的 %2 个编号，这些编号将被跳过</source>
+        <translation>Numbering source %1 cannot take back the %2 numbers of this round; they are skipped</translation>
     </message>
 </context>
 <context>
@@ -9280,6 +9595,17 @@ To adjust the result, click Convert again and change the parameters.</translatio
     <message>
         <source>≈ %1 秒</source>
         <translation>≈ %1 s</translation>
+    </message>
+</context>
+<context>
+    <name>VtsStore</name>
+    <message>
+        <source>迁移跳号到 vts 源</source>
+        <translation>Migrate numbering to vts sources</translation>
+    </message>
+    <message>
+        <source>重建跳号源</source>
+        <translation>Rebuild numbering sources</translation>
     </message>
 </context>
 </TS>
