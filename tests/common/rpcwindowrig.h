@@ -33,13 +33,15 @@ inline QList<QByteArray> replies(RpcTestClient& client)
 }
 
 // Sends one request and returns its reply line (empty when none came).
-inline QByteArray call(RpcTestClient& client, const QByteArray& request)
+// `waitMs` bounds the wait for the reply: a wait method asked to wait
+// longer needs more.
+inline QByteArray call(RpcTestClient& client, const QByteArray& request, int waitMs = 10000)
 {
     if (!client.waitConnected())
         return {};
     const int before = replies(client).size();
     client.send(request + "\n");
-    if (!QTest::qWaitFor([&] { return replies(client).size() > before; }, 10000))
+    if (!QTest::qWaitFor([&] { return replies(client).size() > before; }, waitMs))
         return {};
     return replies(client).at(before);
 }

@@ -83,11 +83,22 @@ struct Line
         : card(0, recordDir)
         , records(recordDir)
     {
+        // Marked fast: the codes' solid fills take a million card steps at
+        // the default speed (a minute on a slowed host); the lines the card
+        // draws are the same.
+        auto block = std::make_unique<MarkParams>(card.rig.document.params(0));
+        LaserParams laser = readLaserParams(*block);
+        laser.speed = 8000.0;
+        block->marker = MarkParams::kMarkerSet;
+        block->laser = laser;
+        card.rig.document.setParams(0, *block);
     }
 
     QJsonObject call(const QString& method, const QJsonObject& params = {})
     {
-        return QJsonDocument::fromJson(RpcWindowTest::call(client(), json({{"method", method}, {"params", params}})))
+        const int waitMs = params.value(QStringLiteral("timeout")).toInt(0) + 10000;
+        return QJsonDocument::fromJson(
+                   RpcWindowTest::call(client(), json({{"method", method}, {"params", params}}), waitMs))
             .object();
     }
     QJsonValue result(const QString& method, const QJsonObject& params = {})
@@ -130,7 +141,7 @@ struct Line
         const qsizetype before = recordFiles(records).size();
         if (!QTest::qWaitFor([&] { return card.rig.window.coordinator()->canStartNextSession(); }, 10000)
             || result("startMarking") != QJsonValue(true)
-            || result("waitForMarkingFinished", {{"timeout", 30000}}) != QJsonValue(true)
+            || result("waitForMarkingFinished", {{"timeout", 120000}}) != QJsonValue(true)
             || !QTest::qWaitFor([&] { return recordFiles(records).size() == before + 1; }, 10000))
             return {};
         return recordFiles(records).at(before);
