@@ -1081,13 +1081,14 @@ void NumberingSettingsDialog::onReset()
                     && !executor->restartLineSource(r.sourceLogicalId) && source)
                     restartSource(source);
             }
-            showShared = showShared || (source && r.enabled);
+            showShared = showShared || r.enabled;
         }
         executor->setNumberingConfig(id, r);
     }
-    // Every target names the dialog's source.
+    // Every target names the dialog's source. One missing, stopped or
+    // failing (a file gone, say) shows its error text, as any next text.
     if (showShared)
-        NumberingRound::showNextTexts(m_document, NumberingRound::sourceKey(f.sourceLogicalId), false);
+        NumberingRound::showNextTexts(m_document, NumberingRound::sourceKey(f.sourceLogicalId), true);
     executor->endMacro();
     reloadPendingConfigFromObject(ids.first());
     refreshCurrentValueLabel();

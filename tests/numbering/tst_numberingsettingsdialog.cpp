@@ -996,7 +996,7 @@ private slots:
         QTest::addColumn<QList<int>>("afterUndo");
         QTest::newRow("file as it was") << "same" << false << "11" << QList<int>{13, 14};
         QTest::newRow("file rewritten") << "rewritten" << false << "21" << QList<int>{13, 24};
-        QTest::newRow("file gone") << "removed" << false << "" << QList<int>{13, 14};
+        QTest::newRow("file gone") << "removed" << false << "csv1 ERROR!" << QList<int>{13, 14};
         QTest::newRow("a round after the reset") << "same" << true << "11" << QList<int>{12, 13};
     }
     void undoOfAFileSourceResetPutsItsRowBack()
@@ -1040,6 +1040,20 @@ private slots:
         QVERIFY(doc.executor()->undo());
         for (int value : afterUndo)
             QCOMPARE(ExternalSourceTest::nextText(*source), ExternalSourceTest::shown(value));
+    }
+
+    // A source nobody knows gives no next value: the reset writes its error
+    // text, as every next text of such a source is written.
+    void resetOnAnUnknownSourceShowsItsError()
+    {
+        MarkDocument doc;
+        const quint64 id = addText(doc, numbered("ghost"));
+        Dialog dlg(&doc, {id});
+        RecordingPrompts prompts;
+        prompts.buttons = {QMessageBox::Yes};
+        child<QPushButton>(&dlg, "resetButton")->click();
+        QCOMPARE(textOf(doc, id), QStringLiteral("ghost ERROR!"));
+        QCOMPARE(undoText(doc), QStringLiteral("复位跳号"));
     }
 
     void picture()
