@@ -2,6 +2,7 @@
 // are a peer's contract on the RPC line and from the SDK), shown in the
 // window's language. Real failures made by the real calls; the dialogs run
 // in exec() with real clicks.
+#include "common/whenmodal.h"
 #include "numbering/csvnumbersource.h"
 #include "numbering/namedsourcestore.h"
 #include "numbering/networknumbersource.h"
@@ -73,25 +74,6 @@ QString failureOf(const QString& what, const QString& dir)
         NetworkNumberSource::create(sourceConfig("net1", "network", {{"host", "127.0.0.1"}}), &error);
     }
     return error;
-}
-
-// Runs `act` on the modal widget of this kind once it is up (bounded).
-template <typename T>
-void whenModal(const std::function<void(T*)>& act)
-{
-    auto* poll = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, act, tries] {
-        if (auto* modal = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            act(modal);
-        } else if (++*tries > 500) {
-            poll->stop();
-            poll->deleteLater();
-        }
-    });
-    poll->start(10);
 }
 
 // The text of the message box the click brings up, closed with its OK.

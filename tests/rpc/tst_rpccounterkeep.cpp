@@ -5,6 +5,7 @@
 // serial twice. The counter files and the card simulator's records are the
 // truth.
 #include "markingjobtest.h"
+#include "common/whenmodal.h"
 
 #include "commands/commandexecutor.h"
 #include "numbering/builtinnumberingsources.h"
@@ -58,25 +59,6 @@ bool finishJob(CardRig& card)
     return QTest::qWaitFor([&] { return card.rig.window.coordinator()->canStartNextSession(); }, 10000)
         && result(c, R"({"method":"startMarking"})") == QJsonValue(true)
         && result(c, R"({"method":"waitForMarkingFinished","params":{"timeout":20000}})") == QJsonValue(true);
-}
-
-// Runs `act` on the modal widget of this kind once it is up (bounded).
-template <typename T>
-void whenModal(const std::function<void(T*)>& act)
-{
-    auto* poll = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, act, tries] {
-        if (auto* modal = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            act(modal);
-        } else if (++*tries > 500) {
-            poll->stop();
-            poll->deleteLater();
-        }
-    });
-    poll->start(10);
 }
 
 // The object list's 跳号… button opens the dialog in exec(); its reset is
