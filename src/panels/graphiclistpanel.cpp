@@ -98,8 +98,23 @@ public:
         return QTreeWidgetItem::data(column, role);
     }
 
-    // The object changed, or the row moved to another number.
-    void shownChanged() { emitDataChanged(); }
+    // What a paint of the row shows now: its texts and its layer's colour.
+    QString shownNow() const
+    {
+        QString shown;
+        for (int c = 0; c < ColumnCount; ++c) {
+            shown += data(c, Qt::DisplayRole).toString();
+            shown += QLatin1Char('\n');
+        }
+        const QVariant layer = data(ColLayer, Qt::BackgroundRole);
+        if (layer.canConvert<QBrush>())
+            shown += QString::number(layer.value<QBrush>().color().rgba(), 16);
+        return shown;
+    }
+    // The row was painted, all of it or a part: what the screen shows of it.
+    void painted(bool whole) { m_painted = whole ? shownNow() : QString(); }
+    // The screen shows all of the row as it is now.
+    bool showsNow() const { return !m_painted.isNull() && m_painted == shownNow(); }
     void setNumber(int number)
     {
         if (number == m_number)
@@ -130,6 +145,7 @@ private:
     const MarkScene* m_scene;
     quint64 m_id;
     int m_number;
+    QString m_painted;
 };
 
 QString orderToolTip(const QString& text, const MarkObject* object)
@@ -205,6 +221,10 @@ void GraphicListPanel::setupUi()
     palette.setColor(QPalette::Disabled, QPalette::HighlightedText, QColor(0xB0, 0xB6, 0xBD));
     objectTree->setPalette(palette);
     objectTree->setItemDelegate(new IndustrialRowDelegate(objectTree));
+    objectTree->rowPaintedCallback = [](QTreeWidgetItem* row, bool whole) {
+        if (auto* shown = dynamic_cast<ObjectRow*>(row))
+            shown->painted(whole);
+    };
     splitter->addWidget(objectTree);
 
     // The property area of the selected object.
@@ -389,7 +409,11 @@ void GraphicListPanel::refresh()
             // Rows dropped into place may still carry their old numbers.
             for (qsizetype i = 0; i < listed.size(); ++i)
                 static_cast<ObjectRow*>(objectTree->topLevelItem(int(i)))->setNumber(int(i + 1));
-            objectTree->viewport()->update();
+            // Only the rows on screen that show something else now: a
+            // repaint of every row shown asks the selection about each cell.
+            const auto [first, last] = objectTree->shownRows();
+            for (int i = first; i <= last; ++i)
+                updateRowIfChanged(objectTree->topLevelItem(i));
             if (!m_scene->isSelectionBatchActive())
                 queueSelectionSync();
             return;
@@ -403,6 +427,7 @@ void GraphicListPanel::refresh()
             remembered.insert(id);
     objectTree->resetDragState();
     objectTree->setUpdatesEnabled(false);
+    rowsById.clear();
     objectTree->clear();
 
     pendingRowIds.clear();
@@ -444,8 +469,10 @@ bool GraphicListPanel::appendPendingRows(qsizetype count)
     const qsizetype end = std::min(pendingRowIds.size(), pendingRowNext + count);
     QList<QTreeWidgetItem*> rows;
     rows.reserve(end - pendingRowNext);
-    for (qsizetype i = pendingRowNext; i < end; ++i)
+    for (qsizetype i = pendingRowNext; i < end; ++i) {
         rows.append(new ObjectRow(m_scene, pendingRowIds.at(i), int(i + 1)));
+        rowsById.insert(pendingRowIds.at(i), rows.last());
+    }
     pendingRowNext = end;
     objectTree->addTopLevelItems(rows);
     if (!pendingRowSelection.isEmpty()) {
@@ -502,14 +529,18 @@ void GraphicListPanel::onItemGeometryChanged(QGraphicsItem* item)
         updatePropertyArea(item);
     if (!object || object->id() == 0)
         return;
-    for (int i = 0; i < objectTree->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* row = objectTree->topLevelItem(i);
-        if (rowId(row) != object->id())
-            continue;
-        if (auto* shown = dynamic_cast<ObjectRow*>(row))
-            shown->shownChanged();
-        break;
-    }
+    if (QTreeWidgetItem* row = rowsById.value(object->id(), nullptr))
+        updateRowIfChanged(row);
+}
+
+void GraphicListPanel::updateRowIfChanged(QTreeWidgetItem* row)
+{
+    const auto* shown = dynamic_cast<const ObjectRow*>(row);
+    if (!shown || shown->showsNow())
+        return;
+    const QRect rect = objectTree->visualItemRect(row);
+    if (rect.isValid())
+        objectTree->viewport()->update(QRect(0, rect.top(), objectTree->viewport()->width(), rect.height()));
 }
 
 void GraphicListPanel::onDocumentAboutToReset()
@@ -523,6 +554,7 @@ void GraphicListPanel::onDocumentAboutToReset()
     pendingRowIds.clear();
     pendingRowNext = 0;
     pendingRowSelection.clear();
+    rowsById.clear();
     objectTree->clear();
     updating = false;
 }
@@ -566,13 +598,36 @@ void GraphicListPanel::doSyncSelection()
         if (!first)
             first = item;
     }
-    for (int i = 0; i < objectTree->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* row = objectTree->topLevelItem(i);
-        const quint64 id = rowId(row);
-        const bool wanted = id != 0 && ids.contains(id);
-        if (row->isSelected() != wanted)
-            row->setSelected(wanted);
+    // One range for each run of rows: the view asks the selection about
+    // every cell it paints, range by range.
+    const int count = objectTree->topLevelItemCount();
+    std::vector<char> now(std::size_t(count), 0);
+    for (const QItemSelectionRange& range : objectTree->selectionModel()->selection()) {
+        if (range.parent().isValid() || range.left() > 0)
+            continue;
+        for (int r = std::max(range.top(), 0); r <= std::min(range.bottom(), count - 1); ++r)
+            now[std::size_t(r)] = 1;
     }
+    QAbstractItemModel* model = objectTree->model();
+    QItemSelection wanted;
+    bool differs = false;
+    int runStart = -1;
+    for (int i = 0; i <= count; ++i) {
+        bool want = false;
+        if (i < count) {
+            const quint64 id = rowId(objectTree->topLevelItem(i));
+            want = id != 0 && ids.contains(id);
+            differs = differs || want != bool(now[std::size_t(i)]);
+        }
+        if (want && runStart < 0) {
+            runStart = i;
+        } else if (!want && runStart >= 0) {
+            wanted.select(model->index(runStart, 0), model->index(i - 1, ColumnCount - 1));
+            runStart = -1;
+        }
+    }
+    if (differs)
+        objectTree->selectionModel()->select(wanted, QItemSelectionModel::ClearAndSelect);
     updating = false;
     if (first && first->scene() == m_scene)
         updatePropertyArea(first);

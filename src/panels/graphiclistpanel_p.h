@@ -3,7 +3,9 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QList>
+#include <QPair>
 #include <QPoint>
+#include <QRegion>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <functional>
@@ -22,6 +24,11 @@ public:
     void resetDragState();
 
     std::function<void()> rowsMovedCallback;
+    // A row was painted, all of it (whole) or only a part.
+    std::function<void(QTreeWidgetItem* row, bool whole)> rowPaintedCallback;
+    // The top-level rows the viewport shows, first and last; -1 and -2 for
+    // none.
+    QPair<int, int> shownRows() const;
 
     bool isDragging() const { return dragging; }
     int dropPosition() const { return dropRow; }
@@ -31,8 +38,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
+    // What the paint under way repaints.
+    QRegion paintRegion;
     QPoint pressPos;
     QTreeWidgetItem* pressedItem = nullptr;
     bool dragging = false;
