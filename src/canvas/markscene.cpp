@@ -17,6 +17,7 @@
 #include <QGraphicsView>
 #include <QMainWindow>
 #include <QSet>
+#include <QStyleOptionGraphicsItem>
 #include <QStatusBar>
 #include <QTimer>
 #include <algorithm>
@@ -533,6 +534,44 @@ void MarkScene::drawGivenItems(QPainter* painter, const QList<QGraphicsItem*>& i
         return;
     QList<QGraphicsItem*> list = items;
     QGraphicsScene::drawItems(painter, int(list.size()), list.data(), nullptr, nullptr);
+}
+
+void MarkScene::paintObjectItems(QPainter* painter, const QList<QGraphicsItem*>& items)
+{
+    // The base class's road, without what it does per item for a view's
+    // bookkeeping: a few objects painted many times over in small places
+    // cost mostly that.
+    const QTransform view = painter->worldTransform();
+    const QPainter::RenderHints hints = painter->renderHints();
+    const auto restore = [&] {
+        painter->setWorldTransform(view);
+        painter->setRenderHints(~hints, false);
+        painter->setRenderHints(hints, true);
+    };
+    QStyleOptionGraphicsItem option;
+    for (QGraphicsItem* item : items) {
+        const MarkObject* object = item->type() == PathItem::Type ? static_cast<PathItem*>(item)->object() : nullptr;
+        // A shape sets all it paints with before it paints; anything else
+        // goes the base class's way, on the painter as it was given.
+        if (!object || object->type() == MarkObjectType::Group || item->cacheMode() != QGraphicsItem::NoCache
+            || !item->childItems().isEmpty() || item->effectiveOpacity() != 1.0) {
+            restore();
+            drawGivenItems(painter, {item});
+            continue;
+        }
+        if (!item->isVisible())
+            continue;
+        option.state = QStyle::State_None;
+        if (item->isEnabled())
+            option.state |= QStyle::State_Enabled;
+        if (item->isSelected())
+            option.state |= QStyle::State_Selected;
+        option.exposedRect = item->boundingRect();
+        option.rect = option.exposedRect.toAlignedRect();
+        painter->setWorldTransform(item->sceneTransform() * view);
+        item->paint(painter, &option, nullptr);
+    }
+    restore();
 }
 
 bool MarkScene::markersAboveMoving() const

@@ -129,6 +129,9 @@ public:
     QList<QGraphicsItem*> selectedTopItems() const;
     // Paints the items, in the order given, with a painter a view has set up.
     void drawGivenItems(QPainter* painter, const QList<QGraphicsItem*>& items);
+    // The same, as the base class paints them, for object items painted
+    // again and again in small places.
+    void paintObjectItems(QPainter* painter, const QList<QGraphicsItem*>& items);
     // While on, the picture pass leaves the selection out and the items
     // paint as a drag shows them, as when a view paints ahead the picture
     // a drag will show.

@@ -266,15 +266,18 @@ void MarkView::settlePicture(MarkScene* ms, const QTransform& viewTransform)
             paintGround(painter, viewTransform);
         }
         painter.setWorldTransform(viewTransform);
-        ms->drawGivenItems(&painter, meeting);
+        ms->paintObjectItems(&painter, meeting);
     }
 }
 
 QRect MarkView::paintedViewRect(const QGraphicsItem* item, const QTransform& viewTransform)
 {
-    const QRectF local = static_cast<const PathItem*>(item)->paintedBounds();
-    // Room for an antialiased cosmetic pen's width.
-    return viewTransform.mapRect(item->sceneTransform().mapRect(local)).toAlignedRect().adjusted(-2, -2, 2, 2);
+    bool outline = false;
+    const QRectF local = static_cast<const PathItem*>(item)->paintedBounds(&outline);
+    // Room for the antialiased edge of a one-pixel cosmetic pen centred on
+    // the outline (a pixel each way); other items as the view pads them.
+    const int pad = outline ? 1 : 2;
+    return viewTransform.mapRect(item->sceneTransform().mapRect(local)).toAlignedRect().adjusted(-pad, -pad, pad, pad);
 }
 
 void MarkView::paintGround(QPainter& painter, const QTransform& viewTransform)

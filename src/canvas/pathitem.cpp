@@ -292,15 +292,20 @@ QRectF PathItem::boundingRect() const
     return r;
 }
 
-QRectF PathItem::paintedBounds() const
+QRectF PathItem::paintedBounds(bool* outline) const
 {
+    if (outline)
+        *outline = false;
     // A shape paints its outline, its fills (inset into it) and, as a box or
     // a block, its bounds; texts, codes, bitmaps, steps and groups draw
     // more than one outline.
     if (m_object && m_object->type() != MarkObjectType::Group && dynamic_cast<const MarkShape*>(m_object)) {
         const QRectF b = m_object->localBounds();
-        if (std::max(b.width(), b.height()) > kMinBoundsSide)
+        if (std::max(b.width(), b.height()) > kMinBoundsSide) {
+            if (outline)
+                *outline = true;
             return b;
+        }
     }
     return boundingRect();
 }
