@@ -45,11 +45,6 @@ const char* const kSplitterKey = "GraphicListPanel/splitterState";
 
 enum Column { ColName = 0, ColX = 1, ColY = 2, ColLayer = 3, ColTag = 4, ColumnCount = 5 };
 
-quint64 rowId(const QTreeWidgetItem* row)
-{
-    return row ? row->data(ColName, Qt::UserRole).toULongLong() : 0;
-}
-
 // White text on dark layer colours, black on light ones.
 QColor layerTextColour(const QColor& c)
 {
@@ -70,6 +65,8 @@ public:
         , m_number(number)
     {
     }
+
+    quint64 id() const { return m_id; }
 
     QVariant data(int column, int role) const override
     {
@@ -147,6 +144,14 @@ private:
     int m_number;
     QString m_painted;
 };
+
+quint64 rowId(const QTreeWidgetItem* row)
+{
+    // Without the variant a long list's walks would build for every row.
+    if (const auto* shown = dynamic_cast<const ObjectRow*>(row))
+        return shown->id();
+    return row ? row->data(ColName, Qt::UserRole).toULongLong() : 0;
+}
 
 QString orderToolTip(const QString& text, const MarkObject* object)
 {
@@ -402,7 +407,8 @@ void GraphicListPanel::refresh()
         bool same = true;
         for (qsizetype i = 0; same && i < listed.size(); ++i) {
             const QTreeWidgetItem* row = objectTree->topLevelItem(int(i));
-            same = dynamic_cast<const ObjectRow*>(row) && rowId(row) == listed.at(i).second;
+            const auto* shown = dynamic_cast<const ObjectRow*>(row);
+            same = shown && shown->id() == listed.at(i).second;
         }
         if (same) {
             objectTree->resetDragState(); // a row dragged over a changed list drops nothing
