@@ -230,7 +230,7 @@ void MarkView::settlePicture(MarkScene* ms, const QTransform& viewTransform)
     painter.setRenderHints(renderHints());
     if (!over.isEmpty()) {
         painter.setWorldTransform(viewTransform);
-        ms->drawGivenItems(&painter, over);
+        ms->paintObjectItems(&painter, over);
     }
     if (places.empty())
         return;

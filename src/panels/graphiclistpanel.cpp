@@ -614,26 +614,29 @@ void GraphicListPanel::doSyncSelection()
         for (int r = std::max(range.top(), 0); r <= std::min(range.bottom(), count - 1); ++r)
             now[std::size_t(r)] = 1;
     }
-    QAbstractItemModel* model = objectTree->model();
-    QItemSelection wanted;
+    std::vector<char> wanted(std::size_t(count), 0);
     bool differs = false;
-    int runStart = -1;
-    for (int i = 0; i <= count; ++i) {
-        bool want = false;
-        if (i < count) {
-            const quint64 id = rowId(objectTree->topLevelItem(i));
-            want = id != 0 && ids.contains(id);
-            differs = differs || want != bool(now[std::size_t(i)]);
-        }
-        if (want && runStart < 0) {
-            runStart = i;
-        } else if (!want && runStart >= 0) {
-            wanted.select(model->index(runStart, 0), model->index(i - 1, ColumnCount - 1));
-            runStart = -1;
-        }
+    for (int i = 0; i < count; ++i) {
+        const quint64 id = rowId(objectTree->topLevelItem(i));
+        wanted[std::size_t(i)] = id != 0 && ids.contains(id);
+        differs = differs || wanted[std::size_t(i)] != now[std::size_t(i)];
     }
-    if (differs)
-        objectTree->selectionModel()->select(wanted, QItemSelectionModel::ClearAndSelect);
+    if (differs) {
+        QAbstractItemModel* model = objectTree->model();
+        QItemSelection runs;
+        for (int i = 0; i < count;) {
+            if (!wanted[std::size_t(i)]) {
+                ++i;
+                continue;
+            }
+            int end = i;
+            while (end + 1 < count && wanted[std::size_t(end + 1)])
+                ++end;
+            runs.select(model->index(i, 0), model->index(end, ColumnCount - 1));
+            i = end + 1;
+        }
+        objectTree->selectionModel()->select(runs, QItemSelectionModel::ClearAndSelect);
+    }
     updating = false;
     if (first && first->scene() == m_scene)
         updatePropertyArea(first);
