@@ -397,8 +397,10 @@ void GraphicListPanel::refresh()
             continue; // group members, among others
         listed.append({object->markOrder(), object->id()});
     }
-    std::stable_sort(listed.begin(), listed.end(),
-                     [](const QPair<int, quint64>& a, const QPair<int, quint64>& b) { return a.first < b.first; });
+    const auto byOrder = [](const QPair<int, quint64>& a, const QPair<int, quint64>& b) { return a.first < b.first; };
+    // Mostly in order already, as the document keeps them.
+    if (!std::is_sorted(listed.begin(), listed.end(), byOrder))
+        std::stable_sort(listed.begin(), listed.end(), byOrder);
 
     // The same rows in the same order (a move, a new pen): the rows read
     // their objects as they paint, so a repaint of the visible ones shows
