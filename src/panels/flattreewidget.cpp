@@ -87,9 +87,7 @@ void FlatTreeWidget::mouseMoveEvent(QMouseEvent* event)
 
 void FlatTreeWidget::paintEvent(QPaintEvent* event)
 {
-    paintRegion = event->region();
     QTreeWidget::paintEvent(event);
-    paintRegion = QRegion();
     if (dropRow < 0 || !viewport())
         return;
     const int count = topLevelItemCount();
@@ -109,10 +107,8 @@ void FlatTreeWidget::paintEvent(QPaintEvent* event)
 void FlatTreeWidget::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QTreeWidget::drawRow(painter, option, index);
-    if (!rowPaintedCallback || index.parent().isValid())
-        return;
-    const QRect row(0, option.rect.top(), viewport()->width(), option.rect.height());
-    rowPaintedCallback(itemFromIndex(index), (QRegion(row) - paintRegion).isEmpty());
+    if (rowPaintedCallback && !index.parent().isValid())
+        rowPaintedCallback(itemFromIndex(index));
 }
 
 QPair<int, int> FlatTreeWidget::shownRows() const

@@ -108,10 +108,17 @@ public:
             shown += QString::number(layer.value<QBrush>().color().rgba(), 16);
         return shown;
     }
-    // The row was painted, all of it or a part: what the screen shows of it.
-    void painted(bool whole) { m_painted = whole ? shownNow() : QString(); }
-    // The screen shows all of the row as it is now.
-    bool showsNow() const { return !m_painted.isNull() && m_painted == shownNow(); }
+    // A repaint of the row is due: it will show the row as it is now, or
+    // as it is when it paints.
+    void repaintDue() { m_due = shownNow(); }
+    // The row painted: what it showed is what is due, or no longer known.
+    void painted()
+    {
+        if (!m_due.isNull() && m_due != shownNow())
+            m_due = QString();
+    }
+    // Every paint since the last repaint due showed the row as it is now.
+    bool showsNow() const { return !m_due.isNull() && m_due == shownNow(); }
     void setNumber(int number)
     {
         if (number == m_number)
@@ -142,7 +149,7 @@ private:
     const MarkScene* m_scene;
     quint64 m_id;
     int m_number;
-    QString m_painted;
+    QString m_due;
 };
 
 quint64 rowId(const QTreeWidgetItem* row)
@@ -226,9 +233,9 @@ void GraphicListPanel::setupUi()
     palette.setColor(QPalette::Disabled, QPalette::HighlightedText, QColor(0xB0, 0xB6, 0xBD));
     objectTree->setPalette(palette);
     objectTree->setItemDelegate(new IndustrialRowDelegate(objectTree));
-    objectTree->rowPaintedCallback = [](QTreeWidgetItem* row, bool whole) {
+    objectTree->rowPaintedCallback = [](QTreeWidgetItem* row) {
         if (auto* shown = dynamic_cast<ObjectRow*>(row))
-            shown->painted(whole);
+            shown->painted();
     };
     splitter->addWidget(objectTree);
 
@@ -543,12 +550,14 @@ void GraphicListPanel::onItemGeometryChanged(QGraphicsItem* item)
 
 void GraphicListPanel::updateRowIfChanged(QTreeWidgetItem* row)
 {
-    const auto* shown = dynamic_cast<const ObjectRow*>(row);
+    auto* shown = dynamic_cast<ObjectRow*>(row);
     if (!shown || shown->showsNow())
         return;
     const QRect rect = objectTree->visualItemRect(row);
-    if (rect.isValid())
-        objectTree->viewport()->update(QRect(0, rect.top(), objectTree->viewport()->width(), rect.height()));
+    if (!rect.isValid() || !rect.intersects(objectTree->viewport()->rect()))
+        return;
+    objectTree->viewport()->update(QRect(0, rect.top(), objectTree->viewport()->width(), rect.height()));
+    shown->repaintDue();
 }
 
 void GraphicListPanel::onDocumentAboutToReset()

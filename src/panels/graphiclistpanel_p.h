@@ -5,7 +5,6 @@
 #include <QList>
 #include <QPair>
 #include <QPoint>
-#include <QRegion>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <functional>
@@ -24,8 +23,8 @@ public:
     void resetDragState();
 
     std::function<void()> rowsMovedCallback;
-    // A row was painted, all of it (whole) or only a part.
-    std::function<void(QTreeWidgetItem* row, bool whole)> rowPaintedCallback;
+    // A row was painted, all of it or a part.
+    std::function<void(QTreeWidgetItem* row)> rowPaintedCallback;
     // The top-level rows the viewport shows, first and last; -1 and -2 for
     // none.
     QPair<int, int> shownRows() const;
@@ -41,8 +40,6 @@ protected:
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
-    // What the paint under way repaints.
-    QRegion paintRegion;
     QPoint pressPos;
     QTreeWidgetItem* pressedItem = nullptr;
     bool dragging = false;
