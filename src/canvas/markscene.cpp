@@ -486,9 +486,17 @@ void MarkScene::drawItemsIn(QPainter* painter, const QRectF& rect, const QTransf
                 live.push_back({item, std::numeric_limits<quint64>::max() / 2 + scanned});
         }
     }
-    if ((gesture || m_dragLookPainting) && pass != ItemPass::Markers) {
-        for (QGraphicsItem* item : selectedTopItems())
-            live.push_back({item, static_cast<PathItem*>(item)->stackOrder()});
+    if (gesture || m_dragLookPainting) {
+        // The moving pass takes what a drag moves, the markers' pass what
+        // of the selection stays.
+        const QList<QGraphicsItem*> selected = selectedTopItems();
+        QList<QGraphicsItem*> moved;
+        if (pass != ItemPass::Live)
+            moved = dragMovedItems();
+        for (QGraphicsItem* item : pass == ItemPass::Moving ? moved : selected) {
+            if (pass != ItemPass::Markers || !moved.contains(item))
+                live.push_back({item, static_cast<PathItem*>(item)->stackOrder()});
+        }
     }
     live.erase(std::remove_if(live.begin(), live.end(),
                               [&](const Live& l) {
@@ -526,6 +534,24 @@ QList<QGraphicsItem*> MarkScene::selectedTopItems() const
             selected.append(item);
     }
     return selected;
+}
+
+QList<QGraphicsItem*> MarkScene::dragMovedItems() const
+{
+    QList<QGraphicsItem*> moved;
+    if (m_dragging) {
+        for (const quint64 id : m_dragObjectIds) {
+            if (PathItem* item = m_itemsById.value(id, nullptr); item && item->isSelected() && !item->parentItem())
+                moved.append(item);
+        }
+        return moved;
+    }
+    for (QGraphicsItem* item : selectedTopItems()) {
+        const MarkObject* object = static_cast<PathItem*>(item)->object();
+        if (object && !object->isLocked())
+            moved.append(item);
+    }
+    return moved;
 }
 
 void MarkScene::drawGivenItems(QPainter* painter, const QList<QGraphicsItem*>& items)

@@ -324,8 +324,9 @@ private:
     };
     void paintMovingLayerNow(MarkScene* ms, const QTransform& viewTransform, const QList<QGraphicsItem*>& moving,
                              const PictureKey& key);
-    bool wantsMovingLayerAhead(MarkScene* ms, const QList<QGraphicsItem*>& selected) const;
-    bool hasMovingLayerAhead(MarkScene* ms, const QList<QGraphicsItem*>& selected) const;
+    // For the objects a drag of the selection would move.
+    bool wantsMovingLayerAhead(MarkScene* ms, const QList<QGraphicsItem*>& moved) const;
+    bool hasMovingLayerAhead(MarkScene* ms, const QList<QGraphicsItem*>& moved) const;
     MovingLayer m_movingLayer;
     int m_movingLayerBuilds = 0;
 

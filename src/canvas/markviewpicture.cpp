@@ -442,14 +442,14 @@ void MarkView::paintDragPictureSlice()
         m_dragPictureTimer->start(0);
         return;
     }
-    if (!wantsMovingLayerAhead(ms, selected) || hasMovingLayerAhead(ms, selected))
+    const QList<QGraphicsItem*> moved = ms->dragMovedItems();
+    if (!wantsMovingLayerAhead(ms, moved) || hasMovingLayerAhead(ms, moved))
         return;
     if (painted) {
         m_dragPictureTimer->start(0);
         return;
     }
-    paintMovingLayerNow(ms, viewTransform, selected,
-                        pictureKeyFor(ms, viewTransform, MarkScene::kSelectionDragLook));
+    paintMovingLayerNow(ms, viewTransform, moved, pictureKeyFor(ms, viewTransform, MarkScene::kSelectionDragLook));
     m_movingLayer.ahead = true;
 }
 
@@ -460,10 +460,11 @@ bool MarkView::isDragPictureReady() const
     if (!ms || ahead.image.isNull() || ahead.rows < viewport()->height() || !ahead.dirty.isEmpty())
         return false;
     const QList<QGraphicsItem*> selected = ms->selectedTopItems();
+    const QList<QGraphicsItem*> moved = ms->dragMovedItems();
     const qreal dpr = viewport()->devicePixelRatioF();
     return ahead.key == pictureKeyFor(ms, viewportTransform(), kDragContent) && ahead.lacks == sortedItems(selected)
         && (dpr != std::round(dpr) || hasGroundPicture(ms, viewportTransform()))
-        && (!wantsMovingLayerAhead(ms, selected) || hasMovingLayerAhead(ms, selected));
+        && (!wantsMovingLayerAhead(ms, moved) || hasMovingLayerAhead(ms, moved));
 }
 
 void MarkView::setDragPictureSliceMs(int ms)
@@ -483,7 +484,7 @@ bool MarkView::paintMovingLayer(QPainter* painter, MarkScene* ms, const QTransfo
         return false;
     // A few objects cost little to paint where they are, and so exactly;
     // the layer's antialiased edges may come out a shade apart from that.
-    const QList<QGraphicsItem*> moving = ms->movingItems();
+    const QList<QGraphicsItem*> moving = ms->dragMovedItems();
     if (moving.size() < kMovingLayerMinItems || !ms->markersAboveMoving())
         return false;
     const QSize size = viewport()->size();
@@ -572,19 +573,19 @@ void MarkView::paintMovingLayerNow(MarkScene* ms, const QTransform& viewTransfor
     }
 }
 
-bool MarkView::wantsMovingLayerAhead(MarkScene* ms, const QList<QGraphicsItem*>& selected) const
+bool MarkView::wantsMovingLayerAhead(MarkScene* ms, const QList<QGraphicsItem*>& moved) const
 {
     const qreal dpr = viewport()->devicePixelRatioF();
-    return selected.size() >= kMovingLayerMinItems && dpr == std::round(dpr) && ms->markersAboveMoving();
+    return moved.size() >= kMovingLayerMinItems && dpr == std::round(dpr) && ms->markersAboveMoving();
 }
 
-bool MarkView::hasMovingLayerAhead(MarkScene* ms, const QList<QGraphicsItem*>& selected) const
+bool MarkView::hasMovingLayerAhead(MarkScene* ms, const QList<QGraphicsItem*>& moved) const
 {
     const MovingLayer& layer = m_movingLayer;
-    if (!layer.valid || !layer.ahead || layer.positions.size() != selected.size()
+    if (!layer.valid || !layer.ahead || layer.positions.size() != moved.size()
         || !(layer.key == pictureKeyFor(ms, viewportTransform(), MarkScene::kSelectionDragLook)))
         return false;
-    for (const QGraphicsItem* item : selected) {
+    for (const QGraphicsItem* item : moved) {
         const auto it = layer.positions.constFind(item);
         if (it == layer.positions.constEnd() || *it != item->pos())
             return false;

@@ -493,6 +493,48 @@ private slots:
         QVERIFY(showsAsPaintedDirectly(c.view, QStringLiteral("other released"), false));
     }
 
+    // Locked objects in a large selection stay where they are while the
+    // rest is dragged: every move shows it as painting every object there
+    // shows it, the layer of the moving objects serves the whole drag, and
+    // the release leaves the locked ones in place.
+    void dragOfASelectionWithLockedObjects_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QPoint>("way"); // pixels
+        QTest::newRow("at 4 px/mm") << 4.0 << QPoint(-17, 31);
+        QTest::newRow("at 7 px/mm") << 7.0 << QPoint(40, 12);
+    }
+    void dragOfASelectionWithLockedObjects()
+    {
+        QFETCH(double, scale);
+        QFETCH(QPoint, way);
+        GridCanvas c(scale);
+        const QList<quint64> selected = pick(c, QStringLiteral("spread"));
+        raise(c, selected);
+        QList<quint64> locked;
+        for (int i = 0; i < selected.size(); i += 5) {
+            QVERIFY(c.doc.executor()->setObjectLocked(selected.at(i), true));
+            locked << selected.at(i);
+        }
+        QList<quint64> free;
+        for (const quint64 id : selected) {
+            if (!locked.contains(id))
+                free << id;
+        }
+        QList<QPointF> lockedAt;
+        for (const quint64 id : locked)
+            lockedAt << c.object(id)->position();
+        c.select(selected);
+        QTRY_VERIFY(c.view.isDragPictureReady());
+        const int builds = c.view.movingLayerBuilds();
+        QVERIFY(dragInSteps(c, gripOf(c, free), way, true));
+        // Not one for each move.
+        QVERIFY(c.view.movingLayerBuilds() - builds <= 1);
+        QVERIFY(showsAsPaintedDirectly(c.view, QStringLiteral("released"), false));
+        for (int i = 0; i < locked.size(); ++i)
+            QCOMPARE(c.object(locked.at(i))->position(), lockedAt.at(i));
+    }
+
     // The release of a scattered selection that lands under the squares
     // stacked above it repaints each place it lands in; the picture after
     // it is exactly what painting every object afresh shows, whether the
