@@ -489,13 +489,20 @@ void MarkScene::drawItemsIn(QPainter* painter, const QRectF& rect, const QTransf
     if (gesture || m_dragLookPainting) {
         // The moving pass takes what a drag moves, the markers' pass what
         // of the selection stays.
-        const QList<QGraphicsItem*> selected = selectedTopItems();
-        QList<QGraphicsItem*> moved;
-        if (pass != ItemPass::Live)
-            moved = dragMovedItems();
-        for (QGraphicsItem* item : pass == ItemPass::Moving ? moved : selected) {
-            if (pass != ItemPass::Markers || !moved.contains(item))
+        if (pass == ItemPass::Moving) {
+            for (QGraphicsItem* item : dragMovedItems())
                 live.push_back({item, static_cast<PathItem*>(item)->stackOrder()});
+        } else {
+            std::vector<const QGraphicsItem*> moved;
+            if (pass == ItemPass::Markers) {
+                const QList<QGraphicsItem*> items = dragMovedItems();
+                moved.assign(items.cbegin(), items.cend());
+                std::sort(moved.begin(), moved.end());
+            }
+            for (QGraphicsItem* item : selectedTopItems()) {
+                if (!std::binary_search(moved.cbegin(), moved.cend(), item))
+                    live.push_back({item, static_cast<PathItem*>(item)->stackOrder()});
+            }
         }
     }
     live.erase(std::remove_if(live.begin(), live.end(),
