@@ -53,7 +53,8 @@ long peakKiB()
 // a selected object, then moves of a few pixels with the button held, each
 // drawn before the next as the event loop does it (the first, and the mean
 // of the others); the release, drawn. Undone after. The spread once more
-// with a fifth of it locked.
+// with a fifth of it locked, and pressed on a locked one of it, which moves
+// nothing.
 void dragRows(MarkView& canvas, MarkDocument& doc)
 {
     constexpr int kSelected = 1000;
@@ -100,8 +101,9 @@ void dragRows(MarkView& canvas, MarkDocument& doc)
         locked << spread.at(i);
     for (const auto& [name, ids, grip] :
          {std::tuple{"band", band, kObjects - kSelected + 50}, std::tuple{"spread", spread, kObjects / 2},
-          std::tuple{"spread, 1/5 locked", spread, kObjects / 2}}) {
-        const bool locking = QLatin1String(name).endsWith(QLatin1String("locked"));
+          std::tuple{"spread, 1/5 locked", spread, kObjects / 2},
+          std::tuple{"locked-grip spread", spread, kObjects / 2 + 10}}) {
+        const bool locking = QLatin1String(name).contains(QLatin1String("locked"));
         for (const quint64 id : locked) {
             if (locking)
                 doc.executor()->setObjectLocked(id, true);

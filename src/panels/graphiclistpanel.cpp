@@ -540,8 +540,19 @@ void GraphicListPanel::onItemGeometryChanged(QGraphicsItem* item)
     const MarkObject* object = pathItem ? pathItem->object() : nullptr;
     // Only the shown object or a selected one: an undo or a remote change of
     // another object must not become the target of the next edit.
-    if ((object && object->id() != 0 && object->id() == currentObjectId) || item->isSelected())
+    if (object && object->id() != 0 && object->id() == currentObjectId) {
         updatePropertyArea(item);
+    } else if (item->isSelected() && !multiPropertyUpdateQueued) {
+        // One of several selected: the area shows them all, once a turn
+        // however many of them changed.
+        multiPropertyUpdateQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            multiPropertyUpdateQueued = false;
+            const QList<QGraphicsItem*> selected = m_scene ? m_scene->selectedItems() : QList<QGraphicsItem*>();
+            if (!updating && !selected.isEmpty())
+                updatePropertyArea(selected.first());
+        });
+    }
     if (!object || object->id() == 0)
         return;
     if (QTreeWidgetItem* row = rowsById.value(object->id(), nullptr))

@@ -178,6 +178,7 @@ private:
     QHash<quint64, QTreeWidgetItem*> rowsById;
     quint64 refreshCount = 0;
     bool refreshQueued = false;
+    bool multiPropertyUpdateQueued = false;
 
     QLabel* typeLabel = nullptr;
     QLineEdit* nameEdit = nullptr;
