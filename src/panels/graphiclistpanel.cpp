@@ -562,10 +562,10 @@ void GraphicListPanel::onItemGeometryChanged(QGraphicsItem* item)
 void GraphicListPanel::updateRowIfChanged(QTreeWidgetItem* row)
 {
     auto* shown = dynamic_cast<ObjectRow*>(row);
-    if (!shown || shown->showsNow())
+    if (!shown)
         return;
     const QRect rect = objectTree->visualItemRect(row);
-    if (!rect.isValid() || !rect.intersects(objectTree->viewport()->rect()))
+    if (!rect.isValid() || !rect.intersects(objectTree->viewport()->rect()) || shown->showsNow())
         return;
     objectTree->viewport()->update(QRect(0, rect.top(), objectTree->viewport()->width(), rect.height()));
     shown->repaintDue();
