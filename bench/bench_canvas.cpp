@@ -52,7 +52,9 @@ long peakKiB()
 // nothing and with 1,000 objects selected, and a drag of those: a press on
 // a selected object, then moves of a few pixels with the button held, each
 // drawn before the next as the event loop does it (the first, and the mean
-// of the others); the release, drawn. Undone after.
+// of the others); the release, drawn. Undone after. The spread once more
+// with a fifth of it locked, and pressed on a locked one of it, which moves
+// nothing.
 void dragRows(MarkView& canvas, MarkDocument& doc)
 {
     constexpr int kSelected = 1000;
@@ -92,8 +94,20 @@ void dragRows(MarkView& canvas, MarkDocument& doc)
     doc.executor()->setSelectedIds({});
     settle();
     print("  repaint, none selected", repaintMs(), 3);
+    // The spread again with every fifth of it locked (not the one pressed):
+    // those stay put.
+    QList<quint64> locked;
+    for (int i = 1; i < spread.size(); i += 5)
+        locked << spread.at(i);
     for (const auto& [name, ids, grip] :
-         {std::tuple{"band", band, kObjects - kSelected + 50}, std::tuple{"spread", spread, kObjects / 2}}) {
+         {std::tuple{"band", band, kObjects - kSelected + 50}, std::tuple{"spread", spread, kObjects / 2},
+          std::tuple{"spread, 1/5 locked", spread, kObjects / 2},
+          std::tuple{"locked-grip spread", spread, kObjects / 2 + 10}}) {
+        const bool locking = QLatin1String(name).contains(QLatin1String("locked"));
+        for (const quint64 id : locked) {
+            if (locking)
+                doc.executor()->setObjectLocked(id, true);
+        }
         doc.executor()->setSelectedIds(ids);
         settle();
         const QByteArray repaintLabel = QStringLiteral("  repaint, the %1 selected").arg(QLatin1String(name)).toUtf8();
@@ -145,6 +159,10 @@ void dragRows(MarkView& canvas, MarkDocument& doc)
         const QByteArray releaseLabel = QStringLiteral("  release of the %1, drawn").arg(QLatin1String(name)).toUtf8();
         print(releaseLabel.constData(), releaseMs, 3);
         doc.executor()->undo();
+        for (const quint64 id : locked) {
+            if (locking)
+                doc.executor()->setObjectLocked(id, false);
+        }
         settle();
     }
     doc.executor()->setSelectedIds({});

@@ -58,10 +58,10 @@ inline void fillDocument(MarkDocument& doc)
 
 inline QTextStream out(stdout);
 
-// One figure line: the label padded to 44 columns, the milliseconds.
+// One figure line: the label padded to 56 columns, the milliseconds.
 inline void print(const char* what, double ms, int decimals = 2)
 {
-    out << qSetFieldWidth(44) << Qt::left << what << qSetFieldWidth(0) << QString::number(ms, 'f', decimals)
+    out << qSetFieldWidth(56) << Qt::left << what << qSetFieldWidth(0) << QString::number(ms, 'f', decimals)
         << " ms\n";
     out.flush();
 }

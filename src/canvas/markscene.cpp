@@ -17,6 +17,7 @@
 #include <QGraphicsView>
 #include <QMainWindow>
 #include <QSet>
+#include <QStyleOptionGraphicsItem>
 #include <QStatusBar>
 #include <QTimer>
 #include <algorithm>
@@ -485,9 +486,24 @@ void MarkScene::drawItemsIn(QPainter* painter, const QRectF& rect, const QTransf
                 live.push_back({item, std::numeric_limits<quint64>::max() / 2 + scanned});
         }
     }
-    if ((gesture || m_dragLookPainting) && pass != ItemPass::Markers) {
-        for (QGraphicsItem* item : selectedTopItems())
-            live.push_back({item, static_cast<PathItem*>(item)->stackOrder()});
+    if (gesture || m_dragLookPainting) {
+        // The moving pass takes what a drag moves, the markers' pass what
+        // of the selection stays.
+        if (pass == ItemPass::Moving) {
+            for (QGraphicsItem* item : dragMovedItems())
+                live.push_back({item, static_cast<PathItem*>(item)->stackOrder()});
+        } else {
+            std::vector<const QGraphicsItem*> moved;
+            if (pass == ItemPass::Markers) {
+                const QList<QGraphicsItem*> items = dragMovedItems();
+                moved.assign(items.cbegin(), items.cend());
+                std::sort(moved.begin(), moved.end());
+            }
+            for (QGraphicsItem* item : selectedTopItems()) {
+                if (!std::binary_search(moved.cbegin(), moved.cend(), item))
+                    live.push_back({item, static_cast<PathItem*>(item)->stackOrder()});
+            }
+        }
     }
     live.erase(std::remove_if(live.begin(), live.end(),
                               [&](const Live& l) {
@@ -527,12 +543,68 @@ QList<QGraphicsItem*> MarkScene::selectedTopItems() const
     return selected;
 }
 
+QList<QGraphicsItem*> MarkScene::dragMovedItems() const
+{
+    QList<QGraphicsItem*> moved;
+    if (m_dragging) {
+        for (const quint64 id : m_dragObjectIds) {
+            if (PathItem* item = m_itemsById.value(id, nullptr); item && item->isSelected() && !item->parentItem())
+                moved.append(item);
+        }
+        return moved;
+    }
+    for (QGraphicsItem* item : selectedTopItems()) {
+        const MarkObject* object = static_cast<PathItem*>(item)->object();
+        if (object && !object->isLocked())
+            moved.append(item);
+    }
+    return moved;
+}
+
 void MarkScene::drawGivenItems(QPainter* painter, const QList<QGraphicsItem*>& items)
 {
     if (items.isEmpty())
         return;
     QList<QGraphicsItem*> list = items;
     QGraphicsScene::drawItems(painter, int(list.size()), list.data(), nullptr, nullptr);
+}
+
+void MarkScene::paintObjectItems(QPainter* painter, const QList<QGraphicsItem*>& items)
+{
+    // The base class's road, without what it does per item for a view's
+    // bookkeeping: a few objects painted many times over in small places
+    // cost mostly that.
+    const QTransform view = painter->worldTransform();
+    const QPainter::RenderHints hints = painter->renderHints();
+    const auto restore = [&] {
+        painter->setWorldTransform(view);
+        painter->setRenderHints(~hints, false);
+        painter->setRenderHints(hints, true);
+    };
+    QStyleOptionGraphicsItem option;
+    for (QGraphicsItem* item : items) {
+        const MarkObject* object = item->type() == PathItem::Type ? static_cast<PathItem*>(item)->object() : nullptr;
+        // A shape sets all it paints with before it paints; anything else
+        // goes the base class's way, on the painter as it was given.
+        if (!object || object->type() == MarkObjectType::Group || item->cacheMode() != QGraphicsItem::NoCache
+            || !item->childItems().isEmpty() || item->effectiveOpacity() != 1.0) {
+            restore();
+            drawGivenItems(painter, {item});
+            continue;
+        }
+        if (!item->isVisible())
+            continue;
+        option.state = QStyle::State_None;
+        if (item->isEnabled())
+            option.state |= QStyle::State_Enabled;
+        if (item->isSelected())
+            option.state |= QStyle::State_Selected;
+        option.exposedRect = item->boundingRect();
+        option.rect = option.exposedRect.toAlignedRect();
+        painter->setWorldTransform(item->sceneTransform() * view);
+        item->paint(painter, &option, nullptr);
+    }
+    restore();
 }
 
 bool MarkScene::markersAboveMoving() const

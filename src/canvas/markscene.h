@@ -127,8 +127,14 @@ public:
     QList<QGraphicsItem*> movingItems() const;
     // The selected object items, gesture or not.
     QList<QGraphicsItem*> selectedTopItems() const;
+    // Those a drag of the selection moves while it runs, or would move (the
+    // unlocked ones): a locked one stays where it is.
+    QList<QGraphicsItem*> dragMovedItems() const;
     // Paints the items, in the order given, with a painter a view has set up.
     void drawGivenItems(QPainter* painter, const QList<QGraphicsItem*>& items);
+    // The same, as the base class paints them, for object items painted
+    // again and again in small places.
+    void paintObjectItems(QPainter* painter, const QList<QGraphicsItem*>& items);
     // While on, the picture pass leaves the selection out and the items
     // paint as a drag shows them, as when a view paints ahead the picture
     // a drag will show.

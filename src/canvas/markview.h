@@ -3,6 +3,7 @@
 #include "fonts/fontspec.h"
 #include "objects/barcodegenerator.h"
 
+#include <QBrush>
 #include <QGraphicsView>
 #include <QHash>
 #include <QList>
@@ -240,6 +241,16 @@ private:
                           const QList<QGraphicsItem*>* items);
     void paintDragPictureSlice();
     bool pictureDirtyWhole() const;
+    // The viewport's ground and the scene's background over the whole view,
+    // with a painter on an image of the viewport (Source composition on
+    // entry, identity transform on return).
+    void paintGround(QPainter& painter, const QTransform& viewTransform);
+    // That alone, kept for the places a gesture's end paints again; null at
+    // a device pixel ratio that is not whole.
+    const QImage* groundPicture(MarkScene* ms, const QTransform& viewTransform);
+    bool hasGroundPicture(MarkScene* ms, const QTransform& viewTransform) const;
+    // Viewport pixels an object item's paint may touch.
+    static QRect paintedViewRect(const QGraphicsItem* item, const QTransform& viewTransform);
 
     struct PictureKey
     {
@@ -284,6 +295,13 @@ private:
         QRect dirty;
     };
     DragPicture m_dragPicture;
+    struct GroundPicture
+    {
+        QImage image;
+        PictureKey key;
+        QBrush brush;
+    };
+    GroundPicture m_ground;
     QTimer* m_dragPictureTimer = nullptr;
     int m_dragPictureSwaps = 0;
 
@@ -306,8 +324,9 @@ private:
     };
     void paintMovingLayerNow(MarkScene* ms, const QTransform& viewTransform, const QList<QGraphicsItem*>& moving,
                              const PictureKey& key);
-    bool wantsMovingLayerAhead(MarkScene* ms, const QList<QGraphicsItem*>& selected) const;
-    bool hasMovingLayerAhead(MarkScene* ms, const QList<QGraphicsItem*>& selected) const;
+    // For the objects a drag of the selection would move.
+    bool wantsMovingLayerAhead(MarkScene* ms, const QList<QGraphicsItem*>& moved) const;
+    bool hasMovingLayerAhead(MarkScene* ms, const QList<QGraphicsItem*>& moved) const;
     MovingLayer m_movingLayer;
     int m_movingLayerBuilds = 0;
 

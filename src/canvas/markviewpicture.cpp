@@ -48,6 +48,13 @@ bool paintedBefore(const QGraphicsItem* a, const QGraphicsItem* b)
     return static_cast<const PathItem*>(a)->stackOrder() < static_cast<const PathItem*>(b)->stackOrder();
 }
 
+// What the viewport has under its paint.
+QBrush viewportGround(const QWidget* viewport)
+{
+    return viewport->autoFillBackground() ? viewport->palette().brush(viewport->backgroundRole())
+                                          : QBrush(Qt::transparent);
+}
+
 bool holds(const std::vector<const QGraphicsItem*>& sorted, const QGraphicsItem* item)
 {
     return std::binary_search(sorted.begin(), sorted.end(), item);
@@ -101,19 +108,12 @@ void MarkView::paintPictureArea(QImage& image, MarkScene* ms, const QTransform& 
         painter.setClipRect(bounds);
     else
         painter.setClipRegion(region);
+    painter.setRenderHints(renderHints());
     // What the viewport has under its paint, for the background's
     // antialiased edges to fall on.
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(bounds, viewport()->autoFillBackground() ? viewport()->palette().brush(viewport()->backgroundRole())
-                                                               : QBrush(Qt::transparent));
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.setRenderHints(renderHints());
+    paintGround(painter, viewTransform);
     painter.setWorldTransform(viewTransform);
-    painter.save();
-    // Over the whole view, as a whole repaint paints it: the antialiased
-    // edge of a smaller fill would show at the viewport's edge.
-    drawBackground(&painter, mapToScene(QRect(QPoint(0, 0), viewport()->size()).adjusted(-2, -2, 2, 2)).boundingRect());
-    painter.restore();
     if (items)
         ms->drawGivenItems(&painter, *items);
     else
@@ -166,7 +166,7 @@ void MarkView::settlePicture(MarkScene* ms, const QTransform& viewTransform)
     for (QGraphicsItem* item : ms->items(Qt::SortOrder(-1))) {
         if (item->type() != PathItem::Type || !item->isVisible())
             continue;
-        const QRect r = viewTransform.mapRect(item->sceneBoundingRect()).toAlignedRect().adjusted(-2, -2, 2, 2) & all;
+        const QRect r = paintedViewRect(item, viewTransform) & all;
         if (r.isEmpty())
             continue;
         const bool put = holds(adds, item);
@@ -225,11 +225,12 @@ void MarkView::settlePicture(MarkScene* ms, const QTransform& viewTransform)
         return;
     }
     std::sort(over.begin(), over.end(), paintedBefore);
+    const QImage* ground = places.empty() ? nullptr : groundPicture(ms, viewTransform);
     QPainter painter(&m_picture);
     painter.setRenderHints(renderHints());
     if (!over.isEmpty()) {
         painter.setWorldTransform(viewTransform);
-        ms->drawGivenItems(&painter, over);
+        ms->paintObjectItems(&painter, over);
     }
     if (places.empty())
         return;
@@ -239,9 +240,7 @@ void MarkView::settlePicture(MarkScene* ms, const QTransform& viewTransform)
         cell.clear();
     for (std::size_t i = 0; i < entries.size(); ++i)
         forCells(entries[i].rect, [&](std::vector<std::size_t>& cell) { cell.push_back(i); });
-    const QRectF viewScene = mapToScene(all.adjusted(-2, -2, 2, 2)).boundingRect();
-    const QBrush ground = viewport()->autoFillBackground() ? viewport()->palette().brush(viewport()->backgroundRole())
-                                                           : QBrush(Qt::transparent);
+    const qreal dpr = m_picture.devicePixelRatio();
     std::vector<std::size_t> seen(entries.size(), 0);
     std::size_t stamp = 0;
     QList<QGraphicsItem*> meeting;
@@ -260,14 +259,68 @@ void MarkView::settlePicture(MarkScene* ms, const QTransform& viewTransform)
         painter.setWorldTransform(QTransform());
         painter.setClipRect(r);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.fillRect(r, ground);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        if (ground) {
+            painter.drawImage(QRectF(r), *ground, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        } else {
+            paintGround(painter, viewTransform);
+        }
         painter.setWorldTransform(viewTransform);
-        painter.save();
-        drawBackground(&painter, viewScene);
-        painter.restore();
-        ms->drawGivenItems(&painter, meeting);
+        ms->paintObjectItems(&painter, meeting);
     }
+}
+
+QRect MarkView::paintedViewRect(const QGraphicsItem* item, const QTransform& viewTransform)
+{
+    bool outline = false;
+    const QRectF local = static_cast<const PathItem*>(item)->paintedBounds(&outline);
+    // Room for the antialiased edge of a one-pixel cosmetic pen centred on
+    // the outline (a pixel each way); other items as the view pads them.
+    const int pad = outline ? 1 : 2;
+    return viewTransform.mapRect(item->sceneTransform().mapRect(local)).toAlignedRect().adjusted(-pad, -pad, pad, pad);
+}
+
+void MarkView::paintGround(QPainter& painter, const QTransform& viewTransform)
+{
+    // Painted with a Source composition mode over whatever the target held.
+    const QRect all(QPoint(0, 0), viewport()->size());
+    painter.fillRect(all, viewportGround(viewport()));
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setWorldTransform(viewTransform);
+    painter.save();
+    // Over the whole view, as a whole repaint paints it: the antialiased
+    // edge of a smaller fill would show at the viewport's edge.
+    drawBackground(&painter, mapToScene(all.adjusted(-2, -2, 2, 2)).boundingRect());
+    painter.restore();
+    painter.setWorldTransform(QTransform());
+}
+
+bool MarkView::hasGroundPicture(MarkScene* ms, const QTransform& viewTransform) const
+{
+    return !m_ground.image.isNull() && m_ground.key == pictureKeyFor(ms, viewTransform, 0)
+        && m_ground.brush == viewportGround(viewport());
+}
+
+const QImage* MarkView::groundPicture(MarkScene* ms, const QTransform& viewTransform)
+{
+    // Copied pixel for pixel only at a whole device pixel ratio.
+    const qreal dpr = viewport()->devicePixelRatioF();
+    if (dpr != std::round(dpr))
+        return nullptr;
+    if (!hasGroundPicture(ms, viewTransform)) {
+        const PictureKey key = pictureKeyFor(ms, viewTransform, 0);
+        const QSize pixels = (QSizeF(key.size) * dpr).toSize();
+        if (m_ground.image.size() != pixels)
+            m_ground.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_ground.image.setDevicePixelRatio(dpr);
+        m_ground.key = key;
+        m_ground.brush = viewportGround(viewport());
+        QPainter painter(&m_ground.image);
+        painter.setRenderHints(renderHints());
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        paintGround(painter, viewTransform);
+    }
+    return &m_ground.image;
 }
 
 void MarkView::pictureGestureChanged(bool active, const QList<QGraphicsItem*>& selected)
@@ -380,15 +433,23 @@ void MarkView::paintDragPictureSlice()
         m_dragPictureTimer->start(0);
         return;
     }
-    // Then, in a slice of its own, the layer the objects of a drag move in.
-    if (!wantsMovingLayerAhead(ms, selected) || hasMovingLayerAhead(ms, selected))
+    // Then, each in a slice of its own, the background the drag's end
+    // paints its places again on, and the layer the objects of a drag move
+    // in.
+    if (std::round(key.dpr) == key.dpr && !hasGroundPicture(ms, viewTransform)) {
+        if (!painted)
+            groundPicture(ms, viewTransform);
+        m_dragPictureTimer->start(0);
+        return;
+    }
+    const QList<QGraphicsItem*> moved = ms->dragMovedItems();
+    if (!wantsMovingLayerAhead(ms, moved) || hasMovingLayerAhead(ms, moved))
         return;
     if (painted) {
         m_dragPictureTimer->start(0);
         return;
     }
-    paintMovingLayerNow(ms, viewTransform, selected,
-                        pictureKeyFor(ms, viewTransform, MarkScene::kSelectionDragLook));
+    paintMovingLayerNow(ms, viewTransform, moved, pictureKeyFor(ms, viewTransform, MarkScene::kSelectionDragLook));
     m_movingLayer.ahead = true;
 }
 
@@ -399,8 +460,11 @@ bool MarkView::isDragPictureReady() const
     if (!ms || ahead.image.isNull() || ahead.rows < viewport()->height() || !ahead.dirty.isEmpty())
         return false;
     const QList<QGraphicsItem*> selected = ms->selectedTopItems();
+    const QList<QGraphicsItem*> moved = ms->dragMovedItems();
+    const qreal dpr = viewport()->devicePixelRatioF();
     return ahead.key == pictureKeyFor(ms, viewportTransform(), kDragContent) && ahead.lacks == sortedItems(selected)
-        && (!wantsMovingLayerAhead(ms, selected) || hasMovingLayerAhead(ms, selected));
+        && (dpr != std::round(dpr) || hasGroundPicture(ms, viewportTransform()))
+        && (!wantsMovingLayerAhead(ms, moved) || hasMovingLayerAhead(ms, moved));
 }
 
 void MarkView::setDragPictureSliceMs(int ms)
@@ -420,7 +484,7 @@ bool MarkView::paintMovingLayer(QPainter* painter, MarkScene* ms, const QTransfo
         return false;
     // A few objects cost little to paint where they are, and so exactly;
     // the layer's antialiased edges may come out a shade apart from that.
-    const QList<QGraphicsItem*> moving = ms->movingItems();
+    const QList<QGraphicsItem*> moving = ms->dragMovedItems();
     if (moving.size() < kMovingLayerMinItems || !ms->markersAboveMoving())
         return false;
     const QSize size = viewport()->size();
@@ -509,19 +573,19 @@ void MarkView::paintMovingLayerNow(MarkScene* ms, const QTransform& viewTransfor
     }
 }
 
-bool MarkView::wantsMovingLayerAhead(MarkScene* ms, const QList<QGraphicsItem*>& selected) const
+bool MarkView::wantsMovingLayerAhead(MarkScene* ms, const QList<QGraphicsItem*>& moved) const
 {
     const qreal dpr = viewport()->devicePixelRatioF();
-    return selected.size() >= kMovingLayerMinItems && dpr == std::round(dpr) && ms->markersAboveMoving();
+    return moved.size() >= kMovingLayerMinItems && dpr == std::round(dpr) && ms->markersAboveMoving();
 }
 
-bool MarkView::hasMovingLayerAhead(MarkScene* ms, const QList<QGraphicsItem*>& selected) const
+bool MarkView::hasMovingLayerAhead(MarkScene* ms, const QList<QGraphicsItem*>& moved) const
 {
     const MovingLayer& layer = m_movingLayer;
-    if (!layer.valid || !layer.ahead || layer.positions.size() != selected.size()
+    if (!layer.valid || !layer.ahead || layer.positions.size() != moved.size()
         || !(layer.key == pictureKeyFor(ms, viewportTransform(), MarkScene::kSelectionDragLook)))
         return false;
-    for (const QGraphicsItem* item : selected) {
+    for (const QGraphicsItem* item : moved) {
         const auto it = layer.positions.constFind(item);
         if (it == layer.positions.constEnd() || *it != item->pos())
             return false;
@@ -545,6 +609,10 @@ void MarkView::invalidatePicture(const QRectF& sceneRect, const QGraphicsItem* b
     // then, changes nothing in it by a change of its own.
     if (!m_picture.isNull() && (whole || !(by && holds(m_pictureAdds, by))) && !r.isEmpty())
         m_pictureDirty |= r;
+    // The background changes only with the whole view (the grid, the mark
+    // area).
+    if (whole)
+        m_ground = GroundPicture();
     if (by && m_movingLayer.ahead && m_movingLayer.valid && m_movingLayer.positions.contains(by)) {
         m_movingLayer.valid = false;
         scheduleDragPicture();
@@ -571,6 +639,7 @@ void MarkView::hideEvent(QHideEvent* event)
     m_pictureAdds.clear();
     m_movingLayer = MovingLayer();
     m_dragPicture = DragPicture();
+    m_ground = GroundPicture();
     if (m_dragPictureTimer)
         m_dragPictureTimer->stop();
     QGraphicsView::hideEvent(event);

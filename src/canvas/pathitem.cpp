@@ -7,6 +7,7 @@
 #include "document/markdocument.h"
 #include "document/markobject.h"
 #include "objects/markbarcode.h"
+#include "objects/markshape.h"
 #include "objects/marktext.h"
 
 #include <QApplication>
@@ -289,6 +290,24 @@ QRectF PathItem::boundingRect() const
         r |= QRectF(c.x() - d, c.y() - d, 2 * d, 2 * d);
     }
     return r;
+}
+
+QRectF PathItem::paintedBounds(bool* outline) const
+{
+    if (outline)
+        *outline = false;
+    // A shape paints its outline, its fills (inset into it) and, as a box or
+    // a block, its bounds; texts, codes, bitmaps, steps and groups draw
+    // more than one outline.
+    if (m_object && m_object->type() != MarkObjectType::Group && dynamic_cast<const MarkShape*>(m_object)) {
+        const QRectF b = m_object->localBounds();
+        if (std::max(b.width(), b.height()) > kMinBoundsSide) {
+            if (outline)
+                *outline = true;
+            return b;
+        }
+    }
+    return boundingRect();
 }
 
 // kHitWidthPx on screen, in local millimetres.

@@ -49,6 +49,11 @@ public:
     void endSceneDrag();
 
     QRectF boundingRect() const override;
+    // Holds every stroke the item paints but for a cosmetic pen's width: a
+    // shape's outline bounds (outline is set), tighter than the bounds
+    // above, which keep a margin for picking; the item's bounds for any
+    // other object.
+    QRectF paintedBounds(bool* outline = nullptr) const;
     QPainterPath shape() const override;
     bool contains(const QPointF& point) const override;
     bool collidesWithPath(const QPainterPath& path, Qt::ItemSelectionMode mode = Qt::IntersectsItemShape) const override;

@@ -23,12 +23,15 @@ constexpr int kStripWidth = 3;
 
 void FlatTreeWidget::resetDragState()
 {
+    // The drop line is all a drag shows.
+    const bool shown = dropRow >= 0;
     pressedItem = nullptr;
     dragging = false;
     dropRow = -1;
     pressSelection.clear();
     dragItems.clear();
-    viewport()->update();
+    if (shown)
+        viewport()->update();
 }
 
 void FlatTreeWidget::mousePressEvent(QMouseEvent* event)
@@ -99,6 +102,25 @@ void FlatTreeWidget::paintEvent(QPaintEvent* event)
     QPainter painter(viewport());
     painter.setPen(QPen(kDropLineColour, 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     painter.drawLine(0, y, viewport()->width(), y);
+}
+
+void FlatTreeWidget::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QTreeWidget::drawRow(painter, option, index);
+    if (rowPaintedCallback && !index.parent().isValid())
+        rowPaintedCallback(itemFromIndex(index));
+}
+
+QPair<int, int> FlatTreeWidget::shownRows() const
+{
+    const int count = topLevelItemCount();
+    if (count == 0)
+        return {-1, -2};
+    const QModelIndex first = indexAt(QPoint(0, 0));
+    const QModelIndex last = indexAt(QPoint(0, viewport()->height() - 1));
+    if (!first.isValid())
+        return {-1, -2};
+    return {first.row(), last.isValid() ? last.row() : count - 1};
 }
 
 void FlatTreeWidget::mouseReleaseEvent(QMouseEvent* event)

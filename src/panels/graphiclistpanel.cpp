@@ -45,11 +45,6 @@ const char* const kSplitterKey = "GraphicListPanel/splitterState";
 
 enum Column { ColName = 0, ColX = 1, ColY = 2, ColLayer = 3, ColTag = 4, ColumnCount = 5 };
 
-quint64 rowId(const QTreeWidgetItem* row)
-{
-    return row ? row->data(ColName, Qt::UserRole).toULongLong() : 0;
-}
-
 // White text on dark layer colours, black on light ones.
 QColor layerTextColour(const QColor& c)
 {
@@ -70,6 +65,8 @@ public:
         , m_number(number)
     {
     }
+
+    quint64 id() const { return m_id; }
 
     QVariant data(int column, int role) const override
     {
@@ -98,8 +95,30 @@ public:
         return QTreeWidgetItem::data(column, role);
     }
 
-    // The object changed, or the row moved to another number.
-    void shownChanged() { emitDataChanged(); }
+    // What a paint of the row shows now: its texts and its layer's colour.
+    QString shownNow() const
+    {
+        QString shown;
+        for (int c = 0; c < ColumnCount; ++c) {
+            shown += data(c, Qt::DisplayRole).toString();
+            shown += QLatin1Char('\n');
+        }
+        const QVariant layer = data(ColLayer, Qt::BackgroundRole);
+        if (layer.canConvert<QBrush>())
+            shown += QString::number(layer.value<QBrush>().color().rgba(), 16);
+        return shown;
+    }
+    // A repaint of the row is due: it will show the row as it is now, or
+    // as it is when it paints.
+    void repaintDue() { m_due = shownNow(); }
+    // The row painted: what it showed is what is due, or no longer known.
+    void painted()
+    {
+        if (!m_due.isNull() && m_due != shownNow())
+            m_due = QString();
+    }
+    // Every paint since the last repaint due showed the row as it is now.
+    bool showsNow() const { return !m_due.isNull() && m_due == shownNow(); }
     void setNumber(int number)
     {
         if (number == m_number)
@@ -130,7 +149,16 @@ private:
     const MarkScene* m_scene;
     quint64 m_id;
     int m_number;
+    QString m_due;
 };
+
+quint64 rowId(const QTreeWidgetItem* row)
+{
+    // Without the variant a long list's walks would build for every row.
+    if (const auto* shown = dynamic_cast<const ObjectRow*>(row))
+        return shown->id();
+    return row ? row->data(ColName, Qt::UserRole).toULongLong() : 0;
+}
 
 QString orderToolTip(const QString& text, const MarkObject* object)
 {
@@ -205,6 +233,10 @@ void GraphicListPanel::setupUi()
     palette.setColor(QPalette::Disabled, QPalette::HighlightedText, QColor(0xB0, 0xB6, 0xBD));
     objectTree->setPalette(palette);
     objectTree->setItemDelegate(new IndustrialRowDelegate(objectTree));
+    objectTree->rowPaintedCallback = [](QTreeWidgetItem* row) {
+        if (auto* shown = dynamic_cast<ObjectRow*>(row))
+            shown->painted();
+    };
     splitter->addWidget(objectTree);
 
     // The property area of the selected object.
@@ -372,8 +404,10 @@ void GraphicListPanel::refresh()
             continue; // group members, among others
         listed.append({object->markOrder(), object->id()});
     }
-    std::stable_sort(listed.begin(), listed.end(),
-                     [](const QPair<int, quint64>& a, const QPair<int, quint64>& b) { return a.first < b.first; });
+    const auto byOrder = [](const QPair<int, quint64>& a, const QPair<int, quint64>& b) { return a.first < b.first; };
+    // Mostly in order already, as the document keeps them.
+    if (!std::is_sorted(listed.begin(), listed.end(), byOrder))
+        std::stable_sort(listed.begin(), listed.end(), byOrder);
 
     // The same rows in the same order (a move, a new pen): the rows read
     // their objects as they paint, so a repaint of the visible ones shows
@@ -382,14 +416,19 @@ void GraphicListPanel::refresh()
         bool same = true;
         for (qsizetype i = 0; same && i < listed.size(); ++i) {
             const QTreeWidgetItem* row = objectTree->topLevelItem(int(i));
-            same = dynamic_cast<const ObjectRow*>(row) && rowId(row) == listed.at(i).second;
+            const auto* shown = dynamic_cast<const ObjectRow*>(row);
+            same = shown && shown->id() == listed.at(i).second;
         }
         if (same) {
             objectTree->resetDragState(); // a row dragged over a changed list drops nothing
             // Rows dropped into place may still carry their old numbers.
             for (qsizetype i = 0; i < listed.size(); ++i)
                 static_cast<ObjectRow*>(objectTree->topLevelItem(int(i)))->setNumber(int(i + 1));
-            objectTree->viewport()->update();
+            // Only the rows on screen that show something else now: a
+            // repaint of every row shown asks the selection about each cell.
+            const auto [first, last] = objectTree->shownRows();
+            for (int i = first; i <= last; ++i)
+                updateRowIfChanged(objectTree->topLevelItem(i));
             if (!m_scene->isSelectionBatchActive())
                 queueSelectionSync();
             return;
@@ -403,6 +442,7 @@ void GraphicListPanel::refresh()
             remembered.insert(id);
     objectTree->resetDragState();
     objectTree->setUpdatesEnabled(false);
+    rowsById.clear();
     objectTree->clear();
 
     pendingRowIds.clear();
@@ -444,8 +484,10 @@ bool GraphicListPanel::appendPendingRows(qsizetype count)
     const qsizetype end = std::min(pendingRowIds.size(), pendingRowNext + count);
     QList<QTreeWidgetItem*> rows;
     rows.reserve(end - pendingRowNext);
-    for (qsizetype i = pendingRowNext; i < end; ++i)
+    for (qsizetype i = pendingRowNext; i < end; ++i) {
         rows.append(new ObjectRow(m_scene, pendingRowIds.at(i), int(i + 1)));
+        rowsById.insert(pendingRowIds.at(i), rows.last());
+    }
     pendingRowNext = end;
     objectTree->addTopLevelItems(rows);
     if (!pendingRowSelection.isEmpty()) {
@@ -498,18 +540,35 @@ void GraphicListPanel::onItemGeometryChanged(QGraphicsItem* item)
     const MarkObject* object = pathItem ? pathItem->object() : nullptr;
     // Only the shown object or a selected one: an undo or a remote change of
     // another object must not become the target of the next edit.
-    if ((object && object->id() != 0 && object->id() == currentObjectId) || item->isSelected())
+    if (object && object->id() != 0 && object->id() == currentObjectId) {
         updatePropertyArea(item);
+    } else if (item->isSelected() && !multiPropertyUpdateQueued) {
+        // One of several selected: the area shows them all, once a turn
+        // however many of them changed.
+        multiPropertyUpdateQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            multiPropertyUpdateQueued = false;
+            const QList<QGraphicsItem*> selected = m_scene ? m_scene->selectedItems() : QList<QGraphicsItem*>();
+            if (!updating && !selected.isEmpty())
+                updatePropertyArea(selected.first());
+        });
+    }
     if (!object || object->id() == 0)
         return;
-    for (int i = 0; i < objectTree->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* row = objectTree->topLevelItem(i);
-        if (rowId(row) != object->id())
-            continue;
-        if (auto* shown = dynamic_cast<ObjectRow*>(row))
-            shown->shownChanged();
-        break;
-    }
+    if (QTreeWidgetItem* row = rowsById.value(object->id(), nullptr))
+        updateRowIfChanged(row);
+}
+
+void GraphicListPanel::updateRowIfChanged(QTreeWidgetItem* row)
+{
+    auto* shown = dynamic_cast<ObjectRow*>(row);
+    if (!shown)
+        return;
+    const QRect rect = objectTree->visualItemRect(row);
+    if (!rect.isValid() || !rect.intersects(objectTree->viewport()->rect()) || shown->showsNow())
+        return;
+    objectTree->viewport()->update(QRect(0, rect.top(), objectTree->viewport()->width(), rect.height()));
+    shown->repaintDue();
 }
 
 void GraphicListPanel::onDocumentAboutToReset()
@@ -523,6 +582,7 @@ void GraphicListPanel::onDocumentAboutToReset()
     pendingRowIds.clear();
     pendingRowNext = 0;
     pendingRowSelection.clear();
+    rowsById.clear();
     objectTree->clear();
     updating = false;
 }
@@ -566,12 +626,38 @@ void GraphicListPanel::doSyncSelection()
         if (!first)
             first = item;
     }
-    for (int i = 0; i < objectTree->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* row = objectTree->topLevelItem(i);
-        const quint64 id = rowId(row);
-        const bool wanted = id != 0 && ids.contains(id);
-        if (row->isSelected() != wanted)
-            row->setSelected(wanted);
+    // One range for each run of rows: the view asks the selection about
+    // every cell it paints, range by range.
+    const int count = objectTree->topLevelItemCount();
+    std::vector<char> now(std::size_t(count), 0);
+    for (const QItemSelectionRange& range : objectTree->selectionModel()->selection()) {
+        if (range.parent().isValid() || range.left() > 0)
+            continue;
+        for (int r = std::max(range.top(), 0); r <= std::min(range.bottom(), count - 1); ++r)
+            now[std::size_t(r)] = 1;
+    }
+    std::vector<char> wanted(std::size_t(count), 0);
+    bool differs = false;
+    for (int i = 0; i < count; ++i) {
+        const quint64 id = rowId(objectTree->topLevelItem(i));
+        wanted[std::size_t(i)] = id != 0 && ids.contains(id);
+        differs = differs || wanted[std::size_t(i)] != now[std::size_t(i)];
+    }
+    if (differs) {
+        QAbstractItemModel* model = objectTree->model();
+        QItemSelection runs;
+        for (int i = 0; i < count;) {
+            if (!wanted[std::size_t(i)]) {
+                ++i;
+                continue;
+            }
+            int end = i;
+            while (end + 1 < count && wanted[std::size_t(end + 1)])
+                ++end;
+            runs.select(model->index(i, 0), model->index(end, ColumnCount - 1));
+            i = end + 1;
+        }
+        objectTree->selectionModel()->select(runs, QItemSelectionModel::ClearAndSelect);
     }
     updating = false;
     if (first && first->scene() == m_scene)

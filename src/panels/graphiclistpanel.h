@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDockWidget>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QSize>
@@ -21,6 +22,7 @@ class QScrollArea;
 class QSpinBox;
 class QSplitter;
 class QTabWidget;
+class QTreeWidgetItem;
 class QTimer;
 class QWidget;
 struct FillParams;
@@ -110,6 +112,9 @@ private slots:
 private:
     void setupUi();
     void onItemGeometryChanged(QGraphicsItem* item);
+    // Repaints the row when it is on screen and shows its object otherwise
+    // than it is now.
+    void updateRowIfChanged(QTreeWidgetItem* row);
     void onDocumentAboutToReset();
     // Rows for the next pending ids; true when rows are still to come.
     bool appendPendingRows(qsizetype count);
@@ -169,8 +174,11 @@ private:
     QList<quint64> pendingRowIds;
     qsizetype pendingRowNext = 0;
     QSet<quint64> pendingRowSelection;
+    // The rows by their objects' ids.
+    QHash<quint64, QTreeWidgetItem*> rowsById;
     quint64 refreshCount = 0;
     bool refreshQueued = false;
+    bool multiPropertyUpdateQueued = false;
 
     QLabel* typeLabel = nullptr;
     QLineEdit* nameEdit = nullptr;

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QList>
+#include <QPair>
 #include <QPoint>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
@@ -22,6 +23,11 @@ public:
     void resetDragState();
 
     std::function<void()> rowsMovedCallback;
+    // A row was painted, all of it or a part.
+    std::function<void(QTreeWidgetItem* row)> rowPaintedCallback;
+    // The top-level rows the viewport shows, first and last; -1 and -2 for
+    // none.
+    QPair<int, int> shownRows() const;
 
     bool isDragging() const { return dragging; }
     int dropPosition() const { return dropRow; }
@@ -31,6 +37,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
     QPoint pressPos;

@@ -493,6 +493,92 @@ private slots:
         QVERIFY(showsAsPaintedDirectly(c.view, QStringLiteral("other released"), false));
     }
 
+    // Locked objects in a large selection stay where they are while the
+    // rest is dragged: every move shows it as painting every object there
+    // shows it, the layer of the moving objects serves the whole drag, and
+    // the release leaves the locked ones in place.
+    void dragOfASelectionWithLockedObjects_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QPoint>("way"); // pixels
+        QTest::newRow("at 4 px/mm") << 4.0 << QPoint(-17, 31);
+        QTest::newRow("at 7 px/mm") << 7.0 << QPoint(40, 12);
+    }
+    void dragOfASelectionWithLockedObjects()
+    {
+        QFETCH(double, scale);
+        QFETCH(QPoint, way);
+        GridCanvas c(scale);
+        const QList<quint64> selected = pick(c, QStringLiteral("spread"));
+        raise(c, selected);
+        QList<quint64> locked;
+        for (int i = 0; i < selected.size(); i += 5) {
+            QVERIFY(c.doc.executor()->setObjectLocked(selected.at(i), true));
+            locked << selected.at(i);
+        }
+        QList<quint64> free;
+        for (const quint64 id : selected) {
+            if (!locked.contains(id))
+                free << id;
+        }
+        QList<QPointF> lockedAt;
+        for (const quint64 id : locked)
+            lockedAt << c.object(id)->position();
+        c.select(selected);
+        QTRY_VERIFY(c.view.isDragPictureReady());
+        const int builds = c.view.movingLayerBuilds();
+        QVERIFY(dragInSteps(c, gripOf(c, free), way, true));
+        // Not one for each move.
+        QVERIFY(c.view.movingLayerBuilds() - builds <= 1);
+        QVERIFY(showsAsPaintedDirectly(c.view, QStringLiteral("released"), false));
+        for (int i = 0; i < locked.size(); ++i)
+            QCOMPARE(c.object(locked.at(i))->position(), lockedAt.at(i));
+    }
+
+    // The release of a scattered selection that lands under the squares
+    // stacked above it repaints each place it lands in; the picture after
+    // it is exactly what painting every object afresh shows, whether the
+    // background the places start from was painted ahead, is painted at
+    // the release, or was painted anew after the grid changed.
+    void releaseUnderTheNeighboursIsExact_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QPoint>("way"); // pixels, past the drag threshold
+        QTest::addColumn<QString>("before");
+        QTest::newRow("painted ahead at 4 px/mm") << 4.0 << QPoint(13, 3) << "ahead";
+        QTest::newRow("pressed at once at 4 px/mm") << 4.0 << QPoint(-9, 14) << "none";
+        QTest::newRow("pressed at once, no grid, at 10 px/mm") << 10.0 << QPoint(21, -33) << "nogrid";
+        QTest::newRow("grid off after the picture at 2.5 px/mm") << 2.5 << QPoint(9, 8) << "regrid";
+        QTest::newRow("edges a pixel apart at 1.5 px/mm") << 1.5 << QPoint(11, 2) << "ahead";
+    }
+    void releaseUnderTheNeighboursIsExact()
+    {
+        QFETCH(double, scale);
+        QFETCH(QPoint, way);
+        QFETCH(QString, before);
+        GridCanvas c(scale);
+        const QList<quint64> selected = pick(c, QStringLiteral("spread"));
+        c.scene->setGridVisible(before != QLatin1String("nogrid"));
+        c.select(selected);
+        if (before == QLatin1String("ahead") || before == QLatin1String("regrid"))
+            QTRY_VERIFY(c.view.isDragPictureReady());
+        if (before == QLatin1String("regrid")) {
+            c.scene->setGridVisible(false);
+            QVERIFY(!c.view.isDragPictureReady());
+            QTRY_VERIFY(c.view.isDragPictureReady());
+        }
+        QList<QPointF> starts;
+        for (const quint64 id : selected)
+            starts << c.object(id)->position();
+        const QPoint grip = gripOf(c, selected);
+        QVERIFY(dragInSteps(c, grip, way, false));
+        QVERIFY(showsAsPaintedDirectly(c.view, QStringLiteral("released"), false));
+        const QPointF offset = c.view.mapToScene(grip + way) - c.view.mapToScene(grip);
+        QCOMPARE(c.object(selected.first())->position(), starts.first() + offset);
+        c.doc.executor()->undo();
+        QVERIFY(showsAsPaintedDirectly(c.view, QStringLiteral("undone"), false));
+    }
+
     // The selection changes while the picture for a drag of it is painted
     // ahead: the drag begins on one painted for the new selection, which
     // leaves out just its objects.

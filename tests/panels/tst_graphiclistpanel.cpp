@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QImage>
+#include <QScreen>
 #include <QMouseEvent>
 #include <QSettings>
 #include <QSignalSpy>
@@ -88,6 +90,22 @@ struct Rig
         return QPoint(last.center().x(), last.bottom() + 3 * last.height());
     }
 };
+
+// What the list's rows show on screen, as its partial repaints left them,
+// and the same painted afresh.
+QImage treeOnScreen(FlatTreeWidget* tree)
+{
+    QWidget* vp = tree->viewport();
+    const QPoint at = vp->mapTo(vp->window(), QPoint(0, 0));
+    return vp->screen()
+        ->grabWindow(vp->window()->winId(), at.x(), at.y(), vp->width(), vp->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+QImage treePaintedAfresh(FlatTreeWidget* tree)
+{
+    return tree->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
 
 } // namespace
 
@@ -313,6 +331,58 @@ private slots:
         QCOMPARE(row->text(2), QStringLiteral("-3.0"));
         QCOMPARE(row->text(4), QStringLiteral("tag"));
         QCOMPARE(rig.order(), QList<int>({1, 2}));
+    }
+
+    // A move of many selected objects at once (one undo step, as a drag's
+    // release makes it) shows in the rows on screen as a fresh paint of the
+    // list shows them, also after an undo and when a row is painted in
+    // between; the rows stay selected, one range a run of rows.
+    void movedSelectionShowsInTheRowsOnScreen_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<int>("ranges");
+        QTest::newRow("a run of rows") << "band" << 1;
+        QTest::newRow("every third row") << "spread" << 20;
+        QTest::newRow("one row") << "one" << 1;
+    }
+    void movedSelectionShowsInTheRowsOnScreen()
+    {
+        QFETCH(QString, which);
+        QFETCH(int, ranges);
+        Rig rig(60);
+        QList<quint64> picked;
+        QList<int> rows;
+        for (int i = 0; i < rig.ids.size(); ++i) {
+            const bool take = which == QLatin1String("band") ? i >= 2 && i < 40
+                : which == QLatin1String("spread")           ? i % 3 == 0
+                                                             : i == 4;
+            if (take) {
+                picked << rig.ids.at(i);
+                rows << i;
+            }
+        }
+        QVERIFY(rig.tree()->viewport()->height() < rig.rowRect(40).top()); // rows below the view
+        rig.doc.executor()->setSelectedIds(picked);
+        QTRY_COMPARE(rig.selectedRows(), rows);
+        QCOMPARE(rig.tree()->selectionModel()->selection().size(), ranges);
+        QList<QPointF> to;
+        for (const quint64 id : picked)
+            to << rig.doc.findById(id)->position() + QPointF(1.25, -2.5);
+        for (int round = 0; round < 3; ++round) {
+            if (round == 1)
+                QVERIFY(rig.doc.executor()->moveObjectsTo(picked, to) > 0);
+            if (round == 2) {
+                // A row painted for another reason before the list hears of
+                // the undo.
+                rig.doc.executor()->undo();
+                rig.tree()->viewport()->repaint(rig.rowRect(rows.first()));
+            }
+            QCoreApplication::processEvents();
+            QTRY_COMPARE(treeOnScreen(rig.tree()), treePaintedAfresh(rig.tree()));
+            const QPointF at = rig.doc.findById(picked.first())->position();
+            QCOMPARE(rig.tree()->topLevelItem(rows.first())->text(1), QString::number(at.x(), 'f', 1));
+            QCOMPARE(rig.selectedRows(), rows);
+        }
     }
 
     void checkBoxTogglesOnlyOnItsIndicator()
