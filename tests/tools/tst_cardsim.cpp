@@ -462,6 +462,7 @@ void TestCardSim::faultStopReading()
     StaPack_t s;
     QVERIFY(rig.peer.status(&s));
     rig.card()->setReading(false);
+    QTRY_VERIFY(!rig.card()->counters().reading);
     rig.peer.send({packet(C_GET_STATUS), output(C_SET_OUTPUT, 4, true)});
     QTest::qWait(50); // give a reading card the chance to answer
     QCOMPARE(rig.card()->counters().packetsReceived, 1);

@@ -150,6 +150,8 @@ void CardSimulator::setReading(bool on)
     m_reading = on;
     if (on)
         QMetaObject::invokeMethod(this, &CardSimulator::processInput, Qt::QueuedConnection);
+    else
+        QMetaObject::invokeMethod(this, &CardSimulator::publish, Qt::QueuedConnection);
 }
 
 void CardSimulator::setReadingOffNearTheEnd(int ahead)
