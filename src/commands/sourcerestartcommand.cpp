@@ -11,13 +11,6 @@ std::shared_ptr<ExternalLineSource> rewindableOf(const std::shared_ptr<INumberSo
     return line && line->canRewind() ? line : nullptr;
 }
 
-void restart(ExternalLineSource& source)
-{
-    if (source.state() == INumberSource::State::Running)
-        source.stop();
-    source.start(nullptr);
-}
-
 } // namespace
 
 SourceRestartCommand::SourceRestartCommand(MarkDocument* doc, const QString& logicalId, const QString& text,
@@ -43,29 +36,28 @@ std::shared_ptr<ExternalLineSource> SourceRestartCommand::live() const
 
 void SourceRestartCommand::redo()
 {
-    if (!m_started) {
-        const std::shared_ptr<ExternalLineSource> source =
-            rewindableOf(NumberingSourcePool::instance()->getSource(m_id));
+    // The first run is the reset itself, which writes the texts once every
+    // target is set; a redo writes them here.
+    const bool first = !m_started;
+    std::shared_ptr<ExternalLineSource> source;
+    if (first) {
+        source = rewindableOf(NumberingSourcePool::instance()->getSource(m_id));
         if (!source)
             return;
         m_source = source;
         m_started = true;
-        m_before = source->reading();
-        restart(*source);
-        // Many resets of a large file hold no copies of its rows.
-        source->lighten(m_before);
-        m_mark = source->readingMark();
-        // The reset writes the texts once every target is set.
-        return;
+    } else {
+        source = live();
+        if (!source || source->readingMark() != m_mark)
+            return;
     }
-    const std::shared_ptr<ExternalLineSource> source = live();
-    if (!source || source->readingMark() != m_mark)
-        return;
     m_before = source->reading();
-    restart(*source);
+    source->restart();
+    // Many resets of a large file hold no copies of its rows.
     source->lighten(m_before);
     m_mark = source->readingMark();
-    NumberingRound::showNextTexts(m_doc, NumberingRound::sourceKey(m_id), false);
+    if (!first)
+        NumberingRound::showNextTexts(m_doc, NumberingRound::sourceKey(m_id), false);
 }
 
 void SourceRestartCommand::undo()

@@ -54,6 +54,14 @@ public:
     virtual bool ownsCounter() const { return true; }
     virtual bool start(QString* error) = 0;
     virtual void stop() = 0;
+    // Back to the start: a running source is stopped first, so a line
+    // source reads afresh (the start's reason is not kept).
+    void restart()
+    {
+        if (state() == State::Running)
+            stop();
+        start(nullptr);
+    }
     virtual State state() const { return currentState; }
     // Serves the whole request or none of it, consuming the values.
     virtual NumberingResult nextValue(const NumberingRequest& request) = 0;

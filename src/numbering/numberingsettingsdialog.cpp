@@ -128,17 +128,6 @@ QString peekSource(const QString& logicalId, const NumberingConfig& cfg)
     return QString();
 }
 
-// Reset goes back to the start, which for a line source means reading it
-// afresh.
-void restartSource(const std::shared_ptr<INumberSource>& source)
-{
-    if (!source)
-        return;
-    if (source->state() == INumberSource::State::Running)
-        source->stop();
-    source->start(nullptr);
-}
-
 // Apply only needs the source up: restarting a running one would rewind a
 // file for the objects already on it and drop the lines a device sent.
 void startIfStopped(const std::shared_ptr<INumberSource>& source)
@@ -1079,7 +1068,7 @@ void NumberingSettingsDialog::onReset()
                 moved.append(r.sourceLogicalId);
                 if (!executor->moveCounter(r.sourceLogicalId, r.startValue)
                     && !executor->restartLineSource(r.sourceLogicalId) && source)
-                    restartSource(source);
+                    source->restart();
             }
             showShared = showShared || r.enabled;
         }
