@@ -277,6 +277,10 @@ void MarkScene::destroyItem(PathItem* item)
     if (!item)
         return;
     forgetItem(item);
+    for (QGraphicsView* view : views()) {
+        if (auto* markView = qobject_cast<MarkView*>(view))
+            markView->itemRemoved(item);
+    }
     if (item->scene() == this)
         removeItem(item);
     delete item;

@@ -13,6 +13,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class MarkScene;
@@ -126,6 +127,12 @@ public:
     // How many times a gesture's moving objects were painted into their
     // own picture since the view was made.
     int movingLayerBuilds() const { return m_movingLayerBuilds; }
+    // An object item leaves the scene: nothing kept may point at it, and a
+    // picture a gesture keeps loses it.
+    void itemRemoved(const QGraphicsItem* item);
+    // How many places of the last repaint were painted again for an object
+    // a gesture changes that lies under another.
+    int restackedPlaces() const { return m_restackedPlaces; }
     // Off paints every object on every repaint, as a reference for the
     // cached picture.
     static void setPictureCacheEnabled(bool enabled);
@@ -329,6 +336,23 @@ private:
     bool hasMovingLayerAhead(MarkScene* ms, const QList<QGraphicsItem*>& moved) const;
     MovingLayer m_movingLayer;
     int m_movingLayerBuilds = 0;
+
+    // The objects a gesture changes are painted over the picture (from
+    // their layer when layered); where one meets an object stacked after
+    // it, the place is painted again from the background up, in stacking
+    // order, within the exposed viewport rectangle.
+    void restackLiveObjects(QPainter& painter, MarkScene* ms, const QTransform& viewTransform, const QRect& exposed,
+                            bool layered);
+    // The objects the picture holds while a gesture runs, by where they
+    // paint; kept for the gesture.
+    struct StillObjects;
+    StillObjects& stillObjects(MarkScene* ms, const QTransform& viewTransform, ItemSet lacks);
+    // One place painted again: the background, then the items given, in
+    // painting order.
+    void paintPlace(QPainter& painter, const QRect& place, const QImage* ground, const QList<QGraphicsItem*>& items,
+                    MarkScene* ms, const QTransform& viewTransform);
+    std::shared_ptr<StillObjects> m_still;
+    int m_restackedPlaces = 0;
 
     QPixmap m_frozenSnapshot;
     double m_zoomFactor = 1.0;

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -58,6 +59,58 @@ QBrush viewportGround(const QWidget* viewport)
 bool holds(const std::vector<const QGraphicsItem*>& sorted, const QGraphicsItem* item)
 {
     return std::binary_search(sorted.begin(), sorted.end(), item);
+}
+
+// What meets each cell of a viewport: indices of rectangles, in the order
+// they were added.
+class ViewCells
+{
+public:
+    explicit ViewCells(const QSize& size = QSize())
+        : m_cols((size.width() + kSettleCell - 1) / kSettleCell)
+        , m_rows((size.height() + kSettleCell - 1) / kSettleCell)
+        , m_cells(std::size_t(std::max(m_cols, 0)) * std::size_t(std::max(m_rows, 0)))
+    {
+    }
+    template<typename F>
+    void forCells(const QRect& r, const F& f)
+    {
+        for (int row = std::max(r.top(), 0) / kSettleCell; row <= std::min(r.bottom() / kSettleCell, m_rows - 1);
+             ++row) {
+            for (int col = std::max(r.left(), 0) / kSettleCell;
+                 col <= std::min(r.right() / kSettleCell, m_cols - 1); ++col)
+                f(m_cells[std::size_t(row) * std::size_t(m_cols) + std::size_t(col)]);
+        }
+    }
+    void add(const QRect& r, std::size_t i)
+    {
+        forCells(r, [i](std::vector<std::size_t>& cell) { cell.push_back(i); });
+    }
+    void clear()
+    {
+        for (auto& cell : m_cells)
+            cell.clear();
+    }
+
+private:
+    int m_cols;
+    int m_rows;
+    std::vector<std::vector<std::size_t>> m_cells;
+};
+
+// Painting order of any items a view paints over its picture: by z, the
+// objects in the order they came into the scene, the markers after the
+// objects of their z in the order the scene lists them.
+struct Stacked
+{
+    QGraphicsItem* item;
+    double z;
+    quint64 order;
+    bool operator<(const Stacked& o) const { return z != o.z ? z < o.z : order < o.order; }
+};
+Stacked stackedObject(QGraphicsItem* item)
+{
+    return {item, item->zValue(), static_cast<const PathItem*>(item)->stackOrder()};
 }
 
 // The scene paints items as a drag shows them while it lives.
@@ -175,17 +228,9 @@ void MarkView::settlePicture(MarkScene* ms, const QTransform& viewTransform)
         entries.push_back({item, r, put});
     }
     // The objects put back, by the cells of the viewport they meet.
-    const int cols = (size.width() + kSettleCell - 1) / kSettleCell;
-    const int rows = (size.height() + kSettleCell - 1) / kSettleCell;
-    std::vector<std::vector<std::size_t>> cells(std::size_t(cols) * std::size_t(rows));
-    const auto forCells = [&](const QRect& r, const auto& f) {
-        for (int row = r.top() / kSettleCell; row <= std::min(r.bottom() / kSettleCell, rows - 1); ++row) {
-            for (int col = r.left() / kSettleCell; col <= std::min(r.right() / kSettleCell, cols - 1); ++col)
-                f(cells[std::size_t(row) * std::size_t(cols) + std::size_t(col)]);
-        }
-    };
+    ViewCells cells(size);
     for (const std::size_t i : added)
-        forCells(entries[i].rect, [&](std::vector<std::size_t>& cell) { cell.push_back(i); });
+        cells.add(entries[i].rect, i);
     // One put back under an object that stays is painted with what lies
     // over it; the others go over the picture as they are.
     std::vector<char> under(entries.size(), 0);
@@ -205,7 +250,7 @@ void MarkView::settlePicture(MarkScene* ms, const QTransform& viewTransform)
         // Its look of the gesture went with it.
         if (boxesWent && static_cast<const PathItem*>(e.item)->isHeavy())
             place(e.rect);
-        forCells(e.rect, [&](const std::vector<std::size_t>& cell) {
+        cells.forCells(e.rect, [&](const std::vector<std::size_t>& cell) {
             for (const std::size_t i : cell) {
                 if (!under[i] && entries[i].rect.intersects(e.rect) && paintedBefore(entries[i].item, e.item))
                     under[i] = 1;
@@ -236,18 +281,16 @@ void MarkView::settlePicture(MarkScene* ms, const QTransform& viewTransform)
         return;
     // Each place painted again on its own, with what meets it: a clip of
     // many rectangles costs far more for every object painted through it.
-    for (auto& cell : cells)
-        cell.clear();
+    cells.clear();
     for (std::size_t i = 0; i < entries.size(); ++i)
-        forCells(entries[i].rect, [&](std::vector<std::size_t>& cell) { cell.push_back(i); });
-    const qreal dpr = m_picture.devicePixelRatio();
+        cells.add(entries[i].rect, i);
     std::vector<std::size_t> seen(entries.size(), 0);
     std::size_t stamp = 0;
     QList<QGraphicsItem*> meeting;
     for (const QRect& r : places) {
         ++stamp;
         meeting.clear();
-        forCells(r, [&](const std::vector<std::size_t>& cell) {
+        cells.forCells(r, [&](const std::vector<std::size_t>& cell) {
             for (const std::size_t i : cell) {
                 if (seen[i] != stamp && entries[i].rect.intersects(r)) {
                     seen[i] = stamp;
@@ -256,18 +299,175 @@ void MarkView::settlePicture(MarkScene* ms, const QTransform& viewTransform)
             }
         });
         std::sort(meeting.begin(), meeting.end(), paintedBefore);
-        painter.setWorldTransform(QTransform());
-        painter.setClipRect(r);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        if (ground) {
-            painter.drawImage(QRectF(r), *ground, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
-            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        } else {
-            paintGround(painter, viewTransform);
-        }
-        painter.setWorldTransform(viewTransform);
-        ms->paintObjectItems(&painter, meeting);
+        paintPlace(painter, r, ground, meeting, ms, viewTransform);
     }
+}
+
+void MarkView::paintPlace(QPainter& painter, const QRect& place, const QImage* ground,
+                          const QList<QGraphicsItem*>& items, MarkScene* ms, const QTransform& viewTransform)
+{
+    painter.setWorldTransform(QTransform());
+    painter.setClipRect(place);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    if (ground) {
+        const qreal dpr = ground->devicePixelRatio();
+        painter.drawImage(QRectF(place), *ground,
+                          QRectF(QPointF(place.topLeft()) * dpr, QSizeF(place.size()) * dpr));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    } else {
+        paintGround(painter, viewTransform);
+    }
+    painter.setWorldTransform(viewTransform);
+    ms->paintObjectItems(&painter, items);
+}
+
+struct MarkView::StillObjects
+{
+    PictureKey key;
+    ItemSet lacks;
+    bool valid = false;
+    // In painting order.
+    std::vector<Stacked> stacked;
+    std::vector<QRect> rects;
+    ViewCells cells;
+};
+
+MarkView::StillObjects& MarkView::stillObjects(MarkScene* ms, const QTransform& viewTransform, ItemSet lacks)
+{
+    if (!m_still)
+        m_still = std::make_shared<StillObjects>();
+    StillObjects& still = *m_still;
+    const PictureKey key = pictureKeyFor(ms, viewTransform, ms->pictureLook());
+    if (still.valid && still.key == key && still.lacks == lacks)
+        return still;
+    still = StillObjects();
+    still.key = key;
+    still.lacks = std::move(lacks);
+    still.valid = true;
+    const QRect all(QPoint(0, 0), viewport()->size());
+    std::vector<std::pair<Stacked, QRect>> found;
+    for (QGraphicsItem* item : ms->items(Qt::SortOrder(-1))) {
+        if (item->type() != PathItem::Type || item->parentItem() || !item->isVisible() || holds(still.lacks, item))
+            continue;
+        const QRect r = paintedViewRect(item, viewTransform) & all;
+        if (!r.isEmpty())
+            found.emplace_back(stackedObject(item), r);
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    still.cells = ViewCells(all.size());
+    still.stacked.reserve(found.size());
+    still.rects.reserve(found.size());
+    for (const auto& [s, r] : found) {
+        still.cells.add(r, still.stacked.size());
+        still.stacked.push_back(s);
+        still.rects.push_back(r);
+    }
+    return still;
+}
+
+void MarkView::restackLiveObjects(QPainter& painter, MarkScene* ms, const QTransform& viewTransform,
+                                  const QRect& exposed, bool layered)
+{
+    m_restackedPlaces = 0;
+    if (!ms->isPictureGestureActive() || !(m_pictureKey.look & 1))
+        return;
+    const QList<QGraphicsItem*> liveObjects = ms->movingItems();
+    if (liveObjects.isEmpty())
+        return;
+    const QRect all = exposed & QRect(QPoint(0, 0), viewport()->size());
+    StillObjects& still = stillObjects(ms, viewTransform, sortedItems(liveObjects));
+    // The places where one lies under an object that stays, and those of
+    // the objects a copy moved along may not paint exactly.
+    std::vector<Stacked> live;
+    std::vector<QRect> liveRects;
+    std::vector<QRect> places;
+    for (QGraphicsItem* item : liveObjects) {
+        if (!item->isVisible())
+            continue;
+        const QRect r = paintedViewRect(item, viewTransform) & all;
+        if (r.isEmpty())
+            continue;
+        const Stacked s = stackedObject(item);
+        live.push_back(s);
+        liveRects.push_back(r);
+        const std::size_t after = std::size_t(std::upper_bound(still.stacked.begin(), still.stacked.end(), s)
+                                              - still.stacked.begin());
+        bool under = layered && static_cast<const PathItem*>(item)->paintsAliased();
+        still.cells.forCells(r, [&](const std::vector<std::size_t>& cell) {
+            for (auto i = std::lower_bound(cell.begin(), cell.end(), after); !under && i != cell.end(); ++i)
+                under = still.rects[*i].intersects(r);
+        });
+        if (under)
+            places.push_back(r);
+    }
+    if (places.empty())
+        return;
+    // The markers painted over the picture go into the places too.
+    std::vector<Stacked> markers;
+    quint64 scanned = 0;
+    for (QGraphicsItem* item : ms->items(Qt::SortOrder(-1))) {
+        ++scanned;
+        if (item->type() != PathItem::Type && !item->parentItem() && item->isVisible())
+            markers.push_back({item, item->zValue(), std::numeric_limits<quint64>::max() / 2 + scanned});
+    }
+    std::vector<QRect> markerRects;
+    for (const Stacked& m : markers) {
+        markerRects.push_back(
+            m.item->deviceTransform(viewTransform).mapRect(m.item->boundingRect()).toAlignedRect().adjusted(-2, -2, 2,
+                                                                                                            2));
+    }
+    m_restackedPlaces = int(places.size());
+    ViewCells liveCells(viewport()->size());
+    for (std::size_t i = 0; i < liveRects.size(); ++i)
+        liveCells.add(liveRects[i], i);
+    std::vector<std::size_t> liveSeen(live.size(), 0);
+    const QImage* ground = groundPicture(ms, viewTransform);
+    painter.save();
+    std::vector<std::size_t> seen(still.stacked.size(), 0);
+    std::size_t stamp = 0;
+    std::vector<Stacked> meeting;
+    QList<QGraphicsItem*> items;
+    for (const QRect& r : places) {
+        ++stamp;
+        meeting.clear();
+        still.cells.forCells(r, [&](const std::vector<std::size_t>& cell) {
+            for (const std::size_t i : cell) {
+                if (seen[i] != stamp && still.rects[i].intersects(r)) {
+                    seen[i] = stamp;
+                    meeting.push_back(still.stacked[i]);
+                }
+            }
+        });
+        liveCells.forCells(r, [&](const std::vector<std::size_t>& cell) {
+            for (const std::size_t i : cell) {
+                if (liveSeen[i] != stamp && liveRects[i].intersects(r)) {
+                    liveSeen[i] = stamp;
+                    meeting.push_back(live[i]);
+                }
+            }
+        });
+        for (std::size_t i = 0; i < markers.size(); ++i) {
+            if (markerRects[i].intersects(r))
+                meeting.push_back(markers[i]);
+        }
+        std::sort(meeting.begin(), meeting.end());
+        items.clear();
+        for (const Stacked& m : meeting)
+            items.append(m.item);
+        paintPlace(painter, r, ground, items, ms, viewTransform);
+    }
+    painter.restore();
+}
+
+void MarkView::itemRemoved(const QGraphicsItem* item)
+{
+    if (m_still)
+        m_still->valid = false;
+    // While a gesture runs the scene's own damage does not reach the
+    // picture.
+    MarkScene* ms = markScene();
+    if (ms && ms->isPictureGestureActive() && item->isVisible())
+        invalidatePicture(item->sceneBoundingRect(), nullptr);
 }
 
 QRect MarkView::paintedViewRect(const QGraphicsItem* item, const QTransform& viewTransform)
@@ -613,6 +813,8 @@ void MarkView::invalidatePicture(const QRectF& sceneRect, const QGraphicsItem* b
     // area).
     if (whole)
         m_ground = GroundPicture();
+    if (m_still && (whole || !by || !holds(m_still->lacks, by)))
+        m_still->valid = false;
     if (by && m_movingLayer.ahead && m_movingLayer.valid && m_movingLayer.positions.contains(by)) {
         m_movingLayer.valid = false;
         scheduleDragPicture();
@@ -640,6 +842,7 @@ void MarkView::hideEvent(QHideEvent* event)
     m_movingLayer = MovingLayer();
     m_dragPicture = DragPicture();
     m_ground = GroundPicture();
+    m_still.reset();
     if (m_dragPictureTimer)
         m_dragPictureTimer->stop();
     QGraphicsView::hideEvent(event);

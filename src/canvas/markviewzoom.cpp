@@ -175,6 +175,7 @@ void MarkView::paintEvent(QPaintEvent* event)
         painter.setWorldTransform(viewTransform);
         ms->drawItemsIn(&painter, exposedScene, viewTransform,
                         layered ? MarkScene::ItemPass::Markers : MarkScene::ItemPass::Live);
+        restackLiveObjects(painter, ms, viewTransform, exposed, layered);
         painter.setWorldTransform(viewTransform);
         painter.setOpacity(1.0);
         drawForeground(&painter, exposedScene);

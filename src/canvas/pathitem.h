@@ -67,6 +67,11 @@ public:
     void updateCacheMode(double unused);
 
     bool isHeavy() const { return m_elementCount > kHeavyElementCount; }
+    // Paints lines or pixels without antialiasing (fills, bitmaps, what a
+    // group holds): one on a half pixel rounds to either side by the last
+    // bit of where the object is, so a copy of it moved by whole pixels may
+    // come out a pixel apart.
+    bool paintsAliased() const;
     int elementCount() const { return m_elementCount; }
     const QPainterPath& simplifiedPath() const { return m_simplifiedPath; }
     bool isSimplifiedActive() const { return m_simplifiedActive; }

@@ -207,6 +207,12 @@ void PathItem::paintArcCentre(QPainter* painter, double s)
     painter->restore();
 }
 
+bool PathItem::paintsAliased() const
+{
+    return m_object
+        && (m_object->hasFill() || m_object->prefersBitmap() || m_object->type() == MarkObjectType::Group);
+}
+
 void PathItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
 {
     if (!m_object || !m_object->isVisible() || !option->exposedRect.intersects(boundingRect()))

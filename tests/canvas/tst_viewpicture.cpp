@@ -192,17 +192,15 @@ QPoint gripOf(GridCanvas& c, const QList<quint64>& selected)
     return c.px(c.object(gripId)->position() - QPointF(1.5, 0));
 }
 
-// Each move drawn before the next, as the event loop does it; with the
-// moving objects stacked on top, each shows as painting every object
-// there shows it (but for a shade at the layer's edges).
-bool dragInSteps(GridCanvas& c, const QPoint& grip, const QPoint& way, bool compareMoves)
+// Each move drawn before the next, as the event loop does it; each shows
+// as painting every object there shows it (but for a shade at the layer's
+// edges), a moving object under those stacked above it where it goes.
+bool dragInSteps(GridCanvas& c, const QPoint& grip, const QPoint& way)
 {
     c.pressPx(grip);
     for (int i = 1; i <= 4; ++i) {
         c.movePx(grip + way * i / 4);
         QCoreApplication::processEvents();
-        if (!compareMoves)
-            continue;
         const QImage direct = paintedDirectly(c.view);
         const QImage shown = grabViewport(c.view);
         if (pixelsApart(shown, direct) != 0) {
@@ -473,7 +471,7 @@ private slots:
         c.select(selected);
         QTRY_VERIFY(c.view.isDragPictureReady());
         const int swaps = c.view.dragPictureSwaps();
-        QVERIFY(dragInSteps(c, gripOf(c, selected), way, raised));
+        QVERIFY(dragInSteps(c, gripOf(c, selected), way));
         QCOMPARE(c.view.dragPictureSwaps(), swaps + 1);
         QVERIFY(showsAsPaintedDirectly(c.view, QStringLiteral("released"), false));
         c.doc.executor()->undo();
@@ -488,7 +486,7 @@ private slots:
         c.select(others);
         QVERIFY(showsAsPaintedDirectly(c.view, QStringLiteral("other selection"), false));
         QTRY_VERIFY(c.view.isDragPictureReady());
-        QVERIFY(dragInSteps(c, gripOf(c, others), -way, false));
+        QVERIFY(dragInSteps(c, gripOf(c, others), -way));
         QCOMPARE(c.view.dragPictureSwaps(), swaps + 2);
         QVERIFY(showsAsPaintedDirectly(c.view, QStringLiteral("other released"), false));
     }
@@ -527,7 +525,7 @@ private slots:
         c.select(selected);
         QTRY_VERIFY(c.view.isDragPictureReady());
         const int builds = c.view.movingLayerBuilds();
-        QVERIFY(dragInSteps(c, gripOf(c, free), way, true));
+        QVERIFY(dragInSteps(c, gripOf(c, free), way));
         // Not one for each move.
         QVERIFY(c.view.movingLayerBuilds() - builds <= 1);
         QVERIFY(showsAsPaintedDirectly(c.view, QStringLiteral("released"), false));
@@ -571,12 +569,77 @@ private slots:
         for (const quint64 id : selected)
             starts << c.object(id)->position();
         const QPoint grip = gripOf(c, selected);
-        QVERIFY(dragInSteps(c, grip, way, false));
+        QVERIFY(dragInSteps(c, grip, way));
         QVERIFY(showsAsPaintedDirectly(c.view, QStringLiteral("released"), false));
         const QPointF offset = c.view.mapToScene(grip + way) - c.view.mapToScene(grip);
         QCOMPARE(c.object(selected.first())->position(), starts.first() + offset);
         c.doc.executor()->undo();
         QVERIFY(showsAsPaintedDirectly(c.view, QStringLiteral("undone"), false));
+    }
+
+    // A turn of a scattered selection by its handle, each step drawn: the
+    // turned squares show under the neighbours stacked after them, as
+    // painting every object there shows them; the release too.
+    void rotationUnderTheNeighbours_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::newRow("at 4 px/mm") << 4.0;
+        QTest::newRow("at 7 px/mm") << 7.0;
+    }
+    void rotationUnderTheNeighbours()
+    {
+        QFETCH(double, scale);
+        GridCanvas c(scale);
+        const QList<quint64> selected = pick(c, QStringLiteral("spread"));
+        c.select(selected);
+        const QPointF handle = c.scene->multiRotateHandleCenter();
+        const QPointF pivot = c.scene->computeSelectionUnionBounds().center();
+        const QLineF arm(pivot, handle);
+        c.press(handle);
+        QLineF turned = arm;
+        for (int i = 1; i <= 3; ++i) {
+            turned.setAngle(arm.angle() - 2.5 * i);
+            c.move(turned.p2());
+            QCoreApplication::processEvents();
+            const QImage direct = paintedDirectly(c.view);
+            const QImage shown = grabViewport(c.view);
+            QVERIFY2(shown == direct, qPrintable(QStringLiteral("move %1: %2").arg(i).arg(difference(shown, direct))));
+            QVERIFY(c.view.restackedPlaces() > 0);
+        }
+        c.release(turned.p2());
+        QVERIFY(c.object(selected.first())->rotation() != 0.0);
+        QVERIFY(showsAsPaintedDirectly(c.view, QStringLiteral("released"), false));
+    }
+
+    // An object the dragged ones lie over leaves the document while the drag
+    // runs (another client's edit): the next move no longer shows it, and
+    // the drag goes on to its release.
+    void objectRemovedDuringADrag()
+    {
+        GridCanvas c(4.0);
+        const QList<quint64> selected = pick(c, QStringLiteral("spread"));
+        c.select(selected);
+        QTRY_VERIFY(c.view.isDragPictureReady());
+        const QPoint grip = gripOf(c, selected);
+        const QPoint way(13, 3); // past the drag threshold
+        c.pressPx(grip);
+        c.movePx(grip + way);
+        QCoreApplication::processEvents();
+        grabViewport(c.view);
+        QVERIFY(c.view.restackedPlaces() > 0);
+        // Squares to the right of selected ones, which those now lie under.
+        for (const int i : {1, 31, 100})
+            QCOMPARE(c.doc.executor()->removeObject(c.squares.at(i)), 1);
+        QVERIFY(c.scene->isPictureGestureActive());
+        for (const QPoint& at : {grip + way + QPoint(1, 1), grip + way + QPoint(2, 1)}) {
+            c.movePx(at);
+            QCoreApplication::processEvents();
+            const QImage direct = paintedDirectly(c.view);
+            const QImage shown = grabViewport(c.view);
+            QVERIFY2(pixelsApart(shown, direct) == 0, qPrintable(difference(shown, direct)));
+        }
+        c.releasePx(grip + way + QPoint(2, 1));
+        QVERIFY(showsAsPaintedDirectly(c.view, QStringLiteral("released"), false));
     }
 
     // The selection changes while the picture for a drag of it is painted
@@ -595,7 +658,7 @@ private slots:
         c.select(second);
         QTRY_VERIFY(c.view.isDragPictureReady());
         const int swaps = c.view.dragPictureSwaps();
-        QVERIFY(dragInSteps(c, gripOf(c, second), QPoint(-17, 31), true));
+        QVERIFY(dragInSteps(c, gripOf(c, second), QPoint(-17, 31)));
         QCOMPARE(c.view.dragPictureSwaps(), swaps + 1);
         QVERIFY(showsAsPaintedDirectly(c.view, QStringLiteral("released"), false));
     }
@@ -638,7 +701,7 @@ private slots:
         }
         QTRY_VERIFY(c.view.isDragPictureReady());
         const int swaps = c.view.dragPictureSwaps();
-        QVERIFY(dragInSteps(c, gripOf(c, selected), QPoint(13, -9), true));
+        QVERIFY(dragInSteps(c, gripOf(c, selected), QPoint(13, -9)));
         QCOMPARE(c.view.dragPictureSwaps(), swaps + 1);
         QVERIFY(showsAsPaintedDirectly(c.view, QStringLiteral("released"), false));
     }
