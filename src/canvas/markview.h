@@ -323,6 +323,8 @@ private:
         // when it was painted.
         QRect rect;
         QRect itemsRect;
+        // Where the image was last put down.
+        QPoint shownAt;
         PictureKey key;
         QHash<const QGraphicsItem*, QPointF> positions;
         bool valid = false;
@@ -347,11 +349,15 @@ private:
     // paint; kept for the gesture.
     struct StillObjects;
     StillObjects& stillObjects(MarkScene* ms, const QTransform& viewTransform, ItemSet lacks);
+    // The i-th of them painted alone on its own image; null when it is to be
+    // painted as it is.
+    const QImage* stillSprite(StillObjects& still, int i, MarkScene* ms, const QTransform& viewTransform);
     // One place painted again: the background, then the items given, in
     // painting order.
     void paintPlace(QPainter& painter, const QRect& place, const QImage* ground, const QList<QGraphicsItem*>& items,
                     MarkScene* ms, const QTransform& viewTransform);
     std::shared_ptr<StillObjects> m_still;
+    QImage m_restackScratch;
     int m_restackedPlaces = 0;
 
     QPixmap m_frozenSnapshot;

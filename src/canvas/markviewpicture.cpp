@@ -106,6 +106,8 @@ struct Stacked
     QGraphicsItem* item;
     double z;
     quint64 order;
+    // Its place among the objects that stay, for those.
+    int still = -1;
     bool operator<(const Stacked& o) const { return z != o.z ? z < o.z : order < o.order; }
 };
 Stacked stackedObject(QGraphicsItem* item)
@@ -330,6 +332,12 @@ struct MarkView::StillObjects
     std::vector<Stacked> stacked;
     std::vector<QRect> rects;
     ViewCells cells;
+    // Each painted alone on a clear image of its viewport rectangle, when
+    // first wanted, for a layered drag to put down in its turn; 1 made, -1
+    // painted as it is instead.
+    std::vector<QImage> sprites;
+    std::vector<signed char> spriteState;
+    qint64 spriteBytes = 0;
 };
 
 MarkView::StillObjects& MarkView::stillObjects(MarkScene* ms, const QTransform& viewTransform, ItemSet lacks)
@@ -357,12 +365,47 @@ MarkView::StillObjects& MarkView::stillObjects(MarkScene* ms, const QTransform& 
     still.cells = ViewCells(all.size());
     still.stacked.reserve(found.size());
     still.rects.reserve(found.size());
-    for (const auto& [s, r] : found) {
+    for (auto& [s, r] : found) {
+        s.still = int(still.stacked.size());
         still.cells.add(r, still.stacked.size());
         still.stacked.push_back(s);
         still.rects.push_back(r);
     }
+    still.sprites.resize(still.stacked.size());
+    still.spriteState.assign(still.stacked.size(), 0);
     return still;
+}
+
+const QImage* MarkView::stillSprite(StillObjects& still, int i, MarkScene* ms, const QTransform& viewTransform)
+{
+    // Small ones only, within a bound for all: the rest cost little more
+    // painted as they are.
+    constexpr int kMaxSpriteSide = 96;
+    constexpr qint64 kMaxSpriteBytes = qint64(64) << 20;
+    const auto k = std::size_t(i);
+    if (still.spriteState[k] != 0)
+        return still.spriteState[k] > 0 ? &still.sprites[k] : nullptr;
+    const QRect r = still.rects[k];
+    const qreal dpr = viewport()->devicePixelRatioF();
+    const QSize pixels = (QSizeF(r.size()) * dpr).toSize();
+    const qint64 bytes = qint64(pixels.width()) * pixels.height() * 4;
+    const auto* item = static_cast<const PathItem*>(still.stacked[k].item);
+    if (item->paintsAliased() || dpr != std::round(dpr) || std::max(r.width(), r.height()) > kMaxSpriteSide
+        || still.spriteBytes + bytes > kMaxSpriteBytes) {
+        still.spriteState[k] = -1;
+        return nullptr;
+    }
+    QImage& sprite = still.sprites[k];
+    sprite = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    sprite.setDevicePixelRatio(dpr);
+    sprite.fill(Qt::transparent);
+    QPainter p(&sprite);
+    p.setRenderHints(renderHints());
+    p.setWorldTransform(viewTransform * QTransform::fromTranslate(-r.left(), -r.top()));
+    ms->paintObjectItems(&p, {still.stacked[k].item});
+    still.spriteBytes += bytes;
+    still.spriteState[k] = 1;
+    return &sprite;
 }
 
 void MarkView::restackLiveObjects(QPainter& painter, MarkScene* ms, const QTransform& viewTransform,
@@ -376,10 +419,13 @@ void MarkView::restackLiveObjects(QPainter& painter, MarkScene* ms, const QTrans
         return;
     const QRect all = exposed & QRect(QPoint(0, 0), viewport()->size());
     StillObjects& still = stillObjects(ms, viewTransform, sortedItems(liveObjects));
-    // The places where one lies under an object that stays, and those of
-    // the objects a copy moved along may not paint exactly.
+    // The places where one lies under an object that stays: the pixels
+    // both may paint, which alone can be out of order. And the whole of
+    // those a copy moved along may not paint exactly.
     std::vector<Stacked> live;
     std::vector<QRect> liveRects;
+    // Those the layer shows: 1, and 2 where painted as they are.
+    std::vector<char> liveInLayer;
     std::vector<QRect> places;
     for (QGraphicsItem* item : liveObjects) {
         if (!item->isVisible())
@@ -388,17 +434,21 @@ void MarkView::restackLiveObjects(QPainter& painter, MarkScene* ms, const QTrans
         if (r.isEmpty())
             continue;
         const Stacked s = stackedObject(item);
+        const bool aliased = static_cast<const PathItem*>(item)->paintsAliased();
         live.push_back(s);
         liveRects.push_back(r);
+        liveInLayer.push_back(layered && m_movingLayer.positions.contains(item) ? (aliased ? 1 : 2) : 0);
         const std::size_t after = std::size_t(std::upper_bound(still.stacked.begin(), still.stacked.end(), s)
                                               - still.stacked.begin());
-        bool under = layered && static_cast<const PathItem*>(item)->paintsAliased();
-        still.cells.forCells(r, [&](const std::vector<std::size_t>& cell) {
-            for (auto i = std::lower_bound(cell.begin(), cell.end(), after); !under && i != cell.end(); ++i)
-                under = still.rects[*i].intersects(r);
-        });
-        if (under)
-            places.push_back(r);
+        QRect place = layered && aliased ? r : QRect();
+        if (place != r) {
+            still.cells.forCells(r, [&](const std::vector<std::size_t>& cell) {
+                for (auto i = std::lower_bound(cell.begin(), cell.end(), after); i != cell.end(); ++i)
+                    place |= still.rects[*i] & r;
+            });
+        }
+        if (!place.isEmpty())
+            places.push_back(place);
     }
     if (places.empty())
         return;
@@ -422,7 +472,16 @@ void MarkView::restackLiveObjects(QPainter& painter, MarkScene* ms, const QTrans
         liveCells.add(liveRects[i], i);
     std::vector<std::size_t> liveSeen(live.size(), 0);
     const QImage* ground = groundPicture(ms, viewTransform);
-    painter.save();
+    // Painted on an image of their own and copied over: the viewport's
+    // clip of the exposed region makes every outline painted on it cost
+    // several times more.
+    const qreal dpr = viewport()->devicePixelRatioF();
+    const QSize pixels = (QSizeF(viewport()->size()) * dpr).toSize();
+    if (m_restackScratch.size() != pixels)
+        m_restackScratch = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    m_restackScratch.setDevicePixelRatio(dpr);
+    QPainter scratch(&m_restackScratch);
+    scratch.setRenderHints(renderHints());
     std::vector<std::size_t> seen(still.stacked.size(), 0);
     std::size_t stamp = 0;
     std::vector<Stacked> meeting;
@@ -430,6 +489,10 @@ void MarkView::restackLiveObjects(QPainter& painter, MarkScene* ms, const QTrans
     for (const QRect& r : places) {
         ++stamp;
         meeting.clear();
+        // The one object of the layer that meets the place, if one alone
+        // does, is copied from it in its turn.
+        QGraphicsItem* fromLayer = nullptr;
+        int inLayer = 0;
         still.cells.forCells(r, [&](const std::vector<std::size_t>& cell) {
             for (const std::size_t i : cell) {
                 if (seen[i] != stamp && still.rects[i].intersects(r)) {
@@ -443,6 +506,10 @@ void MarkView::restackLiveObjects(QPainter& painter, MarkScene* ms, const QTrans
                 if (liveSeen[i] != stamp && liveRects[i].intersects(r)) {
                     liveSeen[i] = stamp;
                     meeting.push_back(live[i]);
+                    if (liveInLayer[i]) {
+                        ++inLayer;
+                        fromLayer = liveInLayer[i] == 2 ? live[i].item : nullptr;
+                    }
                 }
             }
         });
@@ -450,12 +517,42 @@ void MarkView::restackLiveObjects(QPainter& painter, MarkScene* ms, const QTrans
             if (markerRects[i].intersects(r))
                 meeting.push_back(markers[i]);
         }
+        if (inLayer != 1 || !fromLayer)
+            fromLayer = nullptr;
         std::sort(meeting.begin(), meeting.end());
+        // A drag shown from its layer is a shade apart at antialiased edges
+        // already: there the objects that stay go down from their own
+        // pictures, which costs a fraction of painting them.
         items.clear();
-        for (const Stacked& m : meeting)
-            items.append(m.item);
-        paintPlace(painter, r, ground, items, ms, viewTransform);
+        paintPlace(scratch, r, ground, items, ms, viewTransform);
+        const auto paintRun = [&] {
+            if (items.isEmpty())
+                return;
+            scratch.setWorldTransform(viewTransform);
+            ms->paintObjectItems(&scratch, items);
+            items.clear();
+        };
+        for (const Stacked& m : meeting) {
+            const QImage* sprite = layered && m.still >= 0 ? stillSprite(still, m.still, ms, viewTransform) : nullptr;
+            if (!sprite && m.item != fromLayer) {
+                items.append(m.item);
+                continue;
+            }
+            paintRun();
+            scratch.setWorldTransform(QTransform());
+            if (sprite)
+                scratch.drawImage(QPointF(still.rects[std::size_t(m.still)].topLeft()), *sprite);
+            else
+                scratch.drawImage(QPointF(m_movingLayer.shownAt), m_movingLayer.image);
+        }
+        paintRun();
     }
+    scratch.end();
+    painter.save();
+    painter.setWorldTransform(QTransform());
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& r : places)
+        painter.drawImage(QRectF(r), m_restackScratch, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
     painter.restore();
 }
 
@@ -730,8 +827,9 @@ bool MarkView::paintMovingLayer(QPainter* painter, MarkScene* ms, const QTransfo
         offset = QPoint();
         paintMovingLayerNow(ms, viewTransform, moving, key);
     }
+    layer.shownAt = layer.rect.topLeft() + offset;
     if (!layer.image.isNull())
-        painter->drawImage(QPointF(layer.rect.topLeft() + offset), layer.image);
+        painter->drawImage(QPointF(layer.shownAt), layer.image);
     return true;
 }
 
@@ -843,6 +941,7 @@ void MarkView::hideEvent(QHideEvent* event)
     m_dragPicture = DragPicture();
     m_ground = GroundPicture();
     m_still.reset();
+    m_restackScratch = QImage();
     if (m_dragPictureTimer)
         m_dragPictureTimer->stop();
     QGraphicsView::hideEvent(event);
