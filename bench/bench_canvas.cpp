@@ -4,10 +4,11 @@
 // all the items at three zooms, until every fill is ready (with the longest
 // slice), per snap call, beside the repaints of the shown 1920 x 1080 canvas
 // view the time per move of a mouse drag of 1,000 of the objects through
-// it (the move and the repaint it calls for; its first move and its release
-// apart, after the picture the drag shows was painted ahead in idle slices,
-// and how long that took), the same in the main window, and the peak
-// memory. Figures only: nothing is asserted.
+// it (the move and the repaint it calls for, the moved objects shown under
+// those stacked after them; its first move and its release apart, after the
+// picture the drag shows was painted ahead in idle slices, and how long
+// that took), the same in the main window, and the peak memory. Figures
+// only: nothing is asserted.
 
 #include "canvasbenchobjects.h"
 
@@ -144,6 +145,7 @@ void dragRows(MarkView& canvas, MarkDocument& doc)
             settle();
         }
         const double moveMs = t.nsecsElapsed() / 1e6 / (kMoves - 1);
+        const int restacked = canvas.restackedPlaces();
         t.restart();
         QTest::mouseRelease(canvas.viewport(), Qt::LeftButton, {}, at + QPoint(d + kMoves * 3, kMoves % 7));
         settle();
@@ -155,7 +157,8 @@ void dragRows(MarkView& canvas, MarkDocument& doc)
         print(firstLabel.constData(), firstMs, 3);
         print(moveLabel.constData(), moveMs, 3);
         out << "    moved " << (gripped->position() - start).x() << " mm; layer painted "
-            << canvas.movingLayerBuilds() - builds << " times\n";
+            << canvas.movingLayerBuilds() - builds << " times; on the last move " << restacked
+            << " places where moved objects go under others painted again\n";
         const QByteArray releaseLabel = QStringLiteral("  release of the %1, drawn").arg(QLatin1String(name)).toUtf8();
         print(releaseLabel.constData(), releaseMs, 3);
         doc.executor()->undo();

@@ -482,7 +482,7 @@ void MarkScene::drawItemsIn(QPainter* painter, const QRectF& rect, const QTransf
         quint64 order;
     };
     std::vector<Live> live;
-    if (pass != ItemPass::Moving) {
+    if (pass != ItemPass::Moving && pass != ItemPass::Held) {
         quint64 scanned = 0;
         for (QGraphicsItem* item : items(Qt::SortOrder(-1))) {
             ++scanned;
@@ -490,15 +490,15 @@ void MarkScene::drawItemsIn(QPainter* painter, const QRectF& rect, const QTransf
                 live.push_back({item, std::numeric_limits<quint64>::max() / 2 + scanned});
         }
     }
-    if (gesture || m_dragLookPainting) {
-        // The moving pass takes what a drag moves, the markers' pass what
-        // of the selection stays.
+    if ((gesture || m_dragLookPainting) && pass != ItemPass::Markers) {
+        // The moving pass takes what a drag moves, the held one what of the
+        // selection stays.
         if (pass == ItemPass::Moving) {
             for (QGraphicsItem* item : dragMovedItems())
                 live.push_back({item, static_cast<PathItem*>(item)->stackOrder()});
         } else {
             std::vector<const QGraphicsItem*> moved;
-            if (pass == ItemPass::Markers) {
+            if (pass == ItemPass::Held) {
                 const QList<QGraphicsItem*> items = dragMovedItems();
                 moved.assign(items.cbegin(), items.cend());
                 std::sort(moved.begin(), moved.end());

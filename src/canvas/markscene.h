@@ -116,9 +116,10 @@ public:
     // Which items a paint takes: all of them; those a view keeps in its
     // cached picture (the objects that no gesture is changing); or those
     // painted over that picture on every repaint (the tools' markers and
-    // the objects a gesture moves); or of those only the moving objects, or
-    // only the markers.
-    enum class ItemPass { All, Picture, Live, Moving, Markers };
+    // the objects a gesture changes); or of those only the objects a drag
+    // moves, only the selected ones it leaves where they are, or only the
+    // markers.
+    enum class ItemPass { All, Picture, Live, Moving, Held, Markers };
     void drawItemsIn(QPainter* painter, const QRectF& rect, const QTransform& deviceTransform, ItemPass pass);
     // The gesture only moves the selected objects, all by one offset: a
     // view may paint them once and copy that picture along.

@@ -4,6 +4,7 @@
 #include "objects/barcodegenerator.h"
 
 #include <QBrush>
+#include <QElapsedTimer>
 #include <QGraphicsView>
 #include <QHash>
 #include <QList>
@@ -348,7 +349,12 @@ private:
     // The objects the picture holds while a gesture runs, by where they
     // paint; kept for the gesture.
     struct StillObjects;
-    StillObjects& stillObjects(MarkScene* ms, const QTransform& viewTransform, ItemSet lacks);
+    StillObjects& stillObjects(MarkScene* ms, const QTransform& viewTransform, ItemSet lacks, int look);
+    // Ahead of a drag of the selection, their sprites, until the clock has
+    // run so long; true when all are painted.
+    bool paintStillSpritesAhead(MarkScene* ms, const QList<QGraphicsItem*>& selected, qint64 untilNs,
+                                const QElapsedTimer& clock);
+    bool hasStillSpritesAhead(MarkScene* ms, const QList<QGraphicsItem*>& selected) const;
     // The i-th of them painted alone on its own image; null when it is to be
     // painted as it is.
     const QImage* stillSprite(StillObjects& still, int i, MarkScene* ms, const QTransform& viewTransform);
@@ -357,7 +363,9 @@ private:
     void paintPlace(QPainter& painter, const QRect& place, const QImage* ground, const QList<QGraphicsItem*>& items,
                     MarkScene* ms, const QTransform& viewTransform);
     std::shared_ptr<StillObjects> m_still;
+    // What the places are painted on, of the viewport's size.
     QImage m_restackScratch;
+    void prepareRestackScratch();
     int m_restackedPlaces = 0;
 
     QPixmap m_frozenSnapshot;

@@ -13,8 +13,11 @@
 #include <QRegion>
 #include <QTimer>
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -97,6 +100,83 @@ private:
     int m_rows;
     std::vector<std::vector<std::size_t>> m_cells;
 };
+
+// Pixels of premultiplied images, put together as a painter's source-over
+// and source compositions do, without the cost a painter's call has: the
+// places a drag's objects go under take a few small copies each.
+uint byteMul(uint x, uint a)
+{
+    quint64 t = ((quint64(x) | (quint64(x) << 24)) & 0x00ff00ff00ff00ffULL) * a;
+    t = (t + ((t >> 8) & 0x00ff00ff00ff00ffULL) + 0x0080008000800080ULL) >> 8;
+    t &= 0x00ff00ff00ff00ffULL;
+    return uint(t) | uint(t >> 24);
+}
+
+uint overPixel(uint src, uint dst)
+{
+    const uint a = qAlpha(src);
+    return a == 255 ? src : (a == 0 ? dst : src + byteMul(dst, 255 - a));
+}
+
+// Four at a time, as the same sums: each channel of the target times the
+// rest of the source's alpha, rounded, plus the source.
+__m128i overPixels(__m128i src, __m128i dst)
+{
+    const __m128i colourMask = _mm_set1_epi32(0x00ff00ff);
+    const __m128i half = _mm_set1_epi16(0x0080);
+    __m128i alpha = _mm_srli_epi32(src, 24);
+    alpha = _mm_or_si128(alpha, _mm_slli_epi32(alpha, 16));
+    const __m128i rest = _mm_sub_epi16(colourMask, alpha);
+    __m128i ag = _mm_srli_epi16(dst, 8);
+    __m128i rb = _mm_and_si128(dst, colourMask);
+    ag = _mm_mullo_epi16(ag, rest);
+    rb = _mm_mullo_epi16(rb, rest);
+    rb = _mm_add_epi16(rb, _mm_srli_epi16(rb, 8));
+    ag = _mm_add_epi16(ag, _mm_srli_epi16(ag, 8));
+    rb = _mm_srli_epi16(_mm_add_epi16(rb, half), 8);
+    ag = _mm_andnot_si128(colourMask, _mm_add_epi16(ag, half));
+    return _mm_add_epi32(src, _mm_or_si128(ag, rb));
+}
+
+// The source, its top left at `at`, over the target within the area
+// (device pixels).
+void blendOver(QImage& target, const QImage& src, const QPoint& at, const QRect& area)
+{
+    const QRect r = area & QRect(at, src.size()) & target.rect();
+    const int w = r.width();
+    uchar* targetBits = target.bits();
+    const qsizetype targetStride = target.bytesPerLine();
+    const uchar* srcBits = src.constBits();
+    const qsizetype srcStride = src.bytesPerLine();
+    const __m128i zero = _mm_setzero_si128();
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const auto* from = reinterpret_cast<const quint32*>(srcBits + (y - at.y()) * srcStride) + (r.left() - at.x());
+        auto* to = reinterpret_cast<quint32*>(targetBits + y * targetStride) + r.left();
+        int x = 0;
+        for (; x + 4 <= w; x += 4) {
+            const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
+            // Nothing of the source here.
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) == 0xffff)
+                continue;
+            auto* d = reinterpret_cast<__m128i*>(to + x);
+            _mm_storeu_si128(d, overPixels(s, _mm_loadu_si128(d)));
+        }
+        for (; x < w; ++x)
+            to[x] = overPixel(from[x], to[x]);
+    }
+}
+
+void copyArea(QImage& target, const QImage& src, const QRect& area)
+{
+    const QRect r = area & src.rect() & target.rect();
+    uchar* targetBits = target.bits();
+    const qsizetype targetStride = target.bytesPerLine();
+    const uchar* srcBits = src.constBits();
+    const qsizetype srcStride = src.bytesPerLine();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        std::memcpy(targetBits + y * targetStride + qsizetype(r.left()) * 4, srcBits + y * srcStride + qsizetype(r.left()) * 4,
+                    std::size_t(r.width()) * 4);
+}
 
 // Painting order of any items a view paints over its picture: by z, the
 // objects in the order they came into the scene, the markers after the
@@ -338,21 +418,50 @@ struct MarkView::StillObjects
     std::vector<QImage> sprites;
     std::vector<signed char> spriteState;
     qint64 spriteBytes = 0;
+    // Sprites are made ahead from this one on.
+    std::size_t spritesAhead = 0;
+    // Items by address, with their place, and those of them that changed
+    // since.
+    std::vector<std::pair<const QGraphicsItem*, int>> byItem;
+    std::vector<const QGraphicsItem*> changed;
+
+    // The changed ones are where they were, in their turn: each is painted
+    // afresh when next wanted; false when they are not.
+    bool takeChanges(const QTransform& viewTransform, const QRect& all)
+    {
+        for (const QGraphicsItem* item : std::exchange(changed, {})) {
+            const auto it = std::lower_bound(byItem.begin(), byItem.end(), std::make_pair(item, -1));
+            if (it == byItem.end() || it->first != item)
+                return false;
+            const auto k = std::size_t(it->second);
+            auto* nonConst = const_cast<QGraphicsItem*>(item);
+            if (!item->isVisible() || (paintedViewRect(item, viewTransform) & all) != rects[k]
+                || stackedObject(nonConst) < stacked[k] || stacked[k] < stackedObject(nonConst))
+                return false;
+            if (spriteState[k] > 0)
+                spriteBytes -= sprites[k].sizeInBytes();
+            sprites[k] = QImage();
+            spriteState[k] = 0;
+            spritesAhead = std::min(spritesAhead, k);
+        }
+        return true;
+    }
 };
 
-MarkView::StillObjects& MarkView::stillObjects(MarkScene* ms, const QTransform& viewTransform, ItemSet lacks)
+MarkView::StillObjects& MarkView::stillObjects(MarkScene* ms, const QTransform& viewTransform, ItemSet lacks,
+                                               int look)
 {
     if (!m_still)
         m_still = std::make_shared<StillObjects>();
     StillObjects& still = *m_still;
-    const PictureKey key = pictureKeyFor(ms, viewTransform, ms->pictureLook());
-    if (still.valid && still.key == key && still.lacks == lacks)
+    const PictureKey key = pictureKeyFor(ms, viewTransform, look);
+    const QRect all(QPoint(0, 0), viewport()->size());
+    if (still.valid && still.key == key && still.lacks == lacks && still.takeChanges(viewTransform, all))
         return still;
     still = StillObjects();
     still.key = key;
     still.lacks = std::move(lacks);
     still.valid = true;
-    const QRect all(QPoint(0, 0), viewport()->size());
     std::vector<std::pair<Stacked, QRect>> found;
     for (QGraphicsItem* item : ms->items(Qt::SortOrder(-1))) {
         if (item->type() != PathItem::Type || item->parentItem() || !item->isVisible() || holds(still.lacks, item))
@@ -365,15 +474,54 @@ MarkView::StillObjects& MarkView::stillObjects(MarkScene* ms, const QTransform& 
     still.cells = ViewCells(all.size());
     still.stacked.reserve(found.size());
     still.rects.reserve(found.size());
+    still.byItem.reserve(found.size());
     for (auto& [s, r] : found) {
         s.still = int(still.stacked.size());
+        still.byItem.emplace_back(s.item, s.still);
         still.cells.add(r, still.stacked.size());
         still.stacked.push_back(s);
         still.rects.push_back(r);
     }
+    std::sort(still.byItem.begin(), still.byItem.end());
     still.sprites.resize(still.stacked.size());
     still.spriteState.assign(still.stacked.size(), 0);
     return still;
+}
+
+void MarkView::prepareRestackScratch()
+{
+    const qreal dpr = viewport()->devicePixelRatioF();
+    const QSize pixels = (QSizeF(viewport()->size()) * dpr).toSize();
+    if (m_restackScratch.size() != pixels) {
+        m_restackScratch = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        // Its pages are taken now rather than on the drag's first move.
+        m_restackScratch.fill(Qt::transparent);
+    }
+    m_restackScratch.setDevicePixelRatio(dpr);
+}
+
+bool MarkView::paintStillSpritesAhead(MarkScene* ms, const QList<QGraphicsItem*>& selected, qint64 untilNs,
+                                      const QElapsedTimer& clock)
+{
+    prepareRestackScratch();
+    const QTransform viewTransform = viewportTransform();
+    StillObjects& still = stillObjects(ms, viewTransform, sortedItems(selected), MarkScene::kSelectionDragLook);
+    // The sprites are painted as the drag will show the objects.
+    DragLookPainting look(ms);
+    // One at least, each time.
+    while (still.spritesAhead < still.stacked.size()) {
+        stillSprite(still, int(still.spritesAhead++), ms, viewTransform);
+        if (clock.nsecsElapsed() >= untilNs)
+            break;
+    }
+    return still.spritesAhead >= still.stacked.size();
+}
+
+bool MarkView::hasStillSpritesAhead(MarkScene* ms, const QList<QGraphicsItem*>& selected) const
+{
+    return m_still && m_still->valid && m_still->changed.empty()
+        && m_still->key == pictureKeyFor(ms, viewportTransform(), MarkScene::kSelectionDragLook)
+        && m_still->lacks == sortedItems(selected) && m_still->spritesAhead >= m_still->stacked.size();
 }
 
 const QImage* MarkView::stillSprite(StillObjects& still, int i, MarkScene* ms, const QTransform& viewTransform)
@@ -418,7 +566,7 @@ void MarkView::restackLiveObjects(QPainter& painter, MarkScene* ms, const QTrans
     if (liveObjects.isEmpty())
         return;
     const QRect all = exposed & QRect(QPoint(0, 0), viewport()->size());
-    StillObjects& still = stillObjects(ms, viewTransform, sortedItems(liveObjects));
+    StillObjects& still = stillObjects(ms, viewTransform, sortedItems(liveObjects), ms->pictureLook());
     // The places where one lies under an object that stays: the pixels
     // both may paint, which alone can be out of order. And the whole of
     // those a copy moved along may not paint exactly.
@@ -452,10 +600,11 @@ void MarkView::restackLiveObjects(QPainter& painter, MarkScene* ms, const QTrans
     }
     if (places.empty())
         return;
-    // The markers painted over the picture go into the places too.
+    // The markers painted over the picture with the objects go into the
+    // places too; over a layer they are painted after the places.
     std::vector<Stacked> markers;
     quint64 scanned = 0;
-    for (QGraphicsItem* item : ms->items(Qt::SortOrder(-1))) {
+    for (QGraphicsItem* item : layered ? QList<QGraphicsItem*>() : ms->items(Qt::SortOrder(-1))) {
         ++scanned;
         if (item->type() != PathItem::Type && !item->parentItem() && item->isVisible())
             markers.push_back({item, item->zValue(), std::numeric_limits<quint64>::max() / 2 + scanned});
@@ -476,12 +625,8 @@ void MarkView::restackLiveObjects(QPainter& painter, MarkScene* ms, const QTrans
     // clip of the exposed region makes every outline painted on it cost
     // several times more.
     const qreal dpr = viewport()->devicePixelRatioF();
-    const QSize pixels = (QSizeF(viewport()->size()) * dpr).toSize();
-    if (m_restackScratch.size() != pixels)
-        m_restackScratch = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    m_restackScratch.setDevicePixelRatio(dpr);
-    QPainter scratch(&m_restackScratch);
-    scratch.setRenderHints(renderHints());
+    prepareRestackScratch();
+    QPainter scratch;
     std::vector<std::size_t> seen(still.stacked.size(), 0);
     std::size_t stamp = 0;
     std::vector<Stacked> meeting;
@@ -522,32 +667,51 @@ void MarkView::restackLiveObjects(QPainter& painter, MarkScene* ms, const QTrans
         std::sort(meeting.begin(), meeting.end());
         // A drag shown from its layer is a shade apart at antialiased edges
         // already: there the objects that stay go down from their own
-        // pictures, which costs a fraction of painting them.
+        // pictures, which costs a fraction of painting them, put together
+        // pixel by pixel; what has none is painted as it is.
         items.clear();
-        paintPlace(scratch, r, ground, items, ms, viewTransform);
+        const bool composed = layered && ground;
+        const int k = int(dpr);
+        const QRect device(r.topLeft() * k, r.size() * k);
+        if (composed) {
+            copyArea(m_restackScratch, *ground, device);
+        } else {
+            if (!scratch.isActive())
+                scratch.begin(&m_restackScratch);
+            scratch.setRenderHints(renderHints());
+            paintPlace(scratch, r, ground, items, ms, viewTransform);
+        }
         const auto paintRun = [&] {
             if (items.isEmpty())
                 return;
+            if (!scratch.isActive()) {
+                scratch.begin(&m_restackScratch);
+                scratch.setRenderHints(renderHints());
+            }
+            scratch.setWorldTransform(QTransform());
+            scratch.setClipRect(r);
             scratch.setWorldTransform(viewTransform);
             ms->paintObjectItems(&scratch, items);
             items.clear();
+            // The pixels are touched directly next.
+            scratch.end();
         };
         for (const Stacked& m : meeting) {
-            const QImage* sprite = layered && m.still >= 0 ? stillSprite(still, m.still, ms, viewTransform) : nullptr;
-            if (!sprite && m.item != fromLayer) {
+            const QImage* sprite = composed && m.still >= 0 ? stillSprite(still, m.still, ms, viewTransform) : nullptr;
+            if (!sprite && !(composed && m.item == fromLayer)) {
                 items.append(m.item);
                 continue;
             }
             paintRun();
-            scratch.setWorldTransform(QTransform());
             if (sprite)
-                scratch.drawImage(QPointF(still.rects[std::size_t(m.still)].topLeft()), *sprite);
+                blendOver(m_restackScratch, *sprite, still.rects[std::size_t(m.still)].topLeft() * k, device);
             else
-                scratch.drawImage(QPointF(m_movingLayer.shownAt), m_movingLayer.image);
+                blendOver(m_restackScratch, m_movingLayer.image, m_movingLayer.shownAt * k, device);
         }
         paintRun();
+        if (scratch.isActive())
+            scratch.end();
     }
-    scratch.end();
     painter.save();
     painter.setWorldTransform(QTransform());
     painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -740,14 +904,22 @@ void MarkView::paintDragPictureSlice()
         return;
     }
     const QList<QGraphicsItem*> moved = ms->dragMovedItems();
-    if (!wantsMovingLayerAhead(ms, moved) || hasMovingLayerAhead(ms, moved))
-        return;
-    if (painted) {
+    if (wantsMovingLayerAhead(ms, moved) && !hasMovingLayerAhead(ms, moved)) {
+        if (painted) {
+            m_dragPictureTimer->start(0);
+            return;
+        }
+        paintMovingLayerNow(ms, viewTransform, moved,
+                            pictureKeyFor(ms, viewTransform, MarkScene::kSelectionDragLook));
+        m_movingLayer.ahead = true;
         m_dragPictureTimer->start(0);
         return;
     }
-    paintMovingLayerNow(ms, viewTransform, moved, pictureKeyFor(ms, viewTransform, MarkScene::kSelectionDragLook));
-    m_movingLayer.ahead = true;
+    // Last, the pictures of the objects that stay, which the places the
+    // drag's objects go under are put together from.
+    if (wantsMovingLayerAhead(ms, moved) && !hasStillSpritesAhead(ms, selected)
+        && !paintStillSpritesAhead(ms, selected, qint64(g_dragPictureSliceMs) * 1000000, clock))
+        m_dragPictureTimer->start(0);
 }
 
 bool MarkView::isDragPictureReady() const
@@ -761,7 +933,7 @@ bool MarkView::isDragPictureReady() const
     const qreal dpr = viewport()->devicePixelRatioF();
     return ahead.key == pictureKeyFor(ms, viewportTransform(), kDragContent) && ahead.lacks == sortedItems(selected)
         && (dpr != std::round(dpr) || hasGroundPicture(ms, viewportTransform()))
-        && (!wantsMovingLayerAhead(ms, moved) || hasMovingLayerAhead(ms, moved));
+        && (!wantsMovingLayerAhead(ms, moved) || (hasMovingLayerAhead(ms, moved) && hasStillSpritesAhead(ms, selected)));
 }
 
 void MarkView::setDragPictureSliceMs(int ms)
@@ -911,8 +1083,13 @@ void MarkView::invalidatePicture(const QRectF& sceneRect, const QGraphicsItem* b
     // area).
     if (whole)
         m_ground = GroundPicture();
-    if (m_still && (whole || !by || !holds(m_still->lacks, by)))
-        m_still->valid = false;
+    if (m_still && m_still->valid && (whole || !by || !holds(m_still->lacks, by))) {
+        // One that stays changed its look: its sprite alone goes.
+        if (whole || !by || m_still->changed.size() > m_still->stacked.size() / 8)
+            m_still->valid = false;
+        else
+            m_still->changed.push_back(by);
+    }
     if (by && m_movingLayer.ahead && m_movingLayer.valid && m_movingLayer.positions.contains(by)) {
         m_movingLayer.valid = false;
         scheduleDragPicture();

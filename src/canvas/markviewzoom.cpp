@@ -173,9 +173,17 @@ void MarkView::paintEvent(QPaintEvent* event)
         painter.drawImage(QPointF(0, 0), m_picture);
         const bool layered = paintMovingLayer(&painter, ms, viewTransform);
         painter.setWorldTransform(viewTransform);
-        ms->drawItemsIn(&painter, exposedScene, viewTransform,
-                        layered ? MarkScene::ItemPass::Markers : MarkScene::ItemPass::Live);
-        restackLiveObjects(painter, ms, viewTransform, exposed, layered);
+        // The markers go over the places painted again when they stack
+        // above every moving object (as they must for the layer).
+        if (layered) {
+            ms->drawItemsIn(&painter, exposedScene, viewTransform, MarkScene::ItemPass::Held);
+            restackLiveObjects(painter, ms, viewTransform, exposed, true);
+            painter.setWorldTransform(viewTransform);
+            ms->drawItemsIn(&painter, exposedScene, viewTransform, MarkScene::ItemPass::Markers);
+        } else {
+            ms->drawItemsIn(&painter, exposedScene, viewTransform, MarkScene::ItemPass::Live);
+            restackLiveObjects(painter, ms, viewTransform, exposed, false);
+        }
         painter.setWorldTransform(viewTransform);
         painter.setOpacity(1.0);
         drawForeground(&painter, exposedScene);
