@@ -212,6 +212,26 @@ bool dragInSteps(GridCanvas& c, const QPoint& grip, const QPoint& way)
     return true;
 }
 
+// Turns the selection by its handle in three steps of so many degrees,
+// each checked by `check(step)` as it is drawn, and lets go.
+template<typename Check>
+bool turnInSteps(ViewCanvas& c, double degrees, const Check& check)
+{
+    const QPointF handle = c.scene->multiRotateHandleCenter();
+    const QPointF pivot = c.scene->computeSelectionUnionBounds().center();
+    const QLineF arm(pivot, handle);
+    c.press(handle);
+    QLineF turned = arm;
+    for (int i = 1; i <= 3; ++i) {
+        turned.setAngle(arm.angle() - degrees * i);
+        c.move(turned.p2());
+        if (!check(i))
+            return false;
+    }
+    c.release(turned.p2());
+    return true;
+}
+
 // Until the drag picture has painted its first slice and no more; false
 // after a few seconds.
 bool firstSliceOfDragPicture(MarkView& view)
@@ -293,17 +313,9 @@ private slots:
                 QVERIFY(c.object(first)->position() != grip + QPointF(4, 0));
             } else if (step == QLatin1String("rotate")) {
                 const quint64 id = static_cast<PathItem*>(c.scene->selectedItems().first())->object()->id();
-                const QPointF handle = c.scene->multiRotateHandleCenter();
-                const QPointF pivot = c.scene->computeSelectionUnionBounds().center();
-                const QLineF arm(pivot, handle);
-                c.press(handle);
-                QLineF turned = arm;
-                for (int i = 1; i <= 3; ++i) {
-                    turned.setAngle(arm.angle() - 8.0 * i);
-                    c.move(turned.p2());
-                    QVERIFY(showsAsPaintedDirectly(c.view, QStringLiteral("rotate move %1").arg(i)));
-                }
-                c.release(turned.p2());
+                QVERIFY(turnInSteps(c, 8.0, [&](int i) {
+                    return showsAsPaintedDirectly(c.view, QStringLiteral("rotate move %1").arg(i));
+                }));
                 QVERIFY(c.object(id)->rotation() != 0.0);
             } else if (step == QLatin1String("undo")) {
                 c.doc.executor()->undo();
@@ -592,21 +604,16 @@ private slots:
         GridCanvas c(scale);
         const QList<quint64> selected = pick(c, QStringLiteral("spread"));
         c.select(selected);
-        const QPointF handle = c.scene->multiRotateHandleCenter();
-        const QPointF pivot = c.scene->computeSelectionUnionBounds().center();
-        const QLineF arm(pivot, handle);
-        c.press(handle);
-        QLineF turned = arm;
-        for (int i = 1; i <= 3; ++i) {
-            turned.setAngle(arm.angle() - 2.5 * i);
-            c.move(turned.p2());
+        QVERIFY(turnInSteps(c, 2.5, [&](int i) {
             QCoreApplication::processEvents();
             const QImage direct = paintedDirectly(c.view);
             const QImage shown = grabViewport(c.view);
-            QVERIFY2(shown == direct, qPrintable(QStringLiteral("move %1: %2").arg(i).arg(difference(shown, direct))));
-            QVERIFY(c.view.restackedPlaces() > 0);
-        }
-        c.release(turned.p2());
+            if (shown != direct || c.view.restackedPlaces() == 0) {
+                qWarning().noquote() << "move" << i << difference(shown, direct) << c.view.restackedPlaces();
+                return false;
+            }
+            return true;
+        }));
         QVERIFY(c.object(selected.first())->rotation() != 0.0);
         QVERIFY(showsAsPaintedDirectly(c.view, QStringLiteral("released"), false));
     }
