@@ -694,7 +694,8 @@ void MarkView::restackLiveObjects(QPainter& painter, MarkScene* ms, const QTrans
             ms->paintObjectItems(&scratch, items);
             items.clear();
             // The pixels are touched directly next.
-            scratch.end();
+            if (composed)
+                scratch.end();
         };
         for (const Stacked& m : meeting) {
             const QImage* sprite = composed && m.still >= 0 ? stillSprite(still, m.still, ms, viewTransform) : nullptr;
@@ -709,9 +710,9 @@ void MarkView::restackLiveObjects(QPainter& painter, MarkScene* ms, const QTrans
                 blendOver(m_restackScratch, m_movingLayer.image, m_movingLayer.shownAt * k, device);
         }
         paintRun();
-        if (scratch.isActive())
-            scratch.end();
     }
+    if (scratch.isActive())
+        scratch.end();
     painter.save();
     painter.setWorldTransform(QTransform());
     painter.setCompositionMode(QPainter::CompositionMode_Source);
