@@ -7,6 +7,7 @@
 #include <QSize>
 
 class FlatTreeWidget;
+class MarkDocument;
 class MarkObject;
 class MarkScene;
 class QCheckBox;
@@ -116,6 +117,14 @@ private:
     // than it is now.
     void updateRowIfChanged(QTreeWidgetItem* row);
     void onDocumentAboutToReset();
+    // The rows stand: those on screen show their objects' new values.
+    void keepRows();
+    // Follows what the document reports of its objects between refreshes.
+    void watchDocument(MarkDocument* document);
+    // No changed object went into a group or out of one, or to a barcode.
+    bool changedObjectsKeepTheirRows(const MarkDocument* document) const;
+    // A top-level object of the canvas that is not a barcode's own text.
+    bool isListed(const MarkObject* object) const;
     // Rows for the next pending ids; true when rows are still to come.
     bool appendPendingRows(qsizetype count);
     // One more slice of the refresh numbered `count`, the next one queued.
@@ -179,6 +188,18 @@ private:
     quint64 refreshCount = 0;
     bool refreshQueued = false;
     bool multiPropertyUpdateQueued = false;
+    // What may have changed the rows since they were last found to be the
+    // listed objects in marking order: the ids the document reported
+    // changed, or anything else (an object added or removed, rows moved).
+    MarkDocument* watchedDocument = nullptr;
+    QList<QMetaObject::Connection> documentConnections;
+    QSet<quint64> changedSinceRefresh;
+    bool rowsMayDiffer = true;
+    quint64 listedOrderRevision = 0;
+    // The canvas selection the rows' selection was last made to show; good
+    // until the rows or their selection change otherwise.
+    QSet<quint64> syncedSelection;
+    bool selectionSynced = false;
 
     QLabel* typeLabel = nullptr;
     QLineEdit* nameEdit = nullptr;
