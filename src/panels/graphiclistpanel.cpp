@@ -99,30 +99,34 @@ public:
         return QTreeWidgetItem::data(column, role);
     }
 
-    // What a paint of the row shows now: its texts and its layer's colour.
-    QString shownNow() const
+    // What a paint of the row shows now, cell by cell: its texts, the
+    // layer's with the layer's colour.
+    QStringList shownNow() const
     {
-        QString shown;
-        for (int c = 0; c < ColumnCount; ++c) {
-            shown += data(c, Qt::DisplayRole).toString();
-            shown += QLatin1Char('\n');
-        }
+        QStringList shown;
+        shown.reserve(ColumnCount);
+        for (int c = 0; c < ColumnCount; ++c)
+            shown.append(data(c, Qt::DisplayRole).toString());
         const QVariant layer = data(ColLayer, Qt::BackgroundRole);
         if (layer.canConvert<QBrush>())
-            shown += QString::number(layer.value<QBrush>().color().rgba(), 16);
+            shown[ColLayer] += QLatin1Char('\n') + QString::number(layer.value<QBrush>().color().rgba(), 16);
         return shown;
     }
+    // What the row shows since its last repaint due, cell by cell; empty
+    // when that is not known.
+    const QStringList& due() const { return m_due; }
     // A repaint of the row is due: it will show the row as it is now, or
     // as it is when it paints.
-    void repaintDue() { m_due = shownNow(); }
-    // The row painted: what it showed is what is due, or no longer known.
-    void painted()
+    void repaintDue(QStringList now) { m_due = std::move(now); }
+    // The row painted: all of it shows it as it is now; a part of it shows
+    // what is due, or what it shows is no longer known.
+    void painted(bool whole)
     {
-        if (!m_due.isNull() && m_due != shownNow())
-            m_due = QString();
+        if (whole)
+            m_due = shownNow();
+        else if (!m_due.isEmpty() && m_due != shownNow())
+            m_due.clear();
     }
-    // Every paint since the last repaint due showed the row as it is now.
-    bool showsNow() const { return !m_due.isNull() && m_due == shownNow(); }
     void setNumber(int number)
     {
         if (number == m_number)
@@ -153,7 +157,7 @@ private:
     const MarkScene* m_scene;
     quint64 m_id;
     int m_number;
-    QString m_due;
+    QStringList m_due;
 };
 
 ObjectRow* objectRow(QTreeWidgetItem* row)
@@ -247,9 +251,9 @@ void GraphicListPanel::setupUi()
     palette.setColor(QPalette::Disabled, QPalette::HighlightedText, QColor(0xB0, 0xB6, 0xBD));
     objectTree->setPalette(palette);
     objectTree->setItemDelegate(new IndustrialRowDelegate(objectTree));
-    objectTree->rowPaintedCallback = [](QTreeWidgetItem* row) {
+    objectTree->rowPaintedCallback = [](QTreeWidgetItem* row, bool whole) {
         if (ObjectRow* shown = objectRow(row))
-            shown->painted();
+            shown->painted(whole);
     };
     splitter->addWidget(objectTree);
 
@@ -678,10 +682,30 @@ void GraphicListPanel::updateRowIfChanged(QTreeWidgetItem* row)
     if (index.isValid() && !index.parent().isValid() && (index.row() < first || index.row() > last))
         return;
     const QRect rect = objectTree->visualItemRect(row);
-    if (!rect.isValid() || !rect.intersects(objectTree->viewport()->rect()) || shown->showsNow())
+    if (!rect.isValid() || !rect.intersects(objectTree->viewport()->rect()))
         return;
-    objectTree->viewport()->update(QRect(0, rect.top(), objectTree->viewport()->width(), rect.height()));
-    shown->repaintDue();
+    QStringList now = shown->shownNow();
+    const QStringList& due = shown->due();
+    if (due == now)
+        return;
+    // Only the cells that show something new (a move changes X and Y, not
+    // the name): the view paints only the columns the repaint reaches.
+    QWidget* viewport = objectTree->viewport();
+    QRect cells;
+    if (due.size() != now.size()) {
+        cells = QRect(0, rect.top(), viewport->width(), rect.height());
+    } else {
+        const QHeaderView* header = objectTree->header();
+        for (int c = 0; c < ColumnCount; ++c) {
+            if (due.at(c) == now.at(c))
+                continue;
+            const int left = header->sectionViewportPosition(c);
+            const int right = c == ColumnCount - 1 ? viewport->width() : left + header->sectionSize(c);
+            cells |= QRect(left, rect.top(), right - left, rect.height());
+        }
+    }
+    viewport->update(cells);
+    shown->repaintDue(std::move(now));
 }
 
 void GraphicListPanel::onDocumentAboutToReset()
@@ -744,7 +768,7 @@ void GraphicListPanel::doSyncSelection()
     if (selectionSynced && ids == syncedSelection) {
         updating = false;
         if (first && first->scene() == m_scene)
-            updatePropertyArea(first);
+            updatePropertyArea(first, int(selected.size()));
         else
             clearPropertyArea();
         return;
@@ -786,7 +810,7 @@ void GraphicListPanel::doSyncSelection()
     selectionSynced = true;
     updating = false;
     if (first && first->scene() == m_scene)
-        updatePropertyArea(first);
+        updatePropertyArea(first, int(selected.size()));
     else
         clearPropertyArea();
 }

@@ -141,7 +141,9 @@ private:
     QWidget* buildFillTab(int group);
     QWidget* buildBitmapTab();
     void connectPropertyWidgets();
-    void updatePropertyArea(QGraphicsItem* item);
+    // `selected` is the canvas's count of selected items when the caller
+    // has it at hand.
+    void updatePropertyArea(QGraphicsItem* item, int selected = -1);
     void showMultiSelection(int count);
     void showContentRow(MarkObject* object);
     void showBitmapRows(MarkObject* object);

@@ -196,6 +196,10 @@ ScanValues scanValuesOf(const Bitmap& b)
 
 const NumberingConfig* numberingOf(const MarkObject* object)
 {
+    // Told by the type first: a selection of a thousand shapes is asked at
+    // every change of it.
+    if (!object || (object->type() != MarkObjectType::Text && object->type() != MarkObjectType::Barcode))
+        return nullptr;
     if (const auto* text = dynamic_cast<const MarkText*>(object))
         return &text->numberingConfig();
     if (const auto* barcode = dynamic_cast<const MarkBarcode*>(object))
@@ -654,14 +658,14 @@ MarkObject* GraphicListPanel::shownObject() const
     return document && currentObjectId != 0 ? document->findById(currentObjectId) : nullptr;
 }
 
-void GraphicListPanel::updatePropertyArea(QGraphicsItem* item)
+void GraphicListPanel::updatePropertyArea(QGraphicsItem* item, int selected)
 {
     flushPendingFillGroups();
     if (!item || !m_scene || item->scene() != m_scene) {
         clearPropertyArea();
         return;
     }
-    const int n = int(m_scene->selectedItems().size());
+    const int n = selected >= 0 ? selected : int(m_scene->selectedItems().size());
     if (n > 1) {
         // Every field gets its state there, once: a field switched on and
         // off again repaints.

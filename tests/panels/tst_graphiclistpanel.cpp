@@ -541,6 +541,46 @@ private slots:
         QVERIFY(rowsShowTheCanvas());
     }
 
+    // A change repaints the cells of a row that show something new, and the
+    // rows on screen read as a fresh paint of the list, whichever cells
+    // changed, also when the same rows change again.
+    void changedCellsShowOnScreen_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("place") << "place";
+        QTest::newRow("name") << "name";
+        QTest::newRow("layer") << "layer";
+        QTest::newRow("name and place") << "name and place";
+        QTest::newRow("a row partly shown") << "last shown";
+    }
+    void changedCellsShowOnScreen()
+    {
+        QFETCH(QString, change);
+        Rig rig(60);
+        QVERIFY(rig.doc.executor()->setLayerColor(7, QColor(220, 0, 0)));
+        const auto [first, last] = rig.tree()->shownRows();
+        QVERIFY(last > first + 3);
+        const QList<int> rows = change == QLatin1String("last shown") ? QList<int>{last} : QList<int>{first, first + 3};
+        QTRY_COMPARE(treeOnScreen(rig.tree()), treePaintedAfresh(rig.tree()));
+        CommandExecutor* ex = rig.doc.executor();
+        for (int round = 1; round <= 2; ++round) {
+            for (const int r : rows) {
+                const quint64 id = rig.idAt(r);
+                const QPointF to = rig.doc.findById(id)->position() + QPointF(0, -2.5 * round);
+                if (change == QLatin1String("layer")) {
+                    QVERIFY(ex->setLayerId(id, round == 1 ? 7 : 12));
+                } else {
+                    if (change != QLatin1String("place"))
+                        QVERIFY(ex->setName(id, QStringLiteral("name %1").arg(round)));
+                    if (change != QLatin1String("name"))
+                        QVERIFY(ex->setPosition(id, to));
+                }
+            }
+            QCoreApplication::processEvents();
+            QTRY_COMPARE(treeOnScreen(rig.tree()), treePaintedAfresh(rig.tree()));
+        }
+    }
+
     void checkBoxTogglesOnlyOnItsIndicator()
     {
         IndicatorOnlyCheckBox box(QStringLiteral("锁定 with a long text"), nullptr);
