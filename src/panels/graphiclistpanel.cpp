@@ -677,7 +677,7 @@ void GraphicListPanel::updateRowIfChanged(QTreeWidgetItem* row)
         return;
     // Off screen by its number first: the view finds a row's rectangle by a
     // walk over its rows, and a change of a thousand objects asks for each.
-    const auto [first, last] = objectTree->shownRows();
+    const auto [first, last] = rowsOnScreen();
     const QModelIndex index = objectTree->indexFromItem(row);
     if (index.isValid() && !index.parent().isValid() && (index.row() < first || index.row() > last))
         return;
@@ -706,6 +706,20 @@ void GraphicListPanel::updateRowIfChanged(QTreeWidgetItem* row)
     }
     viewport->update(cells);
     shown->repaintDue(std::move(now));
+}
+
+QPair<int, int> GraphicListPanel::rowsOnScreen()
+{
+    const std::array<int, 3> key = {objectTree->verticalScrollBar()->value(), objectTree->viewport()->height(),
+                                    objectTree->topLevelItemCount()};
+    if (!shownRowsKnown || key != shownRowsKey) {
+        shownRowsFound = objectTree->shownRows();
+        shownRowsKey = key;
+        if (!shownRowsKnown)
+            QTimer::singleShot(0, this, [this] { shownRowsKnown = false; });
+        shownRowsKnown = true;
+    }
+    return shownRowsFound;
 }
 
 void GraphicListPanel::onDocumentAboutToReset()

@@ -4,7 +4,9 @@
 #include <QHash>
 #include <QList>
 #include <QSet>
+#include <QPair>
 #include <QSize>
+#include <array>
 
 class FlatTreeWidget;
 class MarkDocument;
@@ -119,6 +121,9 @@ private:
     void onDocumentAboutToReset();
     // The rows stand: those on screen show their objects' new values.
     void keepRows();
+    // The first and last row on screen, found once for a burst of changes
+    // (a move of a thousand objects reports each).
+    QPair<int, int> rowsOnScreen();
     // Follows what the document reports of its objects between refreshes.
     void watchDocument(MarkDocument* document);
     // No changed object went into a group or out of one, or to a barcode.
@@ -197,6 +202,9 @@ private:
     QList<QMetaObject::Connection> documentConnections;
     QSet<quint64> changedSinceRefresh;
     bool rowsMayDiffer = true;
+    QPair<int, int> shownRowsFound{-1, -2};
+    std::array<int, 3> shownRowsKey{}; // scroll position, viewport height, row count
+    bool shownRowsKnown = false;
     quint64 listedOrderRevision = 0;
     // The canvas selection the rows' selection was last made to show; good
     // until the rows or their selection change otherwise.
