@@ -283,9 +283,10 @@ void MainWindow::updateWindowTitle()
     const QString path = m_document ? m_document->filePath() : QString();
     const QString name = path.isEmpty() ? tr("未命名") : QFileInfo(path).fileName();
     const QString mark = m_document && m_document->isModified() ? QStringLiteral("*") : QString();
-    const QString stamp = QStringLiteral(__DATE__ " " __TIME__);
-    setWindowTitle(tr("Orvane-TARVEX V%1 - %2%3")
-                       .arg(versionLabel(QString::fromLatin1(kVersionText), stamp), name, mark));
+    // Made once: the title follows every undo step, a drag's commit among them.
+    static const QString version =
+        versionLabel(QString::fromLatin1(kVersionText), QStringLiteral(__DATE__ " " __TIME__));
+    setWindowTitle(tr("Orvane-TARVEX V%1 - %2%3").arg(version, name, mark));
 }
 
 void MainWindow::refreshControllerButton()

@@ -69,6 +69,11 @@ public:
     MarkObject* lastMarkedObject() const;
     const ObjectList& objects() const { return m_objects; }
     void notifyObjectChanged(quint64 id);
+    // Counts the changes of its objects' mark orders, reported or not (a
+    // reorder sets them without a signal of its own), so that a view can
+    // tell its order still holds without reading every object.
+    quint64 markOrderRevision() const { return m_markOrderRevision; }
+    void noteMarkOrderChange() { ++m_markOrderRevision; }
     void resolveLinks();
     void clearObjects();
     void reset();
@@ -207,6 +212,7 @@ private:
     std::unique_ptr<MarkParams[]> m_params; // 16 MiB, so on the heap
     int m_currentLayer = 0;
     quint64 m_idCounter = 0;
+    quint64 m_markOrderRevision = 0;
     QHash<quint64, MarkObject*> m_index;
     ObjectList m_objects;
     std::atomic<quint64> m_taskCount{0};

@@ -139,7 +139,11 @@ void MarkObject::setZOrder(double z)
 
 void MarkObject::setMarkOrder(int n)
 {
+    if (n == m_markOrder)
+        return;
     m_markOrder = n;
+    if (m_document)
+        m_document->noteMarkOrderChange();
 }
 
 void MarkObject::setPosition(const QPointF& p)
@@ -518,7 +522,7 @@ void MarkObject::copyBaseTo(MarkObject& target, bool copyType) const
     target.m_visible = m_visible;
     target.m_locked = m_locked;
     target.m_zOrder = m_zOrder;
-    target.m_markOrder = m_markOrder;
+    target.setMarkOrder(m_markOrder);
     target.m_position = m_position;
     target.m_rotation = m_rotation;
     target.m_scale = m_scale;

@@ -109,7 +109,7 @@ void MarkObject::deserialize(const QJsonObject& json)
     m_parentGroupId = readId(json, kParentGroupId);
     m_visible = json.value(kVisible).toBool(true);
     m_locked = json.value(kLocked).toBool(false);
-    m_markOrder = json.value(kMarkOrder).toInt(0);
+    setMarkOrder(json.value(kMarkOrder).toInt(0));
 
     m_zOrder = json.value(kZOrder).toDouble(0);
     if (!std::isfinite(m_zOrder)) {
@@ -322,7 +322,7 @@ void MarkObject::restoreState(const ObjectState& s)
     m_visible = s.visible;
     m_zOrder = s.zOrder;
     m_keepAspect = s.keepAspect;
-    m_markOrder = s.markOrder;
+    setMarkOrder(s.markOrder);
     m_name = s.name;
     m_layerId = s.layerId;
 

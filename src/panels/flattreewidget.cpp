@@ -87,7 +87,9 @@ void FlatTreeWidget::mouseMoveEvent(QMouseEvent* event)
 
 void FlatTreeWidget::paintEvent(QPaintEvent* event)
 {
+    painting = event->region();
     QTreeWidget::paintEvent(event);
+    painting = QRegion();
     if (dropRow < 0 || !viewport())
         return;
     const int count = topLevelItemCount();
@@ -107,8 +109,11 @@ void FlatTreeWidget::paintEvent(QPaintEvent* event)
 void FlatTreeWidget::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QTreeWidget::drawRow(painter, option, index);
-    if (rowPaintedCallback && !index.parent().isValid())
-        rowPaintedCallback(itemFromIndex(index));
+    if (rowPaintedCallback && !index.parent().isValid()) {
+        // All of it when the paint covers the row across the viewport.
+        const QRect row = QRect(0, option.rect.top(), viewport()->width(), option.rect.height()) & viewport()->rect();
+        rowPaintedCallback(itemFromIndex(index), (painting & row) == QRegion(row));
+    }
 }
 
 QPair<int, int> FlatTreeWidget::shownRows() const

@@ -59,8 +59,12 @@ QString orderToolTip(const QString& text, const MarkObject* object);
 class ObjectRow : public QTreeWidgetItem
 {
 public:
+    // Told by the type, not a cast: the walks over a long list ask every row.
+    static constexpr int kType = QTreeWidgetItem::UserType + 1;
+
     ObjectRow(const MarkScene* scene, quint64 id, int number)
-        : m_scene(scene)
+        : QTreeWidgetItem(kType)
+        , m_scene(scene)
         , m_id(id)
         , m_number(number)
     {
@@ -95,30 +99,34 @@ public:
         return QTreeWidgetItem::data(column, role);
     }
 
-    // What a paint of the row shows now: its texts and its layer's colour.
-    QString shownNow() const
+    // What a paint of the row shows now, cell by cell: its texts, the
+    // layer's with the layer's colour.
+    QStringList shownNow() const
     {
-        QString shown;
-        for (int c = 0; c < ColumnCount; ++c) {
-            shown += data(c, Qt::DisplayRole).toString();
-            shown += QLatin1Char('\n');
-        }
+        QStringList shown;
+        shown.reserve(ColumnCount);
+        for (int c = 0; c < ColumnCount; ++c)
+            shown.append(data(c, Qt::DisplayRole).toString());
         const QVariant layer = data(ColLayer, Qt::BackgroundRole);
         if (layer.canConvert<QBrush>())
-            shown += QString::number(layer.value<QBrush>().color().rgba(), 16);
+            shown[ColLayer] += QLatin1Char('\n') + QString::number(layer.value<QBrush>().color().rgba(), 16);
         return shown;
     }
+    // What the row shows since its last repaint due, cell by cell; empty
+    // when that is not known.
+    const QStringList& due() const { return m_due; }
     // A repaint of the row is due: it will show the row as it is now, or
     // as it is when it paints.
-    void repaintDue() { m_due = shownNow(); }
-    // The row painted: what it showed is what is due, or no longer known.
-    void painted()
+    void repaintDue(QStringList now) { m_due = std::move(now); }
+    // The row painted: all of it shows it as it is now; a part of it shows
+    // what is due, or what it shows is no longer known.
+    void painted(bool whole)
     {
-        if (!m_due.isNull() && m_due != shownNow())
-            m_due = QString();
+        if (whole)
+            m_due = shownNow();
+        else if (!m_due.isEmpty() && m_due != shownNow())
+            m_due.clear();
     }
-    // Every paint since the last repaint due showed the row as it is now.
-    bool showsNow() const { return !m_due.isNull() && m_due == shownNow(); }
     void setNumber(int number)
     {
         if (number == m_number)
@@ -149,13 +157,23 @@ private:
     const MarkScene* m_scene;
     quint64 m_id;
     int m_number;
-    QString m_due;
+    QStringList m_due;
 };
+
+ObjectRow* objectRow(QTreeWidgetItem* row)
+{
+    return row && row->type() == ObjectRow::kType ? static_cast<ObjectRow*>(row) : nullptr;
+}
+
+const ObjectRow* objectRow(const QTreeWidgetItem* row)
+{
+    return row && row->type() == ObjectRow::kType ? static_cast<const ObjectRow*>(row) : nullptr;
+}
 
 quint64 rowId(const QTreeWidgetItem* row)
 {
     // Without the variant a long list's walks would build for every row.
-    if (const auto* shown = dynamic_cast<const ObjectRow*>(row))
+    if (const ObjectRow* shown = objectRow(row))
         return shown->id();
     return row ? row->data(ColName, Qt::UserRole).toULongLong() : 0;
 }
@@ -233,9 +251,9 @@ void GraphicListPanel::setupUi()
     palette.setColor(QPalette::Disabled, QPalette::HighlightedText, QColor(0xB0, 0xB6, 0xBD));
     objectTree->setPalette(palette);
     objectTree->setItemDelegate(new IndustrialRowDelegate(objectTree));
-    objectTree->rowPaintedCallback = [](QTreeWidgetItem* row) {
-        if (auto* shown = dynamic_cast<ObjectRow*>(row))
-            shown->painted();
+    objectTree->rowPaintedCallback = [](QTreeWidgetItem* row, bool whole) {
+        if (ObjectRow* shown = objectRow(row))
+            shown->painted(whole);
     };
     splitter->addWidget(objectTree);
 
@@ -280,6 +298,20 @@ void GraphicListPanel::setupUi()
         handle->installEventFilter(this);
 
     connect(objectTree, &QTreeWidget::itemSelectionChanged, this, &GraphicListPanel::onTreeSelectionChanged);
+    // Rows made, dropped or cleared, or their selection changed: the next
+    // refresh and the next selection sync compare them all again.
+    connect(objectTree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { selectionSynced = false; });
+    const auto rowsChanged = [this] {
+        rowsMayDiffer = true;
+        selectionSynced = false;
+    };
+    QAbstractItemModel* rows = objectTree->model();
+    connect(rows, &QAbstractItemModel::rowsInserted, this, rowsChanged);
+    connect(rows, &QAbstractItemModel::rowsRemoved, this, rowsChanged);
+    connect(rows, &QAbstractItemModel::rowsMoved, this, rowsChanged);
+    connect(rows, &QAbstractItemModel::layoutChanged, this, rowsChanged);
+    connect(rows, &QAbstractItemModel::modelReset, this, rowsChanged);
     objectTree->rowsMovedCallback = [this] { onTreeRowsMoved(); };
     connectPropertyWidgets();
 
@@ -385,24 +417,90 @@ QGraphicsItem* GraphicListPanel::currentItem() const
     return item;
 }
 
+bool GraphicListPanel::isListed(const MarkObject* object) const
+{
+    if (object->type() == MarkObjectType::Text) {
+        if (const auto* text = dynamic_cast<const MarkText*>(object); text && text->sourceBarcodeId() != 0)
+            return false; // a barcode's own text line
+    }
+    // Items still to be made in the canvas's slices count as made: asking
+    // for them here would make them all at once.
+    return m_scene->hasItemFor(object); // not group members, among others
+}
+
+void GraphicListPanel::watchDocument(MarkDocument* document)
+{
+    if (document == watchedDocument)
+        return;
+    for (const QMetaObject::Connection& connection : std::as_const(documentConnections))
+        disconnect(connection);
+    documentConnections.clear();
+    watchedDocument = document;
+    rowsMayDiffer = true;
+    changedSinceRefresh.clear();
+    if (!document)
+        return;
+    const auto structureChanged = [this] {
+        rowsMayDiffer = true;
+        changedSinceRefresh.clear();
+    };
+    auto& c = documentConnections;
+    c << connect(document, &MarkDocument::objectAdded, this, structureChanged);
+    c << connect(document, &MarkDocument::objectRemoved, this, structureChanged);
+    c << connect(document, &MarkDocument::documentAboutToReset, this, structureChanged);
+    c << connect(document, &MarkDocument::documentReset, this, structureChanged);
+    c << connect(document, &MarkDocument::objectChanged, this, [this](quint64 id) {
+        if (rowsMayDiffer)
+            return;
+        changedSinceRefresh.insert(id);
+        // Past half the list a walk over every row costs less.
+        if (changedSinceRefresh.size() > objectTree->topLevelItemCount() / 2) {
+            rowsMayDiffer = true;
+            changedSinceRefresh.clear();
+        }
+    });
+    c << connect(document, &QObject::destroyed, this, [this] {
+        documentConnections.clear();
+        watchedDocument = nullptr;
+        rowsMayDiffer = true;
+        changedSinceRefresh.clear();
+    });
+}
+
+bool GraphicListPanel::changedObjectsKeepTheirRows(const MarkDocument* document) const
+{
+    for (const quint64 id : changedSinceRefresh) {
+        const MarkObject* object = document->findById(id);
+        if ((object && isListed(object)) != rowsById.contains(id))
+            return false; // grouped, ungrouped or linked to a barcode
+    }
+    return true;
+}
+
 void GraphicListPanel::refresh()
 {
     MarkDocument* document = m_scene ? m_scene->document() : nullptr;
     if (!m_scene || !objectTree || !document)
         return;
-    // Items still to be made in the canvas's slices count as made: asking
-    // for them here would make them all at once.
+    watchDocument(document);
+    // Only values changed since the rows were last found right (a drag's
+    // commit moves a thousand objects): the rows are the same, and the
+    // changed objects are told from what they report, without reading
+    // every object and row.
+    const bool rowsComplete = pendingRowNext >= pendingRowIds.size();
+    if (rowsComplete && !rowsMayDiffer && document->markOrderRevision() == listedOrderRevision
+        && changedObjectsKeepTheirRows(document)) {
+        changedSinceRefresh.clear();
+        keepRows();
+        return;
+    }
     // Sorted by mark order as read once, not through the objects again.
     QList<QPair<int, quint64>> listed;
+    listed.reserve(qsizetype(document->objects().size()));
     for (const auto& owned : document->objects()) {
         const MarkObject* object = owned.get();
-        if (object->type() == MarkObjectType::Text) {
-            if (const auto* text = dynamic_cast<const MarkText*>(object); text && text->sourceBarcodeId() != 0)
-                continue; // a barcode's own text line
-        }
-        if (!m_scene->hasItemFor(object))
-            continue; // group members, among others
-        listed.append({object->markOrder(), object->id()});
+        if (isListed(object))
+            listed.append({object->markOrder(), object->id()});
     }
     const auto byOrder = [](const QPair<int, quint64>& a, const QPair<int, quint64>& b) { return a.first < b.first; };
     // Mostly in order already, as the document keeps them.
@@ -415,22 +513,18 @@ void GraphicListPanel::refresh()
     if (pendingRowNext >= pendingRowIds.size() && objectTree->topLevelItemCount() == listed.size()) {
         bool same = true;
         for (qsizetype i = 0; same && i < listed.size(); ++i) {
-            const QTreeWidgetItem* row = objectTree->topLevelItem(int(i));
-            const auto* shown = dynamic_cast<const ObjectRow*>(row);
+            ObjectRow* shown = objectRow(objectTree->topLevelItem(int(i)));
             same = shown && shown->id() == listed.at(i).second;
+            // Rows dropped into place may still carry their old numbers;
+            // rows that differ are all made anew below.
+            if (same)
+                shown->setNumber(int(i + 1));
         }
         if (same) {
-            objectTree->resetDragState(); // a row dragged over a changed list drops nothing
-            // Rows dropped into place may still carry their old numbers.
-            for (qsizetype i = 0; i < listed.size(); ++i)
-                static_cast<ObjectRow*>(objectTree->topLevelItem(int(i)))->setNumber(int(i + 1));
-            // Only the rows on screen that show something else now: a
-            // repaint of every row shown asks the selection about each cell.
-            const auto [first, last] = objectTree->shownRows();
-            for (int i = first; i <= last; ++i)
-                updateRowIfChanged(objectTree->topLevelItem(i));
-            if (!m_scene->isSelectionBatchActive())
-                queueSelectionSync();
+            rowsMayDiffer = false;
+            changedSinceRefresh.clear();
+            listedOrderRevision = document->markOrderRevision();
+            keepRows();
             return;
         }
     }
@@ -457,6 +551,11 @@ void GraphicListPanel::refresh()
     objectTree->viewport()->update();
     currentObjectId = 0;
     updating = false;
+    // The rows just made are the listed objects once the last slice is in
+    // (that one counts as a change of its own).
+    rowsMayDiffer = more;
+    changedSinceRefresh.clear();
+    listedOrderRevision = document->markOrderRevision();
     if (!more) {
         if (!m_scene->isSelectionBatchActive())
             queueSelectionSync();
@@ -464,6 +563,18 @@ void GraphicListPanel::refresh()
     }
     // The rest a slice at a time, the window answering in between.
     QTimer::singleShot(0, this, [this, count] { appendNextSlice(count); });
+}
+
+void GraphicListPanel::keepRows()
+{
+    objectTree->resetDragState(); // a row dragged over a changed list drops nothing
+    // Only the rows on screen that show something else now: a repaint of
+    // every row shown asks the selection about each cell.
+    const auto [first, last] = objectTree->shownRows();
+    for (int i = first; i <= last; ++i)
+        updateRowIfChanged(objectTree->topLevelItem(i));
+    if (!m_scene->isSelectionBatchActive())
+        queueSelectionSync();
 }
 
 void GraphicListPanel::appendNextSlice(quint64 count)
@@ -561,14 +672,54 @@ void GraphicListPanel::onItemGeometryChanged(QGraphicsItem* item)
 
 void GraphicListPanel::updateRowIfChanged(QTreeWidgetItem* row)
 {
-    auto* shown = dynamic_cast<ObjectRow*>(row);
+    ObjectRow* shown = objectRow(row);
     if (!shown)
         return;
-    const QRect rect = objectTree->visualItemRect(row);
-    if (!rect.isValid() || !rect.intersects(objectTree->viewport()->rect()) || shown->showsNow())
+    // Off screen by its number first: the view finds a row's rectangle by a
+    // walk over its rows, and a change of a thousand objects asks for each.
+    const auto [first, last] = rowsOnScreen();
+    const QModelIndex index = objectTree->indexFromItem(row);
+    if (index.isValid() && !index.parent().isValid() && (index.row() < first || index.row() > last))
         return;
-    objectTree->viewport()->update(QRect(0, rect.top(), objectTree->viewport()->width(), rect.height()));
-    shown->repaintDue();
+    const QRect rect = objectTree->visualItemRect(row);
+    if (!rect.isValid() || !rect.intersects(objectTree->viewport()->rect()))
+        return;
+    QStringList now = shown->shownNow();
+    const QStringList& due = shown->due();
+    if (due == now)
+        return;
+    // Only the cells that show something new (a move changes X and Y, not
+    // the name): the view paints only the columns the repaint reaches.
+    QWidget* viewport = objectTree->viewport();
+    QRect cells;
+    if (due.size() != now.size()) {
+        cells = QRect(0, rect.top(), viewport->width(), rect.height());
+    } else {
+        const QHeaderView* header = objectTree->header();
+        for (int c = 0; c < ColumnCount; ++c) {
+            if (due.at(c) == now.at(c))
+                continue;
+            const int left = header->sectionViewportPosition(c);
+            const int right = c == ColumnCount - 1 ? viewport->width() : left + header->sectionSize(c);
+            cells |= QRect(left, rect.top(), right - left, rect.height());
+        }
+    }
+    viewport->update(cells);
+    shown->repaintDue(std::move(now));
+}
+
+QPair<int, int> GraphicListPanel::rowsOnScreen()
+{
+    const std::array<int, 3> key = {objectTree->verticalScrollBar()->value(), objectTree->viewport()->height(),
+                                    objectTree->topLevelItemCount()};
+    if (!shownRowsKnown || key != shownRowsKey) {
+        shownRowsFound = objectTree->shownRows();
+        shownRowsKey = key;
+        if (!shownRowsKnown)
+            QTimer::singleShot(0, this, [this] { shownRowsKnown = false; });
+        shownRowsKnown = true;
+    }
+    return shownRowsFound;
 }
 
 void GraphicListPanel::onDocumentAboutToReset()
@@ -626,6 +777,16 @@ void GraphicListPanel::doSyncSelection()
         if (!first)
             first = item;
     }
+    // The same selection over the same rows: nothing to compare (a commit of
+    // a drag changes a thousand objects, none of them in or out of it).
+    if (selectionSynced && ids == syncedSelection) {
+        updating = false;
+        if (first && first->scene() == m_scene)
+            updatePropertyArea(first, int(selected.size()));
+        else
+            clearPropertyArea();
+        return;
+    }
     // One range for each run of rows: the view asks the selection about
     // every cell it paints, range by range.
     const int count = objectTree->topLevelItemCount();
@@ -659,9 +820,11 @@ void GraphicListPanel::doSyncSelection()
         }
         objectTree->selectionModel()->select(runs, QItemSelectionModel::ClearAndSelect);
     }
+    syncedSelection = std::move(ids);
+    selectionSynced = true;
     updating = false;
     if (first && first->scene() == m_scene)
-        updatePropertyArea(first);
+        updatePropertyArea(first, int(selected.size()));
     else
         clearPropertyArea();
 }
@@ -723,7 +886,7 @@ void GraphicListPanel::onTreeRowsMoved()
         QTreeWidgetItem* row = objectTree->topLevelItem(i);
         if (rowId(row) == 0)
             continue;
-        if (auto* shown = dynamic_cast<ObjectRow*>(row))
+        if (ObjectRow* shown = objectRow(row))
             shown->setNumber(n);
         ++n;
     }

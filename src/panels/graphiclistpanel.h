@@ -4,9 +4,12 @@
 #include <QHash>
 #include <QList>
 #include <QSet>
+#include <QPair>
 #include <QSize>
+#include <array>
 
 class FlatTreeWidget;
+class MarkDocument;
 class MarkObject;
 class MarkScene;
 class QCheckBox;
@@ -116,6 +119,17 @@ private:
     // than it is now.
     void updateRowIfChanged(QTreeWidgetItem* row);
     void onDocumentAboutToReset();
+    // The rows stand: those on screen show their objects' new values.
+    void keepRows();
+    // The first and last row on screen, found once for a burst of changes
+    // (a move of a thousand objects reports each).
+    QPair<int, int> rowsOnScreen();
+    // Follows what the document reports of its objects between refreshes.
+    void watchDocument(MarkDocument* document);
+    // No changed object went into a group or out of one, or to a barcode.
+    bool changedObjectsKeepTheirRows(const MarkDocument* document) const;
+    // A top-level object of the canvas that is not a barcode's own text.
+    bool isListed(const MarkObject* object) const;
     // Rows for the next pending ids; true when rows are still to come.
     bool appendPendingRows(qsizetype count);
     // One more slice of the refresh numbered `count`, the next one queued.
@@ -132,7 +146,9 @@ private:
     QWidget* buildFillTab(int group);
     QWidget* buildBitmapTab();
     void connectPropertyWidgets();
-    void updatePropertyArea(QGraphicsItem* item);
+    // `selected` is the canvas's count of selected items when the caller
+    // has it at hand.
+    void updatePropertyArea(QGraphicsItem* item, int selected = -1);
     void showMultiSelection(int count);
     void showContentRow(MarkObject* object);
     void showBitmapRows(MarkObject* object);
@@ -179,6 +195,21 @@ private:
     quint64 refreshCount = 0;
     bool refreshQueued = false;
     bool multiPropertyUpdateQueued = false;
+    // What may have changed the rows since they were last found to be the
+    // listed objects in marking order: the ids the document reported
+    // changed, or anything else (an object added or removed, rows moved).
+    MarkDocument* watchedDocument = nullptr;
+    QList<QMetaObject::Connection> documentConnections;
+    QSet<quint64> changedSinceRefresh;
+    bool rowsMayDiffer = true;
+    QPair<int, int> shownRowsFound{-1, -2};
+    std::array<int, 3> shownRowsKey{}; // scroll position, viewport height, row count
+    bool shownRowsKnown = false;
+    quint64 listedOrderRevision = 0;
+    // The canvas selection the rows' selection was last made to show; good
+    // until the rows or their selection change otherwise.
+    QSet<quint64> syncedSelection;
+    bool selectionSynced = false;
 
     QLabel* typeLabel = nullptr;
     QLineEdit* nameEdit = nullptr;

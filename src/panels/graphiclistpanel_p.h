@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPair>
 #include <QPoint>
+#include <QRegion>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <functional>
@@ -23,8 +24,8 @@ public:
     void resetDragState();
 
     std::function<void()> rowsMovedCallback;
-    // A row was painted, all of it or a part.
-    std::function<void(QTreeWidgetItem* row)> rowPaintedCallback;
+    // A row was painted, all of it (every column) or a part.
+    std::function<void(QTreeWidgetItem* row, bool whole)> rowPaintedCallback;
     // The top-level rows the viewport shows, first and last; -1 and -2 for
     // none.
     QPair<int, int> shownRows() const;
@@ -46,6 +47,7 @@ private:
     int dropRow = -1; // rows go before row k; the row count puts them last; -1 = no drag
     QList<QTreeWidgetItem*> pressSelection;
     QList<QTreeWidgetItem*> dragItems;
+    QRegion painting; // what the paint under way covers
 };
 
 // Selected rows in the panel's dark fill with bold light text and an accent

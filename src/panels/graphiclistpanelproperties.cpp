@@ -57,14 +57,25 @@ PathItem* pathItemOf(QGraphicsItem* item)
     return item && item->type() == PathItem::Type ? static_cast<PathItem*>(item) : nullptr;
 }
 
+// The setters below leave a field that shows its value already alone: a set
+// repaints the field even when nothing changes, and the area is set again at
+// every change of the selected objects (each move of a drag among them). A
+// box being typed in may show other than its value, so it is set anyway.
 void setSpin(QDoubleSpinBox* spin, double value)
 {
+    // As the box keeps it: rounded to its decimals, then bounded.
+    const double kept = std::clamp(QString::number(value, 'f', spin->decimals()).toDouble(), spin->minimum(),
+                                   spin->maximum());
+    if (spin->value() == kept && !spin->hasFocus())
+        return;
     const QSignalBlocker blocker(spin);
     spin->setValue(value);
 }
 
 void setSpin(QSpinBox* spin, int value)
 {
+    if (spin->value() == std::clamp(value, spin->minimum(), spin->maximum()) && !spin->hasFocus())
+        return;
     const QSignalBlocker blocker(spin);
     spin->setValue(value);
 }
@@ -77,8 +88,22 @@ void setChecked(QCheckBox* box, bool on)
 
 void setLineText(QLineEdit* edit, const QString& text)
 {
+    if (edit->text() == text && !edit->isModified())
+        return;
     const QSignalBlocker blocker(edit);
     edit->setText(text);
+}
+
+void setTabTextColour(QTabBar* bar, int index, const QColor& colour)
+{
+    if (bar->tabTextColor(index) != colour)
+        bar->setTabTextColor(index, colour);
+}
+
+void setTabOn(QTabWidget* tabs, int index, bool on)
+{
+    if (tabs->isTabEnabled(index) != on)
+        tabs->setTabEnabled(index, on);
 }
 
 // Selects the entry with this item data; false when there is none.
@@ -171,6 +196,10 @@ ScanValues scanValuesOf(const Bitmap& b)
 
 const NumberingConfig* numberingOf(const MarkObject* object)
 {
+    // Told by the type first: a selection of a thousand shapes is asked at
+    // every change of it.
+    if (!object || (object->type() != MarkObjectType::Text && object->type() != MarkObjectType::Barcode))
+        return nullptr;
     if (const auto* text = dynamic_cast<const MarkText*>(object))
         return &text->numberingConfig();
     if (const auto* barcode = dynamic_cast<const MarkBarcode*>(object))
@@ -629,19 +658,21 @@ MarkObject* GraphicListPanel::shownObject() const
     return document && currentObjectId != 0 ? document->findById(currentObjectId) : nullptr;
 }
 
-void GraphicListPanel::updatePropertyArea(QGraphicsItem* item)
+void GraphicListPanel::updatePropertyArea(QGraphicsItem* item, int selected)
 {
     flushPendingFillGroups();
     if (!item || !m_scene || item->scene() != m_scene) {
         clearPropertyArea();
         return;
     }
-    setPropertyWidgetsEnabled(true);
-    const int n = int(m_scene->selectedItems().size());
+    const int n = selected >= 0 ? selected : int(m_scene->selectedItems().size());
     if (n > 1) {
+        // Every field gets its state there, once: a field switched on and
+        // off again repaints.
         showMultiSelection(n);
         return;
     }
+    setPropertyWidgetsEnabled(true);
     lastSelectionCount = n;
     typeLabel->setText(itemTypeName(item));
     PathItem* pathItem = pathItemOf(item);
@@ -717,7 +748,7 @@ void GraphicListPanel::showMultiSelection(int count)
     for (QWidget* w : std::as_const(off))
         w->setEnabled(false);
     for (int i = 0; i < 3; ++i)
-        fillTabs->tabBar()->setTabTextColor(i, Qt::black);
+        setTabTextColour(fillTabs->tabBar(), i, Qt::black);
     fillFirstCheck->setText(tr("先加工填充"));
     fillFirstCheck->setToolTip(tr(kFillFirstToolTip));
     updateNumberingSummary();
@@ -815,9 +846,9 @@ void GraphicListPanel::showBitmapRows(MarkObject* object)
         sourceAlignedDpiLabel->setText(dpi.width() > 0 && dpi.height() >= 1
                                            ? QStringLiteral("H:%1  V:%2").arg(dpi.width()).arg(dpi.height())
                                            : QStringLiteral("---"));
-        fillTabs->setTabEnabled(kBitmapTab, true);
+        setTabOn(fillTabs, kBitmapTab, true);
         for (int i = 0; i < 3; ++i)
-            fillTabs->setTabEnabled(i, false);
+            setTabOn(fillTabs, i, false);
         if (fillTabs->currentIndex() != kBitmapTab) {
             const QSignalBlocker blocker(fillTabs);
             fillTabs->setCurrentIndex(kBitmapTab);
@@ -843,9 +874,9 @@ void GraphicListPanel::showBitmapRows(MarkObject* object)
         // Decided before the tabs change: the tab bar moves the current tab
         // off a tab that becomes disabled by itself.
         const bool toFirst = line || (fillTabs->currentIndex() == kBitmapTab && !bitmapTabOn);
-        fillTabs->setTabEnabled(kBitmapTab, bitmapTabOn);
+        setTabOn(fillTabs, kBitmapTab, bitmapTabOn);
         for (int i = 0; i < 3; ++i)
-            fillTabs->setTabEnabled(i, !line);
+            setTabOn(fillTabs, i, !line);
         if (toFirst) {
             const QSignalBlocker blocker(fillTabs);
             fillTabs->setCurrentIndex(0);
@@ -911,8 +942,8 @@ void GraphicListPanel::clearPropertyArea()
     sourceAlignedDpiLabel->setText(QStringLiteral("---"));
     applySourceSizeButton->setEnabled(false);
     for (int i = 0; i < 3; ++i)
-        fillTabs->setTabEnabled(i, true);
-    fillTabs->setTabEnabled(kBitmapTab, false);
+        setTabOn(fillTabs, i, true);
+    setTabOn(fillTabs, kBitmapTab, false);
     {
         const QSignalBlocker blocker(fillTabs);
         fillTabs->setCurrentIndex(0);
@@ -953,7 +984,10 @@ void GraphicListPanel::updateNumberingSummary()
     const auto write = [this](const QString& text, const char* colour, bool buttonOn) {
         numberingSummaryLabel->setText(text.size() > kSummaryMaxChars ? text.left(kSummaryMaxChars - 1) + QStringLiteral("…")
                                                                        : text);
-        numberingSummaryLabel->setStyleSheet(QStringLiteral("color:%1;").arg(QLatin1String(colour)));
+        // A style sheet set again polishes the label and lays out its row anew.
+        const QString style = QStringLiteral("color:%1;").arg(QLatin1String(colour));
+        if (numberingSummaryLabel->styleSheet() != style)
+            numberingSummaryLabel->setStyleSheet(style);
         numberingSummaryLabel->setToolTip(text);
         numberingSettingsButton->setEnabled(buttonOn);
     };
@@ -1111,8 +1145,10 @@ void GraphicListPanel::refreshFillTabColors()
     QTabBar* bar = fillTabs->tabBar();
     for (int i = 0; i < 3; ++i) {
         const bool active = fillGroups[i].typeCombo && fillGroups[i].typeCombo->currentData().toInt() != 0;
-        fillTabs->setTabIcon(i, active ? redDot() : QIcon());
-        bar->setTabTextColor(i, active ? QColor(200, 30, 30) : QColor(Qt::black));
+        const QIcon icon = active ? redDot() : QIcon();
+        if (fillTabs->tabIcon(i).cacheKey() != icon.cacheKey())
+            fillTabs->setTabIcon(i, icon);
+        setTabTextColour(bar, i, active ? QColor(200, 30, 30) : QColor(Qt::black));
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScreen>
 #include <QSpinBox>
 #include <QtTest>
 
@@ -337,10 +338,22 @@ private slots:
     }
 
     // A drag of many selected objects through the canvas: the object list
-    // keeps its rows and selection and shows the new places, as does the
-    // property panel, and undo and redo bring each layout back in both.
+    // keeps its rows and selection and shows the new places on screen, as
+    // does the property panel, and undo and redo bring each layout back in
+    // both. Locked members of the selection stay put; a press on one of them
+    // moves nothing.
+    void dragOfManyObjectsShowsTheNewPlacesInThePanels_data()
+    {
+        QTest::addColumn<bool>("fifthLocked");
+        QTest::addColumn<bool>("pressOnLocked");
+        QTest::newRow("none locked") << false << false;
+        QTest::newRow("a fifth locked") << true << false;
+        QTest::newRow("pressed on a locked one") << true << true;
+    }
     void dragOfManyObjectsShowsTheNewPlacesInThePanels()
     {
+        QFETCH(bool, fifthLocked);
+        QFETCH(bool, pressOnLocked);
         Window w;
         w.window->resize(1366, 768);
         w.showActive();
@@ -352,15 +365,25 @@ private slots:
             else
                 others.append(w.addRect(QPointF(-30, -40 + i * 1.5), 1, 1));
         }
+        QList<quint64> locked;
+        for (int k = 1; fifthLocked && k < selected.size(); k += 5) {
+            QVERIFY(w.ex()->setObjectLocked(selected.at(k), true));
+            locked.append(selected.at(k));
+        }
+        const quint64 pressed = pressOnLocked ? selected.at(1) : selected.first();
         w.select(selected);
-        auto* tree = w.window->graphicListPanel()->findChild<QTreeWidget*>(QStringLiteral("objectTree"));
-        auto* posX = w.window->graphicListPanel()->findChild<QDoubleSpinBox*>(QStringLiteral("posXSpin"));
-        QVERIFY(tree && posX);
+        GraphicListPanel* panel = w.window->graphicListPanel();
+        auto* tree = panel->findChild<QTreeWidget*>(QStringLiteral("objectTree"));
+        QVERIFY(tree);
+        const auto spin = [&](const char* name) {
+            return panel->findChild<QDoubleSpinBox*>(QLatin1String(name));
+        };
         QTRY_COMPARE(tree->selectedItems().size(), selected.size());
-        QTRY_COMPARE(posX->value(), 9.5); // the left edge
+        QTRY_COMPARE(spin("posXSpin")->value(), 9.5); // the left edge
         QList<QTreeWidgetItem*> rows;
         for (int i = 0; i < tree->topLevelItemCount(); ++i)
             rows.append(tree->topLevelItem(i));
+        const int steps = w.stack()->count();
 
         auto rowOf = [&](quint64 id) -> QTreeWidgetItem* {
             for (int i = 0; i < tree->topLevelItemCount(); ++i) {
@@ -369,8 +392,13 @@ private slots:
             }
             return nullptr;
         };
-        // Every row and the property panel as the document stands.
-        auto shownAsTheDocument = [&](double selectedX) {
+        // What a field shows, as typed.
+        const auto shown = [](const QDoubleSpinBox* box) { return box->cleanText(); };
+        const auto text = [](double value) { return QString::number(value, 'f', 3); };
+        // Every row, its paint on screen and the property panel (the union of
+        // the 1 × 1 squares selected) as the document stands.
+        auto shownAsTheDocument = [&] {
+            double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
             for (const quint64 id : selected + others) {
                 const MarkObject* object = w.doc.findById(id);
                 QTreeWidgetItem* row = rowOf(id);
@@ -378,32 +406,63 @@ private slots:
                 QCOMPARE(row->text(1), QString::number(object->position().x(), 'f', 1));
                 QCOMPARE(row->text(2), QString::number(object->position().y(), 'f', 1));
                 QCOMPARE(row->isSelected(), selected.contains(id));
+                if (selected.contains(id)) {
+                    left = std::min(left, object->position().x() - 0.5);
+                    right = std::max(right, object->position().x() + 0.5);
+                    top = std::min(top, object->position().y() - 0.5);
+                    bottom = std::max(bottom, object->position().y() + 0.5);
+                }
             }
-            QCOMPARE(w.doc.findById(selected.first())->position().x(), selectedX);
-            QTRY_COMPARE(posX->value(), selectedX - 0.5);
+            // The panel follows in the turn after the change.
+            const QStringList fields = {text(left), text(bottom), text(right - left), text(bottom - top)};
+            const auto panelFields = [&] {
+                return QStringList{shown(spin("posXSpin")), shown(spin("posYSpin")), shown(spin("widthSpin")),
+                                   shown(spin("heightSpin"))};
+            };
+            QTRY_COMPARE(panelFields(), fields);
+            QCOMPARE(shown(spin("widthSpin")), text(right - left));
+            QCOMPARE(shown(spin("posXSpin")), text(left));
+            QCOMPARE(shown(spin("posYSpin")), text(bottom));
+            QCOMPARE(shown(spin("heightSpin")), text(bottom - top));
+            QWidget* list = tree->viewport();
+            const QPoint at = list->mapTo(list->window(), QPoint(0, 0));
+            const QImage onScreen = list->screen()
+                                        ->grabWindow(list->window()->winId(), at.x(), at.y(), list->width(),
+                                                     list->height())
+                                        .toImage()
+                                        .convertToFormat(QImage::Format_RGB32);
+            QCOMPARE(onScreen, list->grab().toImage().convertToFormat(QImage::Format_RGB32));
         };
 
         QWidget* viewport = w.view()->viewport();
-        const QPoint at = w.view()->mapFromScene(QPointF(9.5, -40)); // the first one's left edge
+        const QPointF grip = w.doc.findById(pressed)->position() - QPointF(0.5, 0); // its left edge
+        const QPoint at = w.view()->mapFromScene(grip);
         QTest::mousePress(viewport, Qt::LeftButton, {}, at);
         for (int i = 1; i <= 10; ++i)
             QTest::mouseMove(viewport, at + QPoint(i * 4, 0));
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, at + QPoint(40, 0));
+        QCoreApplication::processEvents();
         const double movedX = w.doc.findById(selected.first())->position().x();
-        QVERIFY(movedX > 11);
+        QCOMPARE(movedX > 11, !pressOnLocked);
         for (const quint64 id : selected)
-            QCOMPARE(w.doc.findById(id)->position().x(), movedX);
+            QCOMPARE(w.doc.findById(id)->position().x(), locked.contains(id) || pressOnLocked ? 10.0 : movedX);
         for (const quint64 id : others)
             QCOMPARE(w.doc.findById(id)->position().x(), -30.0);
-        shownAsTheDocument(movedX);
+        shownAsTheDocument();
         // Nothing was added or reordered: the list keeps its rows.
         for (int i = 0; i < tree->topLevelItemCount(); ++i)
             QCOMPARE(tree->topLevelItem(i), rows.at(i));
+        if (pressOnLocked) {
+            QCOMPARE(w.stack()->count(), steps); // no step for a drag that moved nothing
+            return;
+        }
 
         QTest::keyClick(w.window.get(), Qt::Key_Z, Qt::ControlModifier);
-        shownAsTheDocument(10.0);
+        QTRY_COMPARE(w.doc.findById(selected.first())->position().x(), 10.0);
+        shownAsTheDocument();
         QTest::keyClick(w.window.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-        shownAsTheDocument(movedX);
+        QTRY_COMPARE(w.doc.findById(selected.first())->position().x(), movedX);
+        shownAsTheDocument();
         for (int i = 0; i < tree->topLevelItemCount(); ++i)
             QCOMPARE(tree->topLevelItem(i), rows.at(i));
     }

@@ -107,6 +107,20 @@ QImage treePaintedAfresh(FlatTreeWidget* tree)
     return tree->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+// Every row as it reads: its object, its texts and its tooltip.
+QStringList rowsOf(const QTreeWidget* tree)
+{
+    QStringList rows;
+    for (int r = 0; r < tree->topLevelItemCount(); ++r) {
+        const QTreeWidgetItem* row = tree->topLevelItem(r);
+        QString shown = QString::number(row->data(0, Qt::UserRole).toULongLong());
+        for (int c = 0; c < tree->columnCount(); ++c)
+            shown += QLatin1Char('|') + row->text(c);
+        rows << shown + QLatin1Char('|') + row->toolTip(0);
+    }
+    return rows;
+}
+
 } // namespace
 
 class TstGraphicListPanel : public QObject
@@ -382,6 +396,188 @@ private slots:
             const QPointF at = rig.doc.findById(picked.first())->position();
             QCOMPARE(rig.tree()->topLevelItem(rows.first())->text(1), QString::number(at.x(), 'f', 1));
             QCOMPARE(rig.selectedRows(), rows);
+        }
+    }
+
+    // After a move of many objects (their rows stand, what they show is new)
+    // every kind of change that adds, drops or reorders rows still shows: the
+    // list reads as a list made afresh over the same canvas.
+    void listFollowsEveryChangeAfterAMoveOfMany_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("moved again") << "move";
+        QTest::newRow("reordered") << "reorder";
+        QTest::newRow("reorder undone") << "reorder undone";
+        QTest::newRow("mark order set by hand") << "by hand";
+        QTest::newRow("a text linked to a barcode") << "link";
+        QTest::newRow("a text's link dropped") << "unlink";
+        QTest::newRow("grouped") << "group";
+        QTest::newRow("ungrouped") << "ungroup";
+        QTest::newRow("removed") << "remove";
+        QTest::newRow("a refused drop of rows") << "drop refused";
+        QTest::newRow("locked") << "lock";
+    }
+    void listFollowsEveryChangeAfterAMoveOfMany()
+    {
+        QFETCH(QString, change);
+        Rig rig(40);
+        auto owned = std::make_unique<MarkText>();
+        owned->setText(QStringLiteral("HRT"));
+        if (change == QLatin1String("unlink"))
+            owned->setSourceBarcodeId(rig.ids[0]);
+        MarkText* text = owned.get();
+        const quint64 textId = rig.doc.addObject(std::move(owned));
+        const quint64 group = change == QLatin1String("ungroup") ? rig.doc.executor()->groupObjects({rig.ids[5], rig.ids[6]}, 0) : 0;
+        QList<quint64> moved;
+        QList<QPointF> to;
+        for (int i = 10; i < 40; i += 2) {
+            moved << rig.ids[i];
+            to << rig.doc.findById(rig.ids[i])->position() + QPointF(0.5, 3);
+        }
+        rig.doc.executor()->setSelectedIds(moved);
+        QVERIFY(rig.doc.executor()->moveObjectsTo(moved, to) > 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(rig.tree()->topLevelItem(10)->text(2), QStringLiteral("3.0"));
+
+        CommandExecutor* ex = rig.doc.executor();
+        if (change == QLatin1String("move")) {
+            for (QPointF& p : to)
+                p += QPointF(-7, 1);
+            QVERIFY(ex->moveObjectsTo(moved, to) > 0);
+        } else if (change.startsWith(QLatin1String("reorder"))) {
+            QList<quint64> reversed(rig.ids.rbegin(), rig.ids.rend());
+            QVERIFY(ex->reorderObjects(reversed));
+            if (change == QLatin1String("reorder undone")) {
+                QCoreApplication::processEvents();
+                ex->undo();
+            }
+        } else if (change == QLatin1String("by hand")) {
+            rig.doc.findById(rig.ids[3])->setMarkOrder(1000);
+            rig.panel->refresh();
+        } else if (change == QLatin1String("link") || change == QLatin1String("unlink")) {
+            MarkDocument::BatchGuard batch(&rig.doc);
+            text->setSourceBarcodeId(change == QLatin1String("link") ? rig.ids[0] : 0);
+            rig.doc.notifyObjectChanged(textId);
+        } else if (change == QLatin1String("group")) {
+            QVERIFY(ex->groupObjects({rig.ids[12], rig.ids[20]}, 0) != 0);
+        } else if (change == QLatin1String("ungroup")) {
+            QVERIFY(ex->ungroupObject(group));
+        } else if (change == QLatin1String("remove")) {
+            QCOMPARE(ex->removeObjects({rig.ids[14], rig.ids[1]}), 2);
+        } else if (change == QLatin1String("drop refused")) {
+            rig.doc.setEditable(false);
+            rig.drag(2, rig.upperHalf(0));
+        } else if (change == QLatin1String("lock")) {
+            QVERIFY(ex->setObjectLocked(rig.ids[12], true));
+        }
+        QCoreApplication::processEvents();
+        GraphicListPanel fresh(&rig.scene);
+        QTRY_COMPARE(rowsOf(rig.tree()), rowsOf(fresh.tree()));
+        QTRY_COMPARE(treeOnScreen(rig.tree()), treePaintedAfresh(rig.tree()));
+        QCOMPARE(rig.selectedRows().isEmpty(), false);
+        for (int r = 0; r < rig.tree()->topLevelItemCount(); ++r)
+            QCOMPARE(rig.tree()->topLevelItem(r)->isSelected(), rig.scene.itemForObject(rig.idAt(r))->isSelected());
+    }
+
+    // The list's selection is the canvas's after a move of the selected
+    // objects (which leaves the canvas's selection as it was), whatever
+    // changed the rows or their selection before, and after the canvas
+    // selects again what it had.
+    void rowSelectionShowsTheCanvasAfterItChangedBehindIt_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("nothing") << "";
+        QTest::newRow("a click on another row") << "click";
+        QTest::newRow("all rows selected by key") << "select all";
+        QTest::newRow("rows made anew") << "rebuild";
+        QTest::newRow("rows dropped") << "drop";
+        QTest::newRow("the list's selection cleared") << "clear";
+    }
+    void rowSelectionShowsTheCanvasAfterItChangedBehindIt()
+    {
+        QFETCH(QString, change);
+        Rig rig(12);
+        const QList<quint64> picked = {rig.ids[1], rig.ids[2], rig.ids[7]};
+        rig.doc.executor()->setSelectedIds(picked);
+        QTRY_COMPARE(rig.selectedRows(), QList<int>({1, 2, 7}));
+        if (change == QLatin1String("click")) {
+            QTest::mouseClick(rig.tree()->viewport(), Qt::LeftButton, {}, rig.rowRect(4).center());
+            QTRY_COMPARE(rig.selectedRows(), QList<int>({4}));
+        } else if (change == QLatin1String("select all")) {
+            rig.tree()->setFocus();
+            QTest::keyClick(rig.tree(), Qt::Key_A, Qt::ControlModifier);
+            QTRY_COMPARE(rig.selectedRows().size(), 12);
+        } else if (change == QLatin1String("rebuild")) {
+            addRect(rig.doc, 4, 4, QPointF(-50, 0));
+            QTRY_COMPARE(rig.tree()->topLevelItemCount(), 13);
+        } else if (change == QLatin1String("drop")) {
+            rig.drag(7, rig.upperHalf(0));
+            QCOMPARE(rig.doc.executor()->undoStack()->count(), 1);
+        } else if (change == QLatin1String("clear")) {
+            rig.tree()->clearSelection();
+            QTRY_VERIFY(rig.selectedRows().isEmpty());
+        }
+        QCoreApplication::processEvents();
+        const auto rowsShowTheCanvas = [&] {
+            for (int r = 0; r < rig.tree()->topLevelItemCount(); ++r) {
+                if (rig.tree()->topLevelItem(r)->isSelected() != rig.scene.itemForObject(rig.idAt(r))->isSelected())
+                    return false;
+            }
+            return true;
+        };
+        QList<QPointF> to;
+        for (const quint64 id : picked)
+            to << rig.doc.findById(id)->position() + QPointF(1, 1);
+        QVERIFY(rig.doc.executor()->moveObjectsTo(picked, to) > 0);
+        QCoreApplication::processEvents();
+        QTRY_VERIFY(rowsShowTheCanvas());
+        rig.doc.executor()->setSelectedIds(picked);
+        QCoreApplication::processEvents();
+        QList<int> rows;
+        for (int r = 0; r < rig.tree()->topLevelItemCount(); ++r)
+            if (picked.contains(rig.idAt(r)))
+                rows << r;
+        QTRY_COMPARE(rig.selectedRows(), rows);
+        QVERIFY(rowsShowTheCanvas());
+    }
+
+    // A change repaints the cells of a row that show something new, and the
+    // rows on screen read as a fresh paint of the list, whichever cells
+    // changed, also when the same rows change again.
+    void changedCellsShowOnScreen_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("place") << "place";
+        QTest::newRow("name") << "name";
+        QTest::newRow("layer") << "layer";
+        QTest::newRow("name and place") << "name and place";
+        QTest::newRow("a row partly shown") << "last shown";
+    }
+    void changedCellsShowOnScreen()
+    {
+        QFETCH(QString, change);
+        Rig rig(60);
+        QVERIFY(rig.doc.executor()->setLayerColor(7, QColor(220, 0, 0)));
+        const auto [first, last] = rig.tree()->shownRows();
+        QVERIFY(last > first + 3);
+        const QList<int> rows = change == QLatin1String("last shown") ? QList<int>{last} : QList<int>{first, first + 3};
+        QTRY_COMPARE(treeOnScreen(rig.tree()), treePaintedAfresh(rig.tree()));
+        CommandExecutor* ex = rig.doc.executor();
+        for (int round = 1; round <= 2; ++round) {
+            for (const int r : rows) {
+                const quint64 id = rig.idAt(r);
+                const QPointF to = rig.doc.findById(id)->position() + QPointF(0, -2.5 * round);
+                if (change == QLatin1String("layer")) {
+                    QVERIFY(ex->setLayerId(id, round == 1 ? 7 : 12));
+                } else {
+                    if (change != QLatin1String("place"))
+                        QVERIFY(ex->setName(id, QStringLiteral("name %1").arg(round)));
+                    if (change != QLatin1String("name"))
+                        QVERIFY(ex->setPosition(id, to));
+                }
+            }
+            QCoreApplication::processEvents();
+            QTRY_COMPARE(treeOnScreen(rig.tree()), treePaintedAfresh(rig.tree()));
         }
     }
 
