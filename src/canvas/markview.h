@@ -355,6 +355,9 @@ private:
     bool paintStillSpritesAhead(MarkScene* ms, const QList<QGraphicsItem*>& selected, qint64 untilNs,
                                 const QElapsedTimer& clock);
     bool hasStillSpritesAhead(MarkScene* ms, const QList<QGraphicsItem*>& selected) const;
+    // That index, when it holds for the view as it is and just these objects
+    // left out, whatever their look.
+    const StillObjects* stillIndexFor(const QTransform& viewTransform, const ItemSet& lacks);
     // The i-th of them painted alone on its own image; null when it is to be
     // painted as it is.
     const QImage* stillSprite(StillObjects& still, int i, MarkScene* ms, const QTransform& viewTransform);

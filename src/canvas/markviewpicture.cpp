@@ -284,6 +284,51 @@ void MarkView::updatePicture(MarkScene* ms, const QTransform& viewTransform)
         paintPictureArea(m_picture, ms, viewTransform, QRegion(dirty), nullptr);
 }
 
+struct MarkView::StillObjects
+{
+    PictureKey key;
+    ItemSet lacks;
+    bool valid = false;
+    // In painting order.
+    std::vector<Stacked> stacked;
+    std::vector<QRect> rects;
+    ViewCells cells;
+    // Each painted alone on a clear image of its viewport rectangle, when
+    // first wanted, for a layered drag to put down in its turn; 1 made, -1
+    // painted as it is instead.
+    std::vector<QImage> sprites;
+    std::vector<signed char> spriteState;
+    qint64 spriteBytes = 0;
+    // Sprites are made ahead from this one on.
+    std::size_t spritesAhead = 0;
+    // Items by address, with their place, and those of them that changed
+    // since.
+    std::vector<std::pair<const QGraphicsItem*, int>> byItem;
+    std::vector<const QGraphicsItem*> changed;
+
+    // The changed ones are where they were, in their turn: each is painted
+    // afresh when next wanted; false when they are not.
+    bool takeChanges(const QTransform& viewTransform, const QRect& all)
+    {
+        for (const QGraphicsItem* item : std::exchange(changed, {})) {
+            const auto it = std::lower_bound(byItem.begin(), byItem.end(), std::make_pair(item, -1));
+            if (it == byItem.end() || it->first != item)
+                return false;
+            const auto k = std::size_t(it->second);
+            auto* nonConst = const_cast<QGraphicsItem*>(item);
+            if (!item->isVisible() || (paintedViewRect(item, viewTransform) & all) != rects[k]
+                || stackedObject(nonConst) < stacked[k] || stacked[k] < stackedObject(nonConst))
+                return false;
+            if (spriteState[k] > 0)
+                spriteBytes -= sprites[k].sizeInBytes();
+            sprites[k] = QImage();
+            spriteState[k] = 0;
+            spritesAhead = std::min(spritesAhead, k);
+        }
+        return true;
+    }
+};
+
 void MarkView::settlePicture(MarkScene* ms, const QTransform& viewTransform)
 {
     const ItemSet adds = std::exchange(m_pictureAdds, {});
@@ -298,16 +343,29 @@ void MarkView::settlePicture(MarkScene* ms, const QTransform& viewTransform)
     };
     std::vector<Entry> entries;
     std::vector<std::size_t> added;
-    for (QGraphicsItem* item : ms->items(Qt::SortOrder(-1))) {
-        if (item->type() != PathItem::Type || !item->isVisible())
-            continue;
+    // The objects that stayed are where the gesture's index of them has
+    // them, when it still holds; the others are found here.
+    const auto enter = [&](QGraphicsItem* item, bool put) {
         const QRect r = paintedViewRect(item, viewTransform) & all;
         if (r.isEmpty())
-            continue;
-        const bool put = holds(adds, item);
+            return;
         if (put)
             added.push_back(entries.size());
         entries.push_back({item, r, put});
+    };
+    if (const StillObjects* still = stillIndexFor(viewTransform, adds)) {
+        entries.reserve(still->stacked.size() + adds.size());
+        for (std::size_t i = 0; i < still->stacked.size(); ++i)
+            entries.push_back({still->stacked[i].item, still->rects[i], false});
+        for (const QGraphicsItem* item : adds) {
+            if (item->isVisible())
+                enter(const_cast<QGraphicsItem*>(item), true);
+        }
+    } else {
+        for (QGraphicsItem* item : ms->items(Qt::SortOrder(-1))) {
+            if (item->type() == PathItem::Type && item->isVisible())
+                enter(item, holds(adds, item));
+        }
     }
     // The objects put back, by the cells of the viewport they meet.
     ViewCells cells(size);
@@ -403,50 +461,6 @@ void MarkView::paintPlace(QPainter& painter, const QRect& place, const QImage* g
     ms->paintObjectItems(&painter, items);
 }
 
-struct MarkView::StillObjects
-{
-    PictureKey key;
-    ItemSet lacks;
-    bool valid = false;
-    // In painting order.
-    std::vector<Stacked> stacked;
-    std::vector<QRect> rects;
-    ViewCells cells;
-    // Each painted alone on a clear image of its viewport rectangle, when
-    // first wanted, for a layered drag to put down in its turn; 1 made, -1
-    // painted as it is instead.
-    std::vector<QImage> sprites;
-    std::vector<signed char> spriteState;
-    qint64 spriteBytes = 0;
-    // Sprites are made ahead from this one on.
-    std::size_t spritesAhead = 0;
-    // Items by address, with their place, and those of them that changed
-    // since.
-    std::vector<std::pair<const QGraphicsItem*, int>> byItem;
-    std::vector<const QGraphicsItem*> changed;
-
-    // The changed ones are where they were, in their turn: each is painted
-    // afresh when next wanted; false when they are not.
-    bool takeChanges(const QTransform& viewTransform, const QRect& all)
-    {
-        for (const QGraphicsItem* item : std::exchange(changed, {})) {
-            const auto it = std::lower_bound(byItem.begin(), byItem.end(), std::make_pair(item, -1));
-            if (it == byItem.end() || it->first != item)
-                return false;
-            const auto k = std::size_t(it->second);
-            auto* nonConst = const_cast<QGraphicsItem*>(item);
-            if (!item->isVisible() || (paintedViewRect(item, viewTransform) & all) != rects[k]
-                || stackedObject(nonConst) < stacked[k] || stacked[k] < stackedObject(nonConst))
-                return false;
-            if (spriteState[k] > 0)
-                spriteBytes -= sprites[k].sizeInBytes();
-            sprites[k] = QImage();
-            spriteState[k] = 0;
-            spritesAhead = std::min(spritesAhead, k);
-        }
-        return true;
-    }
-};
 
 MarkView::StillObjects& MarkView::stillObjects(MarkScene* ms, const QTransform& viewTransform, ItemSet lacks,
                                                int look)
@@ -515,6 +529,23 @@ bool MarkView::paintStillSpritesAhead(MarkScene* ms, const QList<QGraphicsItem*>
             break;
     }
     return still.spritesAhead >= still.stacked.size();
+}
+
+const MarkView::StillObjects* MarkView::stillIndexFor(const QTransform& viewTransform, const ItemSet& lacks)
+{
+    if (!m_still || !m_still->valid || m_still->lacks != lacks)
+        return nullptr;
+    StillObjects& still = *m_still;
+    // Where the objects paint does not depend on their look.
+    const PictureKey& key = still.key;
+    if (!(key.transform == viewTransform) || key.size != viewport()->size() || key.dpr != viewport()->devicePixelRatioF()
+        || (markScene() && key.itemScale != markScene()->currentViewScale()))
+        return nullptr;
+    if (!still.takeChanges(viewTransform, QRect(QPoint(0, 0), viewport()->size()))) {
+        still.valid = false;
+        return nullptr;
+    }
+    return &still;
 }
 
 bool MarkView::hasStillSpritesAhead(MarkScene* ms, const QList<QGraphicsItem*>& selected) const
@@ -725,6 +756,13 @@ void MarkView::itemRemoved(const QGraphicsItem* item)
 {
     if (m_still)
         m_still->valid = false;
+    // Nothing is read through what a picture lacks or is to take back,
+    // but a new item may come at the same address.
+    for (ItemSet* set : {&m_pictureLacks, &m_pictureAdds}) {
+        const auto it = std::lower_bound(set->begin(), set->end(), item);
+        if (it != set->end() && *it == item)
+            set->erase(it);
+    }
     // While a gesture runs the scene's own damage does not reach the
     // picture.
     MarkScene* ms = markScene();
