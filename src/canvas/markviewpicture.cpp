@@ -841,13 +841,27 @@ void MarkView::pictureGestureChanged(bool active, const QList<QGraphicsItem*>& s
         // still lacks is painted at the next repaint.
         m_pictureAdds.clear();
         DragPicture& ahead = m_dragPicture;
-        const PictureKey key = pictureKeyFor(ms, viewportTransform(), contentLook(ms->pictureLook()));
-        if (!ahead.image.isNull() && ahead.key == key && ahead.lacks == items) {
+        const QTransform viewTransform = viewportTransform();
+        const PictureKey key = pictureKeyFor(ms, viewTransform, contentLook(ms->pictureLook()));
+        // Painted ahead with the heavy outlines as boxes, as a drag shows
+        // them; a gesture that shows them whole (one pressed on a locked
+        // object) takes it with their places painted again.
+        PictureKey boxed = key;
+        boxed.look |= 2;
+        const bool unboxed = !(ahead.key == key) && !(key.look & 2) && ahead.key == boxed;
+        if (!ahead.image.isNull() && (ahead.key == key || unboxed) && ahead.lacks == items) {
             std::swap(m_picture, ahead.image);
             m_pictureKey = key;
             m_pictureDirty = ahead.dirty;
             if (ahead.rows < all.height())
                 m_pictureDirty |= QRect(0, ahead.rows, all.width(), all.height() - ahead.rows);
+            for (QGraphicsItem* item : unboxed ? ms->items(Qt::SortOrder(-1)) : QList<QGraphicsItem*>()) {
+                if (item->type() == PathItem::Type && item->isVisible() && static_cast<PathItem*>(item)->isHeavy()
+                    && !holds(items, item)) {
+                    const QRect r = viewTransform.mapRect(item->sceneBoundingRect()).toAlignedRect();
+                    m_pictureDirty |= r.adjusted(-2, -2, 2, 2) & all;
+                }
+            }
             m_pictureLacks = std::move(ahead.lacks);
             ++m_dragPictureSwaps;
         } else {

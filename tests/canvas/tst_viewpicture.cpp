@@ -511,14 +511,19 @@ private slots:
     {
         QTest::addColumn<double>("scale");
         QTest::addColumn<QPoint>("way"); // pixels
-        QTest::newRow("at 4 px/mm") << 4.0 << QPoint(-17, 31);
-        QTest::newRow("at 7 px/mm") << 7.0 << QPoint(40, 12);
+        QTest::addColumn<bool>("onLocked"); // pressed on a locked one, beside a heavy outline
+        QTest::newRow("at 4 px/mm") << 4.0 << QPoint(-17, 31) << false;
+        QTest::newRow("at 7 px/mm") << 7.0 << QPoint(40, 12) << false;
+        QTest::newRow("pressed on a locked one at 4 px/mm") << 4.0 << QPoint(-17, 31) << true;
     }
     void dragOfASelectionWithLockedObjects()
     {
         QFETCH(double, scale);
         QFETCH(QPoint, way);
+        QFETCH(bool, onLocked);
         GridCanvas c(scale);
+        if (onLocked)
+            QVERIFY(addHeavyOutline(c) != 0);
         const QList<quint64> selected = pick(c, QStringLiteral("spread"));
         raise(c, selected);
         QList<quint64> locked;
@@ -537,9 +542,11 @@ private slots:
         c.select(selected);
         QTRY_VERIFY(c.view.isDragPictureReady());
         const int builds = c.view.movingLayerBuilds();
-        QVERIFY(dragInSteps(c, gripOf(c, free), way));
-        // Not one for each move.
+        const int swaps = c.view.dragPictureSwaps();
+        QVERIFY(dragInSteps(c, gripOf(c, onLocked ? locked : free), way));
+        // Not one for each move, on the picture painted ahead.
         QVERIFY(c.view.movingLayerBuilds() - builds <= 1);
+        QCOMPARE(c.view.dragPictureSwaps(), swaps + 1);
         QVERIFY(showsAsPaintedDirectly(c.view, QStringLiteral("released"), false));
         for (int i = 0; i < locked.size(); ++i)
             QCOMPARE(c.object(locked.at(i))->position(), lockedAt.at(i));
