@@ -17,6 +17,7 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace ProcessTest;
@@ -119,9 +120,11 @@ public:
     }
 
     // Every line up to and including the reply to this request; what came
-    // after it waits for the next call.
+    // after it waits for the next call. A reply is waited for as long as the
+    // wait it answers may take.
     QList<QJsonObject> call(const QString& method, const QJsonObject& params = {})
     {
+        const int quietMs = std::max(30000, params.value("timeout").toInt() + 10000);
         const int id = ++m_lastId;
         QJsonObject request{{"id", id}, {"method", method}, {"params", params}};
         m_socket.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
@@ -132,7 +135,7 @@ public:
                 if (!lines.last().contains("event") && lines.last().value("id").toInt() == id)
                     return lines;
             }
-            if (!m_socket.canReadLine() && !m_socket.waitForReadyRead(30000))
+            if (!m_socket.canReadLine() && !m_socket.waitForReadyRead(quietMs))
                 return lines;
             while (m_socket.canReadLine())
                 m_pending << QJsonDocument::fromJson(m_socket.readLine()).object();
@@ -540,7 +543,8 @@ for method, params in (("waitForConnected", {"timeout": 200}), ("noSuchMethod", 
                                                           {"repeatCount", 1}}}})
                         .toBool());
             QVERIFY(client.result("startMarking").toBool());
-            QVERIFY(client.result("waitForMarkingFinished", {{"timeout", 30000}}).toBool());
+            // The card takes some 7 s for this label; a loaded host several times that.
+            QVERIFY(client.result("waitForMarkingFinished", {{"timeout", 120000}}).toBool());
             QTRY_COMPARE_WITH_TIMEOUT(int(recordedJobs(m_records).size()), before + 1, 10000);
             reference << recordedMarks(m_records, before).value(0);
         }
