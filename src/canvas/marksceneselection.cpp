@@ -73,33 +73,51 @@ bool MarkScene::allSelectedLocked() const
 
 // ---- bounds and handles ------------------------------------------------------------------
 
+namespace {
+
+// The union of the selected objects' scene bounds, each at least a small
+// box, grown by one more.
+void uniteObjectBounds(QRectF& u, bool& any, const PathItem* item)
+{
+    const QRectF local = item->object()->localBounds();
+    if (local.width() == 0 && local.height() == 0)
+        return;
+    QRectF r = item->sceneTransform().mapRect(local);
+    r.setWidth(std::max(r.width(), kMinBoxSide));
+    r.setHeight(std::max(r.height(), kMinBoxSide));
+    u = any ? (u | r) : r;
+    any = true;
+}
+
+} // namespace
+
 QRectF MarkScene::computeSelectionUnionBounds() const
 {
     QRectF u;
     bool any = false;
-    for (const PathItem* item : selectedObjectItems()) {
-        const QRectF local = item->object()->localBounds();
-        if (local.width() == 0 && local.height() == 0)
-            continue;
-        QRectF r = item->sceneTransform().mapRect(local);
-        r.setWidth(std::max(r.width(), kMinBoxSide));
-        r.setHeight(std::max(r.height(), kMinBoxSide));
-        u = any ? (u | r) : r;
-        any = true;
-    }
+    for (const PathItem* item : selectedObjectItems())
+        uniteObjectBounds(u, any, item);
     return any ? u : QRectF(0, 0, 0, 0);
 }
 
 void MarkScene::refreshSelectionBounds()
 {
     const double s = currentViewScale();
-    QRectF r = computeSelectionUnionBounds();
+    // The objects' bounds and their control points, in one walk of the
+    // selection.
+    QRectF u;
+    bool any = false;
+    QRectF points;
     for (const PathItem* item : selectedObjectItems()) {
+        uniteObjectBounds(u, any, item);
         for (const QPointF& c : item->object()->controlPoints()) {
             const QRectF square = squareAround(item->mapToScene(c), kControlPointPadPx / s);
-            r = isValidRect(r) ? (r | square) : square;
+            points = isValidRect(points) ? (points | square) : square;
         }
     }
+    QRectF r = any ? u : QRectF(0, 0, 0, 0);
+    if (isValidRect(points))
+        r = isValidRect(r) ? (r | points) : points;
     if (isValidRect(r)) {
         const double pad = kSelectionPadPx / s;
         r.adjust(-pad, -pad, pad, pad);
