@@ -507,7 +507,9 @@ void PathItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
     }
     const bool left = event->buttons() & Qt::LeftButton;
     if (!m_moving) {
-        if (left && m_object) {
+        // A locked object moves nothing (nor the selection with it): no
+        // gesture begins.
+        if (left && m_object && (flags() & ItemIsMovable)) {
             double d = QLineF(m_pressScenePos, event->scenePos()).length();
             if (scene() && !scene()->views().isEmpty())
                 d *= firstViewScale();

@@ -506,7 +506,8 @@ private slots:
     // Locked objects in a large selection stay where they are while the
     // rest is dragged: every move shows it as painting every object there
     // shows it, the layer of the moving objects serves the whole drag, and
-    // the release leaves the locked ones in place.
+    // the release leaves the locked ones in place. Pressed on a locked one,
+    // nothing moves and no gesture begins.
     void dragOfASelectionWithLockedObjects_data()
     {
         QTest::addColumn<double>("scale");
@@ -541,15 +542,50 @@ private slots:
             lockedAt << c.object(id)->position();
         c.select(selected);
         QTRY_VERIFY(c.view.isDragPictureReady());
+        QList<QPointF> freeAt;
+        for (const quint64 id : free)
+            freeAt << c.object(id)->position();
         const int builds = c.view.movingLayerBuilds();
         const int swaps = c.view.dragPictureSwaps();
-        QVERIFY(dragInSteps(c, gripOf(c, onLocked ? locked : free), way));
+        const QPoint grip = gripOf(c, onLocked ? locked : free);
+        if (onLocked) {
+            c.pressPx(grip);
+            c.movePx(grip + way);
+            QVERIFY(!c.scene->isPictureGestureActive());
+            c.releasePx(grip + way);
+        }
+        QVERIFY(dragInSteps(c, grip, way));
         // Not one for each move, on the picture painted ahead.
         QVERIFY(c.view.movingLayerBuilds() - builds <= 1);
-        QCOMPARE(c.view.dragPictureSwaps(), swaps + 1);
+        QCOMPARE(c.view.dragPictureSwaps(), swaps + (onLocked ? 0 : 1));
         QVERIFY(showsAsPaintedDirectly(c.view, QStringLiteral("released"), false));
         for (int i = 0; i < locked.size(); ++i)
             QCOMPARE(c.object(locked.at(i))->position(), lockedAt.at(i));
+        for (int i = 0; onLocked && i < free.size(); ++i)
+            QCOMPARE(c.object(free.at(i))->position(), freeAt.at(i));
+    }
+
+    // A vertex dragged beside a heavy outline shows the outline whole, not
+    // as the box a drag shows: the picture painted ahead for a drag serves
+    // it with the outline's place painted again.
+    void vertexDragBesideAHeavyOutline()
+    {
+        GridCanvas c(4.0);
+        QVERIFY(addHeavyOutline(c) != 0);
+        const quint64 poly = addPolyline(c.doc, {QPointF(-10, -24), QPointF(0, -20), QPointF(10, -24)});
+        c.select({poly});
+        QTRY_VERIFY(c.view.isDragPictureReady());
+        const int swaps = c.view.dragPictureSwaps();
+        const MarkObject* object = c.object(poly);
+        const auto point = [&](int i) { return object->worldTransform().map(object->controlPoints().at(i)); };
+        const QPointF vertex = point(1);
+        const QPointF end = point(0);
+        QVERIFY(dragInSteps(c, c.px(vertex), QPoint(6, 22)));
+        QCOMPARE(c.view.dragPictureSwaps(), swaps + 1);
+        QVERIFY(showsAsPaintedDirectly(c.view, QStringLiteral("released"), false));
+        // The vertex alone went.
+        QVERIFY(std::abs(point(1).y() - vertex.y()) > 4);
+        QVERIFY(QLineF(point(0), end).length() < 1e-9);
     }
 
     // The release of a scattered selection that lands under the squares
