@@ -381,6 +381,8 @@ private:
     double m_gridStep = kDefaultGridStep;
     SnapEngine m_snapEngine;
     QRectF m_selectionBounds;
+    // Counts the refreshes, for a caller to tell whether a batch made one.
+    quint64 m_selectionBoundsRefreshes = 0;
     QList<quint64> m_fillQueue;
     QSet<quint64> m_fillQueued;
     bool m_scaling = false;

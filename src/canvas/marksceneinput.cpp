@@ -318,6 +318,7 @@ void MarkScene::commitSelectionDrag()
     m_dragDrawn = false;
     m_snapMarkerVisible = false;
     unsetViewCursor();
+    const quint64 boundsRefreshes = m_selectionBoundsRefreshes;
     if (m_document && !m_dragObjectIds.isEmpty()) {
         QList<QPointF> positions;
         bool moved = false;
@@ -339,7 +340,11 @@ void MarkScene::commitSelectionDrag()
         if (PathItem* item = m_itemsById.value(id, nullptr))
             item->endSceneDrag();
     }
-    refreshSelectionBounds();
+    // The commit's batch has them where they are now (ending the drag
+    // moves nothing); a walk of a large selection costs most of a
+    // millisecond.
+    if (m_selectionBoundsRefreshes == boundsRefreshes)
+        refreshSelectionBounds();
     m_dragObjectIds.clear();
     m_dragStartPositions.clear();
     update();

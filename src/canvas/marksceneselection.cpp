@@ -102,6 +102,7 @@ QRectF MarkScene::computeSelectionUnionBounds() const
 
 void MarkScene::refreshSelectionBounds()
 {
+    ++m_selectionBoundsRefreshes;
     const double s = currentViewScale();
     // The objects' bounds and their control points, in one walk of the
     // selection.

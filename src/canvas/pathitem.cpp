@@ -201,7 +201,8 @@ void PathItem::refresh()
     const QTransform t = QTransform::fromTranslate(-o.x(), -o.y()) * m_object->localOffsetTransform();
     if (!t.isIdentity() || !transform().isIdentity())
         setTransform(t);
-    if (!m_zRaised)
+    // The base class reports a change of z even to the same value.
+    if (!m_zRaised && zValue() != m_object->zOrder())
         setZValue(m_object->zOrder());
     setVisible(m_object->isVisible());
     updateCacheMode(-1);

@@ -29,6 +29,14 @@ QUndoStack* stack(Canvas& c)
     return c.doc.executor()->undoStack();
 }
 
+// The selection's frame the scene keeps is where the selection is now.
+bool selectionFrameFollows(Canvas& c)
+{
+    const QRectF kept = c.scene.selectionBounds();
+    c.scene.refreshSelectionBounds();
+    return kept == c.scene.selectionBounds();
+}
+
 QString lastStep(Canvas& c)
 {
     QUndoStack* s = stack(c);
@@ -307,6 +315,7 @@ void TestSceneGestures::tenMillimetreDragIsOneStep()
     QCOMPARE(stack(c)->count(), 1);
     QCOMPARE(lastStep(c), QStringLiteral("移动 1 个对象"));
     QCOMPARE(c.doc.findById(a)->position(), QPointF(10, 0));
+    QVERIFY(selectionFrameFollows(c));
     QTRY_COMPARE(c.scene.itemIndexMethod(), QGraphicsScene::BspTreeIndex);
     QVERIFY(!c.item(a)->isSceneDragging());
 }
@@ -455,6 +464,7 @@ void TestSceneGestures::jobTakesTheDocumentMidDrag()
     QCOMPARE(c.item(a)->pos(), QPointF(0, 0));
     QCOMPARE(c.doc.findById(a)->position(), QPointF(0, 0));
     QCOMPARE(stack(c)->count(), 0);
+    QVERIFY(selectionFrameFollows(c));
 }
 
 void TestSceneGestures::boostedItemForgottenWhenItsObjectGoes()
