@@ -844,8 +844,8 @@ void MarkView::pictureGestureChanged(bool active, const QList<QGraphicsItem*>& s
         const QTransform viewTransform = viewportTransform();
         const PictureKey key = pictureKeyFor(ms, viewTransform, contentLook(ms->pictureLook()));
         // Painted ahead with the heavy outlines as boxes, as a drag shows
-        // them; a gesture that shows them whole (one pressed on a locked
-        // object) takes it with their places painted again.
+        // them; a gesture that shows them whole (a control point's drag)
+        // takes it with their places painted again.
         PictureKey boxed = key;
         boxed.look |= 2;
         const bool unboxed = !(ahead.key == key) && !(key.look & 2) && ahead.key == boxed;
